@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Set-up, build and run on a fresh Debian 12 machine.
+#   ./build.sh run    install what is missing, build, start the program
+#   ./build.sh test   install what is missing, build with the sanitizers, run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-liberation fonts-dejavu-core
+  lrzsz socat arc nomarch sharutils picocom tmux)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+jobs=$(nproc)
+case "${1:-}" in
+  run)
+    install_missing
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVOR_TESTS=OFF
+    cmake --build build -j"$jobs"
+    prog=build/bin/TIVOR
+    [ -x "$prog" ] || prog=build/bin/DEMO
+    exec "$prog" "${@:2}"
+    ;;
+  test)
+    install_missing
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DTIVOR_SANITIZE=ON -DTIVOR_TESTS=ON
+    cmake --build build -j"$jobs"
+    cd build
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --output-on-failure -j"$jobs" --timeout 300
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

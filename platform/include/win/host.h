@@ -1,0 +1,20 @@
+/* What the platform offers beyond the Windows names: starting a session from a
+ * host main(), and the switches that tests use. */
+#ifndef WIN_HOST_H
+#define WIN_HOST_H
+
+#include "win/types.h"
+
+WIN_BEGIN_DECLS
+
+/* Starts the platform session for a program: configuration, drives, the program's
+ * module. Returns the program's instance handle, 0 on failure. */
+WINAPI_EXPORT HINSTANCE PlatformStart(int argc, char** argv);
+/* Ends the session: libraries freed, files closed. */
+WINAPI_EXPORT void PlatformShutdown(void);
+/* The command line after the program name, as WinMain gets it. */
+WINAPI_EXPORT LPSTR PlatformCommandLine(void);
+
+WIN_END_DECLS
+
+#endif

@@ -1,0 +1,15 @@
+/* The Windows 3.1 programming interface of this platform: one umbrella header. */
+#ifndef WINDOWS_H
+#define WINDOWS_H
+
+#include "win/types.h"
+#include "win/kernel.h"
+#include "win/dosfile.h"
+#include "win/profile.h"
+#include "win/module.h"
+#include "win/user.h"
+#include "win/gdi.h"
+#include "win/comm.h"
+#include "win/host.h"
+
+#endif
