@@ -14,3 +14,8 @@ function(tivor_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TIVOR_SCREEN=headless;TIVOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};TIVOR_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# Resource compilation (tools/rc) once it exists.
+if(EXISTS ${PROJECT_SOURCE_DIR}/cmake/resources.cmake)
+  include(${PROJECT_SOURCE_DIR}/cmake/resources.cmake)
+endif()

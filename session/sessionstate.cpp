@@ -1,0 +1,3 @@
+#include "sessionstate.h"
+
+int nSessionState = 0;
