@@ -1,5 +1,7 @@
+#include <cstdio>
 #include <string>
 
+#include "module/module_internal.h"
 #include "win/host.h"
 
 namespace {
@@ -14,10 +16,17 @@ WINAPI_EXPORT HINSTANCE PlatformStart(int argc, char** argv) {
     if (i > 1) g_cmdline += ' ';
     g_cmdline += argv[i];
   }
-  return 1;
+  // The program's module first: the libraries it imports may import from it.
+  HINSTANCE hInstance = platform::module::RegisterProgram(argc > 0 ? argv[0] : nullptr);
+  if (!hInstance) {
+    std::fprintf(stderr, "%s\n", ModuleLastError());
+    platform::module::Shutdown();
+    return 0;
+  }
+  return hInstance;
 }
 
-WINAPI_EXPORT void PlatformShutdown(void) {}
+WINAPI_EXPORT void PlatformShutdown(void) { platform::module::Shutdown(); }
 
 WINAPI_EXPORT LPSTR PlatformCommandLine(void) { return g_cmdline.data(); }
 }

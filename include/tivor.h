@@ -1,0 +1,383 @@
+/* TIVOR's add-on interface: the exports with their fixed ordinals, the handles,
+ * the records that cross the interface and the constants callers see.
+ *
+ * Add-ons and import filters bind by ordinal, so an ordinal never changes. Handles
+ * are opaque pointers to the program's nodes; no add-on may assume they fit 32 bits.
+ * Records that cross the interface are packed and their sizes pinned below. */
+#ifndef TIVOR_H
+#define TIVOR_H
+
+#include <windows.h>
+
+/* ---------------------------------------------------------------- export table
+ * X(ordinal, NAME, built): built is 1 once the program implements the entry.
+ * Ordinals 90-92 are unused; 65 is the run time's exported stub. */
+#define TIVOR_EXPORTS(X)                  \
+  X(1, CREATECONFERENCE, 1)               \
+  X(2, OPENCONFERENCE, 1)                 \
+  X(3, DELETECONFERENCE, 0)               \
+  X(4, DELETETOPIC, 0)                    \
+  X(5, GETCONFERENCE, 1)                  \
+  X(6, GETPREVIOUSCONFERENCE, 1)          \
+  X(7, GETCONFERENCENAME, 1)              \
+  X(8, CREATETOPIC, 1)                    \
+  X(9, OPENTOPIC, 1)                      \
+  X(10, GETTOPICNAME, 1)                  \
+  X(11, GETTOPIC, 1)                      \
+  X(12, GETPREVIOUSTOPIC, 1)              \
+  X(13, GETLASTTOPIC, 1)                  \
+  X(14, GETTOPICINFO, 1)                  \
+  X(15, CONFERENCEFROMTOPIC, 1)           \
+  X(16, TOPICFROMMSG, 1)                  \
+  X(17, CREATEMSG, 1)                     \
+  X(18, GETNEXTMSG, 1)                    \
+  X(19, GETPREVIOUSMSG, 1)                \
+  X(20, GETLASTMSG, 1)                    \
+  X(21, GETROOTMSG, 1)                    \
+  X(22, GETNEARESTMSG, 1)                 \
+  X(23, GETNEXTUNREADMSG, 1)              \
+  X(24, GETMSG, 1)                        \
+  X(25, GETMSGINFO, 1)                    \
+  X(26, GETMSGTEXT, 1)                    \
+  X(27, ISREAD, 1)                        \
+  X(28, MARKMSGREAD, 1)                   \
+  X(29, ISKEPT, 1)                        \
+  X(30, MARKMSGKEEP, 1)                   \
+  X(31, ISMARKED, 1)                      \
+  X(32, MARKMSG, 1)                       \
+  X(33, GETSETPURGEOPTIONS, 0)            \
+  X(34, STDINITDIALOG, 0)                 \
+  X(35, STDCTLCOLOR, 0)                   \
+  X(36, MARKMSGDELETE, 1)                 \
+  X(37, ISDELETED, 1)                     \
+  X(38, FREEMSGTEXTBUFFER, 1)             \
+  X(39, PUTOBJECT, 0)                     \
+  X(40, FINDOBJECT, 0)                    \
+  X(41, GETOBJECTTEXT, 0)                 \
+  X(42, REMOVEOBJECT, 0)                  \
+  X(43, DELETEMSG, 0)                     \
+  X(44, GETOBJECTINFO, 0)                 \
+  X(45, GETOUTBASKETOBJECTTYPE, 0)        \
+  X(46, MARKMSGIGNORE, 1)                 \
+  X(47, ISIGNORED, 1)                     \
+  X(48, LOCKTOPIC, 1)                     \
+  X(49, UNLOCKTOPIC, 1)                   \
+  X(50, GETOBJECTCOUNT, 0)                \
+  X(51, GETTIVORVERSION, 0)               \
+  X(52, CONFPICKER, 0)                    \
+  X(53, GETCURRENTMSG, 0)                 \
+  X(54, SETCURRENTMSG, 0)                 \
+  X(55, GETTIVORWINDOWS, 0)               \
+  X(56, REGISTEREVENT, 0)                 \
+  X(57, UNREGISTEREVENT, 0)               \
+  X(58, GETREGISTRY, 0)                   \
+  X(59, STDENDDIALOG, 0)                  \
+  X(60, GETUTILITYMENUID, 0)              \
+  X(61, STDDIALOGBOX, 0)                  \
+  X(62, STDDIALOGBOXPARAM, 0)             \
+  X(63, GETTIVORFONT, 0)                  \
+  X(64, GETSETMODERATORLIST, 0)           \
+  X(65, _EXPORTEDSTUB, 0)                 \
+  X(66, GETLASTCONFERENCE, 1)             \
+  X(67, WINEXECWAITNOTIFYPROC, 0)         \
+  X(68, STDCTLCOLOR32, 0)                 \
+  X(69, STDMDIDIALOGBOX, 0)               \
+  X(70, DEFTIVORMDIDLGPROC, 0)            \
+  X(71, STDMDIDIALOGBOXFRAME, 0)          \
+  X(72, STDENDMDIDIALOG, 0)               \
+  X(73, STDOPENMDIDIALOG, 0)              \
+  X(74, TVOPENFILE, 1)                    \
+  X(75, TVCREATEFILE, 1)                  \
+  X(76, TVRENAMEFILE, 1)                  \
+  X(77, TVQUERYFILEEXISTS, 1)             \
+  X(78, TVDELETEFILE, 1)                  \
+  X(79, MARKMSGWITHDRAWN, 1)              \
+  X(80, ISWITHDRAWN, 1)                   \
+  X(81, ADDEVENTLOGITEM, 1)               \
+  X(82, GETCONFERENCEINFO, 1)             \
+  X(83, CREATEOSCOMPATIBLEFILENAME, 1)    \
+  X(84, GETADDRESSBOOK, 0)                \
+  X(85, SETADDRESSBOOK, 0)                \
+  X(86, GETADDRESSBOOKGROUP, 0)           \
+  X(87, CREATEADDRESSBOOKGROUP, 0)        \
+  X(88, DELETEADDRESSBOOKGROUP, 0)        \
+  X(89, ADDADDRESSBOOKGROUPITEM, 0)       \
+  X(93, TV_SETFILETIME, 1)                \
+  X(94, TV_GETFILETIME, 1)                \
+  X(95, SETTOPICFLAGS, 0)                 \
+  X(96, MARKMSGPRIORITY, 1)               \
+  X(97, ISPRIORITY, 1)                    \
+  X(98, CHANGEDIRECTORY, 0)               \
+  X(99, STDCREATEDIALOG, 0)               \
+  X(100, STDCREATEDIALOGPARAM, 0)         \
+  X(101, ENUMALLTOOLS, 0)                 \
+  X(102, EXPANDVERSION, 0)                \
+  X(103, INSERTTIVORMENU, 0)              \
+  X(104, DELETETIVORMENU, 0)              \
+  X(105, ISMODERATOR, 1)                  \
+  X(106, ISTIVORQUITTING, 0)              \
+  X(107, GETINITIALISATIONFILE, 0)        \
+  X(108, CREATESCHEDULE, 0)               \
+  X(109, GETMSGTEXTLENGTH, 1)             \
+  X(110, GETMARKED, 1)                    \
+  X(111, TERMINAL_WRITESTRING, 0)         \
+  X(112, GETOUTBASKETOBJECT, 0)           \
+  X(113, TVCDEBUGTRACE, 1)                \
+  X(114, GETNEXTEVENTLOGITEM, 1)          \
+  X(115, MARKMSGREADLOCK, 1)              \
+  X(116, ISREADLOCK, 1)
+
+/* Ordinal constants: ORD_CREATECONFERENCE and so on. */
+enum {
+#define TIVOR_ORDINAL_ENUM(ord, name, built) ORD_##name = ord,
+  TIVOR_EXPORTS(TIVOR_ORDINAL_ENUM)
+#undef TIVOR_ORDINAL_ENUM
+  ORD_TIVOR_LAST = 116
+};
+
+/* ---------------------------------------------------------------- handles */
+typedef struct tagCONFNODE FAR *HCONF;
+typedef struct tagTOPICNODE FAR *HTOPIC;
+typedef struct tagMSGNODE FAR *HMSG;
+
+/* ---------------------------------------------------------------- constants */
+
+/* Message attributes (the THD record's attribute word). */
+#define MA_READ 0x0001
+#define MA_KEEP 0x0002
+#define MA_MARKED 0x0004
+#define MA_DELETED 0x0008
+#define MA_IGNORED 0x0010
+#define MA_PRIORITY 0x0020
+#define MA_REMOVED 0x0040
+#define MA_WITHDRAWN 0x0080
+#define MA_BINMAIL 0x0100
+#define MA_LOCALNUM 0x0200
+#define MA_READLOCK 0x0400
+#define MA_PURGED 0x0800
+
+/* Topic flags. */
+#define TF_NOTLOADED 0x0001
+#define TF_MODIFIED 0x0002
+#define TF_FILES 0x0004
+#define TF_READONLY 0x0008
+#define TF_RESIGNED 0x0010
+#define TF_NOUNREAD 0x0020
+#define TF_LOCAL 0x0040
+
+/* Purge options. */
+#define PO_MAXMSGS 0x0001
+#define PO_MAXAGE 0x0002
+#define PO_COMPACT 0x0004
+#define PO_BACKUP 0x0008
+#define PO_DELETEDONLY 0x0020
+#define PO_DISABLED 0x8000
+
+/* Message orders. */
+#define MO_REFERENCE 0
+#define MO_ROOTS 1
+#define MO_CHRONOLOGICAL 2
+#define MO_PRIORITY 3
+
+/* Event-log kinds: one category bit and one type bit. */
+#define LOG_DATABASE 0x0001
+#define LOG_COMMS 0x0002
+#define LOG_STARTUP 0x0004
+#define LOG_DISKIO 0x0008
+#define LOG_MAINTENANCE 0x0010
+#define LOG_WARNING 0x1000
+#define LOG_ERROR 0x2000
+#define LOG_MESSAGE 0x4000
+#define LOG_CATEGORIES 0x0FFF
+#define LOG_TYPES 0xF000
+
+/* Out-basket object flags. */
+#define OF_HOLD 0x01
+#define OF_UNAVAILABLE 0x02
+#define OF_KEEP 0x04
+#define OF_NEW 0x08
+
+/* CREATEMSG results. */
+#define CM_OK 0
+#define CM_WRITEERROR 1
+#define CM_NOMEMORY 2
+#define CM_NOTEXTFILE 3
+
+/* Data folders of TVOPENFILE and friends. */
+#define FOLDER_PARLIST 0
+#define FOLDER_FLIST 1
+#define FOLDER_SIG 2
+#define FOLDER_RESUME 3
+#define FOLDER_VABHELP 4
+#define FOLDER_INDEX 5
+#define FOLDER_ADDRBOOK 6
+#define FOLDER_DATA 255
+
+/* ---------------------------------------------------------------- records */
+
+typedef struct tagDATEREC {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDay;
+  WORD wDayOfWeek;
+} DATEREC, FAR *LPDATEREC;
+
+typedef struct tagTIMEREC {
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wReserved;
+} TIMEREC, FAR *LPTIMEREC;
+
+#pragma pack(push, 1)
+
+typedef struct tagPURGEOPTIONS {
+  WORD wFlags;
+  WORD wMaxMsgs;
+  WORD wMaxDays;
+} PURGEOPTIONS, FAR *LPPURGEOPTIONS;
+
+typedef struct tagCONFINFO {
+  char szName[15];
+  char szFileName[9];
+  DWORD dwMsgs;
+  DWORD dwUnread;
+  WORD wTopics;
+  WORD wCreatedTime;
+  WORD wCreatedDate;
+} CONFINFO, FAR *LPCONFINFO;
+
+typedef struct tagTOPICINFO {
+  char szName[78];
+  char szFileName[9];
+  WORD wFlags;
+  DWORD dwMsgs;
+  DWORD dwUnread;
+  DWORD dwFirst;
+  DWORD dwLast;
+  char szSignature[9];
+} TOPICINFO, FAR *LPTOPICINFO;
+
+typedef struct tagMSGINFO {
+  DWORD dwNumber;
+  DWORD dwCommentTo;
+  char szTitle[80];
+  char szAuthor[100];
+  char szMessageId[81];
+  WORD wAttr;
+  WORD wDate;
+  WORD wTime;
+  DWORD dwTopicUnread;
+  BYTE bDepth;    /* saturates at 255 */
+  BYTE bPriority; /* saturates at 255 */
+  WORD wComments; /* saturates at 65535 */
+  WORD wUnread;   /* saturates at 65535 */
+  WORD wReserved;
+  DWORD dwOrigNumber;
+} MSGINFO, FAR *LPMSGINFO;
+
+typedef struct tagEVENTLOGREC {
+  WORD wDate;
+  WORD wTime;
+  WORD wKind;
+  char szText[80];
+} EVENTLOGREC, FAR *LPEVENTLOGREC;
+
+#pragma pack(pop)
+
+typedef struct tagCURMSG {
+  HCONF hConf;
+  HTOPIC hTopic;
+  HMSG hMsg;
+} CURMSG, FAR *LPCURMSG;
+
+#ifdef __cplusplus
+static_assert(sizeof(DATEREC) == 8, "DATEREC");
+static_assert(sizeof(TIMEREC) == 8, "TIMEREC");
+static_assert(sizeof(PURGEOPTIONS) == 6, "PURGEOPTIONS");
+static_assert(sizeof(CONFINFO) == 38, "CONFINFO");
+static_assert(sizeof(TOPICINFO) == 114, "TOPICINFO");
+static_assert(sizeof(MSGINFO) == 291, "MSGINFO");
+static_assert(sizeof(EVENTLOGREC) == 86, "EVENTLOGREC");
+#endif
+
+/* ---------------------------------------------------------------- exports */
+WIN_BEGIN_DECLS
+
+/* Conferences and topics. */
+HCONF WINAPI CREATECONFERENCE(LPCSTR lpszName);
+HCONF WINAPI OPENCONFERENCE(LPCSTR lpszName);
+HCONF WINAPI GETCONFERENCE(HCONF hConf);
+HCONF WINAPI GETPREVIOUSCONFERENCE(HCONF hConf);
+HCONF WINAPI GETLASTCONFERENCE(void);
+LPSTR WINAPI GETCONFERENCENAME(HCONF hConf);
+HTOPIC WINAPI CREATETOPIC(HCONF hConf, LPCSTR lpszName);
+HTOPIC WINAPI OPENTOPIC(HCONF hConf, LPCSTR lpszName);
+LPSTR WINAPI GETTOPICNAME(HTOPIC hTopic);
+HTOPIC WINAPI GETTOPIC(HCONF hConf, HTOPIC hTopic);
+HTOPIC WINAPI GETPREVIOUSTOPIC(HTOPIC hTopic);
+HTOPIC WINAPI GETLASTTOPIC(HCONF hConf);
+void WINAPI GETTOPICINFO(HTOPIC hTopic, LPTOPICINFO lpInfo);
+void WINAPI GETCONFERENCEINFO(HCONF hConf, LPCONFINFO lpInfo);
+HCONF WINAPI CONFERENCEFROMTOPIC(HTOPIC hTopic);
+HTOPIC WINAPI TOPICFROMMSG(HMSG hMsg);
+void WINAPI LOCKTOPIC(HTOPIC hTopic);
+void WINAPI UNLOCKTOPIC(HTOPIC hTopic);
+BOOL WINAPI ISMODERATOR(HCONF hConf, LPCSTR lpszNick);
+
+/* Messages. */
+int WINAPI CREATEMSG(HTOPIC hTopic, HMSG FAR *lphMsg, DWORD dwNumber, DWORD dwCommentTo,
+                     LPCSTR lpszTitle, LPCSTR lpszAuthor, LPCSTR lpszMessageId,
+                     const DATEREC FAR *lpDate, const TIMEREC FAR *lpTime,
+                     const char _huge *lpText, DWORD dwLength);
+HMSG WINAPI GETNEXTMSG(HTOPIC hTopic, HMSG hMsg, int nOrder);
+HMSG WINAPI GETPREVIOUSMSG(HMSG hMsg, int nOrder);
+HMSG WINAPI GETLASTMSG(HTOPIC hTopic, int nOrder);
+HMSG WINAPI GETROOTMSG(HMSG hMsg, BOOL fBackward);
+HMSG WINAPI GETNEARESTMSG(HMSG hMsg, int nMode);
+BOOL WINAPI GETNEXTUNREADMSG(LPCURMSG lpCur, int nOrder);
+HMSG WINAPI GETMSG(HMSG hStart, DWORD dwNumber);
+void WINAPI GETMSGINFO(HMSG hMsg, LPMSGINFO lpInfo);
+LPSTR WINAPI GETMSGTEXT(HMSG hMsg);
+DWORD WINAPI GETMSGTEXTLENGTH(HMSG hMsg);
+void WINAPI FREEMSGTEXTBUFFER(LPSTR lpText);
+HMSG WINAPI GETMARKED(HTOPIC hTopic, HMSG hMsg, int nOrder, BOOL fForward);
+
+/* Attributes. */
+WORD WINAPI ISREAD(HMSG hMsg);
+WORD WINAPI ISKEPT(HMSG hMsg);
+WORD WINAPI ISMARKED(HMSG hMsg);
+WORD WINAPI ISDELETED(HMSG hMsg);
+WORD WINAPI ISIGNORED(HMSG hMsg);
+WORD WINAPI ISWITHDRAWN(HMSG hMsg);
+WORD WINAPI ISPRIORITY(HMSG hMsg);
+WORD WINAPI ISREADLOCK(HMSG hMsg);
+BOOL WINAPI MARKMSGREAD(HMSG hMsg, WORD fSet);
+void WINAPI MARKMSGKEEP(HMSG hMsg, WORD fSet);
+void WINAPI MARKMSG(HMSG hMsg, WORD fSet);
+void WINAPI MARKMSGDELETE(HMSG hMsg, WORD fSet);
+void WINAPI MARKMSGIGNORE(HMSG hMsg, WORD fSet);
+WORD WINAPI MARKMSGWITHDRAWN(HMSG hMsg, WORD fSet);
+void WINAPI MARKMSGPRIORITY(HMSG hMsg, WORD fSet);
+WORD WINAPI MARKMSGREADLOCK(HMSG hMsg, WORD fSet);
+
+/* Event log. */
+BOOL WINAPI ADDEVENTLOGITEM(WORD wKind, LPCSTR lpszText);
+int WINAPI GETNEXTEVENTLOGITEM(int nMode, int n, LPEVENTLOGREC lpRec);
+
+/* Files of the data directory. */
+HFILE WINAPI TVOPENFILE(LPCSTR lpszName, int nFolder, int nMode);
+HFILE WINAPI TVCREATEFILE(LPCSTR lpszName, int nFolder, int nAttribute);
+int WINAPI TVRENAMEFILE(LPCSTR lpszOld, LPCSTR lpszNew, int nFolder);
+BOOL WINAPI TVQUERYFILEEXISTS(LPCSTR lpszName, int nFolder);
+BOOL WINAPI TVDELETEFILE(LPCSTR lpszName, int nFolder);
+BOOL WINAPI CREATEOSCOMPATIBLEFILENAME(LPCSTR lpszSource, LPSTR lpszOut);
+int WINAPI TV_SETFILETIME(HFILE hFile, DWORD dwDateTime);
+int WINAPI TV_GETFILETIME(HFILE hFile, WORD FAR *lpwDate, WORD FAR *lpwTime);
+
+/* Trace. */
+void WINAPI TVCDEBUGTRACE(LPCSTR lpszText);
+
+WIN_END_DECLS
+
+#endif

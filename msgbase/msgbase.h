@@ -1,0 +1,155 @@
+// The message base in memory: conferences, their topics, and each loaded topic's
+// messages linked twice, in number order and in thread order (depth-first, roots
+// ascending). Handles are pointers to the nodes.
+#pragma once
+
+#include "records.h"
+
+#include <tivor.h>
+
+struct TOPICINDEX;
+
+constexpr BYTE TAG_CONF = 0x85;
+constexpr BYTE TAG_TOPIC = 0x90;
+constexpr BYTE TAG_MSG = 0x67;
+
+struct tagCONFNODE {
+  BYTE bTag;
+  HCONF lpNext, lpPrev;
+  HTOPIC lpFirstTopic, lpLastTopic;
+  DWORD dwMsgs;
+  DWORD dwUnread;
+  CONFREC rec;
+};
+typedef tagCONFNODE CONFNODE;
+
+struct tagTOPICNODE {
+  BYTE bTag;
+  HTOPIC lpNext, lpPrev;
+  HMSG lpFirstMsg, lpLastMsg;        // number order
+  HMSG lpFirstThread, lpLastThread;  // thread order
+  HCONF hConf;
+  HMSG lpLastInserted;
+  WORD wLockCount;
+  TOPICREC rec;
+  TOPICINDEX* lpIndex;  // lookups over the loaded messages; 0 while unloaded
+};
+typedef tagTOPICNODE TOPICNODE;
+
+// Depth and the root's counts are 32 bits in memory: a reply chain of 256 or more
+// must not wrap to a root. They are cut to the interface's widths in MSGINFO.
+struct tagMSGNODE {
+  BYTE bTag;
+  HMSG lpNextNum, lpPrevNum;
+  HTOPIC hTopic;
+  HMSG lpNextThread, lpPrevThread;
+  HMSG lpRoot;  // 0 for a root
+  DWORD dwOldOffset;
+  DWORD dwDepth;
+  DWORD dwPriority;  // on a root: the rest of its thread with MA_PRIORITY
+  DWORD dwComments;  // direct comments
+  DWORD dwUnread;    // on a root: the rest of its thread without MA_READ
+  WORD wExpanded;
+  WORD wListIndex;
+  BYTE bLockCount;
+  HMSG lpLastComment;  // the last direct comment in thread order, 0 without any
+  THDREC rec;
+};
+typedef tagMSGNODE MSGNODE;
+
+// ---------------------------------------------------------------- globals
+extern HCONF lpFirstConf, lpLastConf;
+extern DWORD dwTotalUnread, dwTotalMarked, dwTotalPriority;
+extern BOOL fMailFirst;
+extern BOOL fDatabaseDirty;
+extern DBHEADER dbHeader;
+extern HTOPIC lpThdTopic;
+extern HFILE hThdFile;
+extern HTOPIC lpTxtTopic;  // the topic whose .TXT CREATEMSG keeps open for appending
+extern HFILE hTxtFile;
+extern int bShareInstalled;
+extern char szNickname[40];
+extern char szMailDomain[64];
+
+// ---------------------------------------------------------------- database files
+BOOL LoadDatabase();
+BOOL SaveDatabase();
+void FreeDatabase();
+BOOL MakeUniqueFileName(LPCSTR lpszName, LPCSTR lpszExt, BOOL fCreate, LPSTR lpszOut, int nFolder);
+// Closes the cached .THD handle and the cached .TXT append handle. Anything that
+// rewrites, renames or deletes a topic's files calls it first.
+void CloseThdFile();
+// Set by LoadDatabase when DATABASE.DAT was cut short; the next save keeps the old
+// file as DATABASE.BAD before it replaces it.
+extern BOOL fDatabaseTruncated;
+
+// ---------------------------------------------------------------- tree
+HCONF InsertConferenceNode(const CONFREC* lpRec, BOOL fSorted);
+HTOPIC InsertTopicNode(HCONF hConf, const TOPICREC* lpRec);
+// fLoading: the record comes from the topic's file; the topic, conference and total
+// counts are left to the load, which counts the final nodes.
+HMSG InsertMsgNode(HTOPIC hTopic, THDREC* lpRec, DWORD FAR* lpdwOldPos, BOOL FAR* lpfReplaced, BOOL fLocalNum,
+                   BOOL fLoading = FALSE);
+BOOL IsMailConference(HCONF hConf);
+BOOL IsUsenetConference(HCONF hConf);
+BOOL IsTopicNode(LPCVOID lpNode);
+DWORD FindMsgByMessageId(HTOPIC hTopic, LPCSTR lpszMessageId);
+// The title of a text: the first non-blank line, at most 79 characters.
+void MakeTitleFromText(LPSTR lpszTitle, const char* lpText, DWORD dwLength);
+DWORD FirstLineLength(const char* lpText, DWORD dwLength);
+HMSG SubThreadEnd(HMSG hMsg);
+
+// ---------------------------------------------------------------- loading
+enum { LT_FAILED = 0, LT_LOADED = 1 };
+BOOL LoadTopicMsgs(HTOPIC hTopic, BOOL fRepair);
+// Why the last LoadTopicMsgs failed.
+enum LOADFAIL { LF_NONE, LF_NOFILE, LF_NOMEMORY, LF_READ };
+extern LOADFAIL nLastLoadFailure;
+void UnloadTopicMsgs(HTOPIC hTopic);
+void ReleaseTopicLock(HTOPIC hTopic);
+void SweepIdleTopics();
+void FreeTopicMsgs(HTOPIC hTopic);  // unconditionally; the topic becomes unloaded
+// A topic without a .THD holds no messages: loaded and empty, its counts repaired.
+void AcceptEmptyTopic(HTOPIC hTopic);
+BOOL GetTopicPath(HTOPIC hTopic, LPCSTR lpszExt, LPSTR lpszOut, size_t cbOut);
+
+// ---------------------------------------------------------------- attributes
+HFILE LockMsgRecord(HMSG hMsg);
+void UnlockMsgRecord(HFILE hFile, HMSG hMsg);
+BOOL LockFileRegion(HFILE hFile, DWORD dwLength);
+BOOL UnlockFileRegion(HFILE hFile, DWORD dwLength);
+void MarkThreadRead(HMSG hMsg);
+WORD GetSetMsgBinmail(HMSG hMsg, int nMode);
+// Count changes of one message by one step, for the setters and the tree.
+void AdjustUnread(HMSG hMsg, long nDelta);
+void AdjustMarked(HMSG hMsg, long nDelta);
+void AdjustPriority(HMSG hMsg, long nDelta);
+
+// ---------------------------------------------------------------- navigation
+HMSG GetNextUnreadPriorityMsg(HTOPIC hTopic, HMSG hMsg, int nOrder, BOOL fForward);
+HMSG FindRootMsg(HMSG hMsg, BOOL fBackward);
+BOOL IsRootMsg(HMSG hMsg);
+WORD GetThreadExpanded(HMSG hMsg);
+void SetMsgExpanded(HMSG hMsg, WORD wValue);
+HMSG SetThreadExpanded(HMSG hMsg, WORD wValue);
+void SetMsgListIndex(HMSG hMsg, WORD wRow);
+WORD GetMsgListIndex(HMSG hMsg);
+void GetTopicFileName(HTOPIC hTopic, LPSTR lpszOut);
+WORD IsLocalTopic(HTOPIC hTopic);
+BOOL AllTopicsLocal(HCONF hConf);
+BOOL IsOwnAddress(LPCSTR lpszAddress);
+
+// ---------------------------------------------------------------- notifications
+// Messages of the message base to the windows.
+constexpr UINT WM_CONFDELETED = 1029;
+constexpr UINT WM_TOPICDELETED = 1028;
+constexpr UINT WM_UPDATEUNREAD = 1035;
+constexpr UINT WM_MSGDELETED = 1036;
+constexpr UINT WM_TOPICCREATED = 1038;
+constexpr UINT WM_CONFCREATED = 1039;
+// Add-on events; the add-on manager installs the hook.
+extern BOOL(FAR* lpfnRaiseEvent)(int nEvent, LPARAM lValue);
+void RaiseEvent(int nEvent, LPARAM lValue);
+// The status bar's text; the frame installs the hook.
+extern void(FAR* lpfnSetStatusText)(LPCSTR lpszText);
+void NotifyUnreadChanged();

@@ -1,0 +1,205 @@
+// Reading a topic's .THD into nodes, unloading it, the topic locks and the sweep.
+#include "alloc.h"
+#include "eventlog.h"
+#include "files.h"
+#include "msgbase.h"
+#include "msgindex.h"
+#include "seams.h"
+#include "texts.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+LOADFAIL nLastLoadFailure;
+BOOL(FAR* lpfnRaiseEvent)(int, LPARAM);
+void(FAR* lpfnSetStatusText)(LPCSTR);
+
+void RaiseEvent(int nEvent, LPARAM lValue) {
+  if (lpfnRaiseEvent) lpfnRaiseEvent(nEvent, lValue);
+}
+
+void NotifyUnreadChanged() {
+  if (!UserReady()) return;
+  if (hwndFrame) SendMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, 0);
+  if (hwndConfList) PostMessage(hwndConfList, (UINT)WM_UPDATEUNREAD, 0, 0);
+}
+
+namespace {
+
+void LogFile(const char* what, HTOPIC t, const char* ext) {
+  char msg[120];
+  snprintf(msg, sizeof msg, "%s: %s.%s", what, t->rec.szFileName, ext);
+  ADDEVENTLOGITEM(LOG_ERROR | LOG_DATABASE, msg);
+}
+
+// Moves a stored count to a counted one, and the conference and totals with it.
+bool Repair(DWORD stored, DWORD counted, DWORD* conf, DWORD* total) {
+  if (stored == counted) return false;
+  long long d = (long long)counted - (long long)stored;
+  auto move = [d](DWORD* v) {
+    if (!v) return;
+    long long n = (long long)*v + d;
+    *v = n < 0 ? 0 : (DWORD)n;
+  };
+  move(conf);
+  move(total);
+  return true;
+}
+
+}  // namespace
+
+void FreeTopicMsgs(HTOPIC t) {
+  for (HMSG m = t->lpFirstMsg; m;) {
+    HMSG next = m->lpNextNum;
+    m->bTag = 0;  // a stale handle must not pass for a message
+    FreeMem(m);
+    m = next;
+  }
+  DropTopicIndex(t);
+  if (lpThdTopic == t) CloseThdFile();
+  t->lpFirstMsg = t->lpLastMsg = t->lpFirstThread = t->lpLastThread = nullptr;
+  t->lpLastInserted = nullptr;
+  t->rec.wFlags |= TF_NOTLOADED;
+}
+
+namespace {
+void FinishLoad(HTOPIC t, BOOL fRepair);
+}
+
+BOOL LoadTopicMsgs(HTOPIC t, BOOL fRepair) {
+  nLastLoadFailure = LF_NONE;
+  if (!(t->rec.wFlags & TF_NOTLOADED)) return TRUE;
+  BOOL isMail = IsMailConference(t->hConf);
+  char name[16];
+  snprintf(name, sizeof name, "%s.THD", t->rec.szFileName);
+  HFILE h = TVOPENFILE(name, FOLDER_DATA, OF_READ);
+  if (h == HFILE_ERROR) {
+    bool missing = PlatformDosError() == DOSERR_FILE_NOT_FOUND || PlatformDosError() == DOSERR_PATH_NOT_FOUND;
+    nLastLoadFailure = missing ? LF_NOFILE : LF_READ;
+    if (t->rec.dwMsgs || !missing) LogFile("File open failure", t, "THD");
+    return FALSE;
+  }
+  // Leftovers of an earlier failed load are never built upon.
+  if (t->lpFirstMsg) FreeTopicMsgs(t);
+
+  constexpr DWORD kChunk = THDREC_SIZE * 3884;  // about 1 MB
+  std::vector<BYTE> buf(kChunk);
+  DWORD pos = 0;
+  bool ok = true;
+  for (;;) {
+    long got = ReadAll(h, buf.data(), kChunk);
+    if (got < 0) {
+      nLastLoadFailure = LF_READ;
+      ok = false;
+      break;
+    }
+    DWORD whole = (DWORD)got / THDREC_SIZE;
+    for (DWORD i = 0; i < whole && ok; ++i, pos += THDREC_SIZE) {
+      THDREC r;
+      ReadThdRec(buf.data() + i * THDREC_SIZE, &r);
+      if (r.wAttr & MA_REMOVED) continue;
+      // Writes go to dwThdPos: it must name the slot the record came from.
+      r.dwThdPos = pos;
+      BOOL replaced;
+      if (!InsertMsgNode(t, &r, nullptr, &replaced, isMail, TRUE)) {
+        nLastLoadFailure = LF_NOMEMORY;
+        ok = false;
+      }
+    }
+    if (!ok || (DWORD)got < kChunk) break;  // a short last slot ends the file
+  }
+  _lclose(h);
+  if (!ok) {
+    FreeTopicMsgs(t);
+    if (nLastLoadFailure == LF_READ) LogFile("File read failure", t, "THD");
+    return FALSE;
+  }
+
+  FinishLoad(t, fRepair);
+  return TRUE;
+}
+
+void AcceptEmptyTopic(HTOPIC t) {
+  FreeTopicMsgs(t);
+  FinishLoad(t, TRUE);
+}
+
+namespace {
+
+void FinishLoad(HTOPIC t, BOOL fRepair) {
+  // Counted from the final nodes, so a slot that replaced an earlier one counts once.
+  DWORD msgs = 0, unread = 0, marked = 0, prio = 0, first = 0, last = 0;
+  for (HMSG m = t->lpFirstMsg; m; m = m->lpNextNum) {
+    ++msgs;
+    if (!(m->rec.wAttr & MA_READ)) ++unread;
+    if (m->rec.wAttr & MA_MARKED) ++marked;
+    if (m->rec.wAttr & MA_PRIORITY) ++prio;
+  }
+  if (t->lpFirstMsg) {
+    first = t->lpFirstMsg->rec.dwNumber;
+    last = t->lpLastMsg->rec.dwNumber;
+  }
+  if (fRepair) {
+    HCONF c = t->hConf;
+    bool changed = Repair(t->rec.dwMsgs, msgs, &c->dwMsgs, nullptr);
+    bool unreadChanged = Repair(t->rec.dwUnread, unread, &c->dwUnread, &dwTotalUnread);
+    changed |= unreadChanged;
+    changed |= Repair(t->rec.dwMarked, marked, nullptr, &dwTotalMarked);
+    changed |= Repair(t->rec.dwPriority, prio, nullptr, &dwTotalPriority);
+    // A stale highest number would make the next new message replace a stored one.
+    changed |= t->rec.dwFirst != first || t->rec.dwLast != last;
+    t->rec.dwMsgs = msgs;
+    t->rec.dwUnread = unread;
+    t->rec.dwMarked = marked;
+    t->rec.dwPriority = prio;
+    t->rec.dwFirst = first;
+    t->rec.dwLast = last;
+    if (unreadChanged) NotifyUnreadChanged();
+    if (changed) {
+      char fmt[256];
+      snprintf(fmt, sizeof fmt, "%s", LoadText(7629));
+      if (!strstr(fmt, "%s")) snprintf(fmt, sizeof fmt, "Repaired database for %%s/%%s");
+      char text[256];
+      snprintf(text, sizeof text, fmt, c->rec.szName, t->rec.szName);
+      if (lpfnSetStatusText) lpfnSetStatusText(text);
+      ADDEVENTLOGITEM(LOG_WARNING | LOG_DATABASE, text);
+      fDatabaseDirty = TRUE;
+    }
+  }
+  t->rec.wFlags &= ~TF_NOTLOADED;
+}
+
+}  // namespace
+
+void UnloadTopicMsgs(HTOPIC t) {
+  if ((t->rec.wFlags & TF_NOTLOADED) || t->wLockCount > 0) return;
+  FreeTopicMsgs(t);
+}
+
+extern "C" void WINAPI LOCKTOPIC(HTOPIC t) {
+  if (t && t->wLockCount < 0xFFFF) t->wLockCount++;
+}
+
+void ReleaseTopicLock(HTOPIC t) {
+  if (t && t->wLockCount) t->wLockCount--;
+}
+
+extern "C" void WINAPI UNLOCKTOPIC(HTOPIC t) {
+  ReleaseTopicLock(t);
+  SweepIdleTopics();
+}
+
+void SweepIdleTopics() {
+  for (HCONF c = lpFirstConf; c; c = c->lpNext) {
+    for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) {
+      if (t->wLockCount || (t->rec.wFlags & TF_NOTLOADED)) continue;
+      if (UserReady()) {
+        MSG msg;
+        if (PeekMessage(&msg, 0, WM_MOUSEFIRST, 0x0209, PM_NOREMOVE)) return;
+        if (PeekMessage(&msg, 0, WM_KEYFIRST, 0x0108, PM_NOREMOVE)) return;
+      }
+      UnloadTopicMsgs(t);
+    }
+  }
+}

@@ -1,0 +1,537 @@
+// Creation and threading: conferences, topics and messages, and the insert that
+// places a message in number order and thread order and keeps the counts.
+#include "alloc.h"
+#include "dates.h"
+#include "eventlog.h"
+#include "files.h"
+#include "msgbase.h"
+#include "msgindex.h"
+#include "texts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+HCONF lpFirstConf, lpLastConf;
+DWORD dwTotalUnread, dwTotalMarked, dwTotalPriority;
+BOOL fMailFirst = TRUE;
+BOOL fDatabaseDirty;
+char szNickname[40];
+char szMailDomain[64] = "vab.com";
+
+namespace {
+
+int FoldCompare(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    int x = (unsigned char)*a, y = (unsigned char)*b;
+    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+    if (x != y || !x) return x - y;
+  }
+}
+
+// Thread order is one list; a sub-thread is a run [first, last] of it.
+void ThreadUnlink(HTOPIC t, HMSG first, HMSG last) {
+  if (first->lpPrevThread)
+    first->lpPrevThread->lpNextThread = last->lpNextThread;
+  else
+    t->lpFirstThread = last->lpNextThread;
+  if (last->lpNextThread)
+    last->lpNextThread->lpPrevThread = first->lpPrevThread;
+  else
+    t->lpLastThread = first->lpPrevThread;
+  first->lpPrevThread = nullptr;
+  last->lpNextThread = nullptr;
+}
+
+// Splices [first, last] after `after`, or at the front when after is 0.
+void ThreadInsertAfter(HTOPIC t, HMSG after, HMSG first, HMSG last) {
+  HMSG next = after ? after->lpNextThread : t->lpFirstThread;
+  first->lpPrevThread = after;
+  last->lpNextThread = next;
+  if (after)
+    after->lpNextThread = first;
+  else
+    t->lpFirstThread = first;
+  if (next)
+    next->lpPrevThread = last;
+  else
+    t->lpLastThread = last;
+}
+
+void ThreadInsertBefore(HTOPIC t, HMSG before, HMSG m) {
+  ThreadInsertAfter(t, before ? before->lpPrevThread : t->lpLastThread, m, m);
+}
+
+void NumberInsertBefore(HTOPIC t, HMSG before, HMSG m) {
+  HMSG prev = before ? before->lpPrevNum : t->lpLastMsg;
+  m->lpPrevNum = prev;
+  m->lpNextNum = before;
+  if (prev)
+    prev->lpNextNum = m;
+  else
+    t->lpFirstMsg = m;
+  if (before)
+    before->lpPrevNum = m;
+  else
+    t->lpLastMsg = m;
+}
+
+inline bool Unread(HMSG m) { return !(m->rec.wAttr & MA_READ); }
+inline bool Prio(HMSG m) { return (m->rec.wAttr & MA_PRIORITY) != 0; }
+
+void Sub(DWORD& v, DWORD d) { v = v > d ? v - d : 0; }
+
+}  // namespace
+
+HMSG SubThreadEnd(HMSG m) {
+  while (m->lpLastComment) m = m->lpLastComment;
+  return m;
+}
+
+BOOL IsMailConference(HCONF c) { return c && FoldCompare(c->rec.szName, "Mail") == 0; }
+BOOL IsUsenetConference(HCONF c) { return c && FoldCompare(c->rec.szName, "UseNet") == 0; }
+BOOL IsTopicNode(LPCVOID p) { return p && *static_cast<const BYTE*>(p) == TAG_TOPIC; }
+
+HCONF InsertConferenceNode(const CONFREC* r, BOOL fSorted) {
+  auto* c = static_cast<HCONF>(AllocMem(sizeof(CONFNODE)));
+  if (!c) return nullptr;
+  c->bTag = TAG_CONF;
+  c->rec = *r;
+  HCONF before = nullptr;
+  if (fSorted) {
+    if (fMailFirst && IsMailConference(c)) {
+      before = lpFirstConf;
+    } else {
+      HCONF p = lpFirstConf;
+      if (fMailFirst && p && IsMailConference(p)) p = p->lpNext;
+      while (p && FoldCompare(p->rec.szName, c->rec.szName) <= 0) p = p->lpNext;
+      before = p;
+    }
+  }
+  HCONF prev = before ? before->lpPrev : lpLastConf;
+  c->lpPrev = prev;
+  c->lpNext = before;
+  if (prev)
+    prev->lpNext = c;
+  else
+    lpFirstConf = c;
+  if (before)
+    before->lpPrev = c;
+  else
+    lpLastConf = c;
+  if (fSorted) {
+    BroadcastToMdiChildren(WM_CONFCREATED, 0, (LPARAM)c);
+    RaiseEvent(2, (LPARAM)c);
+  }
+  return c;
+}
+
+HTOPIC InsertTopicNode(HCONF c, const TOPICREC* r) {
+  auto* t = static_cast<HTOPIC>(AllocMem(sizeof(TOPICNODE)));
+  if (!t) return nullptr;
+  t->bTag = TAG_TOPIC;
+  t->rec = *r;
+  t->rec.wFlags |= TF_NOTLOADED;
+  t->hConf = c;
+  t->lpPrev = c->lpLastTopic;
+  if (c->lpLastTopic)
+    c->lpLastTopic->lpNext = t;
+  else
+    c->lpFirstTopic = t;
+  c->lpLastTopic = t;
+  c->rec.wTopics++;
+  return t;
+}
+
+extern "C" HCONF WINAPI CREATECONFERENCE(LPCSTR name) {
+  CONFREC r;
+  memset(&r, 0, sizeof r);
+  CopyField(r.szName, sizeof r.szName, name);
+  r.wExpanded = 1;
+  HCONF c = InsertConferenceNode(&r, TRUE);
+  if (!c) return nullptr;
+  MakeUniqueFileName(c->rec.szName, "CNF", TRUE, c->rec.szFileName, FOLDER_DATA);
+  fDatabaseDirty = TRUE;
+  return c;
+}
+
+extern "C" HCONF WINAPI OPENCONFERENCE(LPCSTR name) {
+  for (HCONF c = lpFirstConf; c; c = c->lpNext)
+    if (strcmp(c->rec.szName, name) == 0) return c;
+  return nullptr;
+}
+
+extern "C" HTOPIC WINAPI OPENTOPIC(HCONF c, LPCSTR name) {
+  if (!c) return nullptr;
+  for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext)
+    if (strcmp(t->rec.szName, name) == 0) return t;
+  return nullptr;
+}
+
+BOOL GetTopicPath(HTOPIC t, LPCSTR ext, LPSTR out, size_t cb) {
+  char name[16];
+  snprintf(name, sizeof name, "%s.%s", t->rec.szFileName, ext);
+  return MakeFolderPath(out, cb, name, FOLDER_DATA);
+}
+
+namespace {
+
+void TopicFileName(HTOPIC t, const char* ext, char (&name)[16]) { snprintf(name, sizeof name, "%s.%s", t->rec.szFileName, ext); }
+
+bool WriteTxtHeaderTo(HFILE h, HTOPIC t) {
+  TXTHEADER th;
+  memset(&th, 0, sizeof th);
+  th.wMagic = TXT_MAGIC;
+  // The conference field holds 15 characters; longer names are cut here, never
+  // let into the topic field.
+  CopyField(th.szConference, sizeof th.szConference, t->hConf->rec.szName);
+  CopyField(th.szTopic, sizeof th.szTopic, t->rec.szName);
+  CopyField(th.szConfFile, sizeof th.szConfFile, t->hConf->rec.szFileName);
+  BYTE buf[TXTHEADER_SIZE];
+  WriteTxtHeader(buf, &th);
+  return WriteAll(h, buf, sizeof buf);
+}
+
+void UnlinkTopicNode(HTOPIC t) {
+  HCONF c = t->hConf;
+  if (t->lpPrev)
+    t->lpPrev->lpNext = t->lpNext;
+  else
+    c->lpFirstTopic = t->lpNext;
+  if (t->lpNext)
+    t->lpNext->lpPrev = t->lpPrev;
+  else
+    c->lpLastTopic = t->lpPrev;
+  if (c->rec.wTopics) c->rec.wTopics--;
+  FreeMem(t);
+}
+
+}  // namespace
+
+extern "C" HTOPIC WINAPI CREATETOPIC(HCONF c, LPCSTR name) {
+  if (!c) return nullptr;
+  TOPICREC r;
+  memset(&r, 0, sizeof r);
+  CopyField(r.szName, sizeof r.szName, name);
+  HTOPIC t = InsertTopicNode(c, &r);
+  if (!t) return nullptr;
+  MakeUniqueFileName(t->rec.szName, "TXT", TRUE, t->rec.szFileName, FOLDER_DATA);
+  char txt[16];
+  TopicFileName(t, "TXT", txt);
+  HFILE h = TVOPENFILE(txt, FOLDER_DATA, OF_WRITE);
+  bool ok = h != HFILE_ERROR && WriteTxtHeaderTo(h, t);
+  if (h != HFILE_ERROR && _lclose(h) == HFILE_ERROR) ok = false;
+  if (!ok) {
+    // A topic whose text file has no header could not be rebuilt from its files.
+    TVDELETEFILE(txt, FOLDER_DATA);
+    char msg[120];
+    snprintf(msg, sizeof msg, "File create failure: %s", txt);
+    ADDEVENTLOGITEM(LOG_ERROR | LOG_DATABASE, msg);
+    UnlinkTopicNode(t);
+    return nullptr;
+  }
+  t->rec.dwMsgs = t->rec.dwFirst = t->rec.dwLast = 0;
+  t->rec.po = dbHeader.poDefault;
+  t->wLockCount = 0;
+  t->rec.wFlags = 0;
+  BroadcastToMdiChildren(WM_TOPICCREATED, 0, (LPARAM)t);
+  RaiseEvent(3, (LPARAM)t);
+  fDatabaseDirty = TRUE;
+  return t;
+}
+
+HMSG InsertMsgNode(HTOPIC t, THDREC* r, DWORD FAR* lpdwOldPos, BOOL FAR* lpfReplaced, BOOL fLocalNum, BOOL fLoading) {
+  if (lpdwOldPos) *lpdwOldPos = 0;
+  if (lpfReplaced) *lpfReplaced = FALSE;
+  if (r->dwNumber == 0xFFFFFFFF) r->dwNumber = t->rec.dwLast + 1;
+  const DWORD n = r->dwNumber, c = r->dwCommentTo;
+  // A parent always has a lower number than its comment.
+  HMSG parent = (c && c < n) ? IndexFindNumber(t, c) : nullptr;
+  HMSG m = IndexFindNumber(t, n);
+  bool replaced = m != nullptr;
+  bool wasRead = false, hadLock = false;
+  if (replaced) {
+    wasRead = !Unread(m);
+    hadLock = (m->rec.wAttr & MA_READLOCK) != 0;
+    if (!fLoading) {
+      if (Unread(m)) AdjustUnread(m, -1);
+      if (m->rec.wAttr & MA_MARKED) AdjustMarked(m, -1);
+      if (Prio(m)) AdjustPriority(m, -1);
+    } else if (m->lpRoot) {
+      if (Unread(m)) Sub(m->lpRoot->dwUnread, 1);
+      if (Prio(m)) Sub(m->lpRoot->dwPriority, 1);
+    }
+    if (lpdwOldPos) *lpdwOldPos = m->rec.dwThdPos;
+    if (lpfReplaced) *lpfReplaced = TRUE;
+    IndexRecordChanging(t, m, &m->rec);
+    m->rec = *r;
+    IndexRecordChanged(t, m);
+  } else {
+    m = static_cast<HMSG>(AllocMem(sizeof(MSGNODE)));
+    if (!m) return nullptr;
+    m->bTag = TAG_MSG;
+    m->hTopic = t;
+    m->rec = *r;
+    m->wExpanded = 1;
+    TOPICINDEX* x = TopicIndex(t);
+    auto succ = x->byNumber.upper_bound(n);
+    NumberInsertBefore(t, succ == x->byNumber.end() ? nullptr : succ->second, m);
+    if (parent) {
+      m->dwDepth = parent->dwDepth + 1;
+      parent->dwComments++;
+      ThreadInsertAfter(t, SubThreadEnd(parent), m, m);
+      parent->lpLastComment = m;
+      m->lpRoot = parent->lpRoot ? parent->lpRoot : parent;
+    } else {
+      auto next = x->roots.upper_bound(n);
+      ThreadInsertBefore(t, next == x->roots.end() ? nullptr : next->second, m);
+    }
+    IndexAddNumber(t, m);
+    if (!m->lpRoot) IndexAddRoot(t, m);
+  }
+  m->bLockCount = 0;
+
+  // Adoption: roots later in thread order that comment on this number join its
+  // sub-thread, in the order met. The node's own thread is never adopted.
+  HMSG root = m->lpRoot ? m->lpRoot : m;
+  TOPICINDEX* x = TopicIndex(t);
+  auto it = x->orphans.find(n);
+  if (it != x->orphans.end()) {
+    std::vector<HMSG> adopt;
+    for (HMSG a : it->second)
+      if (a != m && a != root && a->rec.dwNumber > root->rec.dwNumber) adopt.push_back(a);
+    std::sort(adopt.begin(), adopt.end(), [](HMSG p, HMSG q) { return p->rec.dwNumber < q->rec.dwNumber; });
+    for (HMSG a : adopt) {
+      IndexRemoveRoot(t, a);
+      HMSG last = SubThreadEnd(a);
+      ThreadUnlink(t, a, last);
+      ThreadInsertAfter(t, SubThreadEnd(m), a, last);
+      DWORD delta = m->dwDepth + 1;
+      for (HMSG p = a;; p = p->lpNextThread) {
+        p->dwDepth += delta;
+        p->lpRoot = root;
+        if (p == last) break;
+      }
+      root->dwUnread += a->dwUnread + (Unread(a) ? 1 : 0);
+      root->dwPriority += a->dwPriority + (Prio(a) ? 1 : 0);
+      a->dwUnread = a->dwPriority = 0;
+      m->dwComments++;
+      m->lpLastComment = a;
+    }
+  }
+
+  // Attributes passed on and kept.
+  if (parent && (parent->rec.wAttr & MA_IGNORED)) m->rec.wAttr |= MA_IGNORED | MA_READ;
+  if (parent && Prio(parent)) m->rec.wAttr |= MA_PRIORITY;
+  if (hadLock) m->rec.wAttr |= MA_READLOCK;
+  if ((t->rec.wFlags & TF_NOUNREAD) || wasRead) m->rec.wAttr |= MA_READ;
+  if (fLocalNum) m->rec.wAttr |= MA_LOCALNUM;
+  r->wAttr = m->rec.wAttr;
+
+  if (m->lpRoot) {
+    if (Unread(m)) m->lpRoot->dwUnread++;
+    if (Prio(m)) m->lpRoot->dwPriority++;
+  }
+  t->lpLastInserted = m;
+  return m;
+}
+
+DWORD FirstLineLength(const char* p, DWORD len) {
+  DWORD i = 0;
+  while (i < len && p[i] && p[i] != '\r' && p[i] != '\n') ++i;
+  return i;
+}
+
+void MakeTitleFromText(LPSTR title, const char* text, DWORD len) {
+  DWORD i = 0;
+  if (!text) len = 0;
+  // Skip lines of blanks and tabs that end in CR.
+  for (;;) {
+    DWORD j = i;
+    while (j < len && (text[j] == ' ' || text[j] == '\t')) ++j;
+    if (j < len && text[j] == '\r') {
+      ++j;
+      if (j < len && text[j] == '\n') ++j;
+      i = j;
+      continue;
+    }
+    break;
+  }
+  DWORD n = FirstLineLength(text + i, len - i);
+  if (n >= 80) {
+    memcpy(title, text + i, 76);
+    memcpy(title + 76, "...", 4);
+  } else {
+    memcpy(title, text + i, n);
+    title[n] = 0;
+  }
+}
+
+DWORD FindMsgByMessageId(HTOPIC t, LPCSTR id) {
+  if (!id || !*id || !LoadTopicMsgs(t, TRUE)) return 0;
+  HMSG m = IndexLowestWithMsgId(t, id);
+  return m ? m->rec.dwNumber : 0;
+}
+
+namespace {
+
+// The topic's .THD through the one cached handle; created only when it is missing,
+// never over a file that exists but cannot be opened.
+HFILE ThdHandleFor(HTOPIC t) {
+  if (lpThdTopic == t && hThdFile != HFILE_ERROR) return hThdFile;
+  CloseThdFile();
+  char name[16];
+  TopicFileName(t, "THD", name);
+  HFILE h = TVOPENFILE(name, FOLDER_DATA, OF_WRITE | OF_SHARE_DENY_NONE);
+  if (h == HFILE_ERROR && PlatformDosError() == DOSERR_FILE_NOT_FOUND) h = TVCREATEFILE(name, FOLDER_DATA, 0);
+  if (h == HFILE_ERROR) return HFILE_ERROR;
+  hThdFile = h;
+  lpThdTopic = t;
+  return h;
+}
+
+// The topic's .TXT for appending, through its cached handle; made with its header
+// only when it is missing.
+HFILE TxtHandleFor(HTOPIC t, int* result) {
+  if (lpTxtTopic == t && hTxtFile != HFILE_ERROR) return hTxtFile;
+  if (hTxtFile != HFILE_ERROR) _lclose(hTxtFile);
+  hTxtFile = HFILE_ERROR;
+  lpTxtTopic = nullptr;
+  char txt[16];
+  TopicFileName(t, "TXT", txt);
+  HFILE h = TVOPENFILE(txt, FOLDER_DATA, OF_WRITE);
+  if (h == HFILE_ERROR) {
+    if (PlatformDosError() != DOSERR_FILE_NOT_FOUND) {
+      *result = CM_NOTEXTFILE;
+      return HFILE_ERROR;
+    }
+    h = TVCREATEFILE(txt, FOLDER_DATA, 0);
+    if (h == HFILE_ERROR) {
+      *result = CM_NOTEXTFILE;
+      return HFILE_ERROR;
+    }
+    if (!WriteTxtHeaderTo(h, t)) {
+      _lclose(h);
+      TVDELETEFILE(txt, FOLDER_DATA);
+      *result = CM_WRITEERROR;
+      return HFILE_ERROR;
+    }
+  }
+  hTxtFile = h;
+  lpTxtTopic = t;
+  return h;
+}
+
+bool WriteSlot(HFILE h, const THDREC* r) {
+  BYTE buf[THDREC_SIZE];
+  WriteThdRec(buf, r);
+  return _llseek(h, (LONG)r->dwThdPos, 0) == (LONG)r->dwThdPos && WriteAll(h, buf, sizeof buf);
+}
+
+}  // namespace
+
+extern "C" int WINAPI CREATEMSG(HTOPIC t, HMSG FAR* lphMsg, DWORD dwNumber, DWORD dwCommentTo, LPCSTR title,
+                                LPCSTR author, LPCSTR msgId, const DATEREC FAR* lpDate, const TIMEREC FAR* lpTime,
+                                const char _huge* text, DWORD len) {
+  if (lphMsg) *lphMsg = nullptr;
+  if (!t) return CM_NOMEMORY;
+  if (!text) len = 0;
+  THDREC r;
+  memset(&r, 0, sizeof r);
+  r.dwNumber = dwNumber;
+  r.dwCommentTo = dwCommentTo;
+  // Everything here may come from the service: every field is cut to fit.
+  CopyField(r.szAuthor, sizeof r.szAuthor, author);
+  CopyField(r.szMessageId, sizeof r.szMessageId, msgId);
+  if (title && *title)
+    CopyField(r.szTitle, sizeof r.szTitle, title);
+  else
+    MakeTitleFromText(r.szTitle, text, text ? len : 0);
+  if (lpDate) r.wDate = PackDate(lpDate);
+  if (lpTime) r.wTime = PackTime(lpTime);
+
+  // A topic that could not be read must not get a message on top of a stale tree.
+  if (!LoadTopicMsgs(t, TRUE)) {
+    if (nLastLoadFailure != LF_NOFILE) return nLastLoadFailure == LF_NOMEMORY ? CM_NOMEMORY : CM_WRITEERROR;
+    // No .THD yet: the topic is empty, whatever the index said.
+    AcceptEmptyTopic(t);
+  }
+  LOCKTOPIC(t);
+  int result = CM_OK;
+  HMSG m = nullptr;
+  BOOL fLocal = FALSE;
+  if (IsMailConference(t->hConf) && dwNumber != 0xFFFFFFFF) {
+    HMSG same = IndexHighestWithOrig(t, dwNumber);
+    HMSG parent = dwCommentTo ? IndexHighestWithOrig(t, dwCommentTo) : nullptr;
+    r.dwNumber = same ? same->rec.dwNumber : t->rec.dwLast + 1;
+    if (parent) r.dwCommentTo = parent->rec.dwNumber;
+    fLocal = TRUE;
+  }
+  DWORD oldPos = 0;
+  BOOL replaced = FALSE;
+  m = InsertMsgNode(t, &r, &oldPos, &replaced, fLocal);
+  if (!m) {
+    result = CM_NOMEMORY;
+  } else {
+    // The text first: a record on disk never points at text that is not there.
+    // The append handle stays open for the next message of the same topic.
+    HFILE h = TxtHandleFor(t, &result);
+    if (h != HFILE_ERROR) {
+      if (len == 0) ADDEVENTLOGITEM(LOG_WARNING | LOG_DATABASE, "CreateMsg got a zero length message");
+      LONG end = _llseek(h, 0, 2);
+      m->rec.dwTextLength = len;
+      m->rec.dwTextOffset = end < 0 ? 0 : (DWORD)end;
+      if (end < 0 || (len && !WriteAll(h, text, len))) {
+        m->rec.dwTextOffset = m->rec.dwTextLength = 0;
+        result = CM_WRITEERROR;
+      }
+    }
+    // Counts.
+    if (!replaced) {
+      t->rec.dwMsgs++;
+      t->hConf->dwMsgs++;
+    }
+    if (m->rec.wAttr & MA_PRIORITY) {
+      t->rec.dwPriority++;
+      dwTotalPriority++;
+    }
+    if (!(m->rec.wAttr & MA_READ)) {
+      t->rec.dwUnread++;
+      t->hConf->dwUnread++;
+      dwTotalUnread++;
+    }
+    DWORD num = m->rec.dwNumber;
+    if (t->rec.dwFirst == 0 || num < t->rec.dwFirst) t->rec.dwFirst = num;
+    if (t->rec.dwLast == 0 || num > t->rec.dwLast) t->rec.dwLast = num;
+    t->rec.wFlags = (WORD)((t->rec.wFlags | TF_MODIFIED) & ~TF_RESIGNED);
+
+    // The record: over the replaced slot, else appended after the last whole slot
+    // (a torn slot left by a crash is overwritten, so slots stay aligned).
+    HFILE th = ThdHandleFor(t);
+    if (th == HFILE_ERROR) {
+      result = CM_WRITEERROR;
+    } else {
+      if (replaced) {
+        m->rec.dwThdPos = oldPos;
+      } else {
+        LONG end = _llseek(th, 0, 2);
+        m->rec.dwThdPos = end < 0 ? 0 : (DWORD)(end / (LONG)THDREC_SIZE) * (DWORD)THDREC_SIZE;
+      }
+      m->rec.dwOrigNumber = dwNumber;
+      TOPICINDEX* x = TopicIndex(t);
+      if (x->fOrigBuilt) {
+        THDREC old = m->rec;
+        old.dwOrigNumber = r.dwOrigNumber;
+        IndexRecordChanging(t, m, &old);
+        IndexRecordChanged(t, m);
+      }
+      if (!WriteSlot(th, &m->rec)) result = CM_WRITEERROR;
+    }
+  }
+  if (lphMsg) *lphMsg = m;
+  ReleaseTopicLock(t);
+  RaiseEvent(4, (LPARAM)m);
+  fDatabaseDirty = TRUE;
+  return result;
+}

@@ -1,0 +1,352 @@
+// Creating conferences, topics and messages; threading, adoption, replacement,
+// Mail numbers, inherited attributes and the counts, checked again after a reload.
+#include "base_fixture.h"
+
+#include "records.h"
+
+#include <random>
+
+namespace {
+
+class TreeTest : public BaseTest {
+ protected:
+  void SetUp() override {
+    BaseTest::SetUp();
+    ASSERT_TRUE(LoadDatabase());
+    conf = CREATECONFERENCE("Conf");
+    ASSERT_NE(conf, nullptr);
+    topic = CREATETOPIC(conf, "Topic");
+    ASSERT_NE(topic, nullptr);
+  }
+
+  // Saves, frees and loads again; the topic handle is found afresh.
+  void Reload() {
+    ASSERT_TRUE(SaveDatabase());
+    FreeDatabase();
+    ASSERT_TRUE(LoadDatabase());
+    conf = OPENCONFERENCE(confName.c_str());
+    ASSERT_NE(conf, nullptr);
+    topic = OPENTOPIC(conf, "Topic");
+    ASSERT_NE(topic, nullptr);
+    ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+  }
+
+  std::string confName = "Conf";
+  HCONF conf = nullptr;
+  HTOPIC topic = nullptr;
+};
+
+TEST_F(TreeTest, ThreadingTable) {
+  struct Case {
+    std::vector<std::pair<DWORD, DWORD>> arrivals;  // number, comment-to
+    const char* thread;
+    const char* numbers;
+  } cases[] = {
+      {{{10, 0}, {12, 10}, {11, 10}}, "10 12:1 11:1", "10 11 12"},
+      // A comment before its parent is a root until the parent comes.
+      {{{21, 20}, {20, 0}}, "20 21:1", "20 21"},
+      {{{5, 0}, {10, 0}, {3, 0}, {7, 0}}, "3 5 7 10", "3 5 7 10"},
+      // Adopted sub-threads keep their shape and come after the older comments.
+      {{{30, 0}, {33, 31}, {34, 33}, {32, 30}, {31, 30}}, "30 32:1 31:1 33:2 34:3", "30 31 32 33 34"},
+      // A comment to a higher number, and a self-reference, stay roots.
+      {{{40, 41}, {41, 0}, {42, 42}}, "40 41 42", "40 41 42"},
+      // Mutual comments never adopt their own thread.
+      {{{51, 52}, {52, 51}}, "51 52:1", "51 52"},
+  };
+  for (const auto& c : cases) {
+    FreeDatabase();
+    ASSERT_TRUE(LoadDatabase());
+    confName = "C" + std::to_string(&c - cases);
+    conf = CREATECONFERENCE(confName.c_str());
+    topic = CREATETOPIC(conf, "Topic");
+    for (auto [n, to] : c.arrivals) ASSERT_NE(Store(topic, n, to, "text " + std::to_string(n)), nullptr);
+    EXPECT_EQ(Thread(topic), c.thread) << confName;
+    EXPECT_EQ(Numbers(topic), c.numbers) << confName;
+    ExpectCountsExact();
+    Reload();
+    EXPECT_EQ(Thread(topic), c.thread) << confName << " after reload";
+    EXPECT_EQ(Numbers(topic), c.numbers) << confName << " after reload";
+    ExpectCountsExact();
+  }
+}
+
+TEST_F(TreeTest, AdoptionCountsComments) {
+  Store(topic, 21, 20, "a");
+  Store(topic, 22, 20, "b");
+  HMSG p = Store(topic, 20, 0, "p");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->dwComments, 2u);
+  EXPECT_EQ(p->dwUnread, 2u);
+  EXPECT_EQ(GETMSG(p, 21)->dwDepth, 1u);
+  EXPECT_EQ(GETMSG(p, 21)->lpRoot, p);
+}
+
+TEST_F(TreeTest, LongChainDoesNotWrapToARoot) {
+  Store(topic, 1, 0, "root");
+  for (DWORD n = 2; n <= 400; ++n) ASSERT_NE(Store(topic, n, n - 1, "x"), nullptr);
+  HMSG last = GETMSG(topic->lpFirstMsg, 400);
+  EXPECT_EQ(last->dwDepth, 399u);
+  EXPECT_EQ(last->lpRoot, topic->lpFirstMsg);
+  MSGINFO info;
+  GETMSGINFO(last, &info);
+  EXPECT_EQ(+info.bDepth, 255);
+  EXPECT_EQ(GETNEXTMSG(topic, topic->lpFirstMsg, MO_REFERENCE)->rec.dwNumber, 2u);
+  Reload();
+  EXPECT_EQ(GETMSG(topic->lpFirstMsg, 400)->dwDepth, 399u);
+  EXPECT_EQ(topic->lpFirstMsg->dwUnread, 399u);
+}
+
+TEST_F(TreeTest, ReplacementKeepsSlotReadStateAndCount) {
+  HMSG a = Store(topic, 1, 0, "first");
+  Store(topic, 2, 0, "second");
+  MARKMSGREAD(a, 1);
+  MARKMSGREADLOCK(a, 1);
+  int result = -1;
+  HMSG b = Store(topic, 1, 0, "first, again", "New title", "", &result);
+  EXPECT_EQ(result, CM_OK);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(topic->rec.dwMsgs, 2u);
+  EXPECT_TRUE(ISREAD(b));
+  EXPECT_TRUE(ISREADLOCK(b));
+  EXPECT_EQ(b->rec.dwThdPos, 0u);
+  EXPECT_EQ(Slurp(Data(std::string(topic->rec.szFileName) + ".THD")).size(), 540u);
+  ExpectCountsExact();
+  Reload();
+  HMSG r = GETMSG(topic->lpFirstMsg, 1);
+  EXPECT_STREQ(r->rec.szTitle, "New title");
+  LPSTR s = GETMSGTEXT(r);
+  EXPECT_STREQ(s, "first, again");
+  FREEMSGTEXTBUFFER(s);
+  EXPECT_TRUE(ISREAD(r));
+}
+
+TEST_F(TreeTest, MailNumbersAreLocal) {
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  confName = "Mail";
+  conf = CREATECONFERENCE("Mail");
+  topic = CREATETOPIC(conf, "Topic");
+  Store(topic, 0xFFFFFFFF, 0, "local one");
+  HMSG m = Store(topic, 5000, 0, "from the service");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->rec.dwNumber, 2u);
+  EXPECT_EQ(m->rec.dwOrigNumber, 5000u);
+  EXPECT_TRUE(m->rec.wAttr & MA_LOCALNUM);
+  HMSG again = Store(topic, 5000, 0, "from the service, again");
+  EXPECT_EQ(again, m);
+  EXPECT_EQ(topic->rec.dwMsgs, 2u);
+  HMSG reply = Store(topic, 5001, 5000, "reply");
+  EXPECT_EQ(reply->rec.dwNumber, 3u);
+  EXPECT_EQ(reply->rec.dwCommentTo, 2u);
+  EXPECT_EQ(reply->dwDepth, 1u);
+  Reload();
+  HMSG r = GETMSG(topic->lpFirstMsg, 3);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->rec.dwOrigNumber, 5001u);
+  // After a reload the service's number still finds the local one.
+  HMSG again2 = Store(topic, 5001, 5000, "reply, corrected");
+  EXPECT_EQ(again2, r);
+  EXPECT_EQ(topic->rec.dwMsgs, 3u);
+}
+
+TEST_F(TreeTest, CommentsInheritIgnoreAndPriority) {
+  HMSG p = Store(topic, 1, 0, "p");
+  MARKMSGIGNORE(p, 1);
+  HMSG c = Store(topic, 2, 1, "c");
+  EXPECT_TRUE(ISIGNORED(c));
+  EXPECT_TRUE(ISREAD(c));
+  HMSG q = Store(topic, 3, 0, "q");
+  MARKMSGPRIORITY(q, 1);
+  HMSG d = Store(topic, 4, 3, "d");
+  EXPECT_TRUE(ISPRIORITY(d));
+  EXPECT_EQ(q->dwPriority, 1u);
+  ExpectCountsExact();
+}
+
+TEST_F(TreeTest, TitlesAreMadeAndCut) {
+  std::string line85(85, 'x');
+  HMSG a = Store(topic, 1, 0, "  \t\r\n\r\n  Hello there\r\nbody", "");
+  EXPECT_STREQ(a->rec.szTitle, "  Hello there");
+  HMSG b = Store(topic, 2, 0, line85 + "\r\n", "");
+  EXPECT_EQ(std::string(b->rec.szTitle), std::string(76, 'x') + "...");
+  // A text without any line end or NUL is not read past its length.
+  std::string raw(40, 'y');
+  HMSG m = nullptr;
+  ASSERT_EQ(CREATEMSG(topic, &m, 3, 0, "", "a", "", nullptr, nullptr, raw.data(), 10), CM_OK);
+  EXPECT_STREQ(m->rec.szTitle, "yyyyyyyyyy");
+  // Fields from outside are cut, never overrun.
+  std::string longer(200, 'z');
+  ASSERT_EQ(CREATEMSG(topic, &m, 4, 0, longer.c_str(), longer.c_str(), longer.c_str(), nullptr, nullptr, "t", 1),
+            CM_OK);
+  EXPECT_EQ(strlen(m->rec.szTitle), 79u);
+  EXPECT_EQ(strlen(m->rec.szAuthor), 79u);
+  EXPECT_EQ(strlen(m->rec.szMessageId), 79u);
+}
+
+TEST_F(TreeTest, MailFirstOrdering) {
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  CREATECONFERENCE("zeta");
+  CREATECONFERENCE("mail");
+  CREATECONFERENCE("Aardvark");
+  CREATECONFERENCE("beta");
+  std::string order;
+  for (HCONF c = GETCONFERENCE(nullptr); c; c = GETCONFERENCE(c)) order += std::string(c->rec.szName) + " ";
+  EXPECT_EQ(order, "mail Aardvark beta zeta ");
+  EXPECT_EQ(GETLASTCONFERENCE(), OPENCONFERENCE("zeta"));
+}
+
+TEST_F(TreeTest, LongConferenceNameIsCutInTheTextHeader) {
+  std::string name(79, 'N');
+  HCONF c = CREATECONFERENCE(name.c_str());
+  HTOPIC t = CREATETOPIC(c, "topic name");
+  ASSERT_NE(t, nullptr);
+  std::string txt = Slurp(Data(std::string(t->rec.szFileName) + ".TXT"));
+  ASSERT_EQ(txt.size(), TXTHEADER_SIZE);
+  TXTHEADER h;
+  ReadTxtHeader((const BYTE*)txt.data(), &h);
+  EXPECT_EQ(std::string(h.szConference), std::string(15, 'N'));
+  EXPECT_STREQ(h.szTopic, "topic name");
+}
+
+TEST_F(TreeTest, MessageIdsAreFoundWithoutRegardToCase) {
+  Store(topic, 7, 0, "x", "T", "<Abc@host>");
+  Store(topic, 5, 0, "y", "T", "<abc@HOST>");
+  EXPECT_EQ(FindMsgByMessageId(topic, "<ABC@host>"), 5u);
+  EXPECT_EQ(FindMsgByMessageId(topic, "<none>"), 0u);
+  Reload();
+  EXPECT_EQ(FindMsgByMessageId(topic, "<abc@host>"), 5u);
+}
+
+TEST_F(TreeTest, RandomArrivalThreadsEveryCommentUnderItsParent) {
+  std::vector<std::pair<DWORD, DWORD>> msgs;
+  std::mt19937 rng(42);
+  for (DWORD n = 1; n <= 300; ++n) msgs.push_back({n, n > 1 && rng() % 3 ? 1 + rng() % (n - 1) : 0});
+  for (auto [n, c] : msgs) Store(topic, n, c, "t");
+  ExpectCountsExact();
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  confName = "Shuffled";
+  conf = CREATECONFERENCE("Shuffled");
+  topic = CREATETOPIC(conf, "Topic");
+  std::shuffle(msgs.begin(), msgs.end(), rng);
+  for (auto [n, c] : msgs) Store(topic, n, c, "t");
+  std::string all;
+  for (DWORD n = 1; n <= 300; ++n) all += (n > 1 ? " " : "") + std::to_string(n);
+  EXPECT_EQ(Numbers(topic), all);
+  ExpectCountsExact();
+  Reload();
+  ExpectCountsExact();
+  // Every comment sits under its parent, deeper by one.
+  for (HMSG m = topic->lpFirstMsg; m; m = m->lpNextNum) {
+    if (!m->rec.dwCommentTo) continue;
+    HMSG p = GETMSG(m, m->rec.dwCommentTo);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(m->dwDepth, p->dwDepth + 1) << m->rec.dwNumber;
+  }
+}
+
+TEST_F(TreeTest, StoreIntoTopicWithoutThreadFileStartsIt) {
+  ASSERT_TRUE(SaveDatabase());
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  topic = OPENTOPIC(OPENCONFERENCE("Conf"), "Topic");
+  ASSERT_TRUE(topic->rec.wFlags & TF_NOTLOADED);
+  ASSERT_NE(Store(topic, 1, 0, "first"), nullptr);
+  EXPECT_EQ(topic->rec.dwMsgs, 1u);
+  EXPECT_EQ(Slurp(Data(std::string(topic->rec.szFileName) + ".THD")).size(), 270u);
+}
+
+TEST_F(TreeTest, UnreadableThreadFileIsNeverOverwritten) {
+  Store(topic, 1, 0, "kept");
+  ASSERT_TRUE(SaveDatabase());
+  std::string thd = Slurp(Data(std::string(topic->rec.szFileName) + ".THD"));
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  topic = OPENTOPIC(OPENCONFERENCE("Conf"), "Topic");
+  platform::faults::FailNth(platform::faults::Op::Open, 1, DOSERR_SHARING_VIOLATION);
+  int result = -1;
+  EXPECT_EQ(Store(topic, 2, 0, "new", "T", "", &result), nullptr);
+  EXPECT_EQ(result, CM_WRITEERROR);
+  platform::faults::Reset();
+  EXPECT_EQ(Slurp(Data(std::string(topic->rec.szFileName) + ".THD")), thd);
+  EXPECT_TRUE(topic->rec.wFlags & TF_NOTLOADED);
+  EXPECT_EQ(topic->lpFirstMsg, nullptr);
+}
+
+TEST_F(TreeTest, LoadOutOfMemoryLeavesNoPartialNodes) {
+  for (DWORD n = 1; n <= 20; ++n) Store(topic, n, n > 1 ? n - 1 : 0, "t");
+  ASSERT_TRUE(SaveDatabase());
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  topic = OPENTOPIC(OPENCONFERENCE("Conf"), "Topic");
+  LOCKTOPIC(topic);  // a locked topic must not keep a partial load either
+  AllocFailNth(10);
+  EXPECT_FALSE(LoadTopicMsgs(topic, TRUE));
+  EXPECT_EQ(nLastLoadFailure, LF_NOMEMORY);
+  EXPECT_EQ(topic->lpFirstMsg, nullptr);
+  AllocFailNth(0);
+  ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+  EXPECT_EQ(Numbers(topic).size(), std::string("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20").size());
+  UNLOCKTOPIC(topic);
+  ExpectCountsExact();
+}
+
+TEST_F(TreeTest, CountRepairOnLoad) {
+  for (DWORD n = 1; n <= 8; ++n) {
+    HMSG m = Store(topic, n, 0, "t");
+    if (n > 2) MARKMSGREAD(m, 1);
+  }
+  ASSERT_TRUE(SaveDatabase());
+  FreeDatabase();
+  // The index says 10 messages, 3 unread.
+  std::string dat = Slurp(Data("DATABASE.DAT"));
+  size_t t0 = 10 + 237;
+  dat[t0 + 89] = 10;
+  dat[t0 + 93] = 3;
+  Put(Data("DATABASE.DAT"), dat);
+  ASSERT_TRUE(LoadDatabase());
+  HCONF c = OPENCONFERENCE("Conf");
+  topic = OPENTOPIC(c, "Topic");
+  EXPECT_EQ(c->dwMsgs, 10u);
+  EXPECT_EQ(dwTotalUnread, 3u);
+  ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+  EXPECT_EQ(topic->rec.dwMsgs, 8u);
+  EXPECT_EQ(topic->rec.dwUnread, 2u);
+  EXPECT_EQ(c->dwMsgs, 8u);
+  EXPECT_EQ(c->dwUnread, 2u);
+  EXPECT_EQ(dwTotalUnread, 2u);
+  EVENTLOGREC r{};
+  ASSERT_EQ(GETNEXTEVENTLOGITEM(0, 0, &r), 0);
+  EXPECT_STREQ(r.szText, "Repaired database for Conf/Topic");
+  EXPECT_EQ(r.wKind, LOG_WARNING | LOG_DATABASE);
+  EXPECT_TRUE(fDatabaseDirty);
+}
+
+TEST_F(TreeTest, DuplicateSlotsLoadAsOneTheLaterWinning) {
+  Store(topic, 1, 0, "one");
+  Store(topic, 2, 0, "two");
+  ASSERT_TRUE(SaveDatabase());
+  std::string thdPath = Data(std::string(topic->rec.szFileName) + ".THD");
+  std::string thd = Slurp(thdPath);
+  // A third slot that repeats number 1 with another title, and a freed slot.
+  std::string again = thd.substr(0, 270);
+  memcpy(&again[8], "Later", 6);
+  std::string freed = thd.substr(270, 270);
+  freed[180] = (char)MA_REMOVED;
+  Put(thdPath, thd + again + freed + std::string(100, 'j'));  // and a torn last slot
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  topic = OPENTOPIC(OPENCONFERENCE("Conf"), "Topic");
+  ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+  EXPECT_EQ(Numbers(topic), "1 2");
+  EXPECT_STREQ(topic->lpFirstMsg->rec.szTitle, "Later");
+  EXPECT_EQ(topic->lpFirstMsg->rec.dwThdPos, 540u);
+  EXPECT_EQ(topic->rec.dwMsgs, 2u);
+  ExpectCountsExact();
+  // A new message goes after the last whole slot, over the torn one.
+  HMSG m = Store(topic, 3, 0, "three");
+  EXPECT_EQ(m->rec.dwThdPos, 1080u);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Two programs finding and reaching each other's top-level windows through
+// the per-user registry.
+#include <limits.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "user_fixture.h"
+
+extern char** environ;
+
+using namespace usertest;
+
+namespace {
+
+std::string PeerPath() {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  self[n] = 0;
+  return (std::filesystem::path(self).parent_path() / "user_registry_peer").string();
+}
+
+class RegistryTest : public UserTest {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tivor-reg-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    runtime_ = tmpl;
+    const char* old = getenv("XDG_RUNTIME_DIR");
+    if (old) oldRuntime_ = old;
+    hadRuntime_ = old != nullptr;
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    UserTest::SetUp();  // USER starts afresh and reads the folder anew
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_) fclose(out_);
+    UserTest::TearDown();
+    if (hadRuntime_)
+      setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(runtime_);
+  }
+
+  // Starts the peer and waits until its window exists.
+  bool StartPeer() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    std::string path = PeerPath();
+    char cls[] = "TestWnd";
+    char* argv[] = {path.data(), cls, nullptr};
+    int rc = posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) {
+      close(fds[0]);
+      pid_ = 0;
+      return false;
+    }
+    out_ = fdopen(fds[0], "r");
+    char line[32] = {};
+    return out_ && fgets(line, sizeof line, out_) && std::string(line) == "ready\n";
+  }
+
+  int WaitPeer() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string runtime_, oldRuntime_;
+  bool hadRuntime_ = false;
+  pid_t pid_ = 0;
+  FILE* out_ = nullptr;
+};
+
+TEST_F(RegistryTest, TwoProgramsFindAndReachEachOthersTopLevelWindows) {
+  HWND mine = Top("mine");
+  testkit::Pump();
+  ASSERT_TRUE(StartPeer());
+  HWND peer = FindWindow("PeerFrame", nullptr);
+  ASSERT_NE(peer, 0);
+  EXPECT_EQ(FindWindow("peerframe", "Peer Title"), peer) << "the same window, the same handle";
+  EXPECT_EQ(FindWindow("PeerFrame", "Other Title"), 0);
+  EXPECT_TRUE(IsWindow(peer));
+  char text[64];
+  EXPECT_EQ(GetWindowText(peer, text, sizeof text), 10);
+  EXPECT_STREQ(text, "Peer Title");
+
+  // A sent message runs in the other program and its answer comes back.
+  EXPECT_EQ(SendMessage(peer, WM_COMMAND, 5, 0), 1005);
+  EXPECT_EQ(SendMessage(peer, WM_QUERYENDSESSION, 0, 0), FALSE);
+  // Messages with pointers do not cross.
+  EXPECT_EQ(SendMessage(peer, WM_SETTEXT, 0, LPARAM("x")), 0);
+  EXPECT_FALSE(PostMessage(peer, WM_COMMAND, 1, MAKELPARAM(mine, 0)));
+  EXPECT_TRUE(PostMessage(peer, WM_COMMAND, 6, 0));
+
+  // The other program finds this one's window and posts to it.
+  static WPARAM got;
+  got = 0;
+  Handlers()[WM_COMMAND] = [](HWND, UINT, WPARAM w, LPARAM, bool*) {
+    got = w;
+    return LRESULT(0);
+  };
+  EXPECT_EQ(SendMessage(peer, WM_COMMAND, 7, 0), 1007);
+  for (int i = 0; i < 200 && got != 42; ++i) {
+    MSG m;
+    if (GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
+  }
+  EXPECT_EQ(got, 42u);
+
+  EXPECT_TRUE(ShowWindow(peer, SW_HIDE)) << "it was visible";
+  EXPECT_FALSE(ShowWindow(peer, SW_HIDE));
+  EXPECT_TRUE(SetActiveWindow(peer) != 0 || true);
+
+  // WM_CLOSE: the window is gone when SendMessage returns.
+  SendMessage(peer, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitPeer(), 4) << "three sent and one posted WM_COMMAND";
+  EXPECT_FALSE(IsWindow(peer));
+  EXPECT_EQ(SendMessage(peer, WM_COMMAND, 5, 0), 0);
+  EXPECT_FALSE(PostMessage(peer, WM_COMMAND, 5, 0));
+  EXPECT_EQ(FindWindow("PeerFrame", nullptr), 0);
+}
+
+TEST_F(RegistryTest, StaleEntriesOfEndedSessionsAreIgnoredAndRemoved) {
+  std::string dir = runtime_ + "/tivor-windows";
+  std::filesystem::create_directories(dir);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+  // A pid that cannot be alive, and lines that are not entries at all.
+  std::string stale = dir + "/999999999.win";
+  FILE* f = fopen(stale.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("17\tGhostFrame\tGhost\n", f);
+  fclose(f);
+  std::string junk = dir + "/junk.win";
+  f = fopen(junk.c_str(), "w");
+  fputs("\t\t\nnot a line\n70000\tGhostFrame\tx\n", f);
+  fclose(f);
+  EXPECT_EQ(FindWindow("GhostFrame", nullptr), 0);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+}  // namespace

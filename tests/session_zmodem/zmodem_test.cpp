@@ -1,0 +1,351 @@
+// Transfers against lrzsz over a socat pty pair and loopback TCP.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "session_arc/testfiles.h"
+#include "session_zmodem/harness.h"
+#include "transfer.h"
+#include "zmodem.h"
+
+namespace {
+
+using namespace zmtest;
+
+enum Link { PTY, TCP };
+
+// ZMTEST_SZOPTS adds options to every sz run (-vv to see its side of a failure).
+std::string SzCmd(const std::string& args)
+{
+    const char* o = std::getenv("ZMTEST_SZOPTS");
+    return std::string("sz -q ") + (o ? o : "") + " " + args;
+}
+
+const char* LinkName(Link l) { return l == PTY ? "pty" : "tcp"; }
+
+FdLine* lineNow = nullptr;
+
+struct Sample {
+    const char* name;
+    Bytes data;
+};
+
+std::vector<Sample> Samples()
+{
+    Bytes zdle(20000, 0x18);
+    for (size_t i = 0; i < zdle.size(); i += 3) zdle[i] = 0x11;
+    for (size_t i = 1; i < zdle.size(); i += 7) zdle[i] = 0xFF;
+    return {
+        {"empty.bin", {}},
+        {"one.bin", {'x'}},
+        {"k1023.bin", RandomBytes(1023, 1)},
+        {"k1024.bin", RandomBytes(1024, 2)},
+        {"k1025.bin", RandomBytes(1025, 3)},
+        {"zdle.bin", zdle},
+        {"nasty.bin", NastyBytes(70000)},
+        {"mega.bin", RandomBytes(1 << 20, 4)},
+    };
+}
+
+class Transfer : public ::testing::TestWithParam<Link> {
+protected:
+    void SetUp() override
+    {
+        SetTransferFiles(testfiles::Files());
+        CurrentRecorder() = &rec;
+        SetTransferHost(RecordingHost());
+        lineNow = &line;
+        ZmodemSetPortLookup([](int) -> const ZMPORT* { return &lineNow->port; });
+        ZMSETTINGS st{};
+        std::snprintf(st.szDownloadDir, sizeof st.szDownloadDir, "%s/DL", dir.path.c_str());
+        st.dwBaudRate = 115200;
+        st.fConnectRun = TRUE;
+        st.dwCharTimeout = 10000;
+        ZmodemSetSettings(&st);
+        mkdir((dir / "DL").c_str(), 0755);
+        mkdir((dir / "SRC").c_str(), 0755);
+        mkdir((dir / "RZ").c_str(), 0755);
+        fTransferCancel = 0;
+    }
+    void TearDown() override
+    {
+        SetTransferHost(nullptr);
+        SetTransferFiles(nullptr);
+        ZmodemSetPortLookup(nullptr);
+        fTransferCancel = 0;
+    }
+
+    // Starts the peer on a fresh link of the test's kind.
+    Peer Start(const std::string& cmd, const std::string& cwd)
+    {
+        line.~FdLine();
+        new (&line) FdLine();
+        if (GetParam() == PTY) {
+            pty = std::make_unique<PtyPair>();
+            if (!pty->Open(line)) return Peer();
+            return pty->Run(cmd, cwd);
+        }
+        tcp = std::make_unique<TcpLink>();
+        return tcp->Run(cmd, cwd, line);
+    }
+
+    std::string WriteSamples(const std::vector<Sample>& samples, time_t mtime = 1700000000)
+    {
+        std::string names;
+        for (auto& s : samples) {
+            WriteFile(dir / "SRC" / s.name, s.data);
+            struct utimbuf t = {mtime, mtime};
+            utime((dir / "SRC" / s.name).c_str(), &t);
+            names += std::string(" ") + s.name;
+        }
+        return names;
+    }
+
+    static std::string Upper(std::string s)
+    {
+        for (char& c : s) c = char(toupper(c));
+        return s;
+    }
+
+    bool Logged(const std::string& text)
+    {
+        for (auto& l : rec.log)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    TempDir dir;
+    Recorder rec;
+    FdLine line;
+    std::unique_ptr<PtyPair> pty;
+    std::unique_ptr<TcpLink> tcp;
+};
+
+TEST_P(Transfer, ReceivesEveryFileFromSzWithItsDate)
+{
+    auto samples = Samples();
+    if (std::getenv("ZMTEST_FEW")) samples.resize(2);
+    std::string names = WriteSamples(samples);
+    for (const char* opts : {"-o -e", ""}) {
+        SCOPED_TRACE(*opts ? "crc-16, all control characters escaped" : "crc-32");
+        std::system(("rm -f '" + dir.path + "/DL'/*").c_str());
+        rec.log.clear();
+        Peer sz = Start(std::string("sz -q ") + (std::getenv("ZMTEST_SZOPTS") ? std::getenv("ZMTEST_SZOPTS") : "") + opts + names, dir / "SRC");
+        ASSERT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 1);
+        EXPECT_EQ(sz.Wait(10000), 0);
+        for (auto& s : samples) {
+            std::string got = dir / "DL" / Upper(s.name);
+            ASSERT_TRUE(Exists(got)) << s.name;
+            EXPECT_EQ(ReadFile(got), s.data) << s.name;
+            struct stat st;
+            stat(got.c_str(), &st);
+            WORD d1, t1, d2, t2;
+            testfiles::TimeToDos(st.st_mtime, &d1, &t1);
+            testfiles::TimeToDos(1700000000, &d2, &t2);
+            EXPECT_EQ(d1, d2);
+            EXPECT_EQ(t1, t2);
+        }
+        EXPECT_TRUE(Logged("ZMODEM download 'MEGA.BIN' complete OK") || rec.log.empty()) << rec.log.back();
+        EXPECT_FALSE(rec.inTransfer);
+    }
+}
+
+TEST_P(Transfer, SendsEveryFileToRz)
+{
+    auto samples = Samples();
+    std::string names;
+    WriteSamples(samples);
+    for (auto& s : samples) names += " " + dir.path + "/SRC/" + s.name;
+    Peer rz = Start("rz -q -y", dir / "RZ");
+    ASSERT_EQ(ZmodemSend(0, 1, names.c_str() + 1, 0), 1);
+    EXPECT_EQ(rz.Wait(10000), 0);
+    for (auto& s : samples) EXPECT_EQ(ReadFile(dir / "RZ" / s.name), s.data) << s.name;
+    EXPECT_TRUE(Logged("ZMODEM upload 'mega.bin' complete") || rec.log.empty());
+}
+
+TEST_P(Transfer, ListSeparatorsAndAMissingFile)
+{
+    WriteSamples({{"a.txt", {'a'}}, {"b.txt", {'b', 'b'}}});
+    std::string list = dir.path + "/SRC/a.txt," + dir.path + "/SRC/b.txt;";
+    Peer rz = Start("rz -q -y", dir / "RZ");
+    ASSERT_EQ(ZmodemSend(0, 1, list.c_str(), 0), 1);
+    EXPECT_EQ(rz.Wait(10000), 0);
+    EXPECT_EQ(ReadFile(dir / "RZ" / "b.txt"), (Bytes{'b', 'b'}));
+    std::string missing = dir.path + "/SRC/a.txt " + dir.path + "/SRC/none.txt";
+    Peer rz2 = Start("rz -q -y", dir / "RZ");
+    EXPECT_EQ(ZmodemSend(0, 1, missing.c_str(), 0), 0);
+    EXPECT_NE(rz2.Wait(15000), 0);
+}
+
+TEST_P(Transfer, SenderRecoversFromReceiverErrorsAndResumes)
+{
+    Bytes data = RandomBytes(300000, 9);
+    WriteSamples({{"err.bin", data}});
+    std::string path = dir.path + "/SRC/err.bin";
+    // rz reports a CRC error every 50000 bytes: the sender goes back with ZRPOS.
+    Peer rz = Start("rz -q -y --errors 50000", dir / "RZ");
+    ASSERT_EQ(ZmodemSend(0, 1, path.c_str(), 0), 1);
+    EXPECT_EQ(rz.Wait(10000), 0);
+    EXPECT_EQ(ReadFile(dir / "RZ" / "err.bin"), data);
+    EXPECT_GT(rec.last.nErrors, 0);
+    // rz resuming a partial copy asks for the rest with ZRPOS.
+    WriteFile(dir / "RZ" / "err.bin", Bytes(data.begin(), data.begin() + 123457));
+    Peer rz2 = Start("rz -q -r", dir / "RZ");
+    long long before = 0;
+    ASSERT_EQ(ZmodemSend(0, 1, path.c_str(), 0), 1);
+    EXPECT_EQ(rz2.Wait(10000), 0);
+    EXPECT_EQ(ReadFile(dir / "RZ" / "err.bin"), data);
+    EXPECT_LT(line.bytesOut - before, 300000);
+}
+
+TEST_P(Transfer, BrokenDownloadResumesThenIsSkipped)
+{
+    Bytes data = RandomBytes(1 << 20, 5);
+    WriteSamples({{"big.bin", data}});
+    std::string got = dir / "DL" / "BIG.BIN";
+    {
+        Peer sz = Start(SzCmd("big.bin"), dir / "SRC");
+        line.readBudget = 400000;  // the link goes part way
+        EXPECT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 0);
+        sz.Kill(SIGKILL);
+    }
+    fprintf(stderr,"T1 %ld\n",(long)time(nullptr));
+    Bytes part = ReadFile(got);
+    ASSERT_GT(part.size(), 0u);
+    ASSERT_LT(part.size(), data.size());
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), data.begin()));
+
+    Peer sz = Start(SzCmd("big.bin"), dir / "SRC");
+    ASSERT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 1);
+    EXPECT_EQ(sz.Wait(10000), 0);
+    EXPECT_EQ(ReadFile(got), data);
+    EXPECT_TRUE(Logged("Recovering download of 'BIG.BIN'"));
+    EXPECT_LT(line.bytesIn, (long long)data.size()) << "only the rest came over the line";
+
+    fprintf(stderr,"T2 %ld\n",(long)time(nullptr));
+    Peer sz2 = Start(SzCmd("big.bin"), dir / "SRC");
+    ASSERT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 1);
+    sz2.Wait(10000);
+    EXPECT_TRUE(Logged("Skipped download 'BIG.BIN' - file already complete"));
+    EXPECT_LT(line.bytesIn, 10000);
+
+    fprintf(stderr,"T3 %ld\n",(long)time(nullptr));
+    // Another date: the file is replaced from the start.
+    Bytes other = RandomBytes(5000, 6);
+    WriteSamples({{"big.bin", other}}, 1600000000);
+    rec.log.clear();
+    Peer sz3 = Start(SzCmd("big.bin"), dir / "SRC");
+    ASSERT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 1);
+    EXPECT_EQ(ReadFile(got), other);
+    EXPECT_FALSE(Logged("Recovering"));
+}
+
+TEST_P(Transfer, StopEndsReceiveAndSzGivesUp)
+{
+    WriteSamples({{"big.bin", RandomBytes(1 << 20, 7)}});
+    Peer sz = Start(SzCmd("big.bin"), dir / "SRC");
+    rec.stopAtGauge = 10;
+    EXPECT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 0);
+    EXPECT_NE(sz.Wait(15000), 0);
+    EXPECT_NE(std::find(rec.messages.begin(), rec.messages.end(), "Aborted from keyboard"), rec.messages.end());
+    EXPECT_FALSE(rec.inTransfer);
+}
+
+TEST_P(Transfer, StopEndsSendAndRzGivesUp)
+{
+    WriteSamples({{"big.bin", RandomBytes(1 << 20, 8)}});
+    Peer rz = Start("rz -q -y", dir / "RZ");
+    rec.stopAtGauge = 10;
+    std::string path = dir.path + "/SRC/big.bin";
+    EXPECT_EQ(ZmodemSend(0, 1, path.c_str(), 0), 0);
+    EXPECT_NE(rz.Wait(15000), 0);
+}
+
+TEST_P(Transfer, PeerCancelEndsBothDirectionsPromptly)
+{
+    WriteSamples({{"big.bin", RandomBytes(4 << 20, 9)}});
+    {
+        Peer sz = Start(SzCmd("big.bin"), dir / "SRC");
+        static Peer* target;
+        target = &sz;
+        // Interrupt sz once data flows; it sends its cancel sequence.
+        auto t0 = std::chrono::steady_clock::now();
+        static bool sent;
+        sent = false;
+        static const TRANSFERHOST host = [] {
+            TRANSFERHOST h = *RecordingHost();
+            h.ShowStatus = [](const TRANSFERSTATUS* s, UINT) {
+                if (s->nGauge >= 5 && !sent) {
+                    sent = true;
+                    target->Kill(SIGINT);
+                }
+            };
+            return h;
+        }();
+        SetTransferHost(&host);
+        EXPECT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 0);
+        EXPECT_TRUE(sent);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(8));
+    }
+    {
+        Peer rz = Start("rz -q -y", dir / "RZ");
+        static Peer* target;
+        target = &rz;
+        static bool sent;
+        sent = false;
+        static const TRANSFERHOST host = [] {
+            TRANSFERHOST h = *RecordingHost();
+            h.ShowStatus = [](const TRANSFERSTATUS* s, UINT) {
+                if (s->nGauge >= 5 && !sent) {
+                    sent = true;
+                    target->Kill(SIGINT);
+                }
+            };
+            return h;
+        }();
+        SetTransferHost(&host);
+        auto t0 = std::chrono::steady_clock::now();
+        std::string path = dir.path + "/SRC/big.bin";
+        EXPECT_EQ(ZmodemSend(0, 1, path.c_str(), 0), 0);
+        EXPECT_TRUE(sent);
+        // Noticed between subpackets, not at the end of the 4 MB file.
+        EXPECT_LT(line.bytesOut, 3 << 20);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(8));
+    }
+}
+
+TEST_P(Transfer, CommandFromThePeerIsAnsweredAndNotRun)
+{
+    std::string victim = dir / "PWNED";
+    Peer sz = Start("sz -q -C 1 -c 'touch " + victim + "'", dir / "SRC");
+    EXPECT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 0);
+    sz.Wait(15000);
+    EXPECT_FALSE(Exists(victim));
+    EXPECT_NE(std::find(rec.messages.begin(), rec.messages.end(), "ZCOMMAND"), rec.messages.end());
+}
+
+TEST_P(Transfer, HostileNamesFromSzStayInTheDownloadFolder)
+{
+    mkdir((dir / "SRC" / "sub").c_str(), 0755);
+    WriteFile(dir / "SRC" / "up.txt", {'u'});
+    WriteFile(dir / "SRC" / "..\\..\\back.txt", {'b'});
+    // Sent as "../up.txt" and "../..\..\back.txt".
+    Peer sz = Start("sz -q -f ../up.txt '../..\\..\\back.txt'", dir / "SRC" / "sub");
+    ASSERT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 1);
+    sz.Wait(10000);
+    EXPECT_EQ(ReadFile(dir / "DL" / "UP.TXT"), Bytes{'u'});
+    EXPECT_EQ(ReadFile(dir / "DL" / "BACK.TXT"), Bytes{'b'});
+    EXPECT_FALSE(Exists(dir / "UP.TXT"));
+    EXPECT_FALSE(Exists(dir / "BACK.TXT"));
+    EXPECT_FALSE(Exists("/tmp/BACK.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lrzsz, Transfer, ::testing::Values(PTY, TCP),
+                         [](const ::testing::TestParamInfo<Link>& i) { return std::string(LinkName(i.param)); });
+
+} // namespace

@@ -1,0 +1,313 @@
+// TVCOMM16 loaded as a library beside a stand-in TIVOR, over a socat pty pair and
+// loopback TCP.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comm/comm_internal.h"
+#include "core/config.h"
+#include "linekit.h"
+#include "tvcomm16.h"
+#include "win/host.h"
+
+namespace {
+
+struct Echo {
+  HWND hwnd;
+  std::string text;
+  BOOL fUpdate;
+};
+std::vector<Echo> g_echo;
+
+void WINAPI StandInTerminalWriteString(HWND hwnd, LPCSTR lpText, int nLength, BOOL fUpdate) {
+  g_echo.push_back({hwnd, std::string(lpText, size_t(nLength)), fUpdate});
+}
+void WINAPI StandInDebugTrace(LPCSTR) {}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-function-type"
+MODULE_EXPORTS_BEGIN(aStandInExports)
+  MODULE_EXPORT(111, "TERMINAL_WRITESTRING", StandInTerminalWriteString)
+  MODULE_EXPORT(113, "TVCDEBUGTRACE", StandInDebugTrace)
+MODULE_EXPORTS_END
+#pragma GCC diagnostic pop
+MODULE_PROGRAM("TIVOR", aStandInExports, MODULE_NO_IMPORTS)
+
+HINSTANCE g_hLib = 0;
+
+// Any function as the loader's FARPROC (through void*, as the descriptor holds it).
+template <class F>
+FARPROC Far(F f) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(f));
+}
+
+void SetConf(const char* var, const std::string& value) {
+  setenv(var, value.c_str(), 1);
+  platform::config::Reload();
+}
+
+std::string EchoText() {
+  std::string s;
+  for (auto& e : g_echo) s += e.text;
+  return s;
+}
+
+class Tvcomm : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static char arg0[] = "tvcomm16_tests";
+    static char* argv[] = {arg0, nullptr};
+    PlatformStart(1, argv);
+    g_hLib = LoadLibrary((linekit::BinDir() + "/TVCOMM16.DLL").c_str());
+  }
+  void SetUp() override {
+    ASSERT_GE(g_hLib, 32) << ModuleLastError();
+    ASSERT_TRUE(pair_.Ok());
+    SetConf("TIVOR_PORTS_COM3", pair_.A());
+    peer_ = linekit::OpenRaw(pair_.B());
+    ASSERT_GE(peer_, 0);
+    g_echo.clear();
+  }
+  void TearDown() override {
+    if (id_ >= 0) TVC_CLOSECONNECTION(0, id_);
+    if (peer_ >= 0) ::close(peer_);
+    unsetenv("TIVOR_PORTS_COM3");
+    platform::config::Reload();
+  }
+  // Waits until the port reports a byte ready.
+  bool WaitReady() {
+    for (int i = 0; i < 200; ++i) {
+      if (TVC_ISCHARREADY(id_)) return true;
+      linekit::WaitReadable(platform::comm::HostFd(id_), 25);
+    }
+    return false;
+  }
+  // Waits until n bytes sit in the port's receive queue.
+  void WaitQueued(UINT n) {
+    COMSTAT st{};
+    for (int i = 0; i < 200; ++i) {
+      GetCommError(id_, &st);
+      if (st.cbInQue >= n) return;
+      linekit::WaitReadable(platform::comm::HostFd(id_), 25);
+    }
+  }
+  linekit::TempDir dir_;
+  linekit::SocatPair pair_{dir_.Path()};
+  int peer_ = -1;
+  int id_ = -1;
+};
+
+}  // namespace
+
+TEST_F(Tvcomm, ExportsSitAtTheirOrdinals) {
+  struct Row { WORD ord; const char* name; FARPROC fn; };
+  const Row rows[] = {
+      {2, "TVC_READBLOCK", Far(TVC_READBLOCK)},
+      {3, "TVC_ISCTSACTIVE", Far(TVC_ISCTSACTIVE)},
+      {4, "TVC_CLEARINBOUND", Far(TVC_CLEARINBOUND)},
+      {5, "TVC_READCHAR", Far(TVC_READCHAR)},
+      {6, "TVC_WRITESTRING", Far(TVC_WRITESTRING)},
+      {7, "TVC_ISDTRACTIVE", Far(TVC_ISDTRACTIVE)},
+      {8, "TVC_ENABLENOTIFICATIONS", Far(TVC_ENABLENOTIFICATIONS)},
+      {10, "TVC_WRITECHAR", Far(TVC_WRITECHAR)},
+      {11, "TVC_COMMIDENTIFY", Far(TVC_COMMIDENTIFY)},
+      {12, "TVC_READCHARTIMED", Far(TVC_READCHARTIMED)},
+      {13, "TVC_ISCHARREADY", Far(TVC_ISCHARREADY)},
+      {14, "TVC_CLEAROUTBOUND", Far(TVC_CLEAROUTBOUND)},
+      {15, "TVC_OPENCONNECTION", Far(TVC_OPENCONNECTION)},
+      {16, "TVC_COMMNOTIFICATION", Far(TVC_COMMNOTIFICATION)},
+      {17, "TVC_CLOSECONNECTION", Far(TVC_CLOSECONNECTION)},
+  };
+  for (auto& r : rows) {
+    EXPECT_EQ(GetProcAddress(g_hLib, MAKEINTRESOURCE(r.ord)), r.fn) << r.name;
+    EXPECT_EQ(GetProcAddress(g_hLib, r.name), r.fn) << r.name;
+  }
+  EXPECT_NE(GetProcAddress(g_hLib, MAKEINTRESOURCE(1)), nullptr) << "WEP";
+  EXPECT_EQ(GetProcAddress(g_hLib, MAKEINTRESOURCE(9)), nullptr);
+  using WepProc = int(WINAPI*)(int);
+  EXPECT_EQ(reinterpret_cast<WepProc>(reinterpret_cast<void*>(GetProcAddress(g_hLib, "WEP")))(0), 1);
+  EXPECT_STREQ(TVC_COMMIDENTIFY(), "Tivor 16-bit comm driver 1.2 (Apr 28 1994)");
+}
+
+TEST_F(Tvcomm, OpenAppliesTheSerialSettings) {
+  id_ = TVC_OPENCONNECTION(0, "COM3:", 9600, FALSE);
+  ASSERT_GE(id_, 0) << "a trailing colon is dropped";
+  DCB d{};
+  ASSERT_EQ(GetCommState(id_, &d), 0);
+  EXPECT_EQ(+d.BaudRate, 9600);
+  EXPECT_EQ(d.ByteSize, 8);
+  EXPECT_EQ(d.Parity, NOPARITY);
+  EXPECT_EQ(d.StopBits, ONESTOPBIT);
+  EXPECT_EQ(d.fBinary, 1);
+  EXPECT_EQ(d.fOutxCtsFlow, 1);
+  EXPECT_EQ(d.fRtsflow, 1);
+  EXPECT_EQ(d.fOutX, 0);
+  EXPECT_EQ(d.fInX, 0);
+  EXPECT_EQ(d.fOutxDsrFlow, 0);
+  EXPECT_EQ(+d.CtsTimeout, 100);
+  EXPECT_EQ(+d.DsrTimeout, 0);
+  EXPECT_EQ(d.XonChar, 0x11);
+  EXPECT_EQ(d.XoffChar, 0x13);
+  EXPECT_EQ(+d.XonLim, 256);
+  EXPECT_EQ(+d.XoffLim, 256);
+  // One port at a time: the same port again fails; a bad rate fails and closes.
+  EXPECT_EQ(TVC_OPENCONNECTION(0, "COM3", 9600, FALSE), -1);
+  EXPECT_EQ(TVC_CLOSECONNECTION(0, id_), 0);
+  EXPECT_EQ(TVC_OPENCONNECTION(0, "COM3", 12345, FALSE), -1);
+  id_ = TVC_OPENCONNECTION(0, "COM3", 2400, FALSE);
+  EXPECT_GE(id_, 0) << "the failed open left the port closed";
+  EXPECT_EQ(TVC_OPENCONNECTION(0, "NOSUCH", 2400, FALSE), -1);
+  EXPECT_EQ(TVC_OPENCONNECTION(0, "", 2400, FALSE), -1);
+  EXPECT_EQ(TVC_OPENCONNECTION(0, std::string(300, 'A').c_str(), 2400, FALSE), -1);
+}
+
+TEST_F(Tvcomm, PortNameBufferHoldsTelnetAndLongConfiguredNames) {
+  SetConf("TIVOR_PORTS_LINEFORTHEMODEM", pair_.A());
+  id_ = TVC_OPENCONNECTION(0, "LINEFORTHEMODEM:", 2400, FALSE);
+  ASSERT_GE(id_, 0);
+  EXPECT_EQ(TVC_WRITESTRING(id_, "ok", 2, FALSE), 1);
+  EXPECT_EQ(linekit::ReadN(peer_, 2), "ok");
+  TVC_CLOSECONNECTION(0, id_);
+  id_ = -1;
+  unsetenv("TIVOR_PORTS_LINEFORTHEMODEM");
+
+  linekit::Listener l;
+  SetConf("TIVOR_TELNET_PORT", std::to_string(l.Port()));
+  SetConf("TIVOR_TELNET_RAW", "1");
+  id_ = TVC_OPENCONNECTION(0, "TELNET", 2400, FALSE);
+  int fd = l.Accept();
+  ASSERT_GE(id_, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(TVC_ISDTRACTIVE(id_), 1);
+  EXPECT_EQ(TVC_WRITESTRING(id_, "hi", 2, TRUE), 1);
+  EXPECT_EQ(linekit::ReadN(fd, 2), "hi");
+  ::close(fd);
+  BYTE b;
+  for (int i = 0; i < 100 && TVC_ISDTRACTIVE(id_); ++i) TVC_READCHAR(0, id_, &b);
+  EXPECT_EQ(TVC_ISDTRACTIVE(id_), 0) << "the peer closed: carrier gone";
+  unsetenv("TIVOR_TELNET_PORT");
+  unsetenv("TIVOR_TELNET_RAW");
+  platform::config::Reload();
+}
+
+TEST_F(Tvcomm, ReadCharEchoesEachBlockOnceBeforeItsFirstByte) {
+  id_ = TVC_OPENCONNECTION(0, "COM3", 9600, FALSE);
+  ASSERT_GE(id_, 0);
+  ASSERT_TRUE(linekit::WriteAll(peer_, "hello"));
+  WaitQueued(5);
+  BYTE b = 0;
+  ASSERT_EQ(TVC_READCHAR(7, id_, &b), 1);
+  EXPECT_EQ(b, 'h');
+  ASSERT_EQ(g_echo.size(), 1u);
+  EXPECT_EQ(g_echo[0].hwnd, 7);
+  EXPECT_EQ(g_echo[0].text, "hello");
+  EXPECT_EQ(g_echo[0].fUpdate, TRUE);
+  std::string rest;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(TVC_READCHAR(7, id_, &b), 1);
+    rest += char(b);
+  }
+  EXPECT_EQ(rest, "ello");
+  EXPECT_EQ(g_echo.size(), 1u);
+  EXPECT_EQ(TVC_READCHAR(7, id_, &b), 0);
+
+  // Without a window nothing is shown.
+  ASSERT_TRUE(linekit::WriteAll(peer_, "x"));
+  ASSERT_TRUE(WaitReady());
+  ASSERT_EQ(TVC_READCHAR(0, id_, &b), 1);
+  EXPECT_EQ(b, 'x');
+  EXPECT_EQ(g_echo.size(), 1u);
+}
+
+TEST_F(Tvcomm, BufferedBytesCountAsReadyAndClearInboundDropsThem) {
+  id_ = TVC_OPENCONNECTION(0, "COM3", 9600, FALSE);
+  ASSERT_GE(id_, 0);
+  ASSERT_TRUE(linekit::WriteAll(peer_, "abc"));
+  WaitQueued(3);
+  BYTE b;
+  ASSERT_EQ(TVC_READCHAR(0, id_, &b), 1);
+  COMSTAT st{};
+  GetCommError(id_, &st);
+  EXPECT_EQ(+st.cbInQue, 0u);
+  EXPECT_EQ(TVC_ISCHARREADY(id_), 1) << "two bytes are still in the buffer";
+  // 0 ms reads nothing.
+  EXPECT_EQ(TVC_READCHARTIMED(0, id_, &b, 0), 0);
+  EXPECT_EQ(TVC_ISCHARREADY(id_), 1);
+  EXPECT_EQ(TVC_CLEARINBOUND(id_), 0);
+  EXPECT_EQ(TVC_ISCHARREADY(id_), 0);
+  EXPECT_EQ(TVC_READCHAR(0, id_, &b), 0);
+  // A timed read gets a byte that arrives meanwhile.
+  ASSERT_TRUE(linekit::WriteAll(peer_, "z"));
+  EXPECT_EQ(TVC_READCHARTIMED(0, id_, &b, 3000), 1);
+  EXPECT_EQ(b, 'z');
+  EXPECT_EQ(TVC_READCHARTIMED(0, id_, &b, 30), 0);
+}
+
+TEST_F(Tvcomm, ReadBlockSpansRefillsAndEchoesEachRefill) {
+  id_ = TVC_OPENCONNECTION(0, "COM3", 9600, FALSE);
+  ASSERT_GE(id_, 0);
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data += char(i * 31 + 7);
+  ASSERT_TRUE(linekit::WriteAll(peer_, data));
+  std::string got(3000, '\0');
+  size_t done = 0;
+  // A refill that brings nothing ends the block with 0; go on while data arrives.
+  while (done < data.size()) {
+    size_t want = std::min<size_t>(1500, data.size() - done);
+    WaitQueued(UINT(std::min<size_t>(want, 1024)));
+    if (TVC_READBLOCK(5, id_, reinterpret_cast<LPBYTE>(got.data() + done), int(want))) {
+      done += want;
+    } else {
+      break;
+    }
+  }
+  EXPECT_EQ(done, data.size());
+  EXPECT_EQ(got, data);
+  EXPECT_EQ(EchoText(), data);
+  for (auto& e : g_echo) EXPECT_LE(e.text.size(), size_t(TVC_RXBUFFER));
+}
+
+TEST_F(Tvcomm, NotificationReadsEverythingStraightFromThePort) {
+  id_ = TVC_OPENCONNECTION(9, "COM3", 9600, TRUE);
+  ASSERT_GE(id_, 0);
+  EXPECT_EQ(TVC_COMMNOTIFICATION(9, id_, CN_TRANSMIT), 0);
+  std::string data(200, 'q');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char('a' + i % 26);
+  ASSERT_TRUE(linekit::WriteAll(peer_, data));
+  WaitQueued(200);
+  EXPECT_EQ(TVC_COMMNOTIFICATION(9, id_, CN_RECEIVE), 1);
+  EXPECT_EQ(EchoText(), data);
+  for (auto& e : g_echo) {
+    EXPECT_LE(e.text.size(), 80u);
+    EXPECT_EQ(e.hwnd, 9);
+  }
+  COMSTAT st{};
+  GetCommError(id_, &st);
+  EXPECT_EQ(+st.cbInQue, 0u);
+}
+
+TEST_F(Tvcomm, WritesWithAndWithoutWaitingAndTheLines) {
+  id_ = TVC_OPENCONNECTION(0, "COM3", 9600, FALSE);
+  ASSERT_GE(id_, 0);
+  EXPECT_EQ(TVC_WRITESTRING(id_, "AT\r", 3, TRUE), 1);
+  EXPECT_EQ(TVC_WRITECHAR(id_, 'x', FALSE), 1);
+  EXPECT_EQ(linekit::ReadN(peer_, 4), "AT\rx");
+  EXPECT_EQ(TVC_WRITECHAR(99, 'x', TRUE), 0) << "a port that is not open";
+  EXPECT_EQ(TVC_WRITESTRING(99, "ab", 2, FALSE), 0);
+
+  EXPECT_EQ(TVC_ISCTSACTIVE(id_), 1);
+  EXPECT_EQ(TVC_ISDTRACTIVE(id_), 1);
+  platform::comm::ForceCtsLow(id_, true);
+  EXPECT_EQ(TVC_ISCTSACTIVE(id_), 0);
+  EXPECT_EQ(TVC_ISDTRACTIVE(id_), 1);
+  EXPECT_EQ(TVC_ISCTSACTIVE(99), 0);
+  EXPECT_EQ(TVC_CLEAROUTBOUND(id_), 0);
+  EXPECT_EQ(TVC_CLOSECONNECTION(0, id_), 0);
+  EXPECT_LT(TVC_CLOSECONNECTION(0, id_), 0);
+  id_ = -1;
+}
