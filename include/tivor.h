@@ -135,6 +135,20 @@ enum {
   ORD_TIVOR_LAST = 116
 };
 
+#ifdef __cplusplus
+/* The table as data, in ordinal order, for the module descriptor and its tests. */
+struct TIVOREXPORTROW {
+  unsigned short wOrdinal;
+  const char *lpszName;
+  int fBuilt;
+};
+inline constexpr TIVOREXPORTROW aTivorExports[] = {
+#define TIVOR_EXPORT_ROW(ord, name, built) {ord, #name, built},
+    TIVOR_EXPORTS(TIVOR_EXPORT_ROW)
+#undef TIVOR_EXPORT_ROW
+};
+#endif
+
 /* ---------------------------------------------------------------- handles */
 typedef struct tagCONFNODE FAR *HCONF;
 typedef struct tagTOPICNODE FAR *HTOPIC;

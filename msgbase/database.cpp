@@ -120,16 +120,26 @@ int ConvertTopic110(HTOPIC t) {
   return 0;
 }
 
-// The .TXT is swapped first, the .THD last. A crash between the two leaves the
-// finished .XXX behind with no .YYY: the next start completes that swap.
+// The new .TXT (.YYY) is written before the new .THD (.XXX), and swapped in first.
+// So .XXX without .YYY means the .TXT swap happened and .XXX is whole: the next
+// start completes the .THD swap. Both present: nothing was swapped, start again.
 int ConvertTopic100(HTOPIC t) {
   std::string base = t->rec.szFileName;
   std::string thd = base + ".THD", txt = base + ".TXT", xxx = base + ".XXX", yyy = base + ".YYY";
   if (Exists(xxx.c_str(), FOLDER_DATA)) {
-    if (!Exists(yyy.c_str(), FOLDER_DATA)) return Swap(xxx.c_str(), thd.c_str()) ? 0 : -1;
+    if (!Exists(yyy.c_str(), FOLDER_DATA)) {
+      std::vector<BYTE> done;
+      if (!ReadWholeFile(xxx.c_str(), done, nullptr) || !SlotsNameTheirOffsets(done, THDREC_SIZE, 182)) {
+        char text[120];
+        snprintf(text, sizeof text, "Conversion of %s left in %s", thd.c_str(), xxx.c_str());
+        ADDEVENTLOGITEM(LOG_ERROR | LOG_DATABASE, text);
+        return 0;
+      }
+      return Swap(xxx.c_str(), thd.c_str()) ? 0 : -1;
+    }
     TVDELETEFILE(xxx.c_str(), FOLDER_DATA);
-    TVDELETEFILE(yyy.c_str(), FOLDER_DATA);
   }
+  if (Exists(yyy.c_str(), FOLDER_DATA)) TVDELETEFILE(yyy.c_str(), FOLDER_DATA);
   std::vector<BYTE> old, text;
   if (!ReadWholeFile(thd.c_str(), old, nullptr)) return 0;
   if (!SlotsNameTheirOffsets(old, THDREC100_SIZE, 182)) return 0;
@@ -159,9 +169,9 @@ int ConvertTopic100(HTOPIC t) {
     newThd.resize(at + THDREC_SIZE);
     WriteThdRec(newThd.data() + at, &r);
   }
-  if (!WriteNewFile(xxx.c_str(), newThd)) return -1;
-  if (!WriteNewFile(yyy.c_str(), newTxt)) {
-    TVDELETEFILE(xxx.c_str(), FOLDER_DATA);
+  if (!WriteNewFile(yyy.c_str(), newTxt)) return -1;
+  if (!WriteNewFile(xxx.c_str(), newThd)) {
+    TVDELETEFILE(yyy.c_str(), FOLDER_DATA);
     return -1;
   }
   if (!Swap(yyy.c_str(), txt.c_str()) || !Swap(xxx.c_str(), thd.c_str())) return -1;
@@ -176,6 +186,12 @@ void RenumberMail() {
   LOCKTOPIC(t);
   DWORD counter = 1;
   for (HMSG m = t->lpFirstMsg; m; m = m->lpNextNum) {
+    // The conversion left every service number 0: one already set means this
+    // message was renumbered by a run that stopped, and is left as it is.
+    if (m->rec.dwOrigNumber != 0) {
+      counter = m->rec.dwNumber + 1;
+      continue;
+    }
     HFILE h = LockMsgRecord(m);
     if (h == HFILE_ERROR) continue;
     THDREC old = m->rec;

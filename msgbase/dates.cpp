@@ -2,9 +2,10 @@
 
 #include "intl.h"
 
+#include <win/crt.h>
+
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 const char* const aszDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const char* const aszMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
@@ -48,11 +49,6 @@ struct Out {
   }
 };
 
-void LocalNow(struct tm* t) {
-  time_t now = time(nullptr);
-  localtime_r(&now, t);
-}
-
 }  // namespace
 
 int DayOfWeek(int y, int m, int d) {
@@ -65,13 +61,14 @@ int DayOfWeek(int y, int m, int d) {
   return h < 0 ? h + 7 : h;
 }
 
+// Today and now come from the platform's clock, so tests can set them.
 void GetToday(LPDATEREC lpDate) {
-  struct tm t;
-  LocalNow(&t);
-  lpDate->wYear = (WORD)(t.tm_year + 1900);
-  lpDate->wMonth = (WORD)(t.tm_mon + 1);
-  lpDate->wDay = (WORD)t.tm_mday;
-  lpDate->wDayOfWeek = (WORD)t.tm_wday;
+  struct dosdate_t d;
+  _dos_getdate(&d);
+  lpDate->wYear = (WORD)d.year;
+  lpDate->wMonth = d.month;
+  lpDate->wDay = d.day;
+  lpDate->wDayOfWeek = d.dayofweek;
 }
 
 WORD GetTodayPacked() {
@@ -81,9 +78,9 @@ WORD GetTodayPacked() {
 }
 
 WORD GetNowPacked() {
-  struct tm t;
-  LocalNow(&t);
-  TIMEREC r{(WORD)t.tm_hour, (WORD)t.tm_min, (WORD)t.tm_sec, 0};
+  struct dostime_t t;
+  _dos_gettime(&t);
+  TIMEREC r{t.hour, t.minute, t.second, 0};
   return PackTime(&r);
 }
 

@@ -232,6 +232,19 @@ BOOL SaveEventLogAs(LPCSTR path) {
   return ok ? TRUE : FALSE;
 }
 
+BOOL SetEventLogOptions(WORD wAllowed, int nLimit) {
+  if (nLimit < 1 || nLimit > EVENTLOG_MAX_LIMIT) return FALSE;
+  if (!fEventLogLoaded) LoadEventLog(0);
+  wEventAllowed = wAllowed;
+  wEventLimit = (WORD)nLimit;
+  char t[8];
+  snprintf(t, sizeof t, "%d", nLimit);
+  WritePrivateProfileString("Settings", "eventlogmax", t, szIniFile);
+  snprintf(t, sizeof t, "%u", (unsigned)wAllowed);
+  WritePrivateProfileString("Settings", "eventlogallowed", t, szIniFile);
+  return TRUE;
+}
+
 void ResetEventLog() {
   FreeAll();
   fEventLogLoaded = FALSE;

@@ -35,5 +35,9 @@ BOOL WriteEventLog();
 BOOL ClearEventLog();
 // Writes the entries newest first as text lines "%c %s %s %s"; 1 when all were written.
 BOOL SaveEventLogAs(LPCSTR lpszPath);
+// What the Options dialog applies: the limit (1-30000) and the kinds recorded, kept
+// in [Settings] eventlogmax and eventlogallowed. 0 when the limit is out of range
+// (nothing changes). A lower limit takes effect at the next entry.
+BOOL SetEventLogOptions(WORD wAllowed, int nLimit);
 // Forgets the log in memory (a change of data directory, tests).
 void ResetEventLog();

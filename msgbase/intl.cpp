@@ -1,6 +1,5 @@
 #include "intl.h"
 
-#include "seams.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -100,7 +100,6 @@ DWORD FirstLineLength(const char* lpText, DWORD dwLength);
 HMSG SubThreadEnd(HMSG hMsg);
 
 // ---------------------------------------------------------------- loading
-enum { LT_FAILED = 0, LT_LOADED = 1 };
 BOOL LoadTopicMsgs(HTOPIC hTopic, BOOL fRepair);
 // Why the last LoadTopicMsgs failed.
 enum LOADFAIL { LF_NONE, LF_NOFILE, LF_NOMEMORY, LF_READ };

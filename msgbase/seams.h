@@ -1,9 +1,12 @@
-// Stand-ins for platform calls that the platform layer has not yet declared.
+// Stand-ins while the platform's USER layer and the dialog manager are written.
 //
-// Each stand-in takes "..." so that, once the platform's header declares the real
-// function, overload resolution picks the real one and the stand-in is never
-// called. Remove this header when the kernel, profile, module and USER layers are
-// complete. Only calls made from msgbase/ go through here.
+// - Calls not declared yet (MessageBox, IsDialogMessage, the accelerator calls) have
+//   stand-ins that take "...": once the platform declares the real function,
+//   overload resolution picks it and the stand-in is never called. Until then a
+//   message box answers IDOK without showing anything.
+// - Declared USER calls are weak, so msgbase links and runs headless whichever of
+//   them exist; UserReady() tells whether the window side is there.
+// Remove this header when USER and the dialog manager are complete.
 #pragma once
 
 #include <windows.h>

@@ -33,12 +33,96 @@ LPSTR LoadText(UINT id) {
   return buf;
 }
 
+namespace msgbase_seams {
+inline BOOL EndDialog(HWND, ...) { return FALSE; }
+inline BOOL WinHelp(HWND, ...) { return FALSE; }
+}  // namespace msgbase_seams
+
+namespace {
+
+// One pass of a nested loop: the owner's dialog, the frame's keys, then the window.
+void ServeMessage(HWND hwndDlg, MSG* msg) {
+  if (hwndDlg && IsDialogMessage(hwndDlg, msg)) return;
+  if (hwndFrame && hAccelCurrent && TranslateAccelerator(hwndFrame, hAccelCurrent, msg)) return;
+  if (hwndMDIClient && TranslateMDISysAccel(hwndMDIClient, msg)) return;
+  TranslateMessage(msg);
+  DispatchMessage(msg);
+}
+
+}  // namespace
+
 int ShowMessageBox(HWND owner, int nHelp, LPCSTR text, UINT style) {
   nHelpContext = nHelp;
   if (lpfnMessageBoxAnswer) return lpfnMessageBoxAnswer(text, style, nHelp);
   // Unattended runs must not stop on a question: the box's first button answers.
   if (fAutoMode) return IDOK;
+  if (UserReady() && hwndFrame && IsIconic(hwndFrame)) {
+    // The frame flashes (its timer 3) until the user restores it; the loop waits
+    // for messages rather than spinning.
+    SetTimer(hwndFrame, 3, 500, nullptr);
+    while (IsIconic(hwndFrame)) {
+      MSG msg;
+      if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        WaitMessage();
+        continue;
+      }
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage((int)msg.wParam);
+        break;
+      }
+      ServeMessage(owner, &msg);
+    }
+    KillTimer(hwndFrame, 3);
+  }
   return MessageBox(owner, text, "Tivor", style);
+}
+
+LRESULT CALLBACK CommonDialogHelpHook(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM) {
+  if ((uMsg == WM_COMMAND && wParam == 300) || uMsg == 1225) WinHelp(hwnd, "tivor.hlp", 0x0001, (DWORD)nHelpContext);
+  return 0;
+}
+
+BOOL CALLBACK EndWithCommandDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
+  if (uMsg == WM_INITDIALOG) return TRUE;
+  if (uMsg == WM_COMMAND) {
+    EndDialog(hDlg, (int)wParam);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void RecordWindowPlacement(HWND hwnd, WINPLACEMENT* wp) {
+  LONG_PTR style = GetWindowLong(hwnd, GWL_STYLE);
+  if (!(style & (WS_MINIMIZE | WS_MAXIMIZE))) {
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    POINT p{r.left, r.top};
+    if (hwndMDIClient) ScreenToClient(hwndMDIClient, &p);
+    wp->x = (int16_t)p.x;
+    wp->y = (int16_t)p.y;
+    wp->cx = (int16_t)(r.right - r.left);
+    wp->cy = (int16_t)(r.bottom - r.top);
+  }
+  wp->dwState = IsZoomed(hwnd) ? WP_MAXIMIZED : IsIconic(hwnd) ? WP_ICONIC : 0;
+}
+
+void BeepOrFlash() {
+  char beep[6];
+  GetProfileString("windows", "beep", "No", beep, sizeof beep);
+  bool no = (beep[0] == 'n' || beep[0] == 'N') && (beep[1] == 'o' || beep[1] == 'O') && !beep[2];
+  if (!beep[0] || !no) {
+    MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  for (int i = 0; i < 6; ++i) {
+    FlashWindow(hwndFrame, TRUE);
+    // A busy wait, as the signal has always been; bounded so that a clock that
+    // stands still (virtual time) cannot hold it for ever.
+    DWORD start = GetCurrentTime();
+    for (long spins = 0; GetCurrentTime() - start < 150 && spins < 50000000; ++spins) {
+    }
+  }
+  FlashWindow(hwndFrame, FALSE);
 }
 
 BOOL PumpMessage(HWND hwndDlg) {

@@ -29,5 +29,20 @@ BOOL PumpMessage(HWND hwndDlg);
 LRESULT SendToChildren(HWND hwndParent, UINT uMsg, WPARAM wParam, LPARAM lParam);
 LRESULT BroadcastToMdiChildren(UINT uMsg, WPARAM wParam, LPARAM lParam);
 LPSTR FormatThousands(DWORD dwValue, LPSTR lpszOut);
+
+// The remembered placement of a kind of MDI window (INI text "[%u,%u,%u,%u,%d]").
+struct WINPLACEMENT {
+  HWND hwnd;
+  DWORD dwState;  // WP_MAXIMIZED, WP_ICONIC or 0
+  int16_t x, y, cx, cy;
+};
+constexpr DWORD WP_MAXIMIZED = 0x01000000;
+constexpr DWORD WP_ICONIC = 0x20000000;
+// Keeps the last normal position and size; the state follows the window.
+void RecordWindowPlacement(HWND hwnd, WINPLACEMENT* lpwp);
+// The attention signal: a beep, or six flashes of the frame when WIN.INI says beep=no.
+void BeepOrFlash();
+BOOL CALLBACK EndWithCommandDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK CommonDialogHelpHook(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 // Bounded formatting into a caller's buffer (the text is cut to fit).
 int FormatText(LPSTR lpszOut, size_t cbOut, LPCSTR lpszFormat, ...);

@@ -57,7 +57,7 @@ void FreeTopicMsgs(HTOPIC t) {
     m = next;
   }
   DropTopicIndex(t);
-  if (lpThdTopic == t) CloseThdFile();
+  if (lpThdTopic == t || lpTxtTopic == t) CloseThdFile();
   t->lpFirstMsg = t->lpLastMsg = t->lpFirstThread = t->lpLastThread = nullptr;
   t->lpLastInserted = nullptr;
   t->rec.wFlags |= TF_NOTLOADED;
@@ -82,6 +82,9 @@ BOOL LoadTopicMsgs(HTOPIC t, BOOL fRepair) {
   }
   // Leftovers of an earlier failed load are never built upon.
   if (t->lpFirstMsg) FreeTopicMsgs(t);
+  HCURSOR hcurOld = 0;
+  bool busy = hwndFrame && UserReady() && GetActiveWindow() == hwndFrame;
+  if (busy) hcurOld = SetCursor(LoadCursor(0, IDC_WAIT));
 
   constexpr DWORD kChunk = THDREC_SIZE * 3884;  // about 1 MB
   std::vector<BYTE> buf(kChunk);
@@ -110,6 +113,7 @@ BOOL LoadTopicMsgs(HTOPIC t, BOOL fRepair) {
     if (!ok || (DWORD)got < kChunk) break;  // a short last slot ends the file
   }
   _lclose(h);
+  if (busy) SetCursor(hcurOld);
   if (!ok) {
     FreeTopicMsgs(t);
     if (nLastLoadFailure == LF_READ) LogFile("File read failure", t, "THD");

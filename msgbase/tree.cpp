@@ -149,9 +149,15 @@ extern "C" HCONF WINAPI CREATECONFERENCE(LPCSTR name) {
   memset(&r, 0, sizeof r);
   CopyField(r.szName, sizeof r.szName, name);
   r.wExpanded = 1;
+  // The base name first: a conference without one could not keep its files.
+  if (!MakeUniqueFileName(r.szName, "CNF", TRUE, r.szFileName, FOLDER_DATA)) return nullptr;
   HCONF c = InsertConferenceNode(&r, TRUE);
-  if (!c) return nullptr;
-  MakeUniqueFileName(c->rec.szName, "CNF", TRUE, c->rec.szFileName, FOLDER_DATA);
+  if (!c) {
+    char cnf[16];
+    snprintf(cnf, sizeof cnf, "%s.CNF", r.szFileName);
+    TVDELETEFILE(cnf, FOLDER_DATA);
+    return nullptr;
+  }
   fDatabaseDirty = TRUE;
   return c;
 }
@@ -216,7 +222,10 @@ extern "C" HTOPIC WINAPI CREATETOPIC(HCONF c, LPCSTR name) {
   CopyField(r.szName, sizeof r.szName, name);
   HTOPIC t = InsertTopicNode(c, &r);
   if (!t) return nullptr;
-  MakeUniqueFileName(t->rec.szName, "TXT", TRUE, t->rec.szFileName, FOLDER_DATA);
+  if (!MakeUniqueFileName(t->rec.szName, "TXT", TRUE, t->rec.szFileName, FOLDER_DATA)) {
+    UnlinkTopicNode(t);
+    return nullptr;
+  }
   char txt[16];
   TopicFileName(t, "TXT", txt);
   HFILE h = TVOPENFILE(txt, FOLDER_DATA, OF_WRITE);

@@ -27,8 +27,11 @@
 #include "core/handles.h"
 #include "core/loop.h"
 
-// USER's PostMessage, when USER is part of the process.
+// USER's PostMessage and the profile layer's WIN.INI reader, when they are part
+// of the library.
 extern "C" int PlatformPostMessageWeak(HWND, UINT, WPARAM, LPARAM) __asm__("PostMessage")
+    __attribute__((weak));
+extern "C" int PlatformGetProfileStringWeak(LPCSTR, LPCSTR, LPCSTR, LPSTR, int) __asm__("GetProfileString")
     __attribute__((weak));
 
 namespace platform::comm {
@@ -121,6 +124,7 @@ struct Port {
 
   std::unique_ptr<EventArea> ev = std::make_unique<EventArea>();
   UINT evmask = 0;
+  UINT ev_announced = 0;  // event bits already told by CN_EVENT
   uint8_t last_msr = 0;
 
   bool telnet = false;
@@ -335,7 +339,7 @@ void FlushTx(Port& p) {
 // Moves what the host has received into the receive queue, as far as it fits.
 void FillRx(Port& p) {
   if (p.fd < 0 || p.hup) return;
-  uint8_t buf[4096];
+  uint8_t buf[16384];
   size_t got_total = 0;
   while (p.rx.Free()) {
     size_t want = std::min(sizeof buf, p.rx.Free());
@@ -406,8 +410,12 @@ void OnReady(int id, short revents) {
       bits |= CN_TRANSMIT;
       p->tx_posted = true;
     }
-    if ((p->evmask & p->ev->word) && (p->evmask & ~(EV_CTSS | EV_DSRS | EV_RLSDS))) {
-      if (p->ev->word & p->evmask & ~(EV_CTSS | EV_DSRS | EV_RLSDS)) bits |= CN_EVENT;
+    // An event is announced once, when it first appears in the event word; the
+    // state bits (EV_CTSS ...) are not events.
+    UINT fresh = p->ev->word & p->evmask & UINT(~(EV_CTSS | EV_DSRS | EV_RLSDS)) & UINT(~p->ev_announced);
+    if (fresh) {
+      bits |= CN_EVENT;
+      p->ev_announced |= fresh;
     }
     if (bits) Post(p->notify, WM_COMMNOTIFY, WPARAM(id), bits);
   }
@@ -522,6 +530,21 @@ void DefaultDcb(DCB& d, uint8_t id) {
   d.XoffLim = 10;
 }
 
+// WIN.INI's ports section gives a port's settings as "COM1:=9600,n,8,1,x".
+void ApplyWinIniPorts(const std::string& name, DCB& d) {
+  if (!PlatformGetProfileStringWeak) return;
+  char value[64];
+  std::string key = name + ":";
+  PlatformGetProfileStringWeak("ports", key.c_str(), "", value, sizeof value);
+  if (!value[0]) return;
+  DCB parsed = d;
+  std::string def = key + value;
+  if (BuildCommDCB(def.c_str(), &parsed) == 0) {
+    parsed.Id = d.Id;
+    d = parsed;
+  }
+}
+
 }  // namespace
 
 IdleHook& Idle() {
@@ -597,6 +620,7 @@ WINAPI_EXPORT int WINAPI OpenComm(LPCSTR lpszDevControl, UINT cbInQueue, UINT cb
     return IE_MEMORY;
   }
   DefaultDcb(p->dcb, uint8_t(id));
+  ApplyWinIniPorts(name, p->dcb);
   if (p->kind == Kind::Tty) {
     int r = ApplyTermios(*p, p->dcb);
     if (r != 0) {
@@ -773,12 +797,19 @@ WINAPI_EXPORT int WINAPI WriteComm(int idComDev, const void FAR* lpvBuf, int cbW
   size_t n = size_t(cbWrite), done = 0;
   FlushTx(*p);
   if (p->telnet) {
-    // Escaped bytes go into the queue whole or not at all.
-    uint8_t enc[2];
-    while (done < n) {
-      size_t m = p->tn.Encode(in[done], enc);
-      if (p->tx.Free() < m) break;
+    // Escaped bytes go into the queue whole or not at all, a block at a time.
+    uint8_t enc[4096];
+    while (done < n && p->tx.Free() >= 2) {
+      size_t room = std::min(sizeof enc, p->tx.Free()), m = 0;
+      while (done < n && m + 2 <= room) m += p->tn.Encode(in[done++], enc + m);
       p->tx.Push(enc, m);
+      FlushTx(*p);
+    }
+    while (done < n) {  // the last byte or two that may still fit
+      uint8_t e[2];
+      size_t m = p->tn.Encode(in[done], e);
+      if (p->tx.Free() < m) break;
+      p->tx.Push(e, m);
       ++done;
     }
     FlushTx(*p);
@@ -946,6 +977,7 @@ WINAPI_EXPORT UINT WINAPI GetCommEventMask(int idComDev, int fnEvtClear) {
   NoteLines(*p);
   UINT w = p->ev->word;
   p->ev->word &= UINT(~UINT(fnEvtClear));
+  p->ev_announced &= p->ev->word;
   return w;
 }
 

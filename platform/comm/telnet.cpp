@@ -1,5 +1,7 @@
 #include "comm/telnet.h"
 
+#include <cstring>
+
 namespace platform::comm {
 
 void Telnet::Send(uint8_t verb, uint8_t opt) {
@@ -56,6 +58,15 @@ void Telnet::Answer(uint8_t verb, uint8_t opt) {
 size_t Telnet::Decode(const uint8_t* in, size_t n, uint8_t* out) {
   size_t m = 0;
   for (size_t i = 0; i < n; ++i) {
+    // On a binary line, data runs up to the next IAC are copied whole.
+    if (state_ == kData && bin_in_) {
+      const void* iac = std::memchr(in + i, IAC, n - i);
+      size_t run = iac ? size_t(static_cast<const uint8_t*>(iac) - (in + i)) : n - i;
+      std::memcpy(out + m, in + i, run);
+      m += run;
+      i += run;
+      if (i == n) break;
+    }
     uint8_t b = in[i];
     switch (state_) {
       case kData:

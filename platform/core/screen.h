@@ -52,4 +52,8 @@ bool PollInput(InputEvent& ev);
 // Test kit: input queued as if it came from the person.
 void InjectInput(const InputEvent& ev);
 
+// The mouse cursor USER wants shown (a cursor of LoadCursor/CreateCursor, or 0
+// for none, as after ShowCursor(FALSE)); a person's screen draws it.
+void SetCursorShape(HCURSOR cursor);
+
 }  // namespace platform::screen

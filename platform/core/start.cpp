@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dos/dos.h"
 #include "module/module_internal.h"
 #include "win/host.h"
 
@@ -26,7 +27,11 @@ WINAPI_EXPORT HINSTANCE PlatformStart(int argc, char** argv) {
   return hInstance;
 }
 
-WINAPI_EXPORT void PlatformShutdown(void) { platform::module::Shutdown(); }
+WINAPI_EXPORT void PlatformShutdown(void) {
+  platform::module::Shutdown();
+  // Files the libraries left open go once their WEPs have run.
+  platform::dos::CloseAll();
+}
 
 WINAPI_EXPORT LPSTR PlatformCommandLine(void) { return g_cmdline.data(); }
 }

@@ -21,6 +21,8 @@ class Device {
   // A descriptor that becomes readable when Pump has something to do, or -1.
   virtual int Fd() const = 0;
   virtual bool Headless() const = 0;
+  // Shows a cursor picture (null: none) with its hot spot.
+  virtual void SetCursor(const gdi::IconObj* cursor) = 0;
 };
 
 std::unique_ptr<Device> MakeHeadless();

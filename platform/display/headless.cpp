@@ -11,6 +11,7 @@ class NoScreen final : public Device {
   void Pump(std::deque<screen::InputEvent>&, const gdi::Surface&) override {}
   int Fd() const override { return -1; }
   bool Headless() const override { return true; }
+  void SetCursor(const gdi::IconObj*) override {}
 };
 
 }  // namespace

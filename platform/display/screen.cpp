@@ -9,7 +9,9 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "display/cursor.h"
 #include "display/device.h"
+#include "gdi/icon.h"
 
 namespace platform {
 namespace {
@@ -21,6 +23,7 @@ struct ScreenState {
   int wake = -1;   // eventfd: injected input waiting
   int epoll = -1;  // the wake descriptor and the device's, as one
   bool open = false;
+  HCURSOR cursor = 0;
 };
 
 ScreenState& S() {
@@ -54,6 +57,10 @@ namespace gdi {
 std::shared_ptr<Surface> FramebufferSurface() { return S().fb; }
 }  // namespace gdi
 
+namespace display {
+HCURSOR CursorShape() { return S().cursor; }
+}  // namespace display
+
 namespace screen {
 
 bool Open() {
@@ -80,6 +87,7 @@ bool Open() {
     if (s.device->Fd() >= 0) epoll_ctl(s.epoll, EPOLL_CTL_ADD, s.device->Fd(), &ev);
   }
   s.open = true;
+  if (s.cursor) s.device->SetCursor(gdi::IconOf(s.cursor));
   if (!s.queue.empty()) Signal();
   return true;
 }
@@ -140,6 +148,13 @@ bool PollInput(InputEvent& ev) {
   // Keep the descriptor readable while events remain.
   if (!s.queue.empty()) Signal();
   return true;
+}
+
+void SetCursorShape(HCURSOR h) {
+  ScreenState& s = S();
+  if (h == s.cursor) return;
+  s.cursor = h;
+  if (s.open) s.device->SetCursor(h ? gdi::IconOf(h) : nullptr);
 }
 
 void InjectInput(const InputEvent& ev) {

@@ -17,8 +17,21 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace platform::display {
 namespace {
+
+// The video libraries SDL loads keep allocations they never free; they are not
+// ours to report.
+struct LibraryAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+  LibraryAllocations() { __lsan_disable(); }
+  ~LibraryAllocations() { __lsan_enable(); }
+#endif
+};
 
 struct KeyMap {
   SDL_Scancode sc;
@@ -68,11 +81,31 @@ const KeyMap kKeys[] = {
     {SDL_SCANCODE_PRINTSCREEN, 0x2C, kExt | 0x37},
 };
 
-bool MapKey(SDL_Scancode sc, UINT& vk, UINT& scan) {
+// The keypad without Num Lock: the keys of the editing block, unextended.
+UINT KeypadNavigation(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_KP_0: return 0x2D;
+    case SDL_SCANCODE_KP_1: return 0x23;
+    case SDL_SCANCODE_KP_2: return 0x28;
+    case SDL_SCANCODE_KP_3: return 0x22;
+    case SDL_SCANCODE_KP_4: return 0x25;
+    case SDL_SCANCODE_KP_5: return 0x0C;
+    case SDL_SCANCODE_KP_6: return 0x27;
+    case SDL_SCANCODE_KP_7: return 0x24;
+    case SDL_SCANCODE_KP_8: return 0x26;
+    case SDL_SCANCODE_KP_9: return 0x21;
+    case SDL_SCANCODE_KP_PERIOD: return 0x2E;
+    default: return 0;
+  }
+}
+
+bool MapKey(SDL_Scancode sc, SDL_Keymod mod, UINT& vk, UINT& scan) {
   for (auto& k : kKeys)
     if (k.sc == sc) {
       vk = k.vk;
       scan = k.scan;
+      if (!(mod & KMOD_NUM))
+        if (UINT nav = KeypadNavigation(sc)) vk = nav;
       return true;
     }
   return false;
@@ -106,12 +139,18 @@ void TextToChars(const char* text, std::deque<screen::InputEvent>& q) {
 class SdlDevice final : public Device {
  public:
   ~SdlDevice() override {
+    LibraryAllocations quiet;
     if (timer_ >= 0) close(timer_);
+    if (cursor_) SDL_FreeCursor(cursor_);
     if (window_) SDL_DestroyWindow(window_);
-    if (inited_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (inited_) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
   }
 
   bool Open(int width, int height) override {
+    LibraryAllocations quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "tivor: no SDL display (%s); running headless\n", SDL_GetError());
       return false;
@@ -134,6 +173,7 @@ class SdlDevice final : public Device {
   }
 
   void Present(const gdi::Surface& fb, const RECT& r) override {
+    LibraryAllocations quiet;
     SDL_Surface* ws = SDL_GetWindowSurface(window_);
     if (!ws) return;
     SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -192,7 +232,7 @@ class SdlDevice final : public Device {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
           UINT vk = 0, scan = 0;
-          if (!MapKey(e.key.keysym.scancode, vk, scan)) break;
+          if (!MapKey(e.key.keysym.scancode, SDL_Keymod(e.key.keysym.mod), vk, scan)) break;
           ev.kind = e.type == SDL_KEYDOWN ? screen::InputKind::KeyDown : screen::InputKind::KeyUp;
           ev.vk = vk;
           ev.scan = scan;
@@ -228,7 +268,35 @@ class SdlDevice final : public Device {
   int Fd() const override { return timer_; }
   bool Headless() const override { return false; }
 
+  // AND/XOR pictures become colour with alpha: AND 1 and XOR 0 is see-through; the
+  // inverting pixels (AND 1, XOR 1) are drawn black, as SDL cannot invert.
+  void SetCursor(const gdi::IconObj* c) override {
+    LibraryAllocations quiet;
+    if (!c) {
+      SDL_ShowCursor(SDL_DISABLE);
+      return;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, c->width, c->height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    for (int y = 0; y < c->height; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+      for (int x = 0; x < c->width; ++x) {
+        bool keep = (c->andMask->Row(y)[x] & 0xFFFFFF) != 0;
+        uint32_t v = c->xorImage->Row(y)[x] & 0xFFFFFF;
+        row[x] = !keep ? (0xFF000000u | v) : (v ? 0xFF000000u : 0u);
+      }
+    }
+    SDL_Cursor* cur = SDL_CreateColorCursor(s, c->hotspot.x, c->hotspot.y);
+    SDL_FreeSurface(s);
+    if (!cur) return;
+    SDL_SetCursor(cur);
+    SDL_ShowCursor(SDL_ENABLE);
+    if (cursor_) SDL_FreeCursor(cursor_);
+    cursor_ = cur;
+  }
+
  private:
+  SDL_Cursor* cursor_ = nullptr;
   bool inited_ = false;
   SDL_Window* window_ = nullptr;
   int timer_ = -1;

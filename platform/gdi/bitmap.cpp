@@ -496,22 +496,9 @@ WINAPI_EXPORT int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT n, voi
 
 WINAPI_EXPORT int WINAPI StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs,
                                        const void FAR* bits, const BITMAPINFO FAR* bmi, UINT use, DWORD rop) {
-  DcObj* dc = GetDc(hdc);
-  if (!dc || !bits || !bmi) return 0;
-  Dib d;
-  if (!ParseDib(reinterpret_cast<const uint8_t*>(bmi), SIZE_MAX / 2, use, dc, d)) return 0;
-  auto s = DibToSurface(d, static_cast<const uint8_t*>(bits), d.compression == BI_RGB ? size_t(d.rowBytes) * size_t(d.height) : SIZE_MAX / 2, false);
-  if (!s) return 0;
-  HBITMAP hb = NewBitmap(s);
-  HDC mem = CreateCompatibleDC(hdc);
-  HGDIOBJ old = SelectObject(mem, hb);
-  // Source coordinates count from the bottom line of the DIB.
-  int top = d.topDown ? ys : d.height - ys - hs;
-  BOOL ok = StretchBlt(hdc, xd, yd, wd, hd, mem, xs, top, ws, hs, rop);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(hb);
-  return ok ? hs : 0;
+  if (!bits || !bmi) return 0;
+  return StretchDibBytes(hdc, xd, yd, wd, hd, xs, ys, ws, hs, reinterpret_cast<const uint8_t*>(bmi), SIZE_MAX / 2,
+                         static_cast<const uint8_t*>(bits), SIZE_MAX / 2, use, rop);
 }
 
 WINAPI_EXPORT int WINAPI SetDIBitsToDevice(HDC hdc, int xd, int yd, int cx, int cy, int xs, int ys, UINT start,
@@ -550,6 +537,28 @@ WINAPI_EXPORT HBRUSH WINAPI CreateDIBPatternBrush(HGLOBAL hmem, UINT use) {
 }  // extern "C"
 
 namespace platform::gdi {
+
+int StretchDibBytes(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const uint8_t* info,
+                    size_t infoBytes, const uint8_t* bits, size_t bitsBytes, UINT use, DWORD rop) {
+  DcObj* dc = GetDc(hdc);
+  if (!dc || !info || !bits) return 0;
+  Dib d;
+  if (!ParseDib(info, infoBytes, use, dc, d)) return 0;
+  size_t avail = bitsBytes;
+  if (d.compression == BI_RGB) avail = std::min(avail, size_t(d.rowBytes) * size_t(d.height));
+  auto s = DibToSurface(d, bits, avail, false);
+  if (!s) return 0;
+  HBITMAP hb = NewBitmap(s);
+  HDC mem = CreateCompatibleDC(hdc);
+  HGDIOBJ old = SelectObject(mem, hb);
+  // Source coordinates count from the bottom line of the DIB.
+  int top = d.topDown ? ys : d.height - ys - hs;
+  BOOL ok = StretchBlt(hdc, xd, yd, wd, hd, mem, xs, top, ws, hs, rop);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(hb);
+  return ok ? hs : 0;
+}
 
 HBRUSH CreateDIBPatternBrushFromBytes(const uint8_t* p, size_t avail, UINT use) {
   Dib d;

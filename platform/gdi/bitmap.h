@@ -28,6 +28,9 @@ std::shared_ptr<Surface> DibToSurface(const Dib& d, const uint8_t* bits, size_t 
 HBITMAP NewBitmap(std::shared_ptr<Surface> s);
 HBITMAP DefaultBitmap();
 HBRUSH CreateDIBPatternBrushFromBytes(const uint8_t* p, size_t avail, UINT use);
+// StretchDIBits on a DIB whose header and bits are bounded (metafile records).
+int StretchDibBytes(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const uint8_t* info,
+                    size_t infoBytes, const uint8_t* bits, size_t bitsBytes, UINT use, DWORD rop);
 
 // Device bits as GetBitmapBits gives them: rows padded to 16 bits.
 int DeviceBitsOf(const Surface& s);

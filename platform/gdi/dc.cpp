@@ -267,7 +267,9 @@ void SetScreenDCRegion(HDC hdc, POINT origin, const std::vector<RECT>& visible) 
 void DeleteScreenDC(HDC hdc) {
   DcObj* dc = GetDc(hdc);
   if (!dc || dc->type != DcType::Screen) return;
+  auto held = HeldBy(*dc);
   Objects().Erase(hdc);
+  ReapAll(held);
 }
 
 }  // namespace platform::screen
@@ -308,7 +310,9 @@ WINAPI_EXPORT BOOL WINAPI DeleteDC(HDC hdc) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return FALSE;
   ReleaseDcObjects(*dc);
+  auto held = HeldBy(*dc);
   Objects().Erase(hdc);
+  ReapAll(held);
   return TRUE;
 }
 
@@ -325,6 +329,7 @@ WINAPI_EXPORT BOOL WINAPI RestoreDC(HDC hdc, int n) {
   int count = int(dc->saved.size());
   int target = n < 0 ? count + n + 1 : n;
   if (target < 1 || target > count) return FALSE;
+  auto held = HeldBy(*dc);
   DcAttrs a = dc->saved[size_t(target - 1)];
   dc->saved.resize(size_t(target - 1));
   HBITMAP bm = a.bitmap;
@@ -336,6 +341,7 @@ WINAPI_EXPORT BOOL WINAPI RestoreDC(HDC hdc, int n) {
     SetBitmap(*dc, hdc, bm);
   }
   dc->ClipChanged();
+  ReapAll(held);
   return TRUE;
 }
 

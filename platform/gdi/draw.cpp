@@ -1,13 +1,15 @@
 // Lines, shapes, rectangle fills and region painting.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 
 #include "gdi/gdi_internal.h"
 
 namespace platform::gdi {
-std::vector<Region::Span> ShapeSpans(RECT r, int ew, int eh);
-std::vector<Region::Span> PolygonSpans(const std::vector<std::vector<POINT>>& polys, int mode);
+std::vector<Region::Span> ShapeSpans(RECT r, int ew, int eh, int ylo = INT_MIN, int yhi = INT_MAX);
+std::vector<Region::Span> PolygonSpans(const std::vector<std::vector<POINT>>& polys, int mode, int ylo = INT_MIN,
+                                       int yhi = INT_MAX);
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
@@ -66,11 +68,11 @@ void WideSegment(DcObj& dc, POINT a, POINT b, const RealPen& pen) {
                                           POINT{int(std::lround(bx + nx)), int(std::lround(by + ny))},
                                           POINT{int(std::lround(bx - nx)), int(std::lround(by - ny))},
                                           POINT{int(std::lround(ax - nx)), int(std::lround(ay - ny))}}};
-    spans = PolygonSpans(quad, WINDING);
+    spans = PolygonSpans(quad, WINDING, 0, dc.surf->height);
   }
   int lo = pen.width / 2, hi = pen.width - lo;
   for (POINT p : {a, b}) {
-    auto disc = ShapeSpans(RECT{p.x - lo, p.y - lo, p.x + hi, p.y + hi}, pen.width, pen.width);
+    auto disc = ShapeSpans(RECT{p.x - lo, p.y - lo, p.x + hi, p.y + hi}, pen.width, pen.width, 0, dc.surf->height);
     spans.insert(spans.end(), disc.begin(), disc.end());
   }
   Region g = Region::FromSpans(spans);
@@ -227,13 +229,23 @@ BOOL Shape(HDC hdc, int l, int t, int r, int b, int ew, int eh, bool round, Cut 
   if (outer.right <= outer.left || outer.bottom <= outer.top) return TRUE;
   int sew = round ? dc->ScaleX(ew) : 0, seh = round ? dc->ScaleY(eh) : 0;
   bool ellipse = ew == INT32_MAX;
+  // Only the rows on the surface are worked out.
+  int ylo = 0, yhi = dc->surf->height;
   auto spansOf = [&](RECT q, int d) {
-    if (ellipse) return ShapeSpans(q, q.right - q.left, q.bottom - q.top);
-    if (round) return ShapeSpans(q, std::max(0, sew - 2 * d), std::max(0, seh - 2 * d));
+    if (ellipse) return ShapeSpans(q, q.right - q.left, q.bottom - q.top, ylo, yhi);
+    if (round) return ShapeSpans(q, std::max(0, sew - 2 * d), std::max(0, seh - 2 * d), ylo, yhi);
     std::vector<Region::Span> s;
-    for (int y = q.top; y < q.bottom; ++y)
+    for (int y = std::max(q.top, ylo); y < std::min(q.bottom, yhi); ++y)
       if (q.right > q.left) s.push_back({y, q.left, q.right});
     return s;
+  };
+  auto clipX = [&](std::vector<Region::Span> v) {
+    for (auto& sp : v) {
+      sp.x0 = std::max(sp.x0, 0);
+      sp.x1 = std::min(sp.x1, dc->surf->width);
+    }
+    v.erase(std::remove_if(v.begin(), v.end(), [](const Region::Span& sp) { return sp.x1 <= sp.x0; }), v.end());
+    return v;
   };
   auto outerSpans = spansOf(outer, 0);
   auto innerSpans = w ? spansOf(Deflate(outer, w), w) : outerSpans;
@@ -258,10 +270,10 @@ BOOL Shape(HDC hdc, int l, int t, int r, int b, int ew, int eh, bool round, Cut 
     std::function<bool(int, int)> keep = keepPie;
     if (cut == Cut::Chord) keep = keepChord;
     if (cut != Cut::None) {
-      if (fill) FillSpans(*dc, Filter(innerSpans, keep), brush, dc->a.rop2);
+      if (fill) FillSpans(*dc, Filter(clipX(innerSpans), keep), brush, dc->a.rop2);
     }
     if (w) {
-      FillSpans(*dc, Filter(ring, keepPie), SolidPattern(pen.colour), dc->a.rop2);
+      FillSpans(*dc, Filter(clipX(ring), keepPie), SolidPattern(pen.colour), dc->a.rop2);
       RealPen thin = pen;
       int sp = 0;
       POINT c{int(std::lround(g.cx)), int(std::lround(g.cy))};
@@ -375,7 +387,8 @@ WINAPI_EXPORT BOOL WINAPI PolyPolygon(HDC hdc, const POINT FAR* pts, const int F
     polys.push_back(std::move(s));
     p += counts[i];
   }
-  FillSpans(*dc, PolygonSpans(polys, dc->a.polyFill), Realize(*dc, dc->a.brush), dc->a.rop2);
+  if (dc->surf)
+    FillSpans(*dc, PolygonSpans(polys, dc->a.polyFill, 0, dc->surf->height), Realize(*dc, dc->a.brush), dc->a.rop2);
   RealPen pen = PenOf(*dc);
   for (auto& poly : polys) {
     std::vector<POINT> closed = poly;

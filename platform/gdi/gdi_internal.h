@@ -72,6 +72,7 @@ struct Object {
   virtual ~Object() = default;
   Kind kind;
   bool stock = false;
+  bool doomed = false;  // deleted while selected: goes when the last DC lets it go
 };
 
 struct PenObj : Object {
@@ -192,6 +193,13 @@ HGDIOBJ Insert(std::unique_ptr<Object> o);
 // Every device context alive, to find the users of an object.
 std::vector<DcObj*>& LiveDcs();
 HDC InsertDc(std::unique_ptr<DcObj> dc);
+// Whether a DC has the object selected, now or in a saved state.
+bool InUse(HGDIOBJ h);
+// Deletes an object that was deleted while selected, once nothing holds it.
+void Reap(HGDIOBJ h);
+// Reaps everything a DC's attributes hold.
+void ReapAll(const std::vector<HGDIOBJ>& handles);
+std::vector<HGDIOBJ> HeldBy(const DcObj& dc);
 
 // The screen's framebuffer and its settings.
 std::shared_ptr<Surface> ScreenSurface();

@@ -1,14 +1,16 @@
 // Icons and cursors: AND/XOR image pairs, the stock shapes drawn by us, and
 // bitmaps, icons and cursors loaded from a module's resources.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "gdi/bitmap.h"
 #include "gdi/icon.h"
 
 namespace platform::gdi {
-std::vector<Region::Span> ShapeSpans(RECT r, int ew, int eh);
-std::vector<Region::Span> PolygonSpans(const std::vector<std::vector<POINT>>& polys, int mode);
+std::vector<Region::Span> ShapeSpans(RECT r, int ew, int eh, int ylo = INT_MIN, int yhi = INT_MAX);
+std::vector<Region::Span> PolygonSpans(const std::vector<std::vector<POINT>>& polys, int mode, int ylo = INT_MIN,
+                                       int yhi = INT_MAX);
 
 namespace {
 

@@ -68,6 +68,14 @@ struct Player {
 
 int16_t S(const uint16_t* p, size_t i) { return int16_t(p[i]); }
 
+// A DIB carried in a record: header, colours and bits within `avail` bytes.
+void DibRecord(HDC h, const uint8_t* dib, size_t avail, UINT use, DWORD rop, int xd, int yd, int wd, int hd, int xs,
+               int ys, int ws, int hs) {
+  Dib d;
+  if (!ParseDib(dib, avail, use, GetDc(h), d)) return;
+  StretchDibBytes(h, xd, yd, wd, hd, xs, ys, ws, hs, dib, avail, dib + d.headerBytes, avail - d.headerBytes, use, rop);
+}
+
 // Plays one record; words holds rdParm, n of them.
 void Play(Player& pl, WORD fn, const uint16_t* w, size_t n, const uint8_t* bytes) {
   HDC h = pl.hdc;
@@ -265,51 +273,40 @@ void Play(Player& pl, WORD fn, const uint16_t* w, size_t n, const uint8_t* bytes
     case META_INVERTREGION: if (need(1)) InvertRgn(h, pl.At(w[0])); break;
     case META_STRETCHDIB: {
       if (!need(11)) break;
-      const uint8_t* dib = bytes + 22;
-      size_t avail = n * 2 - 22;
-      Dib d;
-      if (!ParseDib(dib, avail, w[2], GetDc(h), d)) break;
-      StretchDIBits(h, S(w, 10), S(w, 9), S(w, 8), S(w, 7), S(w, 6), S(w, 5), S(w, 4), S(w, 3), dib + d.headerBytes,
-                    reinterpret_cast<const BITMAPINFO*>(dib), w[2], colour(0));
+      DibRecord(h, bytes + 22, n * 2 - 22, w[2], colour(0), S(w, 10), S(w, 9), S(w, 8), S(w, 7), S(w, 6), S(w, 5),
+                S(w, 4), S(w, 3));
       break;
     }
     case META_DIBSTRETCHBLT: {
-      bool withBits = n > 10;
+      // Without a bitmap the record has exactly its 11 parameters.
+      bool withBits = n != 11;
       if (!need(withBits ? 10 : 11)) break;
       DWORD rop = colour(0);
       if (!withBits) {
         PatBlt(h, S(w, 10), S(w, 9), S(w, 8), S(w, 7), rop);
         break;
       }
-      const uint8_t* dib = bytes + 20;
-      Dib d;
-      if (!ParseDib(dib, n * 2 - 20, DIB_RGB_COLORS, GetDc(h), d)) break;
-      StretchDIBits(h, S(w, 9), S(w, 8), S(w, 7), S(w, 6), S(w, 5), S(w, 4), S(w, 3), S(w, 2), dib + d.headerBytes,
-                    reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, rop);
+      DibRecord(h, bytes + 20, n * 2 - 20, DIB_RGB_COLORS, rop, S(w, 9), S(w, 8), S(w, 7), S(w, 6), S(w, 5), S(w, 4),
+                S(w, 3), S(w, 2));
       break;
     }
     case META_DIBBITBLT: {
-      bool withBits = n > 8;
+      bool withBits = n != 9;
       if (!need(8)) break;
       DWORD rop = colour(0);
       if (!withBits) {
-        PatBlt(h, S(w, 7), S(w, 6), S(w, 5), S(w, 4), rop);
+        PatBlt(h, S(w, 8), S(w, 7), S(w, 6), S(w, 5), rop);
         break;
       }
-      const uint8_t* dib = bytes + 16;
-      Dib d;
-      if (!ParseDib(dib, n * 2 - 16, DIB_RGB_COLORS, GetDc(h), d)) break;
-      StretchDIBits(h, S(w, 7), S(w, 6), S(w, 5), S(w, 4), S(w, 3), S(w, 2), S(w, 5), S(w, 4), dib + d.headerBytes,
-                    reinterpret_cast<const BITMAPINFO*>(dib), DIB_RGB_COLORS, rop);
+      DibRecord(h, bytes + 16, n * 2 - 16, DIB_RGB_COLORS, rop, S(w, 7), S(w, 6), S(w, 5), S(w, 4), S(w, 3), S(w, 2),
+                S(w, 5), S(w, 4));
       break;
     }
     case META_SETDIBTODEV: {
       if (!need(9)) break;
-      const uint8_t* dib = bytes + 18;
-      Dib d;
-      if (!ParseDib(dib, n * 2 - 18, w[0], GetDc(h), d)) break;
-      SetDIBitsToDevice(h, S(w, 8), S(w, 7), S(w, 6), S(w, 5), S(w, 4), S(w, 3), w[2], w[1], dib + d.headerBytes,
-                        reinterpret_cast<const BITMAPINFO*>(dib), w[0]);
+      // The record holds the whole band; it is drawn one to one.
+      DibRecord(h, bytes + 18, n * 2 - 18, w[0], SRCCOPY, S(w, 8), S(w, 7), S(w, 6), S(w, 5), S(w, 4), S(w, 3),
+                S(w, 6), S(w, 5));
       break;
     }
     default:

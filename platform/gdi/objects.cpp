@@ -91,12 +91,44 @@ PaletteObj* Pal(HPALETTE h) { return Get<PaletteObj>(h, Kind::Palette); }
 
 }  // namespace
 
+// Values up to 0x3F never name an object, so that a brush given as COLOR_xxx + 1
+// (as class backgrounds are) cannot be mistaken for one.
 ObjectTable& Objects() {
-  static ObjectTable t(0x0010, 0xFFF0);
+  static ObjectTable t(0x0040, 0xFFF0);
   return t;
 }
 
 HGDIOBJ Insert(std::unique_ptr<Object> o) { return Objects().Insert(std::move(o)); }
+
+static bool Holds(const DcAttrs& a, HGDIOBJ h) {
+  return a.pen == h || a.brush == h || a.font == h || a.palette == h || a.bitmap == h;
+}
+
+bool InUse(HGDIOBJ h) {
+  for (DcObj* d : LiveDcs()) {
+    if (Holds(d->a, h)) return true;
+    for (auto& s : d->saved)
+      if (Holds(s, h)) return true;
+  }
+  return false;
+}
+
+void Reap(HGDIOBJ h) {
+  Object* o = Objects().Lookup(h);
+  if (o && o->doomed && !InUse(h)) Objects().Erase(h);
+}
+
+void ReapAll(const std::vector<HGDIOBJ>& handles) {
+  for (HGDIOBJ h : handles) Reap(h);
+}
+
+std::vector<HGDIOBJ> HeldBy(const DcObj& dc) {
+  std::vector<HGDIOBJ> v;
+  auto add = [&](const DcAttrs& a) { v.insert(v.end(), {a.pen, a.brush, a.font, a.palette, a.bitmap}); };
+  add(dc.a);
+  for (auto& s : dc.saved) add(s);
+  return v;
+}
 
 void EnsureInit() {
   if (g_init) return;
@@ -247,7 +279,6 @@ using namespace platform::gdi;
 namespace platform::gdi {
 HGDIOBJ SelectFontObj(DcObj& dc, HFONT h);
 HGDIOBJ SelectBitmapObj(DcObj& dc, HBITMAP h);
-void ReleaseDcObjects(DcObj& dc);
 }  // namespace platform::gdi
 
 extern "C" {
@@ -268,20 +299,30 @@ WINAPI_EXPORT HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return 0;
   Object* o = Objects().Lookup(h);
-  if (!o) return 0;
+  if (!o || o->doomed) return 0;
   switch (o->kind) {
     case Kind::Pen: {
       HGDIOBJ old = dc->a.pen;
       dc->a.pen = h;
+      Reap(old);
       return old;
     }
     case Kind::Brush: {
       HGDIOBJ old = dc->a.brush;
       dc->a.brush = h;
+      Reap(old);
       return old;
     }
-    case Kind::Font: return SelectFontObj(*dc, h);
-    case Kind::Bitmap: return SelectBitmapObj(*dc, h);
+    case Kind::Font: {
+      HGDIOBJ old = SelectFontObj(*dc, h);
+      Reap(old);
+      return old;
+    }
+    case Kind::Bitmap: {
+      HGDIOBJ old = SelectBitmapObj(*dc, h);
+      if (old) Reap(old);
+      return old;
+    }
     case Kind::Region: {
       // Selecting a region sets the clip region and returns its kind.
       SelectClipRgn(hdc, h);
@@ -296,12 +337,12 @@ WINAPI_EXPORT BOOL WINAPI DeleteObject(HGDIOBJ h) {
   Object* o = Objects().Lookup(h);
   if (!o || o->kind == Kind::Dc || o->kind == Kind::MetaFile || o->kind == Kind::Icon) return FALSE;
   if (o->stock) return TRUE;
-  if (o->kind == Kind::Bitmap && static_cast<BitmapObj*>(o)->selectedIn) return FALSE;
-  // An object selected into a DC stays until it is deselected.
-  bool inUse = false;
-  for (DcObj* d : LiveDcs())
-    if (d->a.pen == h || d->a.brush == h || d->a.font == h || d->a.palette == h) inUse = true;
-  if (inUse) return FALSE;
+  // An object still selected into a DC is deleted when the DC lets it go, so
+  // that deleting in the wrong order neither breaks drawing nor leaks.
+  if (InUse(h)) {
+    o->doomed = true;
+    return TRUE;
+  }
   Objects().Erase(h);
   return TRUE;
 }

@@ -35,14 +35,24 @@ template <unsigned T>
 void Row(Pixel* d, const Pixel* s, const Pixel* prow, int phase, int n) {
   if constexpr (T == 0xCC) {
     std::memcpy(d, s, size_t(n) * sizeof(Pixel));
-  } else if constexpr (!UsesD(T) && !UsesS(T)) {
-    // Only the pattern: PATCOPY, its inverse, black and white.
-    for (int i = 0; i < n; ++i) d[i] = (R3<T>(prow[(phase + i) & 7], 0, 0) & 0x00FFFFFF) | kAlpha;
   } else {
-    for (int i = 0; i < n; ++i) {
-      uint32_t p = UsesP(T) ? prow[(phase + i) & 7] : 0;
-      uint32_t sv = UsesS(T) ? s[i] : 0;
-      d[i] = (R3<T>(p, sv, d[i]) & 0x00FFFFFF) | kAlpha;
+    // The pattern row laid out flat, a chunk at a time, so the loop runs straight.
+    constexpr int kChunk = 256;
+    Pixel pat[kChunk];
+    if constexpr (UsesP(T)) {
+      for (int i = 0; i < 8; ++i) pat[i] = prow[(phase + i) & 7];
+      for (int len = 8; len < kChunk; len *= 2) std::memcpy(pat + len, pat, size_t(len) * sizeof(Pixel));
+    }
+    for (int base = 0; base < n; base += kChunk) {
+      int m = std::min(kChunk, n - base);
+      Pixel* dd = d + base;
+      const Pixel* ss = UsesS(T) ? s + base : nullptr;
+      for (int i = 0; i < m; ++i) {
+        uint32_t p = UsesP(T) ? pat[i] : 0;
+        uint32_t sv = UsesS(T) ? ss[i] : 0;
+        uint32_t dv = UsesD(T) ? dd[i] : 0;
+        dd[i] = (R3<T>(p, sv, dv) & 0x00FFFFFF) | kAlpha;
+      }
     }
   }
 }

@@ -202,14 +202,14 @@ RECT Norm(int l, int t, int r, int b) {
 }
 
 // Spans of a rectangle with elliptic corners; also gives ellipses (full-size corners).
-std::vector<Region::Span> RoundSpans(RECT r, int ew, int eh) {
+std::vector<Region::Span> RoundSpans(RECT r, int ew, int eh, int ylo = INT_MIN, int yhi = INT_MAX) {
   std::vector<Region::Span> spans;
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return spans;
   ew = std::min(std::abs(ew), w);
   eh = std::min(std::abs(eh), h);
   double a = ew / 2.0, b = eh / 2.0;
-  for (int y = r.top; y < r.bottom; ++y) {
+  for (int y = std::max(r.top, ylo); y < std::min(r.bottom, yhi); ++y) {
     double cy = y + 0.5;
     double inset = 0;
     double dy = 0;
@@ -228,10 +228,12 @@ std::vector<Region::Span> RoundSpans(RECT r, int ew, int eh) {
 }  // namespace
 
 namespace platform::gdi {
-std::vector<Region::Span> ShapeSpans(RECT r, int ew, int eh) { return RoundSpans(r, ew, eh); }
+std::vector<Region::Span> ShapeSpans(RECT r, int ew, int eh, int ylo, int yhi) {
+  return RoundSpans(r, ew, eh, ylo, yhi);
+}
 
 // Scan conversion of polygons, sampling pixel centres.
-std::vector<Region::Span> PolygonSpans(const std::vector<std::vector<POINT>>& polys, int mode) {
+std::vector<Region::Span> PolygonSpans(const std::vector<std::vector<POINT>>& polys, int mode, int ylo, int yhi) {
   struct Edge {
     double x0, y0, x1, y1;
     int dir;
@@ -257,7 +259,7 @@ std::vector<Region::Span> PolygonSpans(const std::vector<std::vector<POINT>>& po
     int dir;
   };
   std::vector<Cross> xs;
-  for (int y = ymin; y < ymax; ++y) {
+  for (int y = std::max(ymin, ylo); y < std::min(ymax, yhi); ++y) {
     double cy = y + 0.5;
     xs.clear();
     for (auto& e : edges)
@@ -314,7 +316,7 @@ WINAPI_EXPORT HRGN WINAPI CreatePolyPolygonRgn(const POINT FAR* lppt, const int 
     polys.emplace_back(p, p + counts[i]);
     p += counts[i];
   }
-  return NewRegion(Region::FromSpans(PolygonSpans(polys, mode)));
+  return NewRegion(Region::FromSpans(PolygonSpans(polys, mode, INT_MIN, INT_MAX)));
 }
 
 WINAPI_EXPORT HRGN WINAPI CreatePolygonRgn(const POINT FAR* lppt, int n, int mode) {
@@ -383,14 +385,8 @@ WINAPI_EXPORT int WINAPI IntersectClipRect(HDC hdc, int l, int t, int r, int b) 
   if (!dc) return ERROR;
   POINT p = dc->ToDevice(l, t), q = dc->ToDevice(r, b);
   Region rect = Region::FromRect(Norm(p.x, p.y, q.x, q.y));
-  if (dc->a.clip) {
-    dc->a.clip = Region::Combine(*dc->a.clip, rect, RGN_AND);
-  } else {
-    // Without a clip region the whole device is the clip region.
-    Region vis = dc->vis;
-    vis.Offset(-dc->origin.x, -dc->origin.y);
-    dc->a.clip = Region::Combine(vis, rect, RGN_AND);
-  }
+  // Without a clip region of its own the DC clips to the whole device.
+  dc->a.clip = dc->a.clip ? Region::Combine(*dc->a.clip, rect, RGN_AND) : rect;
   dc->ClipChanged();
   return dc->Clip().Kind();
 }
@@ -400,13 +396,7 @@ WINAPI_EXPORT int WINAPI ExcludeClipRect(HDC hdc, int l, int t, int r, int b) {
   if (!dc) return ERROR;
   POINT p = dc->ToDevice(l, t), q = dc->ToDevice(r, b);
   Region rect = Region::FromRect(Norm(p.x, p.y, q.x, q.y));
-  Region base;
-  if (dc->a.clip) {
-    base = *dc->a.clip;
-  } else {
-    base = dc->vis;
-    base.Offset(-dc->origin.x, -dc->origin.y);
-  }
+  Region base = dc->a.clip ? *dc->a.clip : Region::FromRect(RECT{-32768, -32768, 32767, 32767});
   dc->a.clip = Region::Combine(base, rect, RGN_DIFF);
   dc->ClipChanged();
   return dc->Clip().Kind();
@@ -416,7 +406,9 @@ WINAPI_EXPORT int WINAPI OffsetClipRgn(HDC hdc, int dx, int dy) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return ERROR;
   if (dc->a.clip) {
-    dc->a.clip->Offset(dc->ScaleX(dx), dc->ScaleY(dy));
+    int ddx = dc->IsText() ? dx : MulDivRound(dx, dc->a.vExt.cx, dc->a.wExt.cx);
+    int ddy = dc->IsText() ? dy : MulDivRound(dy, dc->a.vExt.cy, dc->a.wExt.cy);
+    dc->a.clip->Offset(ddx, ddy);
     dc->ClipChanged();
   }
   return dc->Clip().Kind();

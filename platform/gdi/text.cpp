@@ -11,11 +11,6 @@ using namespace platform::gdi;
 
 namespace {
 
-struct Run {
-  const unsigned char* s;
-  int n;
-};
-
 // Device advances of each character, with the DC's extra spacing.
 std::vector<int> Advances(DcObj& dc, RealFont& rf, const unsigned char* s, int n, const int* dx) {
   std::vector<int> adv(size_t(std::max(n, 0)));
@@ -441,6 +436,7 @@ WINAPI_EXPORT BOOL WINAPI GrayString(HDC hdc, HBRUSH hbr, GRAYSTRINGPROC proc, L
                                      int cx, int cy) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return FALSE;
+  if (!dc->surf) return TRUE;  // nothing to draw on
   const char* str = proc ? nullptr : reinterpret_cast<const char*>(lp);
   if (!proc && !str) return FALSE;
   if (!proc && cch <= 0) cch = int(std::strlen(str));

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -90,17 +91,24 @@ void Zero(GlobalBlock& b, DWORD from, DWORD to) {
 }  // namespace
 
 Reservation::~Reservation() {
-  if (base_) munmap(base_, reserved_);
+  if (base_) {
+    Unpoison(base_, marked_);
+    munmap(base_, reserved_);
+  }
 }
 
 Reservation& Reservation::operator=(Reservation&& o) noexcept {
   if (this != &o) {
-    if (base_) munmap(base_, reserved_);
+    if (base_) {
+      Unpoison(base_, marked_);
+      munmap(base_, reserved_);
+    }
     base_ = o.base_;
     reserved_ = o.reserved_;
     usable_ = o.usable_;
+    marked_ = o.marked_;
     o.base_ = nullptr;
-    o.reserved_ = o.usable_ = 0;
+    o.reserved_ = o.usable_ = o.marked_ = 0;
   }
   return *this;
 }
@@ -128,6 +136,10 @@ bool Reservation::Resize(size_t size) {
     mprotect(base_ + u, usable_ - u, PROT_NONE);
   }
   usable_ = u;
+  // Only the usable pages need marking; the rest cannot be touched at all.
+  Unpoison(base_, size);
+  Poison(base_ + size, usable_ - size);
+  marked_ = std::max(marked_, usable_);
   return true;
 }
 
@@ -232,6 +244,7 @@ WINAPI_EXPORT HGLOBAL GlobalReAlloc(HGLOBAL hglb, DWORD cbNewSize, UINT fuAlloc)
   if (size <= b->mem.Reserved()) {
     if (!ResizeGlobalInPlace(*b, size)) return 0;
     if (zero) Zero(*b, old, size);
+    if (b->heap) b->heap->Shadow();
     return hglb;
   }
   const bool mayMove = !b->heap && (b->Moveable() ? b->locks == 0 : (fuAlloc & GMEM_MOVEABLE) != 0);

@@ -48,9 +48,20 @@ LocalHeap* Current() { return L().current ? HeapOf(L().current) : TaskHeap(); }
 
 LocalHeap::LocalHeap(GlobalBlock& seg, uint32_t begin, uint32_t end) : seg_(seg), begin_(begin), end_(end) {
   if (end_ > begin_) free_[begin_] = end_ - begin_;
+  Hide(begin_, end_ - begin_);
 }
 
 uint8_t* LocalHeap::Mem(uint32_t off) const { return seg_.Base() + off; }
+
+void LocalHeap::Expose(const Block& b) const {
+  Unpoison(Mem(b.off), b.size);
+  Poison(Mem(b.off + b.size), b.len - b.size);
+}
+
+void LocalHeap::Shadow() {
+  Hide(begin_, end_ - begin_);
+  for (auto& [off, h] : used_) Expose(blocks_.at(h));
+}
 
 LocalHeap::Block* LocalHeap::Find(HLOCAL h) {
   auto it = blocks_.find(h);
@@ -120,6 +131,7 @@ bool LocalHeap::Grow(uint32_t len) {
   if (!ResizeGlobalInPlace(seg_, newEnd)) return false;
   Release(end_, newEnd - end_);
   end_ = newEnd;
+  Shadow();
   return true;
 }
 
@@ -155,7 +167,8 @@ HLOCAL LocalHeap::Alloc(UINT flags, UINT size) {
     b.len = Round4(size);
     if (!Place(b.len, !(flags & LMEM_NOCOMPACT), &b.off)) return 0;
     Take(b.off, b.len);
-    if (flags & LMEM_ZEROINIT) std::memset(Mem(b.off), 0, b.len);
+    Expose(b);
+    if (flags & LMEM_ZEROINIT) std::memset(Mem(b.off), 0, size);
   }
   HLOCAL h = NewHandle();
   if (!b.discarded) used_[b.off] = h;
@@ -179,6 +192,7 @@ HLOCAL LocalHeap::ReAlloc(HLOCAL h, UINT size, UINT flags) {
     if (!b->discarded) {
       used_.erase(b->off);
       Release(b->off, b->len);
+      Hide(b->off, b->len);
       b->off = b->len = b->size = 0;
       b->discarded = true;
     }
@@ -190,25 +204,29 @@ HLOCAL LocalHeap::ReAlloc(HLOCAL h, UINT size, UINT flags) {
     if (!Place(newLen, !(flags & LMEM_NOCOMPACT), &off)) return 0;
     b = Find(h);
     Take(off, newLen);
-    if (zero) std::memset(Mem(off), 0, newLen);
     b->off = off;
     b->len = newLen;
     b->size = size;
     b->discarded = false;
     used_[off] = h;
+    Expose(*b);
+    if (zero) std::memset(Mem(off), 0, size);
     return h;
   }
   const uint32_t oldLen = b->len, oldSize = b->size;
   if (newLen <= oldLen) {
     Release(b->off + newLen, oldLen - newLen);
+    Hide(b->off + newLen, oldLen - newLen);
     b->len = newLen;
     b->size = size;
+    Expose(*b);
     if (zero && size > oldSize) std::memset(Mem(b->off + oldSize), 0, size - oldSize);
     return h;
   }
   if (ExtendInPlace(*b, newLen)) {
     b->size = size;
-    if (zero) std::memset(Mem(b->off + oldSize), 0, newLen - oldSize);
+    Expose(*b);
+    if (zero) std::memset(Mem(b->off + oldSize), 0, size - oldSize);
     return h;
   }
   const bool mayMove = b->Moveable() ? b->locks == 0 : (flags & LMEM_MOVEABLE) != 0;
@@ -217,9 +235,11 @@ HLOCAL LocalHeap::ReAlloc(HLOCAL h, UINT size, UINT flags) {
   // Compaction may slide this very block; its entry is updated in place.
   if (Place(newLen, !(flags & LMEM_NOCOMPACT), &off)) {
     Take(off, newLen);
-    std::memcpy(Mem(off), Mem(b->off), oldLen);
+    Unpoison(Mem(off), oldSize);
+    std::memcpy(Mem(off), Mem(b->off), oldSize);
     used_.erase(b->off);
     Release(b->off, oldLen);
+    Hide(b->off, oldLen);
   } else {
     // Perhaps it fits once its own bytes are counted free; the bytes stay put until
     // the move, and nothing else is written meanwhile.
@@ -229,16 +249,25 @@ HLOCAL LocalHeap::ReAlloc(HLOCAL h, UINT size, UINT flags) {
     if (!FirstFit(newLen, &off) && !(Grow(newLen) && FirstFit(newLen, &off))) {
       Take(oldOff, oldLen);
       used_[oldOff] = h;
+      Shadow();
       return 0;
     }
     Take(off, newLen);
-    std::memmove(Mem(off), Mem(oldOff), oldLen);
+    Unpoison(Mem(off), newLen);
+    Unpoison(Mem(oldOff), oldSize);
+    std::memmove(Mem(off), Mem(oldOff), oldSize);
+    b->off = off;
+    b->len = newLen;
+    b->size = size;
+    used_[off] = h;
+    Shadow();
   }
   b->off = off;
   b->len = newLen;
   b->size = size;
   used_[off] = h;
-  if (zero) std::memset(Mem(off + oldSize), 0, newLen - oldSize);
+  Expose(*b);
+  if (zero) std::memset(Mem(off + oldSize), 0, size - oldSize);
   return h;
 }
 
@@ -248,6 +277,7 @@ HLOCAL LocalHeap::Free(HLOCAL h) {
   if (!b->discarded) {
     used_.erase(b->off);
     Release(b->off, b->len);
+    Hide(b->off, b->len);
   }
   blocks_.erase(h);
   return 0;
@@ -298,6 +328,7 @@ UINT LocalHeap::LargestFree() const {
 }
 
 UINT LocalHeap::Compact(UINT minFree) {
+  Unpoison(Mem(begin_), end_ - begin_);
   uint32_t dst = begin_;
   std::map<uint32_t, HLOCAL> moved;
   for (auto& [off, h] : used_) {
@@ -317,6 +348,7 @@ UINT LocalHeap::Compact(UINT minFree) {
     at = off + blocks_.at(h).len;
   }
   if (end_ > at) free_[at] = end_ - at;
+  Shadow();
   return LargestFree();
 }
 
@@ -331,6 +363,7 @@ UINT LocalHeap::Shrink(UINT keep) {
         free_.erase(last);
         if (newEnd > start) free_[start] = newEnd - start;
         end_ = newEnd;
+        Shadow();
       }
     }
   }
@@ -352,6 +385,7 @@ WINAPI_EXPORT BOOL LocalInit(UINT uSegment, UINT uStartAddr, UINT uEndAddr) {
   if (begin >= end) return FALSE;
   if (seg->heap && seg->heap->LiveBlocks()) return FALSE;
   if (end > seg->size && !ResizeGlobalInPlace(*seg, end)) return FALSE;
+  if (seg->heap) Unpoison(seg->Base() + seg->heap->Begin(), seg->heap->End() - seg->heap->Begin());
   seg->heap = std::make_unique<LocalHeap>(*seg, begin, end);
   std::memset(seg->Base() + begin - kHeapHeader, 0, kHeapHeader);
   GlobalLock(uSegment);

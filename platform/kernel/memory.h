@@ -10,7 +10,31 @@
 
 #include "win/types.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KERNEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KERNEL_ASAN 1
+#endif
+#endif
+#ifdef KERNEL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace platform::kernel {
+
+// Under the address sanitizer, bytes that no block owns are marked, so that a stray
+// read or write (past a block, after a free) is reported where it happens.
+inline void Poison(const void* p, size_t n) {
+#ifdef KERNEL_ASAN
+  if (n) __asan_poison_memory_region(p, n);
+#endif
+}
+inline void Unpoison(const void* p, size_t n) {
+#ifdef KERNEL_ASAN
+  if (n) __asan_unpoison_memory_region(p, n);
+#endif
+}
 
 // Host memory behind one global block: an address range reserved once, of which the
 // first pages are usable, so that the block grows and shrinks without moving.
@@ -34,6 +58,7 @@ class Reservation {
   uint8_t* base_ = nullptr;
   size_t reserved_ = 0;
   size_t usable_ = 0;  // page multiple
+  size_t marked_ = 0;  // extent whose sanitizer marks must be cleared before unmapping
 };
 
 class LocalHeap;
@@ -77,6 +102,8 @@ class LocalHeap {
   UINT Shrink(UINT keep);
 
   size_t LiveBlocks() const { return blocks_.size(); }
+  // Marks free bytes and padding again after the segment's memory was remapped.
+  void Shadow();
   uint32_t Begin() const { return begin_; }
   uint32_t End() const { return end_; }
   UINT LargestFree() const;
@@ -106,6 +133,8 @@ class LocalHeap {
   // are free.
   bool ExtendInPlace(Block& b, uint32_t newLen);
   uint8_t* Mem(uint32_t off) const;
+  void Expose(const Block& b) const;
+  void Hide(uint32_t off, uint32_t len) const { Poison(Mem(off), len); }
 
   GlobalBlock& seg_;
   uint32_t begin_, end_;

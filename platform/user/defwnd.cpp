@@ -132,6 +132,7 @@ extern "C" WINAPI_EXPORT LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARA
       if (IsTopLevel(w)) RegistryChanged();
       if ((w->style & WS_CAPTION) == WS_CAPTION || (w->style & WS_MINIMIZE)) {
         w->ncPaint = true;
+        MarkPaintPending();
         if (IsWindowVisible(hwnd)) DrawNonClient(hwnd, S().active == hwnd);
       }
       return TRUE;
@@ -254,6 +255,7 @@ extern "C" WINAPI_EXPORT LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARA
     }
     case WM_SETREDRAW:
       w->redraw = wp != 0;
+      if (w->redraw) MarkPaintPending();
       return 0;
     case WM_CANCELMODE:
       if (S().capture == hwnd) ReleaseCapture();

@@ -225,11 +225,14 @@ void CookMouse(const screen::InputEvent& ev) {
     in.lastPt = pt;
     in.lastHwnd = hwnd;
     // A click in an inactive window activates it first.
-    if (!s.capture) {
+    // A click on anything but the active window asks first (children pass the
+    // question to their parents); an inactive top-level window is activated.
+    if (!s.capture && hwnd != s.active) {
       HWND top = TopLevelOf(hwnd);
-      if (top && top != s.active) {
+      if (top) {
         LRESULT ma = Send(hwnd, WM_MOUSEACTIVATE, top, MAKELPARAM(WORD(hit), msg));
-        if ((ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && FindLocal(top)) Activate(top, WA_CLICKACTIVE, true);
+        if (top != s.active && (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) && FindLocal(top))
+          Activate(top, WA_CLICKACTIVE, true);
         if (ma == MA_ACTIVATEANDEAT || ma == 4) return;
         if (!FindLocal(hwnd)) return;
       }
@@ -240,6 +243,20 @@ void CookMouse(const screen::InputEvent& ev) {
     if (!FindLocal(hwnd)) return;
   }
   if (MouseHookSaysSkip(msg, hwnd, hit)) return;
+  // A button pressed on a child tells its parents (unless it asked them not to be told).
+  if (down && client && msg != base + 2) {
+    HWND child = hwnd;
+    for (int depth = 0; depth < 64; ++depth) {
+      Window* c = FindLocal(child);
+      if (!c || !(c->style & WS_CHILD) || (c->exStyle & WS_EX_NOPARENTNOTIFY) || c->parent == Desktop()) break;
+      HWND parent = c->parent;
+      POINT pp = pt;
+      ScreenToClient(parent, &pp);
+      Send(parent, WM_PARENTNOTIFY, WPARAM(msg), MAKELPARAM(WORD(int16_t(pp.x)), WORD(int16_t(pp.y))));
+      child = parent;
+    }
+    if (!FindLocal(hwnd)) return;
+  }
   if (client) {
     POINT c = pt;
     ScreenToClient(hwnd, &c);
@@ -445,7 +462,8 @@ bool NextInputMessage(HWND filter, UINT first, UINT last, MSG* out, bool remove)
       return true;
     }
     // Messages for windows that have gone are dropped.
-    in.cooked.erase(std::remove_if(in.cooked.begin(), in.cooked.end(), [](const Cooked& c) { return !FindLocal(c.msg.hwnd); }),
+    if (!in.cooked.empty())
+      in.cooked.erase(std::remove_if(in.cooked.begin(), in.cooked.end(), [](const Cooked& c) { return !FindLocal(c.msg.hwnd); }),
                     in.cooked.end());
     if (in.raw.empty()) return false;
     // Coalesce moves: only the newest of a run of mouse moves matters.
@@ -685,9 +703,17 @@ WINAPI_EXPORT void WINAPI SetCursorPos(int x, int y) {
   in.cursor = p;
 }
 
+namespace {
+void ShowShape() {
+  InputState& in = I();
+  if (&platform::screen::SetCursorShape) platform::screen::SetCursorShape(in.cursorCount >= 0 ? in.cursorShape : 0);
+}
+}  // namespace
+
 WINAPI_EXPORT HCURSOR WINAPI SetCursor(HCURSOR cur) {
   HCURSOR old = I().cursorShape;
   I().cursorShape = cur;
+  if (old != cur) ShowShape();
   return old;
 }
 
@@ -696,6 +722,7 @@ WINAPI_EXPORT HCURSOR WINAPI GetCursor(void) { return I().cursorShape; }
 WINAPI_EXPORT int WINAPI ShowCursor(BOOL show) {
   InputState& in = I();
   in.cursorCount += show ? 1 : -1;
+  ShowShape();
   return in.cursorCount;
 }
 

@@ -103,14 +103,14 @@ bool Peek(MSG* msg, HWND filter, UINT first, UINT last, UINT flags, bool block) 
   for (;;) {
     if (Take(msg, filter, first, last, remove)) {
       s.last = *msg;
-      if (HasHook(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, remove ? 1 : 0, 0, LPARAM(msg));
+      if (HasHook(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, LPARAM(msg));
       if (remove) SetKeyStateFor(*msg);
       return true;
     }
     if (!block) {
       if (PollDescriptors(0) && Take(msg, filter, first, last, remove)) {
         s.last = *msg;
-        if (HasHook(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, remove ? 1 : 0, 0, LPARAM(msg));
+        if (HasHook(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, LPARAM(msg));
         if (remove) SetKeyStateFor(*msg);
         return true;
       }
@@ -277,12 +277,17 @@ WINAPI_EXPORT void WINAPI PostQuitMessage(int code) {
 
 WINAPI_EXPORT BOOL WINAPI GetMessage(MSG FAR* msg, HWND hwnd, UINT first, UINT last) {
   if (!msg) return FALSE;
+  // A filter window that does not exist could never be satisfied: fail, do not wait for ever.
+  if (hwnd && !FindLocal(hwnd)) {
+    *msg = MSG{};
+    return -1;
+  }
   Peek(msg, hwnd, first, last, PM_REMOVE, true);
   return msg->message != WM_QUIT;
 }
 
 WINAPI_EXPORT BOOL WINAPI PeekMessage(MSG FAR* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
-  if (!msg) return FALSE;
+  if (!msg || (hwnd && !FindLocal(hwnd))) return FALSE;
   return Peek(msg, hwnd, first, last, flags, false) ? TRUE : FALSE;
 }
 

@@ -614,10 +614,11 @@ void DefSysCommand(HWND hwnd, UINT full, LPARAM lp) {
       ShowWindow(hwnd, SW_MINIMIZE);
       break;
     case SC_MAXIMIZE:
-      ShowWindow(hwnd, SW_SHOWMAXIMIZED);
-      break;
     case SC_RESTORE:
-      ShowWindow(hwnd, SW_RESTORE);
+      // An icon may refuse to open.
+      if (IsIconic(hwnd) && !Send(hwnd, WM_QUERYOPEN, 0, 0)) return;
+      if (!IsWindow(hwnd)) return;
+      ShowWindow(hwnd, cmd == SC_MAXIMIZE ? SW_SHOWMAXIMIZED : SW_RESTORE);
       break;
     case SC_MOVE:
     case SC_SIZE:

@@ -50,6 +50,7 @@ void ExposeTree(HWND hwnd, const RECT& screen, HWND skip) {
     for (RECT r : vis) {
       r = RectOffset(r, -o.x, -o.y);
       Add(w->update, r);
+      MarkPaintPending();
       if (!RectEmpty(RectIntersect(r, client)) || true) w->erase = true;
       RECT inClient = RectIntersect(r, client);
       if (!EqualRect(&inClient, &r)) w->ncPaint = true;
@@ -102,6 +103,7 @@ void InvalidateWindowArea(HWND hwnd, const RECT* rc, bool erase, bool children, 
   if (!frame) r = RectIntersect(r, client);
   if (RectEmpty(r)) return;
   Add(w->update, r);
+  MarkPaintPending();
   if (erase) w->erase = true;
   RECT inClient = RectIntersect(r, client);
   if (frame && !EqualRect(&inClient, &r)) w->ncPaint = true;
@@ -150,6 +152,8 @@ void WindowsChanged(const RECT& oldScreen, HWND moved) {
   for (HWND h : sibs) ExposeTree(h, oldScreen, moved);
 }
 
+void MarkPaintPending() { S().paintPending = true; }
+
 bool NeedsPaint(const Window* w) {
   if (!Painting(w)) return false;
   if (w->internalPaint) return true;
@@ -187,10 +191,13 @@ HWND Visit(HWND h, HWND filter) {
 }  // namespace
 
 HWND FindPaintWindow(HWND filter) {
+  State& s = S();
+  if (!s.paintPending) return 0;
   Window* d = FindLocal(Desktop());
   std::vector<HWND> tops = d->children;
   for (HWND h : tops)
     if (HWND r = Visit(h, filter)) return r;
+  if (!filter) s.paintPending = false;
   return 0;
 }
 
@@ -354,7 +361,10 @@ WINAPI_EXPORT BOOL WINAPI RedrawWindow(HWND hwnd, const RECT FAR* rc, HRGN rgn, 
       InvalidateWindowArea(hwnd, &r, (flags & RDW_ERASE) != 0, children, (flags & RDW_FRAME) != 0);
     }
   }
-  if ((w = FindLocal(hwnd)) && (flags & RDW_INTERNALPAINT)) w->internalPaint = true;
+  if ((w = FindLocal(hwnd)) && (flags & RDW_INTERNALPAINT)) {
+    w->internalPaint = true;
+    MarkPaintPending();
+  }
   if ((w = FindLocal(hwnd)) && (flags & RDW_NOINTERNALPAINT)) w->internalPaint = false;
   if ((flags & RDW_VALIDATE) && (w = FindLocal(hwnd))) {
     if (area)
@@ -558,6 +568,7 @@ WINAPI_EXPORT int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT FA
       }
       w->update = outside;
       for (const RECT& r : inside) Add(w->update, RectIntersect(r, RectOffset(clip, ciw.left, ciw.top)));
+      MarkPaintPending();
     }
   }
   if (flags & SW_SCROLLCHILDREN || (!prcScroll && !(flags & 0x8000))) {

@@ -3,7 +3,7 @@
 // program).
 //
 // Each session keeps, in a private folder of the user (0700, under
-// $XDG_RUNTIME_DIR or /tmp), a list file "<pid>.win" of its top-level windows
+// $XDG_RUNTIME_DIR or /tmp, or the folder TIVOR_REGISTRY names), a list file "<pid>.win" of its top-level windows
 // (handle, class, title) and a UNIX socket "<pid>.sock". FindWindow reads the
 // lists; messages travel over the socket and are run by the receiving session's
 // message loop, the way Windows runs a message sent by another task inside
@@ -26,7 +26,12 @@
 #include <string>
 
 #include "core/loop.h"
+#include "core/screen.h"
 #include "user/state.h"
+
+namespace platform::screen {
+__attribute__((weak)) bool IsHeadless();
+}
 
 namespace platform::user {
 namespace {
@@ -153,10 +158,18 @@ Registry& R() {
 std::string Folder() {
   Registry& r = R();
   if (!r.dir.empty()) return r.dir;
+  // Sessions on a person's screen share the registry; a headless session (a
+  // test) joins one only when TIVOR_REGISTRY names it ("1": the usual folder).
+  const char* chosen = getenv("TIVOR_REGISTRY");
+  bool headless = !&screen::IsHeadless || screen::IsHeadless();
+  if (chosen && strcmp(chosen, "0") == 0) return "";
+  if (headless && !(chosen && *chosen)) return "";
   const char* rt = getenv("XDG_RUNTIME_DIR");
   std::string base;
   struct stat st;
-  if (rt && *rt && stat(rt, &st) == 0 && S_ISDIR(st.st_mode))
+  if (chosen && *chosen && strcmp(chosen, "1") != 0)
+    base = chosen;
+  else if (rt && *rt && stat(rt, &st) == 0 && S_ISDIR(st.st_mode))
     base = std::string(rt) + "/tivor-windows";
   else
     base = "/tmp/tivor-windows-" + std::to_string(getuid());

@@ -21,6 +21,7 @@ __attribute__((weak)) void Present(const RECT& r);
 __attribute__((weak)) int InputFd();
 __attribute__((weak)) bool PollInput(InputEvent& ev);
 __attribute__((weak)) void InjectInput(const InputEvent& ev);
+__attribute__((weak)) void SetCursorShape(HCURSOR cursor);
 }  // namespace platform::screen
 
 #pragma weak FillRect

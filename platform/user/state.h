@@ -64,6 +64,9 @@ struct State {
 
   MenuHooks menus;
 
+  // Some window may need WM_PAINT or WM_NCPAINT (cleared by a search that finds none).
+  bool paintPending = true;
+
   // Registered messages.
   std::map<std::string, UINT> registeredMessages;
   UINT nextRegistered = 0xC000;

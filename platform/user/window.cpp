@@ -330,6 +330,7 @@ void ResetForTests() {
   s.observers.clear();
   s.answerer = nullptr;
   s.inSend = 0;
+  s.paintPending = true;
   s.menus = MenuHooks{};
   ResetInputForTests();
   ResetSystemForTests();
@@ -503,7 +504,6 @@ WINAPI_EXPORT HWND WINAPI CreateWindowEx(DWORD exStyle, LPCSTR clsName, LPCSTR t
   }
   if (!(style & (WS_CHILD | WS_POPUP))) style |= WS_CAPTION | WS_CLIPSIBLINGS;
   if (!(style & WS_CHILD)) style |= WS_CLIPSIBLINGS;
-  if (exStyle & WS_EX_DLGMODALFRAME) style &= ~DWORD(0);
 
   // Default positions for overlapped windows: cascade from the top left.
   if (!(style & (WS_CHILD | WS_POPUP))) {
@@ -532,7 +532,9 @@ WINAPI_EXPORT HWND WINAPI CreateWindowEx(DWORD exStyle, LPCSTR clsName, LPCSTR t
   rec->owner = owner;
   rec->inst = inst;
   rec->idOrMenu = uintptr_t(menu);
-  if (!(style & WS_CHILD) && !menu && (cls->menuId || !cls->menuName.empty())) rec->idOrMenu = 0;
+  if (!(style & WS_CHILD) && !menu && (cls->menuId || !cls->menuName.empty()) && S().menus.classMenu)
+    rec->idOrMenu = S().menus.classMenu(inst ? inst : cls->inst,
+                                        cls->menuName.empty() ? MAKEINTRESOURCE(cls->menuId) : cls->menuName.c_str());
   if (title && !IS_INTRESOURCE(title)) rec->text = title;
   rec->extra.assign(size_t(cls->cbWndExtra), 0);
   Window* raw = rec.get();

@@ -166,6 +166,7 @@ void InvalidateWindowArea(HWND hwnd, const RECT* rcWindowCoords, bool erase, boo
 void InvalidateScreen(const RECT& screenRect);
 RectList VisibleRegion(HWND hwnd, bool client, bool clipChildren, bool clipSiblings = true);
 bool NeedsPaint(const Window* w);
+void MarkPaintPending();
 HWND FindPaintWindow(HWND filter);
 void PaintDesktop();
 bool DesktopNeedsPaint();
@@ -202,6 +203,8 @@ struct MenuHooks {
   void (*drawBar)(HWND hwnd, HDC hdc, const RECT& bar) = nullptr;
   void (*trackBar)(HWND hwnd, POINT screen, UINT key) = nullptr;
   void (*systemMenu)(HWND hwnd, POINT screen) = nullptr;
+  // Loads the class menu (WNDCLASS lpszMenuName) of a top-level window created without one.
+  HMENU (*classMenu)(HINSTANCE inst, LPCSTR name) = nullptr;
 };
 MenuHooks& Menus();
 

@@ -127,6 +127,7 @@ bool SetPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
   Window* w = FindLocal(hwnd);
   if (!w || hwnd == s.desktop) return false;
   bool visible = (w->style & WS_VISIBLE) != 0;
+  const bool zRequested = !(flags & SWP_NOZORDER);
   if (visible) flags &= ~SWP_SHOWWINDOW;
   if (!visible) flags &= ~SWP_HIDEWINDOW;
   if ((flags & SWP_SHOWWINDOW) && (flags & SWP_HIDEWINDOW)) flags &= ~SWP_HIDEWINDOW;
@@ -139,6 +140,8 @@ bool SetPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
     }
     if (!ZChanges(w, after)) flags |= SWP_NOZORDER;
   }
+  // A child "activated" by SetWindowPos hears of it (MDI children rely on it).
+  bool childActivate = (w->style & WS_CHILD) && !(flags & SWP_NOACTIVATE);
   if (w->style & WS_CHILD) flags |= SWP_NOACTIVATE;
   auto settle = [&](Window* ww, UINT& f, int nx, int ny, int ncx, int ncy) {
     if (!(f & SWP_NOMOVE) && nx == ww->rcWindow.left && ny == ww->rcWindow.top) f |= SWP_NOMOVE;
@@ -152,6 +155,7 @@ bool SetPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
   if ((flags & SWP_NOMOVE) && (flags & SWP_NOSIZE) && (flags & SWP_NOZORDER) && !(flags & kChanges)) {
     // Nothing moves: nothing is sent (a window moving itself in WM_MOVE must not recurse).
     if (wantsActivation && IsTopLevel(w)) Activate(hwnd, WA_ACTIVE, false);
+    if (childActivate && zRequested) Send(hwnd, WM_CHILDACTIVATE, 0, 0);
     return true;
   }
 
@@ -219,6 +223,7 @@ bool SetPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
   pos.cx = nw.right - nw.left;
   pos.cy = nw.bottom - nw.top;
   Send(hwnd, WM_WINDOWPOSCHANGED, 0, LPARAM(&pos));
+  if (childActivate && FindLocal(hwnd) && IsWindowVisible(hwnd)) Send(hwnd, WM_CHILDACTIVATE, 0, 0);
   // A hidden window gives up the focus and the activation once it is hidden.
   if ((flags & SWP_HIDEWINDOW) && (w = FindLocal(hwnd))) {
     if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus)) && (w->style & WS_CHILD)) SetFocus(w->parent);

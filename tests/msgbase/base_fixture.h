@@ -18,6 +18,7 @@
 #include "dos/dos.h"
 #include "dos/faults.h"
 #include "eventlog.h"
+#include "intl.h"
 #include "files.h"
 #include "msgbase.h"
 #include "texts.h"
@@ -131,9 +132,14 @@ class BaseTest : public ::testing::Test {
       DWORD cm = 0, cu = 0;
       for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) {
         if (!LoadTopicMsgs(t, FALSE)) {
-          // A topic without a .THD holds nothing; any other failure is one.
+          // A topic without a .THD stays as the index describes it; any other
+          // failure is one.
           ASSERT_EQ(nLastLoadFailure, LF_NOFILE);
-          EXPECT_EQ(t->rec.dwMsgs, 0u);
+          cm += t->rec.dwMsgs;
+          cu += t->rec.dwUnread;
+          tu += t->rec.dwUnread;
+          tm += t->rec.dwMarked;
+          tp += t->rec.dwPriority;
           continue;
         }
         DWORD n = 0, u = 0, mk = 0, p = 0;

@@ -340,6 +340,164 @@ TEST_F(DatabaseTest, Version100ConvertsBothFilesOnce) {
   EXPECT_EQ(Slurp(Data("to1000.THD")), converted);
 }
 
+TEST_F(DatabaseTest, Version100ResumesASwapThatStoppedHalfWay) {
+  std::string txt = std::string(50, 'j') + "hello\r\n" + "world\r\n";
+  std::string oldThd = Rec100(1, 0, "Hi", 50, 7, 0, 0) + Rec100(2, 1, "Re", 57, 7, 0, 226);
+  std::string idx = Index(0x0100, "conf", "to1000", "topic", true);
+  Put(Data("DATABASE.DAT"), idx);
+  Put(Data("to1000.THD"), oldThd);
+  Put(Data("to1000.TXT"), txt);
+  ASSERT_TRUE(LoadDatabase());
+  std::string newThd = Slurp(Data("to1000.THD")), newTxt = Slurp(Data("to1000.TXT"));
+  FreeDatabase();
+  // The power went after the .TXT swap: new .TXT, old .THD, the new one in .XXX.
+  Put(Data("DATABASE.DAT"), idx);
+  Put(Data("to1000.THD"), oldThd);
+  Put(Data("to1000.XXX"), newThd);
+  ASSERT_TRUE(LoadDatabase());
+  EXPECT_EQ(Slurp(Data("to1000.THD")), newThd);
+  EXPECT_EQ(Slurp(Data("to1000.TXT")), newTxt);
+  EXPECT_FALSE(Exists(Data("to1000.XXX")));
+}
+
+TEST_F(DatabaseTest, Version100RenumbersMail) {
+  std::string txt = std::string(162, '\0') + "a\r\n" + "b\r\n" + "c\r\n";
+  Put(Data("DATABASE.DAT"), Index(0x0100, "mail", "me1000", "messages", true));
+  Put(Data("me1000.THD"), Rec100(100, 0, "A", 162, 3, 0, 0) + Rec100(105, 100, "B", 165, 3, 0, 226) +
+                              Rec100(110, 0, "C", 168, 3, 0, 452));
+  Put(Data("me1000.TXT"), txt);
+  ASSERT_TRUE(LoadDatabase());
+  HTOPIC t = OPENTOPIC(OPENCONFERENCE("mail"), "messages");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->rec.dwFirst, 1u);
+  EXPECT_EQ(t->rec.dwLast, 3u);
+  ASSERT_TRUE(LoadTopicMsgs(t, TRUE));
+  EXPECT_EQ(Numbers(t), "1 2 3");
+  EXPECT_EQ(Thread(t), "1 2:1 3");
+  HMSG b = GETMSG(t->lpFirstMsg, 2);
+  EXPECT_EQ(b->rec.dwOrigNumber, 105u);
+  EXPECT_EQ(b->rec.dwCommentTo, 1u);
+  LPSTR s = GETMSGTEXT(b);
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s, "b\r\n");
+  FREEMSGTEXTBUFFER(s);
+}
+
+TEST_F(DatabaseTest, Version100ConversionSurvivesAPowerCutAnywhere) {
+  std::string txt = std::string(50, 'j') + "hello\r\n" + "world\r\n";
+  std::string thd = Rec100(1, 0, "Hi", 50, 7, 0, 0) + Rec100(2, 1, "Re", 57, 7, 0, 226);
+  std::string idx = Index(0x0100, "conf", "to1000", "topic", true);
+  auto setUp = [&] {
+    FreeDatabase();
+    ResetEventLog();
+    platform::dos::ResetForTests();
+    for (const char* f : {"to1000.XXX", "to1000.YYY", "DATABASE.TMP", "co1000.CNF"}) std::filesystem::remove(Data(f));
+    Put(Data("DATABASE.DAT"), idx);
+    Put(Data("to1000.THD"), thd);
+    Put(Data("to1000.TXT"), txt);
+  };
+  setUp();
+  platform::faults::Reset();
+  ASSERT_TRUE(LoadDatabase());
+  int n = platform::faults::MutatingOps();
+  ASSERT_GT(n, 4);
+  for (int k = 1; k <= n; ++k) {
+    setUp();
+    platform::faults::Reset();
+    platform::faults::CrashAt(k);
+    LoadDatabase();
+    platform::faults::Reset();
+    FreeDatabase();
+    ResetEventLog();
+    platform::dos::ResetForTests();
+    // The next start finishes the conversion, whatever the cut left behind.
+    ASSERT_TRUE(LoadDatabase()) << k;
+    HTOPIC t = OPENTOPIC(OPENCONFERENCE("conf"), "topic");
+    ASSERT_NE(t, nullptr) << k;
+    ASSERT_TRUE(LoadTopicMsgs(t, TRUE)) << k;
+    ASSERT_EQ(Numbers(t), "1 2") << k;
+    for (auto [num, want] : {std::pair<DWORD, const char*>{1, "hello\r\n"}, {2, "world\r\n"}}) {
+      LPSTR s = GETMSGTEXT(GETMSG(t->lpFirstMsg, num));
+      ASSERT_NE(s, nullptr) << k;
+      EXPECT_STREQ(s, want) << k;
+      FREEMSGTEXTBUFFER(s);
+    }
+    EXPECT_EQ(Slurp(Data("DATABASE.DAT")).substr(2, 2), Le16(0x0120)) << k;
+  }
+}
+
+TEST_F(DatabaseTest, Version110ConversionSurvivesAPowerCutAnywhere) {
+  std::string txt = std::string(162, '\0') + "hello\r\nworld\r\n";
+  std::string thd = Rec110(1, 0, "Hi", "ann", 162, 7, 0, 0, "") + Rec110(2, 1, "Re", "bob", 169, 7, 0, 230, "");
+  std::string idx = Index(0x0110, "conf", "to1000", "topic", false);
+  auto setUp = [&] {
+    FreeDatabase();
+    ResetEventLog();
+    platform::dos::ResetForTests();
+    for (const char* f : {"to1000.XXX", "DATABASE.TMP"}) std::filesystem::remove(Data(f));
+    Put(Data("DATABASE.DAT"), idx);
+    Put(Data("to1000.THD"), thd);
+    Put(Data("to1000.TXT"), txt);
+  };
+  setUp();
+  platform::faults::Reset();
+  ASSERT_TRUE(LoadDatabase());
+  int n = platform::faults::MutatingOps();
+  for (int k = 1; k <= n; ++k) {
+    setUp();
+    platform::faults::Reset();
+    platform::faults::CrashAt(k);
+    LoadDatabase();
+    platform::faults::Reset();
+    FreeDatabase();
+    platform::dos::ResetForTests();
+    ASSERT_TRUE(LoadDatabase()) << k;
+    HTOPIC t = OPENTOPIC(OPENCONFERENCE("conf"), "topic");
+    ASSERT_TRUE(t && LoadTopicMsgs(t, TRUE)) << k;
+    ASSERT_EQ(Thread(t), "1 2:1") << k;
+    LPSTR s = GETMSGTEXT(GETMSG(t->lpFirstMsg, 2));
+    ASSERT_NE(s, nullptr) << k;
+    EXPECT_STREQ(s, "world\r\n") << k;
+    EXPECT_STREQ(GETMSG(t->lpFirstMsg, 2)->rec.szAuthor, "bob") << k;
+    FREEMSGTEXTBUFFER(s);
+  }
+}
+
+TEST_F(DatabaseTest, MailRenumberingSurvivesAPowerCutAnywhere) {
+  std::string txt = std::string(162, '\0') + "a\r\n" + "b\r\n" + "c\r\n";
+  std::string thd = Rec100(100, 0, "A", 162, 3, 0, 0) + Rec100(105, 100, "B", 165, 3, 0, 226) +
+                    Rec100(110, 0, "C", 168, 3, 0, 452);
+  std::string idx = Index(0x0100, "mail", "me1000", "messages", true);
+  auto setUp = [&] {
+    FreeDatabase();
+    platform::dos::ResetForTests();
+    for (const char* f : {"me1000.XXX", "me1000.YYY", "DATABASE.TMP"}) std::filesystem::remove(Data(f));
+    Put(Data("DATABASE.DAT"), idx);
+    Put(Data("me1000.THD"), thd);
+    Put(Data("me1000.TXT"), txt);
+  };
+  setUp();
+  platform::faults::Reset();
+  ASSERT_TRUE(LoadDatabase());
+  int n = platform::faults::MutatingOps();
+  for (int k = 1; k <= n; ++k) {
+    setUp();
+    platform::faults::Reset();
+    platform::faults::CrashAt(k);
+    LoadDatabase();
+    platform::faults::Reset();
+    FreeDatabase();
+    platform::dos::ResetForTests();
+    ASSERT_TRUE(LoadDatabase()) << k;
+    HTOPIC t = OPENTOPIC(OPENCONFERENCE("mail"), "messages");
+    ASSERT_TRUE(t && LoadTopicMsgs(t, TRUE)) << k;
+    ASSERT_EQ(Thread(t), "1 2:1 3") << k;
+    std::string origs;
+    for (HMSG m = t->lpFirstMsg; m; m = m->lpNextNum) origs += std::to_string(m->rec.dwOrigNumber) + " ";
+    EXPECT_EQ(origs, "100 105 110 ") << k;
+  }
+}
+
 TEST_F(DatabaseTest, Version100ExitLeavesEverything) {
   std::string idx = Index(0x0100, "conf", "to1000", "topic", true);
   Put(Data("DATABASE.DAT"), idx);

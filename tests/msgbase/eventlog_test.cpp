@@ -1,6 +1,7 @@
 // The event log store: filter, limit, modes, and event.log on disk.
 #include "base_fixture.h"
 
+#include "core/clock.h"
 #include "records.h"
 
 namespace {
@@ -115,6 +116,61 @@ TEST_F(EventLogTest, SaveAsTextNewestFirst) {
   ASSERT_NE(nl, std::string::npos);
   EXPECT_EQ(s.substr(nl + 2, 2), "W ");
   EXPECT_NE(s.find("warned\r\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class EventClockTest : public BaseTest {};
+
+TEST_F(EventClockTest, EntriesCarryThePlatformsDateAndTime) {
+  platform::clock::UseVirtual(true);
+  struct tm tm {};
+  tm.tm_year = 94;
+  tm.tm_mon = 2;
+  tm.tm_mday = 5;
+  tm.tm_hour = 9;
+  tm.tm_min = 7;
+  tm.tm_sec = 30;
+  tm.tm_isdst = -1;
+  platform::clock::SetNow(mktime(&tm));
+  ASSERT_TRUE(ADDEVENTLOGITEM(LOG_MESSAGE | LOG_STARTUP, "at a known time"));
+  platform::clock::UseVirtual(false);
+  EVENTLOGREC r{};
+  ASSERT_EQ(GETNEXTEVENTLOGITEM(0, 0, &r), 0);
+  EXPECT_EQ(+r.wDate, (14 << 9) | (3 << 5) | 5);
+  EXPECT_EQ(+r.wTime, (9 << 11) | (7 << 5) | 15);
+}
+
+}  // namespace
+
+namespace {
+
+class EventOptionsTest : public BaseTest {
+ protected:
+  void TearDown() override {
+    strcpy(szIniFile, "TIVOR.INI");
+    BaseTest::TearDown();
+  }
+};
+
+TEST_F(EventOptionsTest, OptionsAreKeptAndALowerLimitTrimsAtTheNextEntry) {
+  strcpy(szIniFile, "C:\\TIVOR\\TIVOR.INI");
+  for (int i = 0; i < 5; ++i) ADDEVENTLOGITEM(LOG_MESSAGE | LOG_COMMS, "x");
+  EXPECT_FALSE(SetEventLogOptions(0x7001, 0));
+  EXPECT_FALSE(SetEventLogOptions(0x7001, 30001));
+  ASSERT_TRUE(SetEventLogOptions(LOG_TYPES | LOG_DATABASE, 2));
+  EXPECT_EQ(wEventCount, 5);
+  EXPECT_FALSE(ADDEVENTLOGITEM(LOG_MESSAGE | LOG_COMMS, "filtered now"));
+  ASSERT_TRUE(ADDEVENTLOGITEM(LOG_ERROR | LOG_DATABASE, "kept"));
+  EXPECT_EQ(wEventCount, 2);
+  EXPECT_EQ(Slurp(Data("EVENT.LOG")).size(), 2 * EVENTLOGREC_SIZE);
+  // A restart reads the options back.
+  ResetEventLog();
+  LoadEventLog(0);
+  EXPECT_EQ(wEventLimit, 2);
+  EXPECT_EQ(wEventAllowed, LOG_TYPES | LOG_DATABASE);
 }
 
 }  // namespace

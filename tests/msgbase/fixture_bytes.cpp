@@ -8,7 +8,8 @@
 
 std::string FixtureBytes(const std::string& name) {
   const char* src = getenv("TIVOR_SOURCE_DIR");
-  std::string path = std::string(src ? src : ".") + "/tests/fixtures/msgbase/" + name;
+  std::string path = src && *src ? std::string(src) + "/tests/fixtures/msgbase/" + name
+                                 : std::string(TIVOR_MSGBASE_FIXTURES) + "/" + name;
   std::ifstream f(path);
   if (!f) throw std::runtime_error("no fixture " + path);
   std::string out, line;

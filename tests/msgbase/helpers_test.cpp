@@ -3,6 +3,8 @@
 #include "base_fixture.h"
 
 #include "buffile.h"
+#include "dlgfield.h"
+#include "intl.h"
 #include "dates.h"
 #include "records.h"
 
@@ -357,6 +359,105 @@ TEST_F(FilesTest, CopyAndBackup) {
   MakeFolderPath(src, sizeof src, "KEEP.DAT", FOLDER_DATA);
   EXPECT_FALSE(BackupFile(src));  // the file stays where it was: not backed up
   EXPECT_TRUE(Exists(Data("KEEP.DAT")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DialogFieldTest, ParsingNumbers) {
+  struct Case {
+    const char* text;
+    BOOL ok;
+    DWORD value;
+  } cases[] = {{" 42 ", TRUE, 42},  {"4 2", FALSE, 0},         {"42x", FALSE, 0}, {"", FALSE, 0},
+               {"-1", FALSE, 0},    {"4294967295", TRUE, 4294967295u}, {"4294967296", FALSE, 0}};
+  for (const auto& c : cases) {
+    BOOL ok = 2;
+    DWORD v = ParseLongText(c.text, &ok);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(DialogFieldTest, LineEndsForEditControls) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {{"a\r\nb\r\n", "a\r\nb\r\n"}, {"a\nb", "a\r\nb"}, {"\nx\r\ny\n", "\r\nx\r\ny\r\n"}};
+  for (const auto& c : cases) {
+    auto* block = static_cast<LPSTR>(AllocMem((WORD)(c.in.size() + 1)));
+    strcpy(block, c.in.c_str());
+    LPSTR out = ConvertLfToCrLf(block);
+    EXPECT_EQ(std::string(out), c.out);
+    FreeMem(out);
+  }
+  std::string big(40000, '\n');
+  auto* block = static_cast<LPSTR>(AllocMem((WORD)(big.size() + 1)));
+  strcpy(block, big.c_str());
+  EXPECT_EQ(ConvertLfToCrLf(block), block);  // would pass 64 KB: left as it is
+  EXPECT_EQ(strlen(block), 40000u);
+  FreeMem(block);
+}
+
+TEST(TextsTest, TextRingHoldsThree) {
+  LPSTR a = LoadText(1);
+  LPSTR b = LoadText(2);
+  LPSTR c = LoadText(3);
+  LPSTR d = LoadText(4);
+  EXPECT_NE(a, b);
+  EXPECT_NE(b, c);
+  EXPECT_EQ(a, d);
+  EXPECT_STREQ(d, "");  // no such string: an empty text
+}
+
+}  // namespace
+
+namespace {
+
+class FileTimeTest : public BaseTest {};
+
+TEST_F(FileTimeTest, SetAndGetOnAnOpenHandle) {
+  HFILE h = TVCREATEFILE("t.dat", FOLDER_DATA, 0);
+  ASSERT_NE(h, HFILE_ERROR);
+  WORD date = (WORD)((14 << 9) | (3 << 5) | 5), time = (WORD)((9 << 11) | (7 << 5));
+  EXPECT_EQ(TV_SETFILETIME(h, MAKELONG(time, date)), 0);
+  WORD d = 0, t = 0;
+  EXPECT_EQ(TV_GETFILETIME(h, &d, &t), 0);
+  EXPECT_EQ(d, date);
+  EXPECT_EQ(t, time);
+  _lclose(h);
+  EXPECT_NE(TV_GETFILETIME(h, &d, &t), 0);  // a closed handle: the DOS error
+}
+
+}  // namespace
+
+namespace {
+
+class IniTest : public BaseTest {};
+
+TEST_F(IniTest, CountrySettingsAndNumbers) {
+  ASSERT_TRUE(WriteProfileString("intl", "sShortDate", "MM-dd-yyyy 'Wk'"));
+  ASSERT_TRUE(WriteProfileString("intl", "iTime", "0"));
+  ASSERT_TRUE(WriteProfileString("intl", "s2359", "PM"));
+  DATEREC d{2001, 9, 5, 3};
+  TIMEREC t{14, 5, 9, 0};
+  char out[DATE_TEXT_MAX];
+  // The picture is lower-cased, so capitals still mean months; quoted text too.
+  EXPECT_STREQ(FormatShortDate(&d, out), "09-05-2001 wk");
+  EXPECT_STREQ(FormatLongDate(&d, out), "05 September 2001");
+  EXPECT_STREQ(FormatTime(&t, out), "2:05 PM");
+  strcpy(szIniFile, "C:\\TIVOR\\TEST.INI");
+  WriteIniFloat("Settings", "ratio", 1.5, szIniFile);
+  char text[16];
+  GetPrivateProfileString("Settings", "ratio", "", text, sizeof text, szIniFile);
+  EXPECT_STREQ(text, "1.500");
+  EXPECT_DOUBLE_EQ(ReadIniFloat("Settings", "ratio", 9.0), 1.5);
+  EXPECT_DOUBLE_EQ(ReadIniFloat("Settings", "missing", 9.0), 9.0);
+  WriteIniInt("Settings", "count", -3, szIniFile);
+  EXPECT_EQ(GetIniInt("Settings", "count", 0), -3);
+  strcpy(szIniFile, "TIVOR.INI");
 }
 
 }  // namespace

@@ -274,6 +274,25 @@ TEST_F(TreeTest, UnreadableThreadFileIsNeverOverwritten) {
   EXPECT_EQ(topic->lpFirstMsg, nullptr);
 }
 
+TEST_F(TreeTest, TextFileThatCannotBeOpenedIsNeverRecreated) {
+  Store(topic, 1, 0, "kept text");
+  std::string txtPath = Data(std::string(topic->rec.szFileName) + ".TXT");
+  std::string txt = Slurp(txtPath);
+  CloseThdFile();
+  platform::faults::FailNth(platform::faults::Op::Open, 1, DOSERR_SHARING_VIOLATION);
+  int result = -1;
+  HMSG m = Store(topic, 2, 0, "new", "T", "", &result);
+  platform::faults::Reset();
+  EXPECT_EQ(result, CM_NOTEXTFILE);
+  ASSERT_NE(m, nullptr);  // kept, without its text
+  EXPECT_EQ(m->rec.dwTextLength, 0u);
+  EXPECT_EQ(Slurp(txtPath), txt);
+  LPSTR s = GETMSGTEXT(GETMSG(m, 1));
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s, "kept text");
+  FREEMSGTEXTBUFFER(s);
+}
+
 TEST_F(TreeTest, LoadOutOfMemoryLeavesNoPartialNodes) {
   for (DWORD n = 1; n <= 20; ++n) Store(topic, n, n > 1 ? n - 1 : 0, "t");
   ASSERT_TRUE(SaveDatabase());
@@ -347,6 +366,35 @@ TEST_F(TreeTest, DuplicateSlotsLoadAsOneTheLaterWinning) {
   // A new message goes after the last whole slot, over the torn one.
   HMSG m = Store(topic, 3, 0, "three");
   EXPECT_EQ(m->rec.dwThdPos, 1080u);
+}
+
+TEST_F(TreeTest, GarbageFilesNeverCrashTheLoad) {
+  Store(topic, 1, 0, "t");
+  ASSERT_TRUE(SaveDatabase());
+  std::string thdPath = Data(std::string(topic->rec.szFileName) + ".THD");
+  std::string good = Slurp(Data("DATABASE.DAT"));
+  std::mt19937 rng(7);
+  for (int round = 0; round < 40; ++round) {
+    std::string thd(270 * (1 + rng() % 20) + rng() % 270, '\0');
+    for (char& ch : thd) ch = (char)(rng() % 4 ? rng() % 8 : rng());  // small numbers, many repeats
+    std::string dat = good;
+    if (round % 2) for (size_t i = 10; i < dat.size(); i += 1 + rng() % 40) dat[i] = (char)rng();
+    Put(thdPath, thd);
+    Put(Data("DATABASE.DAT"), dat);
+    FreeDatabase();
+    boxes.clear();
+    if (!LoadDatabase()) continue;
+    for (HCONF c = lpFirstConf; c; c = c->lpNext)
+      for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) {
+        if (!LoadTopicMsgs(t, TRUE)) continue;
+        for (HMSG m = GETNEXTMSG(t, nullptr, MO_REFERENCE); m; m = GETNEXTMSG(t, m, MO_REFERENCE)) {
+          LPSTR s = GETMSGTEXT(m);
+          if (s) FREEMSGTEXTBUFFER(s);
+        }
+      }
+    ExpectCountsExact();
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "core/loop.h"
 #include "linekit.h"
 #include "win/comm.h"
+#include "win/profile.h"
+#include "win/user.h"
+#include "dos/dos.h"
 
 using namespace std::string_literals;
 
@@ -265,6 +268,8 @@ TEST_F(PtyPort, NotifiesOnceUntilTheQueueWasDrained) {
   });
   int id = OpenComm("COM3", 1024, 1024);
   ASSERT_GE(id, 0);
+  // TVCOMM16 leaves EV_RXCHAR in the mask: the event rides on the first notice only.
+  SetCommEventMask(id, EV_RXCHAR);
   ASSERT_TRUE(EnableCommNotification(id, 42, 1, -1));
   auto run = [&](size_t want) {
     for (int i = 0; i < 100 && posts.size() < want; ++i) platform::loop::RunOnce(50);
@@ -275,7 +280,7 @@ TEST_F(PtyPort, NotifiesOnceUntilTheQueueWasDrained) {
   EXPECT_EQ(posts[0].h, 42);
   EXPECT_EQ(posts[0].msg, WM_COMMNOTIFY);
   EXPECT_EQ(posts[0].wp, id);
-  EXPECT_EQ(posts[0].lp & CN_RECEIVE, CN_RECEIVE);
+  EXPECT_EQ(posts[0].lp, CN_RECEIVE | CN_EVENT);
   // More bytes while the first notice is unanswered: no second notice.
   ASSERT_TRUE(linekit::WriteAll(peer_, "def"));
   for (int i = 0; i < 5; ++i) platform::loop::RunOnce(20);
@@ -285,11 +290,14 @@ TEST_F(PtyPort, NotifiesOnceUntilTheQueueWasDrained) {
   EXPECT_EQ(ReadComm(id, buf, 2), 2);
   for (int i = 0; i < 5; ++i) platform::loop::RunOnce(20);
   EXPECT_EQ(posts.size(), 1u);
-  // Drained: the next byte is announced again.
+  // Drained: the next byte is announced again; the event word was not cleared,
+  // so EV_RXCHAR is not announced a second time.
   EXPECT_EQ(ReadPort(id, 4), "cdef");
   ASSERT_TRUE(linekit::WriteAll(peer_, "g"));
   run(2);
-  EXPECT_EQ(posts.size(), 2u);
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[1].lp, CN_RECEIVE);
+  EXPECT_EQ(GetCommEventMask(id, EV_RXCHAR) & EV_RXCHAR, EV_RXCHAR);
   // Off: nothing more.
   EXPECT_EQ(ReadPort(id, 1), "g");
   EnableCommNotification(id, 0, -1, -1);
@@ -423,4 +431,74 @@ TEST(CommTcp, NothingListeningFailsCleanly) {
   EXPECT_EQ(OpenComm("TELNET", 1024, 1024), IE_HARDWARE);
   unsetenv("TIVOR_TELNET_PORT");
   platform::config::Reload();
+}
+
+TEST_F(PtyPort, WinIniPortsGiveTheSettingsAPortOpensWith) {
+  setenv("TIVOR_DRIVE_C", dir_.Path().c_str(), 1);
+  platform::config::Reload();
+  platform::dos::ResetForTests();
+  ASSERT_TRUE(WriteProfileString("ports", "COM3:", "2400,e,7,2"));
+  int id = OpenComm("COM3", 1024, 1024);
+  ASSERT_GE(id, 0);
+  DCB d{};
+  GetCommState(id, &d);
+  EXPECT_EQ(+d.BaudRate, 2400);
+  EXPECT_EQ(d.Parity, EVENPARITY);
+  EXPECT_EQ(d.ByteSize, 7);
+  EXPECT_EQ(d.StopBits, TWOSTOPBITS);
+  EXPECT_EQ(d.Id, id);
+  CloseComm(id);
+  // A line the port cannot take leaves the usual 9600,n,8,1.
+  ASSERT_TRUE(WriteProfileString("ports", "COM3:", "fast,please"));
+  id = OpenComm("COM3", 1024, 1024);
+  ASSERT_GE(id, 0);
+  GetCommState(id, &d);
+  EXPECT_EQ(+d.BaudRate, 9600);
+  EXPECT_EQ(d.ByteSize, 8);
+  CloseComm(id);
+  unsetenv("TIVOR_DRIVE_C");
+  platform::config::Reload();
+  platform::dos::ResetForTests();
+}
+
+namespace {
+LRESULT CALLBACK PlainWndProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+}  // namespace
+
+TEST_F(PtyPort, NoticesArriveThroughTheMessageQueueWithoutFlooding) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PlainWndProc;
+  wc.lpszClassName = "commtest";
+  RegisterClass(&wc);
+  HWND hwnd = CreateWindow("commtest", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  ASSERT_NE(hwnd, 0);
+  int id = OpenComm("COM3", 1024, 1024);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(EnableCommNotification(id, hwnd, 1, -1));
+  // Counts the notices taken from the queue within a bounded number of rounds.
+  auto take = [&](int rounds, int want) {
+    int n = 0;
+    MSG msg;
+    for (int i = 0; i < rounds && n < want; ++i) {
+      if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        linekit::WaitReadable(platform::comm::HostFd(id), 20);
+        continue;
+      }
+      if (msg.message == WM_COMMNOTIFY) {
+        EXPECT_EQ(msg.hwnd, hwnd);
+        EXPECT_EQ(msg.wParam, id);
+        EXPECT_EQ(LOWORD(msg.lParam) & CN_RECEIVE, CN_RECEIVE);
+        ++n;
+      }
+    }
+    return n;
+  };
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(linekit::WriteAll(peer_, "burst of bytes "));
+  EXPECT_EQ(take(200, 1), 1);
+  EXPECT_EQ(take(20, 99), 0) << "one notice until the queue is drained";
+  EXPECT_EQ(ReadPort(id, 300).size(), 300u);
+  ASSERT_TRUE(linekit::WriteAll(peer_, "more"));
+  EXPECT_EQ(take(200, 1), 1);
+  CloseComm(id);
+  DestroyWindow(hwnd);
 }

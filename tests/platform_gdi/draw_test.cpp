@@ -103,6 +103,30 @@ TEST(Shapes, PolygonFillModesDifferOnAStar) {
   }
 }
 
+TEST(Shapes, PieChordAndArcRunCounterClockwiseFromStartToEnd) {
+  // From the point to the right of the centre round to the point above it.
+  Canvas pie(41, 41), chord(41, 41), arc(41, 41);
+  for (Canvas* c : {&pie, &chord, &arc}) {
+    SelectObject(c->dc(), GetStockObject(NULL_PEN));
+    SelectObject(c->dc(), GetStockObject(BLACK_BRUSH));
+  }
+  Pie(pie.dc(), 0, 0, 41, 41, 40, 20, 20, 0);
+  Chord(chord.dc(), 0, 0, 41, 41, 40, 20, 20, 0);
+  SelectObject(arc.dc(), GetStockObject(BLACK_PEN));
+  Arc(arc.dc(), 0, 0, 41, 41, 40, 20, 20, 0);
+  EXPECT_EQ(pie.At(28, 12), kBlack);   // inside the upper right quarter
+  EXPECT_EQ(pie.At(12, 12), kWhite);   // upper left
+  EXPECT_EQ(pie.At(28, 28), kWhite);   // lower right
+  EXPECT_EQ(chord.At(33, 7), kBlack);  // between the arc and the chord
+  EXPECT_EQ(chord.At(25, 15), kWhite); // on the centre's side of the chord
+  EXPECT_LT(chord.Count(kBlack), pie.Count(kBlack));
+  RECT a = arc.Bounds(kBlack);
+  EXPECT_GE(a.left, 19);
+  EXPECT_LE(a.bottom, 22);
+  EXPECT_EQ(arc.At(28, 12), kWhite);  // an arc has no inside
+  EXPECT_GT(arc.Count(kBlack), 20);
+}
+
 TEST(Pens, DotsDashesAndTheBackgroundBetweenThem) {
   struct Case {
     int style;
@@ -204,6 +228,17 @@ TEST(Fills, FrameInvertAndFocusRectangles) {
   EXPECT_LT(dotted, 2 * 8 + 2 * 4);
   DrawFocusRect(f.dc(), &r);
   EXPECT_EQ(f.Count(kBlack), 0);
+}
+
+TEST(Fills, ASystemColourNumberServesAsABrush) {
+  Canvas cv(10, 10, RGB(1, 2, 3));
+  RECT r{0, 0, 10, 10};
+  EXPECT_TRUE(FillRect(cv.dc(), &r, HBRUSH(COLOR_BTNFACE + 1)));
+  EXPECT_EQ(cv.At(5, 5), GetSysColor(COLOR_BTNFACE));
+  // Real objects never have such small handles.
+  HBRUSH b = CreateSolidBrush(kRed);
+  EXPECT_GT(b, 0x3F);
+  DeleteObject(b);
 }
 
 TEST(Clipping, IntersectAndExcludeLimitDrawingAndSaveDcRestoresThem) {

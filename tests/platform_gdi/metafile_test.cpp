@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "testkit/screen_kit.h"
@@ -233,6 +234,53 @@ TEST(MetaFile, BrokenMetafilesAreRefusedOrStopSafely) {
   DeleteMetaFile(mf);
   EXPECT_FALSE(PlayMetaFile(cv3.dc(), mf));
   EXPECT_FALSE(PlayMetaFile(0x7777, 0x7777));
+}
+
+TEST(MetaFile, StretchDibRecordDrawsItsPicture) {
+  // A 2 x 2 24-bit DIB, bottom row first: red green / blue white.
+  std::vector<WORD> dib = {40, 0, 2, 0, 2, 0, 1, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const BYTE rows[16] = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};
+  for (int i = 0; i < 16; i += 2) dib.push_back(WORD(rows[i] | (rows[i + 1] << 8)));
+  MetaWriter m;
+  // rop, colour use, source height, width, y, x, destination height, width, y, x, then the DIB.
+  m.Record(META_STRETCHDIB, Cat(Cat(MetaWriter::Colour(SRCCOPY), {DIB_RGB_COLORS, 2, 2, 0, 0, 40, 40, 10, 10}), dib));
+  // Without a bitmap the DIB blit records paint with the brush.
+  m.Record(META_DIBSTRETCHBLT, Cat(MetaWriter::Colour(BLACKNESS), {0, 0, 0, 0, 0, 10, 10, 0, 0}));
+  m.Record(META_EOF, {});
+  std::vector<BYTE> bytes = m.Bytes(0, false);
+  HMETAFILE mf = SetMetaFileBitsEx(UINT(bytes.size()), bytes.data());
+  ASSERT_NE(mf, 0);
+  Canvas cv(60, 60);
+  ASSERT_TRUE(PlayMetaFile(cv.dc(), mf));
+  EXPECT_EQ(cv.At(15, 15), kRed);
+  EXPECT_EQ(cv.At(45, 15), RGB(0, 255, 0));
+  EXPECT_EQ(cv.At(15, 45), kBlue);
+  EXPECT_EQ(cv.At(45, 45), kWhite);
+  EXPECT_EQ(cv.Count(RGB(0, 0, 0), RECT{0, 0, 10, 10}), 100);
+  DeleteMetaFile(mf);
+}
+
+TEST(MetaFile, DamagedBytesNeverReadOutsideTheMetafile) {
+  // Random damage to a real picture; the sanitizers catch any stray read.
+  MetaWriter m = Picture();
+  std::vector<BYTE> good = m.Bytes(3, false);
+  std::mt19937 rng(1234);
+  Canvas cv(50, 50);
+  int played = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<BYTE> b = good;
+    int hits = 1 + int(rng() % 6);
+    for (int i = 0; i < hits; ++i) b[18 + rng() % (b.size() - 18)] = BYTE(rng());
+    if (round % 4 == 0) b.resize(18 + rng() % (b.size() - 18));
+    HMETAFILE mf = SetMetaFileBitsEx(UINT(b.size()), b.data());
+    if (!mf) continue;
+    PlayMetaFile(cv.dc(), mf);
+    ++played;
+    DeleteMetaFile(mf);
+  }
+  EXPECT_GT(played, 300);
+  // The DC came through with its own objects.
+  EXPECT_EQ(SelectObject(cv.dc(), GetStockObject(WHITE_BRUSH)), GetStockObject(WHITE_BRUSH));
 }
 
 }  // namespace

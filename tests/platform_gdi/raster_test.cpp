@@ -298,17 +298,29 @@ TEST(Bitmap, EightBitDibUsesItsColourTable) {
   EXPECT_EQ(cv.At(1, 0), RGB(30, 20, 10));
 }
 
-TEST(Bitmap, ABitmapGoesIntoOneDcAtATimeAndIsNotDeletedWhileSelected) {
+TEST(Bitmap, ABitmapGoesIntoOneDcAtATimeAndDeletingItWhileSelectedWaitsForTheDc) {
   HDC a = CreateCompatibleDC(0), b = CreateCompatibleDC(0);
   HBITMAP bm = CreateBitmap(4, 4, 1, 1, nullptr);
   HGDIOBJ oldA = SelectObject(a, bm);
   EXPECT_NE(oldA, 0);
   EXPECT_EQ(SelectObject(b, bm), 0);
-  EXPECT_FALSE(DeleteObject(bm));
-  SelectObject(a, oldA);
-  EXPECT_NE(SelectObject(b, bm), 0);
-  DeleteDC(b);  // deleting the DC lets the bitmap go
+  // Deleted in the wrong order: it keeps working where it is selected, and goes
+  // when it is deselected.
   EXPECT_TRUE(DeleteObject(bm));
+  EXPECT_TRUE(PatBlt(a, 0, 0, 4, 4, WHITENESS));
+  EXPECT_EQ(GetPixel(a, 1, 1), RGB(255, 255, 255));
+  EXPECT_EQ(SelectObject(b, bm), 0);
+  SelectObject(a, oldA);
+  EXPECT_EQ(GetObject(bm, 0, nullptr), 0);
+
+  HBRUSH br = CreateSolidBrush(RGB(1, 2, 3));
+  SelectObject(b, br);
+  SaveDC(b);
+  SelectObject(b, GetStockObject(WHITE_BRUSH));
+  EXPECT_TRUE(DeleteObject(br));
+  EXPECT_TRUE(IsGDIObject(br)) << "a saved state still holds it";
+  DeleteDC(b);
+  EXPECT_FALSE(IsGDIObject(br));
   DeleteDC(a);
 }
 

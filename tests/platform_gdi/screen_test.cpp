@@ -65,6 +65,37 @@ TEST_F(Screen, SizeComesFromTheSettings) {
   EXPECT_EQ(CreateDC("NOSUCH", nullptr, nullptr, nullptr), 0);
 }
 
+TEST_F(Screen, ColourCountAndResolutionAreSettings) {
+  setenv("TIVOR_SCREEN_BITS", "4", 1);
+  setenv("TIVOR_SCREEN_LOGPIXELS", "120", 1);
+  platform::config::Reload();
+  HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetDeviceCaps(ic, NUMCOLORS), 16);
+  EXPECT_EQ(GetDeviceCaps(ic, BITSPIXEL), 4);
+  EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSY), 120);
+  // A colour between the sixteen comes back as the nearest of them.
+  EXPECT_EQ(GetNearestColor(ic, RGB(250, 10, 5)), RGB(255, 0, 0));
+  EXPECT_EQ(GetNearestColor(ic, RGB(190, 190, 195)), RGB(192, 192, 192));
+  // Ten points at 120 pixels per inch.
+  HFONT f = CreateFont(-MulDiv(10, GetDeviceCaps(ic, LOGPIXELSY), 72), 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  SelectObject(ic, f);
+  TEXTMETRIC tm{};
+  GetTextMetrics(ic, &tm);
+  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 17);
+  SelectObject(ic, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+  DeleteDC(ic);
+  setenv("TIVOR_SCREEN_BITS", "8", 1);
+  platform::config::Reload();
+  ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetDeviceCaps(ic, NUMCOLORS), 20);
+  EXPECT_EQ(GetNearestColor(ic, RGB(190, 218, 190)), RGB(192, 220, 192));
+  DeleteDC(ic);
+  unsetenv("TIVOR_SCREEN_BITS");
+  unsetenv("TIVOR_SCREEN_LOGPIXELS");
+  platform::config::Reload();
+}
+
 TEST_F(Screen, ScreenDcDrawsOnlyInsideItsVisibleRegionFromItsOrigin) {
   Clear();
   // A window at (100, 50) whose lower right part is covered.
@@ -88,6 +119,12 @@ TEST_F(Screen, ScreenDcDrawsOnlyInsideItsVisibleRegionFromItsOrigin) {
   FillRect(dc, &big, red);
   EXPECT_EQ(CountOnScreen(kRed), 100);
   EXPECT_EQ(testkit::ScreenPixel(109, 59), kRed);
+  // The program's clip region stays with the window when it moves and uncovers.
+  screen::SetScreenDCRegion(dc, POINT{300, 200}, {RECT{300, 200, 500, 400}});
+  Clear();
+  FillRect(dc, &big, red);
+  EXPECT_EQ(CountOnScreen(kRed), 100);
+  EXPECT_EQ(testkit::ScreenPixel(309, 209), kRed);
   // Moving the window moves the drawing and the visible region with it.
   SelectClipRgn(dc, 0);
   screen::SetScreenDCRegion(dc, POINT{0, 0}, {RECT{0, 0, 20, 20}});

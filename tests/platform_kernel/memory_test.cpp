@@ -513,3 +513,44 @@ TEST_F(HeapFixture, RandomOperationsKeepEveryBlocksBytes) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KERNEL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KERNEL_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+
+// Under the address sanitizer, bytes no block owns are reported when touched: past the
+// end of a global block, in a freed local block, in a heap's free space.
+TEST(MemoryGuard, StrayAccessesAreReported) {
+#ifndef KERNEL_TEST_ASAN
+  GTEST_SKIP() << "needs the address sanitizer";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  HGLOBAL g = GlobalAlloc(GHND, 100);
+  volatile char* gp = static_cast<char*>(GlobalLock(g));
+  gp[99] = 1;
+  EXPECT_DEATH(gp[104] = 1, "use-after-poison");
+
+  HGLOBAL seg = GlobalAlloc(GHND, 0x1000);
+  GlobalLock(seg);
+  ASSERT_TRUE(LocalInit(seg, 0, 0xFFF));
+  LocalHeapScope scope(seg);
+  HLOCAL a = LocalAlloc(LMEM_FIXED, 64);
+  HLOCAL b = LocalAlloc(LMEM_FIXED, 64);
+  volatile char* pa = static_cast<char*>(LocalLock(a));
+  volatile char* pb = static_cast<char*>(LocalLock(b));
+  pa[63] = 1;
+  pb[0] = 1;
+  LocalFree(a);
+  EXPECT_DEATH(pa[0] = 1, "use-after-poison");
+  EXPECT_DEATH((void)pb[200], "use-after-poison");
+  LocalFree(b);
+#endif
+}
+
+}  // namespace

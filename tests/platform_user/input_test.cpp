@@ -60,6 +60,32 @@ TEST_F(InputTest, ClickOnInactiveWindowActivatesItThenDeliversTheClick) {
   EXPECT_EQ(spy.Records().back().wParam, 0);
 }
 
+TEST_F(InputTest, ClickOnAChildOfTheActiveWindowAsksThroughTheParentChain) {
+  HWND top = Top("t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+  HWND c = Child(top, 1, 10, 10, 50, 50);
+  testkit::Pump();
+  POINT p = ClientPoint(c, 5, 5);
+  testkit::MoveMouse(p.x, p.y);
+  testkit::Pump();
+  MessageSpy spy;
+  spy.Ignore(WM_MOUSEMOVE);
+  testkit::ButtonDown(p.x, p.y);
+  testkit::Pump();
+  EXPECT_EQ(spy.Compare({
+                {c, WM_MOUSEACTIVATE, top, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)},
+                {top, WM_MOUSEACTIVATE, top, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)},
+                {top, WM_PARENTNOTIFY, WM_LBUTTONDOWN, MAKELPARAM(15, 15)},
+                {c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)},
+            }),
+            "");
+  EXPECT_EQ(GetActiveWindow(), top);
+  // A child brought to the top (as an MDI child is) hears WM_CHILDACTIVATE; a plain move does not.
+  spy.Clear();
+  BringWindowToTop(c);
+  MoveWindow(c, 12, 10, 50, 50, TRUE);
+  EXPECT_EQ(spy.Count(c, WM_CHILDACTIVATE), 1);
+}
+
 TEST_F(InputTest, DoubleClicksOnlyForClassesWithDblClksAndOnlyCloseInTimeAndSpace) {
   HWND top = Top("t", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
   HWND dbl = Child(top, 1, 0, 0, 100, 100, WS_CHILD | WS_VISIBLE, "TestWnd");

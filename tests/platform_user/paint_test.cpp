@@ -229,6 +229,14 @@ TEST_F(PaintTest, CaptionShowsActivation) {
   testkit::Pump();
   EXPECT_EQ(GetActiveWindow(), b);
   EXPECT_EQ(ScreenPixel(caption.x, caption.y), GetSysColor(COLOR_INACTIVECAPTION));
+  // FlashWindow turns the caption over and back, and says what it showed before.
+  EXPECT_FALSE(FlashWindow(a, TRUE));
+  EXPECT_EQ(ScreenPixel(caption.x, caption.y), GetSysColor(COLOR_ACTIVECAPTION));
+  EXPECT_TRUE(FlashWindow(a, TRUE));
+  EXPECT_EQ(ScreenPixel(caption.x, caption.y), GetSysColor(COLOR_INACTIVECAPTION));
+  FlashWindow(a, TRUE);
+  FlashWindow(a, FALSE);
+  EXPECT_EQ(ScreenPixel(caption.x, caption.y), GetSysColor(COLOR_INACTIVECAPTION));
 }
 
 TEST_F(PaintTest, HitTestFindsTheFramePartsOfTheWindows31Look) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "user/window.h"
 #include "user_fixture.h"
 
 extern char** environ;
@@ -31,10 +32,7 @@ class RegistryTest : public UserTest {
     char tmpl[] = "/tmp/tivor-reg-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     runtime_ = tmpl;
-    const char* old = getenv("XDG_RUNTIME_DIR");
-    if (old) oldRuntime_ = old;
-    hadRuntime_ = old != nullptr;
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    setenv("TIVOR_REGISTRY", (runtime_ + "/tivor-windows").c_str(), 1);
     UserTest::SetUp();  // USER starts afresh and reads the folder anew
   }
   void TearDown() override {
@@ -44,10 +42,7 @@ class RegistryTest : public UserTest {
     }
     if (out_) fclose(out_);
     UserTest::TearDown();
-    if (hadRuntime_)
-      setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("TIVOR_REGISTRY");
     std::filesystem::remove_all(runtime_);
   }
 
@@ -82,8 +77,7 @@ class RegistryTest : public UserTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string runtime_, oldRuntime_;
-  bool hadRuntime_ = false;
+  std::string runtime_;
   pid_t pid_ = 0;
   FILE* out_ = nullptr;
 };
@@ -125,20 +119,29 @@ TEST_F(RegistryTest, TwoProgramsFindAndReachEachOthersTopLevelWindows) {
 
   EXPECT_TRUE(ShowWindow(peer, SW_HIDE)) << "it was visible";
   EXPECT_FALSE(ShowWindow(peer, SW_HIDE));
-  EXPECT_TRUE(SetActiveWindow(peer) != 0 || true);
+  BringWindowToTop(peer);  // reaches the other program (its own screen)
 
   // WM_CLOSE: the window is gone when SendMessage returns.
   SendMessage(peer, WM_CLOSE, 0, 0);
-  EXPECT_EQ(WaitPeer(), 4) << "three sent and one posted WM_COMMAND";
+  EXPECT_EQ(WaitPeer(), 3) << "two sent and one posted WM_COMMAND";
   EXPECT_FALSE(IsWindow(peer));
   EXPECT_EQ(SendMessage(peer, WM_COMMAND, 5, 0), 0);
   EXPECT_FALSE(PostMessage(peer, WM_COMMAND, 5, 0));
   EXPECT_EQ(FindWindow("PeerFrame", nullptr), 0);
 }
 
+TEST_F(RegistryTest, HeadlessSessionsStayOutOfTheRegistryUnlessAsked) {
+  unsetenv("TIVOR_REGISTRY");
+  platform::user::RegistryShutdown();  // reads the setting anew
+  ASSERT_NE(Top("alone"), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(runtime_)) << "nothing written for a headless session";
+  setenv("TIVOR_REGISTRY", (runtime_ + "/tivor-windows").c_str(), 1);
+}
+
 TEST_F(RegistryTest, StaleEntriesOfEndedSessionsAreIgnoredAndRemoved) {
   std::string dir = runtime_ + "/tivor-windows";
   std::filesystem::create_directories(dir);
+  Top("makes the folder ours");
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
   // A pid that cannot be alive, and lines that are not entries at all.
   std::string stale = dir + "/999999999.win";

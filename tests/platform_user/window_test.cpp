@@ -376,6 +376,9 @@ TEST_F(WindowTest, BadHandlesAndNullPointersGetWindowsFailureValues) {
   EXPECT_EQ(RegisterClass(&wc), 0) << "a name registers once";
   EXPECT_FALSE(UnregisterClass("TestWnd", 1)) << "windows of the class are alive";
   EXPECT_FALSE(GetMessage(nullptr, 0, 0, 0));
+  MSG m;
+  EXPECT_EQ(GetMessage(&m, bad, 0, 0), -1) << "a filter that can never match fails at once";
+  EXPECT_FALSE(PeekMessage(&m, bad, 0, 0, PM_REMOVE));
   EXPECT_FALSE(PeekMessage(nullptr, 0, 0, 0, PM_REMOVE));
   EXPECT_EQ(DispatchMessage(nullptr), 0);
   EXPECT_FALSE(KillTimer(bad, 1));
@@ -450,6 +453,31 @@ TEST_F(WindowTest, ShowStatesMinimiseMaximiseRestore) {
   EXPECT_TRUE(ShowWindow(h, SW_HIDE));
   EXPECT_FALSE(IsWindowVisible(h));
   EXPECT_FALSE(ShowWindow(h, SW_HIDE));
+}
+
+TEST_F(WindowTest, AnIconMayRefuseToOpen) {
+  static BOOL answer;
+  answer = FALSE;
+  Handlers()[WM_QUERYOPEN] = [](HWND, UINT, WPARAM, LPARAM, bool*) { return LRESULT(answer); };
+  HWND h = Top();
+  ShowWindow(h, SW_MINIMIZE);
+  SendMessage(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(IsIconic(h));
+  answer = TRUE;
+  SendMessage(h, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(IsIconic(h));
+}
+
+TEST_F(WindowTest, HandlesOfDestroyedWindowsDoNotComeBackSoon) {
+  std::vector<HWND> dead;
+  for (int i = 0; i < 200; ++i) {
+    HWND h = Top("w", WS_OVERLAPPED);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(std::count(dead.begin(), dead.end(), h), 0) << "handle given out again";
+    dead.push_back(h);
+    DestroyWindow(h);
+  }
+  for (HWND h : dead) EXPECT_FALSE(IsWindow(h));
 }
 
 TEST_F(WindowTest, TextAndClassQueries) {

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "comm/comm_internal.h"
+#include "core/config.h"
+#include "dos/dos.h"
+#include "win/profile.h"
 #include "line_fixture.h"
 #include "modem.h"
 #include "texts.h"
@@ -185,4 +188,44 @@ TEST_F(Modem, HangUpDropsDtrOrEscapesAndSendsAth) {
   EXPECT_TRUE(ModemSaid("escape"));
   EXPECT_LT(modem_.Output().find("escape"), modem_.Output().find("hang up (ATH)"));
   EXPECT_EQ(wOnline, ONLINE_CONNECTING);
+}
+
+namespace {
+std::string g_boxText;
+int g_boxHelp = 0;
+int CaptureBox(LPCSTR text, UINT, int help) {
+  g_boxText = text;
+  g_boxHelp = help;
+  return 1;
+}
+}  // namespace
+
+TEST_F(Modem, SerialDriverFifoKeySetToTrueStops) {
+  setenv("TIVOR_DRIVE_C", dir_.Path().c_str(), 1);
+  platform::config::Reload();
+  platform::dos::ResetForTests();
+  ASSERT_TRUE(Ready({}));
+  ASSERT_TRUE(WritePrivateProfileString("386enh", "com3fifo", "TRUE", "SYSTEM.INI"));
+  fAutoMode = FALSE;
+  lpfnMessageBoxAnswer = CaptureBox;
+  EXPECT_EQ(InitModem(0, idSessionPort), SS_PORTERROR);
+  EXPECT_EQ(g_boxHelp, HELP_FIFOSYNTAX);
+  EXPECT_EQ(g_boxText,
+            "com3fifo=true\n\nInvalid syntax in your SYSTEM.INI file. Correct this statement to read\n\n"
+            "com3fifo=1\n\nand restart Windows.");
+  EXPECT_EQ(ModemCount("command"), 0u) << "nothing was sent to the modem";
+  // Unattended, the check is skipped; the right value passes.
+  fAutoMode = TRUE;
+  nSessionState = SS_RUNNING;
+  EXPECT_EQ(InitModem(0, idSessionPort), SS_RUNNING);
+  fAutoMode = FALSE;
+  ASSERT_TRUE(WritePrivateProfileString("386enh", "com3fifo", "1", "SYSTEM.INI"));
+  nSessionState = SS_RUNNING;
+  g_boxText.clear();
+  EXPECT_EQ(InitModem(0, idSessionPort), SS_RUNNING);
+  EXPECT_EQ(g_boxText, "");
+  lpfnMessageBoxAnswer = nullptr;
+  unsetenv("TIVOR_DRIVE_C");
+  platform::config::Reload();
+  platform::dos::ResetForTests();
 }

@@ -162,6 +162,11 @@ struct FdLine {
                 return -1;
             }
             l->bytesIn += n;
+            if (std::getenv("ZMTEST_TRACE") && n < 64) {
+                std::fprintf(stderr, "  in:");
+                for (ssize_t i = 0; i < n; ++i) std::fprintf(stderr, " %02x", b[i]);
+                std::fprintf(stderr, "\n");
+            }
             if (l->readBudget > 0) l->readBudget -= n;
             return int(n);
         };
@@ -175,6 +180,11 @@ struct FdLine {
                 if (n < 0) {
                     if (errno == EAGAIN || errno == EINTR) continue;
                     return FALSE;
+                }
+                if (std::getenv("ZMTEST_TRACE") && n < 64) {
+                    std::fprintf(stderr, "  out:");
+                    for (ssize_t i = 0; i < n; ++i) std::fprintf(stderr, " %02x", b[i]);
+                    std::fprintf(stderr, "\n");
                 }
                 b += n, cb -= int(n);
                 l->bytesOut += n;
@@ -219,6 +229,19 @@ struct PtyPair {
     {
         if (holder >= 0) close(holder);
     }
+    // Writes bytes into the line as if the peer had sent them.
+    bool Inject(const Bytes& b)
+    {
+        size_t at = 0;
+        while (at < b.size()) {
+            struct pollfd pf = {holder, POLLOUT, 0};
+            if (poll(&pf, 1, 5000) <= 0) return false;
+            ssize_t n = write(holder, b.data() + at, b.size() - at);
+            if (n > 0) at += size_t(n);
+            else if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        }
+        return true;
+    }
     bool Open(FdLine& line)
     {
         int err = -1;
@@ -244,7 +267,7 @@ struct PtyPair {
         close(err);
         if (names.size() < 2) return false;
         ours = names[0], theirs = names[1];
-        // Held open so that a peer's last bytes are not dropped by the hang-up when it exits.
+        // Held open so that a peer's last bytes are not lost in the hang-up when it exits.
         holder = open(theirs.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         line.fd = open(ours.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         line.tty = true;

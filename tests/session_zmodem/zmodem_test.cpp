@@ -81,8 +81,12 @@ protected:
     }
 
     // Starts the peer on a fresh link of the test's kind.
-    Peer Start(const std::string& cmd, const std::string& cwd)
+    Peer Start(const std::string& command, const std::string& cwd)
     {
+        // Through a script, so that no quoting of socat's or the shell's gets in the way.
+        std::string script = dir / ("peer" + std::to_string(++nPeers) + ".sh");
+        WriteFile(script, Bytes(command.begin(), command.end()));
+        std::string cmd = "sh " + script;
         line.~FdLine();
         new (&line) FdLine();
         if (GetParam() == PTY) {
@@ -112,6 +116,20 @@ protected:
         return s;
     }
 
+    // As the terminal does: the sender's "**" ZDLE is read first, then the receive
+    // starts at the header's format character.
+    int Receive(LPCSTR name = nullptr)
+    {
+        int state = 0;
+        for (int n = 0; n < 4096 && state < 3; ++n) {
+            BYTE c;
+            struct pollfd pf = {line.fd, POLLIN, 0};
+            if (poll(&pf, 1, 10000) <= 0 || read(line.fd, &c, 1) != 1) return -1;
+            state = c == '*' ? (state < 2 ? state + 1 : 2) : (c == 0x18 && state == 2) ? 3 : 0;
+        }
+        return ZmodemReceive(0, 1, name, TRUE);
+    }
+
     bool Logged(const std::string& text)
     {
         for (auto& l : rec.log)
@@ -119,7 +137,9 @@ protected:
         return false;
     }
 
+public:
     TempDir dir;
+    int nPeers = 0;
     Recorder rec;
     FdLine line;
     std::unique_ptr<PtyPair> pty;
@@ -136,7 +156,7 @@ TEST_P(Transfer, ReceivesEveryFileFromSzWithItsDate)
         std::system(("rm -f '" + dir.path + "/DL'/*").c_str());
         rec.log.clear();
         Peer sz = Start(std::string("sz -q ") + (std::getenv("ZMTEST_SZOPTS") ? std::getenv("ZMTEST_SZOPTS") : "") + opts + names, dir / "SRC");
-        ASSERT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 1);
+        ASSERT_EQ(Receive(), 1);
         EXPECT_EQ(sz.Wait(10000), 0);
         for (auto& s : samples) {
             std::string got = dir / "DL" / Upper(s.name);
@@ -211,36 +231,33 @@ TEST_P(Transfer, BrokenDownloadResumesThenIsSkipped)
     {
         Peer sz = Start(SzCmd("big.bin"), dir / "SRC");
         line.readBudget = 400000;  // the link goes part way
-        EXPECT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 0);
+        EXPECT_EQ(Receive(), 0);
         sz.Kill(SIGKILL);
     }
-    fprintf(stderr,"T1 %ld\n",(long)time(nullptr));
     Bytes part = ReadFile(got);
     ASSERT_GT(part.size(), 0u);
     ASSERT_LT(part.size(), data.size());
     EXPECT_TRUE(std::equal(part.begin(), part.end(), data.begin()));
 
     Peer sz = Start(SzCmd("big.bin"), dir / "SRC");
-    ASSERT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 1);
+    ASSERT_EQ(Receive(), 1);
     EXPECT_EQ(sz.Wait(10000), 0);
     EXPECT_EQ(ReadFile(got), data);
     EXPECT_TRUE(Logged("Recovering download of 'BIG.BIN'"));
     EXPECT_LT(line.bytesIn, (long long)data.size()) << "only the rest came over the line";
 
-    fprintf(stderr,"T2 %ld\n",(long)time(nullptr));
     Peer sz2 = Start(SzCmd("big.bin"), dir / "SRC");
-    ASSERT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 1);
+    ASSERT_EQ(Receive(), 1);
     sz2.Wait(10000);
     EXPECT_TRUE(Logged("Skipped download 'BIG.BIN' - file already complete"));
     EXPECT_LT(line.bytesIn, 10000);
 
-    fprintf(stderr,"T3 %ld\n",(long)time(nullptr));
     // Another date: the file is replaced from the start.
     Bytes other = RandomBytes(5000, 6);
     WriteSamples({{"big.bin", other}}, 1600000000);
     rec.log.clear();
     Peer sz3 = Start(SzCmd("big.bin"), dir / "SRC");
-    ASSERT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 1);
+    ASSERT_EQ(Receive(), 1);
     EXPECT_EQ(ReadFile(got), other);
     EXPECT_FALSE(Logged("Recovering"));
 }
@@ -250,7 +267,7 @@ TEST_P(Transfer, StopEndsReceiveAndSzGivesUp)
     WriteSamples({{"big.bin", RandomBytes(1 << 20, 7)}});
     Peer sz = Start(SzCmd("big.bin"), dir / "SRC");
     rec.stopAtGauge = 10;
-    EXPECT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 0);
+    EXPECT_EQ(Receive(), 0);
     EXPECT_NE(sz.Wait(15000), 0);
     EXPECT_NE(std::find(rec.messages.begin(), rec.messages.end(), "Aborted from keyboard"), rec.messages.end());
     EXPECT_FALSE(rec.inTransfer);
@@ -266,56 +283,62 @@ TEST_P(Transfer, StopEndsSendAndRzGivesUp)
     EXPECT_NE(rz.Wait(15000), 0);
 }
 
+// The peer cancels once data flows: on the pty its cancel sequence (ten CAN, ten
+// BS) arrives in the middle of the stream; over TCP the connection goes.
+struct PeerCancel {
+    static inline Transfer* self = nullptr;
+    static inline Peer* peer = nullptr;
+    static inline bool sent = false;
+    static const TRANSFERHOST* Host()
+    {
+        static const TRANSFERHOST host = [] {
+            TRANSFERHOST h = *RecordingHost();
+            h.ShowStatus = [](const TRANSFERSTATUS* s, UINT) {
+                if (s->nGauge < 5 || sent) return;
+                sent = true;
+                if (self->GetParam() == PTY) {
+                    peer->Kill(SIGSTOP);
+                    Bytes seq(10, 0x18);
+                    seq.insert(seq.end(), 10, 0x08);
+                    self->pty->Inject(seq);
+                } else {
+                    peer->Kill(SIGTERM);
+                }
+            };
+            return h;
+        }();
+        return &host;
+    }
+};
+
 TEST_P(Transfer, PeerCancelEndsBothDirectionsPromptly)
 {
     WriteSamples({{"big.bin", RandomBytes(4 << 20, 9)}});
+    PeerCancel::self = this;
+    SetTransferHost(PeerCancel::Host());
     {
         Peer sz = Start(SzCmd("big.bin"), dir / "SRC");
-        static Peer* target;
-        target = &sz;
-        // Interrupt sz once data flows; it sends its cancel sequence.
+        PeerCancel::peer = &sz;
+        PeerCancel::sent = false;
         auto t0 = std::chrono::steady_clock::now();
-        static bool sent;
-        sent = false;
-        static const TRANSFERHOST host = [] {
-            TRANSFERHOST h = *RecordingHost();
-            h.ShowStatus = [](const TRANSFERSTATUS* s, UINT) {
-                if (s->nGauge >= 5 && !sent) {
-                    sent = true;
-                    target->Kill(SIGINT);
-                }
-            };
-            return h;
-        }();
-        SetTransferHost(&host);
-        EXPECT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 0);
-        EXPECT_TRUE(sent);
+        EXPECT_EQ(Receive(), 0);
+        EXPECT_TRUE(PeerCancel::sent);
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(8));
+        sz.Kill(SIGKILL);
     }
     {
+        // The sender must look for CAN between subpackets, not only ZPAD, or it would
+        // stream to the end of the file before it noticed.
         Peer rz = Start("rz -q -y", dir / "RZ");
-        static Peer* target;
-        target = &rz;
-        static bool sent;
-        sent = false;
-        static const TRANSFERHOST host = [] {
-            TRANSFERHOST h = *RecordingHost();
-            h.ShowStatus = [](const TRANSFERSTATUS* s, UINT) {
-                if (s->nGauge >= 5 && !sent) {
-                    sent = true;
-                    target->Kill(SIGINT);
-                }
-            };
-            return h;
-        }();
-        SetTransferHost(&host);
+        PeerCancel::peer = &rz;
+        PeerCancel::sent = false;
         auto t0 = std::chrono::steady_clock::now();
         std::string path = dir.path + "/SRC/big.bin";
         EXPECT_EQ(ZmodemSend(0, 1, path.c_str(), 0), 0);
-        EXPECT_TRUE(sent);
-        // Noticed between subpackets, not at the end of the 4 MB file.
+        EXPECT_TRUE(PeerCancel::sent);
         EXPECT_LT(line.bytesOut, 3 << 20);
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(8));
+        rz.Kill(SIGKILL);
     }
 }
 
@@ -323,7 +346,7 @@ TEST_P(Transfer, CommandFromThePeerIsAnsweredAndNotRun)
 {
     std::string victim = dir / "PWNED";
     Peer sz = Start("sz -q -C 1 -c 'touch " + victim + "'", dir / "SRC");
-    EXPECT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 0);
+    EXPECT_EQ(Receive(), 0);
     sz.Wait(15000);
     EXPECT_FALSE(Exists(victim));
     EXPECT_NE(std::find(rec.messages.begin(), rec.messages.end(), "ZCOMMAND"), rec.messages.end());
@@ -336,7 +359,7 @@ TEST_P(Transfer, HostileNamesFromSzStayInTheDownloadFolder)
     WriteFile(dir / "SRC" / "..\\..\\back.txt", {'b'});
     // Sent as "../up.txt" and "../..\..\back.txt".
     Peer sz = Start("sz -q -f ../up.txt '../..\\..\\back.txt'", dir / "SRC" / "sub");
-    ASSERT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 1);
+    ASSERT_EQ(Receive(), 1);
     sz.Wait(10000);
     EXPECT_EQ(ReadFile(dir / "DL" / "UP.TXT"), Bytes{'u'});
     EXPECT_EQ(ReadFile(dir / "DL" / "BACK.TXT"), Bytes{'b'});

@@ -254,21 +254,15 @@ TEST_F(Tvcomm, ReadBlockSpansRefillsAndEchoesEachRefill) {
   std::string data;
   for (int i = 0; i < 3000; ++i) data += char(i * 31 + 7);
   ASSERT_TRUE(linekit::WriteAll(peer_, data));
+  WaitQueued(3000);
   std::string got(3000, '\0');
-  size_t done = 0;
-  // A refill that brings nothing ends the block with 0; go on while data arrives.
-  while (done < data.size()) {
-    size_t want = std::min<size_t>(1500, data.size() - done);
-    WaitQueued(UINT(std::min<size_t>(want, 1024)));
-    if (TVC_READBLOCK(5, id_, reinterpret_cast<LPBYTE>(got.data() + done), int(want))) {
-      done += want;
-    } else {
-      break;
-    }
-  }
-  EXPECT_EQ(done, data.size());
+  ASSERT_EQ(TVC_READBLOCK(5, id_, reinterpret_cast<LPBYTE>(got.data()), 3000), 1);
   EXPECT_EQ(got, data);
   EXPECT_EQ(EchoText(), data);
+  EXPECT_EQ(g_echo.size(), 3u) << "1024 + 1024 + 952";
+  // A refill that brings nothing ends the block with 0.
+  BYTE more[4];
+  EXPECT_EQ(TVC_READBLOCK(5, id_, more, 4), 0);
   for (auto& e : g_echo) EXPECT_LE(e.text.size(), size_t(TVC_RXBUFFER));
 }
 

@@ -98,7 +98,9 @@ typedef struct tagOFSTRUCT {
   char szPathName[OFS_MAXPATHNAME]; /* the fully qualified DOS path */
 } OFSTRUCT, *POFSTRUCT, *LPOFSTRUCT;
 
-/* File attributes (DOS bits). */
+/* File attributes (DOS bits). Read-only is the host's write permission; hidden, system
+ * and archive live in the host extended attribute "user.dos.attrib" (a host that
+ * refuses extended attributes keeps only read-only and archive). */
 #define _A_NORMAL 0x00
 #define _A_RDONLY 0x01
 #define _A_HIDDEN 0x02

@@ -94,17 +94,20 @@ WINAPI_EXPORT DWORD PlatformSetGlobalLimit(DWORD cbLimit);
  *     h = LocalAlloc(LHND, cb);
  *     PlatformSetLocalHeap(hOld);
  *
- * (or, from C++, `LocalHeapScope scope(hSeg);`). Local handles belong to their heap;
- * LocalHandle finds the heap from the pointer itself.
+ * (or, from C++, `LocalHeapScope scope(hSeg);`). Local handles belong to their heap
+ * and are not offsets: take a block's pointer with LocalLock. LocalHandle finds the
+ * heap from the pointer itself.
  *
  * LocalInit(hSeg, uStart, uEnd) makes a heap over bytes uStart..uEnd of the segment
- * (the first 16 bytes of the segment are the heap's own and are never handed out, so
- * no local pointer has offset 0) and, as Windows does, locks the segment once: undo
- * that lock before freeing the segment. When a request does not fit and the heap
- * reaches the end of its segment, the segment grows (to 64 KB at most); then the
- * request fails. LocalLock returns a real pointer into the segment. A block takes its
- * size rounded up to 4 bytes; LocalSize gives the size asked for. Fixed blocks keep no lock count; LocalFree refuses a locked moveable
- * block; a heap frees its blocks with its segment. */
+ * (its first 16 bytes are the heap's own and are never handed out, so no local
+ * pointer has offset 0) and, as Windows does, locks the segment once: undo that lock
+ * before freeing the segment. When a request does not fit and the heap reaches the
+ * end of its segment, the segment grows (to 64 KB at most); then the request fails.
+ * LocalLock returns a real pointer into the segment. A block takes its size rounded
+ * up to 4 bytes; LocalSize gives the size asked for. Moveable blocks move (in a
+ * LocalReAlloc or a compaction) only while unlocked, fixed ones only in a LocalReAlloc
+ * with LMEM_MOVEABLE. Fixed blocks keep no lock count; LocalFree refuses a locked
+ * moveable block; a heap frees its blocks with its segment. */
 
 #define LMEM_FIXED 0x0000
 #define LMEM_MOVEABLE 0x0002

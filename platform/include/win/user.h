@@ -1,35 +1,57 @@
 /* USER: windows, messages, hooks, timers, input and painting.
  *
  * How it works, for whoever builds on it (dialogs, controls, menus, MDI):
- * - A window is a record in one 16-bit handle table (platform/user/window.h,
- *   user::Find(hwnd)); a handle is never reused soon after it dies. Every call
+ * - A window is a record in one 16-bit handle table (platform/user/window.h:
+ *   user::FindLocal(hwnd)); a handle is not reused soon after it dies. Every call
  *   looks the handle up afresh, so a window destroyed inside its own message
- *   makes later calls fail with the usual 0/FALSE instead of touching freed memory.
- * - Window classes are found by atom: a string name gets an atom of USER's class
- *   table (0xC000 up), "#nnnnn" and MAKEINTATOM(n) name the integer atom n. The
- *   dialog class is the atom 0x8002 ("#32770"); it is reserved, not registered:
- *   the dialog manager registers it with CS_GLOBALCLASS and DLGWINDOWEXTRA.
- * - SendMessage calls the window procedure directly (WH_CALLWNDPROC first);
- *   PostMessage queues; GetMessage/PeekMessage take, in order: posted messages,
- *   WM_QUIT, input (turned into messages when taken, so hit-testing and capture
- *   are current), WM_PAINT, WM_TIMER. Waiting goes through the platform's poll
- *   loop, so comm ports, child processes and the window registry are served.
- * - Hooks: one chain per hook type for the task. WH_CBT sees HCBT_CREATEWND with
- *   the CREATESTRUCT after the handle exists and before WM_NCCREATE, so a dialog
- *   manager can recognise its class atom in lpcs->lpszClass. Modal loops call
- *   CallMsgFilter(&msg, MSGF_*) before dispatching each message.
- * - Dialog manager entry points: DefWindowProc leaves WM_INITDIALOG, DM_* and
- *   WM_CTLCOLOR defaults to the dialog code; menus plug into the non-client
- *   code through platform/user/hooks_menu.h.
- * - Pointers: window longs (GWL_WNDPROC, offsets into the extra bytes) and
- *   properties are pointer-wide (LONG_PTR). A value stored with SetWindowLong at
- *   an extra-byte offset keeps the Win16 layout (4 bytes at that offset) and, as
- *   long as those 4 bytes are not overwritten, GetWindowLong gives back the whole
- *   pointer: cbWndExtra need not grow to hold a 64-bit pointer.
- * - Top-level windows of other programs: FindWindow also asks the per-user
- *   registry (a UNIX socket per session); the handle it returns stands for the
- *   remote window, and PostMessage, SendMessage (messages without pointers),
- *   ShowWindow, SetActiveWindow, IsWindow and GetWindowText reach it. */
+ *   makes later calls fail with the usual 0/FALSE instead of touching freed
+ *   memory; posted messages of a destroyed window are dropped.
+ * - Classes are found by atom: a string name gets an atom of USER's class table
+ *   (0xC000 up); "#nnnnn" and MAKEINTATOM(n) name the integer atom n. The dialog
+ *   class is the atom 0x8002 (WC_DIALOG, "#32770"); USER does not register it:
+ *   the dialog manager registers it (CS_GLOBALCLASS, DLGWINDOWEXTRA) and creates
+ *   dialogs with CreateWindow(WC_DIALOG, ...), so that WH_CBT sees the atom in
+ *   lpcs->lpszClass. Child windows go to the bottom of the Z order, so
+ *   GW_CHILD/GW_HWNDNEXT walk them in creation (tab) order.
+ * - SendMessage calls the window procedure directly (WH_CALLWNDPROC first).
+ *   PostMessage queues and may be called from poll-loop callbacks.
+ *   GetMessage/PeekMessage take, in order: posted messages, WM_QUIT, input
+ *   (turned into messages only when reached, so hit-testing, capture and
+ *   activation are current), WM_PAINT, WM_TIMER/WM_SYSTIMER. Waiting runs the
+ *   platform's poll loop (comm ports, child processes, the registry, the
+ *   screen). On the virtual clock a wait with only timers pending moves the
+ *   clock to the next timer instead of sleeping.
+ * - Hooks: one chain per hook type for the task (SetWindowsHookEx's task is 0
+ *   or GetCurrentTask()). WH_CBT gets HCBT_CREATEWND with the CREATESTRUCT after
+ *   the handle exists and before WM_GETMINMAXINFO/WM_NCCREATE; a non-zero answer
+ *   refuses the window. Modal loops call CallMsgFilter(&msg, MSGF_*) for each
+ *   message and skip it when that answers TRUE; the dialog manager's loops do the
+ *   same with MSGF_DIALOGBOX.
+ * - Modal loops call user::ModalIdle(kind, hwnd) before they wait and message
+ *   boxes ask user::AskModalAnswerer(): the test kit answers there.
+ * - The menu code plugs the menu bar into the non-client area through
+ *   user::Menus() (bar height, drawing, tracking, the system menu);
+ *   DefWindowProc sends WM_SYSCOMMAND SC_KEYMENU/SC_MOUSEMENU to it. The
+ *   dialog manager owns WM_INITDIALOG, DM_* and DefDlgProc; DefWindowProc gives
+ *   WM_CTLCOLOR the Windows 3.1 default (window colours).
+ * - Scroll bars: a window's own bars (SB_HORZ/SB_VERT) live in its record; a
+ *   scroll-bar control keeps its range in its record too (SB_CTL), for the
+ *   SCROLLBAR class to draw.
+ * - Pointers: window longs (GWL_WNDPROC, offsets into the extra bytes), class
+ *   longs and properties are pointer-wide (LONG_PTR). A value stored with
+ *   SetWindowLong at an extra-byte offset keeps the Win16 layout (4 bytes,
+ *   little-endian, at that offset) and, as long as those 4 bytes are not
+ *   overwritten, GetWindowLong gives back the whole pointer: cbWndExtra need
+ *   not grow to hold a 64-bit pointer. DWL_MSGRESULT/DWL_USER work the same way.
+ * - Top-level windows of other programs: sessions on a person's screen share a
+ *   per-user registry (a 0700 folder under $XDG_RUNTIME_DIR or /tmp, or the
+ *   folder named by TIVOR_REGISTRY; headless sessions join only when
+ *   TIVOR_REGISTRY is set). FindWindow looks there after its own windows; the
+ *   handle it returns stands for the remote window: PostMessage, SendMessage,
+ *   ShowWindow, SetActiveWindow, BringWindowToTop, IsWindow and GetWindowText
+ *   reach it. Only messages without pointers cross: WM_NULL, WM_CLOSE,
+ *   WM_QUERYENDSESSION, WM_ENDSESSION, WM_SYSCOMMAND (SC_CLOSE, SC_MINIMIZE,
+ *   SC_MAXIMIZE, SC_RESTORE) and WM_COMMAND with lParam 0; others fail (0). */
 #ifndef WIN_USER_H
 #define WIN_USER_H
 

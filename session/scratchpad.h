@@ -1,0 +1,74 @@
+// The scratchpad reader: the service's batch text of messages, mail, Usenet
+// articles and marked blocks, read line by line into the message base and the
+// side files of the data folders.
+#pragma once
+
+#include <tivor.h>
+
+#include <cstddef>
+
+struct SCRATCHPADSTATE {
+  WORD wLineState;
+  WORD wStyle;  // 1 thread header, 0 long separator, 2 short separator
+  WORD fTitleFromText;
+  char szConference[15];
+  char szTopic[78];
+  DWORD dwNumber;  // 0xFFFFFFFF: the topic's next local number
+  DWORD dwCommentTo;
+  DWORD dwLength;
+  DWORD dwTextLength;
+  DWORD dwCounted;
+  char* lpText;
+  DWORD dwCapacity;
+  char szTitle[80];
+  char szAuthor[100];
+  char szMessageId[80];
+  DATEREC date;
+  TIMEREC time;
+  WORD wTopicFlags;
+  WORD fScanInReplyTo;
+  WORD fScanBinmail;
+  WORD fBinmail;
+  WORD wItemId;  // kept between calls
+  char szHelpTopic[41];
+  char szFileList[15];
+  WORD fNoTopics;
+  WORD fTopicListEnded;  // reset by each conference description
+  WORD wLabelMode;       // 4 conference/topic, 3 resume, 2 participants, 1 help, 0 file list
+  WORD wStoreError;
+  WORD fStopRequested;
+  HTOPIC hLastTopic;
+};
+
+extern SCRATCHPADSTATE spState;
+extern HWND hwndStatusDlg;
+
+// 1 when every message was stored and the database saved; 0 otherwise.
+BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet);
+// Reads the downloads the connect run leaves in the current directory and moves
+// each file read into the archive directory (stem.001, older copies shifting up to
+// .009). 1 when every file present was read.
+BOOL ReadDownloadedScratchpads(HWND hwndParent);
+
+// Hooks for what the windows provide; all may be null.
+// The progress display: percent of the file read.
+extern void(FAR* lpfnScratchpadGauge)(WORD wPercent);
+// The progress display's labels: mode as wLabelMode, and the names shown.
+extern void(FAR* lpfnScratchpadLabels)(WORD wMode, LPCSTR lpszLabel, LPCSTR lpszName, LPCSTR lpszName2);
+// The name dialog: fills the name; 0 when cancelled.
+extern BOOL(FAR* lpfnAskScratchpadName)(HWND hwndParent, WORD fUsenet, LPSTR lpszName, size_t cbName);
+// Called once per unit of work: a test or the dialog may set fStopRequested.
+extern void(FAR* lpfnScratchpadPoll)();
+// The address book: record a full name met in a mail header.
+extern void(FAR* lpfnNoteFullName)(LPCSTR lpszAuthor, LPCSTR lpszFullName);
+// The frame's idle-topic sweeper.
+extern void(FAR* lpfnStopSweeper)();
+extern void(FAR* lpfnStartSweeper)();
+// Turns an ARC-compressed download back into text under the same name (the default
+// extracts the first member in place, keeping the file when that fails).
+extern void(FAR* lpfnUncompressDownload)(HWND hwndParent, LPCSTR lpszFile);
+
+// Parsers, for the reader and its tests.
+// The mail "Date" header: weekday optional, two- or four-digit year, seconds and
+// zone ignored. Fields not given stay 0.
+void ParseMailDate(LPCSTR lpszValue, LPDATEREC lpDate, LPTIMEREC lpTime);

@@ -1,0 +1,294 @@
+#include "resumes.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "alloc.h"
+#include "dates.h"
+#include "eventlog.h"
+#include "files.h"
+#include "records.h"
+#include "sidefile.h"
+
+LPRESUMENODE lpFirstResume, lpLastResume;
+BOOL fResumesLoaded, fResumesChanged;
+BOOL(FAR* lpfnResumeFullName)(LPCSTR, LPSTR, size_t);
+
+namespace {
+
+constexpr const char* kIndexName = "resume.dat";
+
+WORD GetW(const BYTE* p) { return (WORD)(p[0] | p[1] << 8); }
+void PutW(BYTE* p, WORD w) {
+  p[0] = (BYTE)w;
+  p[1] = (BYTE)(w >> 8);
+}
+
+void FillFullName(LPRESUMENODE n) {
+  n->szFullName[0] = 0;
+  if (lpfnResumeFullName) lpfnResumeFullName(n->rec.szUser, n->szFullName, sizeof n->szFullName);
+  n->szFullName[sizeof n->szFullName - 1] = 0;
+}
+
+void Append(LPRESUMENODE n) {
+  n->lpPrev = lpLastResume;
+  n->lpNext = nullptr;
+  if (lpLastResume)
+    lpLastResume->lpNext = n;
+  else
+    lpFirstResume = n;
+  lpLastResume = n;
+}
+
+void InsertSorted(LPRESUMENODE n) {
+  LPRESUMENODE at = lpFirstResume;
+  while (at && strcasecmp(at->rec.szUser, n->rec.szUser) <= 0) at = at->lpNext;
+  if (!at) {
+    Append(n);
+    return;
+  }
+  n->lpNext = at;
+  n->lpPrev = at->lpPrev;
+  if (at->lpPrev)
+    at->lpPrev->lpNext = n;
+  else
+    lpFirstResume = n;
+  at->lpPrev = n;
+}
+
+const char* SkipBlanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+WORD Number(const char*& p) {
+  unsigned v = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (v < 100000) v = v * 10 + (unsigned)(*p - '0');
+    ++p;
+  }
+  return (WORD)(v > 0xFFFF ? 0xFFFF : v);
+}
+
+// "Www Mmm d hh:mm:ss yyyy" into packed DOS values; 0 for a date out of range.
+void ParseLastOn(const char* p, WORD* pwDate, WORD* pwTime) {
+  *pwDate = *pwTime = 0;
+  p = SkipBlanks(p);
+  while (*p && *p != ' ' && *p != '\t') ++p;
+  p = SkipBlanks(p);
+  char mon[4] = {0};
+  for (int i = 0; i < 3 && *p && *p != ' '; ++i) mon[i] = *p++;
+  while (*p && *p != ' ' && *p != '\t') ++p;
+  if (!*p) return;
+  WORD month = 0;
+  for (int i = 0; i < 12; ++i)
+    if (strcmp(mon, aszMonthNames[i]) == 0) month = (WORD)(i + 1);
+  p = SkipBlanks(p);
+  WORD day = Number(p);
+  p = SkipBlanks(p);
+  WORD h = Number(p);
+  if (*p == ':') ++p;
+  WORD m = Number(p);
+  if (*p == ':') ++p;
+  WORD s = Number(p);
+  p = SkipBlanks(p);
+  WORD y = Number(p);
+  // Packing an impossible value would spill into the neighbouring bit fields.
+  if (month < 1 || day < 1 || day > 31 || y < 1980 || y > 2107) return;
+  DATEREC d{y, month, day, 0};
+  *pwDate = PackDate(&d);
+  if (h < 24 && m < 60 && s < 60) {
+    TIMEREC t{h, m, s, 0};
+    *pwTime = PackTime(&t);
+  }
+}
+
+}  // namespace
+
+void ReadResumeRec(const BYTE* p, RESUMEREC* r) {
+  memcpy(r->szUser, p, 16);
+  r->szUser[15] = 0;
+  r->wDate = GetW(p + 16);
+  r->wTime = GetW(p + 18);
+  r->wSeen = GetW(p + 20);
+  memcpy(r->szFile, p + 22, 13);
+  r->szFile[12] = 0;
+}
+
+void WriteResumeRec(BYTE* p, const RESUMEREC* r) {
+  memset(p, 0, RESUMEREC_SIZE);
+  strncpy(reinterpret_cast<char*>(p), r->szUser, 15);
+  PutW(p + 16, r->wDate);
+  PutW(p + 18, r->wTime);
+  PutW(p + 20, r->wSeen);
+  strncpy(reinterpret_cast<char*>(p + 22), r->szFile, 12);
+}
+
+void FreeResumeIndex() {
+  for (LPRESUMENODE n = lpFirstResume; n;) {
+    LPRESUMENODE next = n->lpNext;
+    FreeMem(n);
+    n = next;
+  }
+  lpFirstResume = lpLastResume = nullptr;
+  fResumesLoaded = fResumesChanged = FALSE;
+}
+
+BOOL LoadResumeIndex() {
+  if (fResumesLoaded) return TRUE;
+  DWORD len = 0;
+  LPSTR data = ReadSideFile(kIndexName, FOLDER_RESUME, &len);
+  if (!data) return RebuildResumeIndex();
+  if (len % RESUMEREC_SIZE) {
+    char text[80];
+    snprintf(text, sizeof text, "resume.dat damaged (%lu bytes); not read", (unsigned long)len);
+    ADDEVENTLOGITEM(LOG_ERROR | LOG_DISKIO, text);
+    FreeGlobalMem(data);
+    return FALSE;
+  }
+  for (DWORD at = 0; at < len; at += RESUMEREC_SIZE) {
+    auto* n = static_cast<LPRESUMENODE>(AllocMem(sizeof(RESUMENODE)));
+    if (!n) break;
+    ReadResumeRec(reinterpret_cast<const BYTE*>(data) + at, &n->rec);
+    FillFullName(n);
+    Append(n);
+  }
+  FreeGlobalMem(data);
+  fResumesLoaded = TRUE;
+  fResumesChanged = FALSE;
+  return TRUE;
+}
+
+BOOL RebuildResumeIndex() {
+  FreeResumeIndex();
+  fResumesLoaded = TRUE;
+  struct find_t f;
+  for (int h = FindFirstInFolder("*.RSM", FOLDER_RESUME, 0, &f); h == 0; h = FindNextEntry(h, &f)) {
+    char name[13];
+    snprintf(name, sizeof name, "%s", f.name);
+    IndexResumeFile(name, FALSE);
+  }
+  fResumesChanged = TRUE;
+  return SaveResumeIndex();
+}
+
+LPRESUMENODE IndexResumeFile(LPCSTR file, BOOL fFresh) {
+  if (!IsSafeDosName(file)) return nullptr;
+  HFILE h = TVOPENFILE(file, FOLDER_RESUME, OF_READ);
+  if (h == HFILE_ERROR) return nullptr;
+  char line[80];
+  long got = ReadAll(h, line, 79);
+  _lclose(h);
+  if (got < 0) return nullptr;
+  line[got] = 0;
+  const char* p = SkipBlanks(line);
+  char nick[15];
+  int n = 0;
+  // A bare LF ends the name as a CR does.
+  while (*p && *p != ' ' && *p != '\r' && *p != '\n' && *p != '\t') {
+    if (n < 14) nick[n++] = *p;
+    ++p;
+  }
+  nick[n] = 0;
+  if (!n || *p == '\r' || *p == '\n' || !*p) return nullptr;
+  if (strcasecmp(nick, "No") == 0) {
+    TVDELETEFILE(file, FOLDER_RESUME);
+    return nullptr;
+  }
+  WORD wDate = 0, wTime = 0;
+  p = SkipBlanks(p);
+  if (strncasecmp(p, "was last on ", 12) == 0) ParseLastOn(p + 12, &wDate, &wTime);
+  if (!fResumesLoaded && fFresh) LoadResumeIndex();
+  LPRESUMENODE node = FindResume(nick);
+  if (!node) {
+    node = static_cast<LPRESUMENODE>(AllocMem(sizeof(RESUMENODE)));
+    if (!node) return nullptr;
+    CopyField(node->rec.szUser, sizeof node->rec.szUser, nick);
+    InsertSorted(node);
+  }
+  CopyField(node->rec.szUser, sizeof node->rec.szUser, nick);
+  CopyField(node->rec.szFile, sizeof node->rec.szFile, file);
+  node->rec.wDate = wDate;
+  node->rec.wTime = wTime;
+  node->rec.wSeen = fFresh ? 0 : 1;
+  FillFullName(node);
+  fResumesChanged = TRUE;
+  return node;
+}
+
+LPRESUMENODE FindResume(LPCSTR nick) {
+  for (LPRESUMENODE n = lpFirstResume; n; n = n->lpNext)
+    if (strcasecmp(n->rec.szUser, nick) == 0) return n;
+  return nullptr;
+}
+
+void SetResumeFullName(LPCSTR nick, LPCSTR full) {
+  LPRESUMENODE n = FindResume(nick);
+  if (n) CopyField(n->szFullName, sizeof n->szFullName, full ? full : "");
+}
+
+BOOL SaveResumeIndex() {
+  if (!fResumesLoaded) return TRUE;
+  if (!lpFirstResume) {
+    TVDELETEFILE(kIndexName, FOLDER_RESUME);
+    fResumesChanged = FALSE;
+    return TRUE;
+  }
+  DWORD count = 0;
+  for (LPRESUMENODE n = lpFirstResume; n; n = n->lpNext) ++count;
+  auto* buf = static_cast<BYTE*>(AllocGlobalMem(count * RESUMEREC_SIZE));
+  if (!buf) return FALSE;
+  DWORD at = 0;
+  for (LPRESUMENODE n = lpFirstResume; n; n = n->lpNext, at += RESUMEREC_SIZE) WriteResumeRec(buf + at, &n->rec);
+  BOOL ok = WriteSideFile(kIndexName, FOLDER_RESUME, reinterpret_cast<const char*>(buf), at);
+  FreeGlobalMem(buf);
+  if (ok) fResumesChanged = FALSE;
+  return ok;
+}
+
+BOOL ResumeFileNameFor(LPCSTR nick, LPSTR out) {
+  out[0] = 0;
+  if (!nick || !*nick || strlen(nick) > 14) return FALSE;
+  for (const char* p = nick; *p; ++p)
+    if (!IsFileNameChar((unsigned char)*p) && *p != '.') return FALSE;
+  if (!fResumesLoaded) LoadResumeIndex();
+  LPRESUMENODE own = FindResume(nick);
+  if (own && IsSafeDosName(own->rec.szFile)) {
+    strcpy(out, own->rec.szFile);
+    return TRUE;
+  }
+  char stem[9];
+  int n = 0;
+  for (const char* p = nick; *p && n < 8; ++p)
+    if (*p != '.') stem[n++] = (char)toupper((unsigned char)*p);
+  stem[n] = 0;
+  if (!n) return FALSE;
+  char name[24];
+  snprintf(name, sizeof name, "%s.RSM", stem);
+  // The name of another user's resume (nicknames may share their first eight
+  // characters) is never taken over.
+  bool taken = false;
+  for (LPRESUMENODE r = lpFirstResume; r; r = r->lpNext)
+    if (strcasecmp(r->rec.szFile, name) == 0) taken = true;
+  if (!taken && TVQUERYFILEEXISTS(name, FOLDER_RESUME)) taken = true;
+  if (!taken) {
+    strcpy(out, name);
+    return TRUE;
+  }
+  for (unsigned k = 1; k < 10000000; ++k) {
+    char num[9];
+    int digits = snprintf(num, sizeof num, "%u", k);
+    int keep = 8 - digits;
+    if (keep > n) keep = n;
+    snprintf(name, sizeof name, "%.*s%s.RSM", keep, stem, num);
+    bool used = TVQUERYFILEEXISTS(name, FOLDER_RESUME);
+    for (LPRESUMENODE r = lpFirstResume; r && !used; r = r->lpNext)
+      if (strcasecmp(r->rec.szFile, name) == 0) used = true;
+    if (!used) {
+      strcpy(out, name);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
