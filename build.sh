@@ -35,6 +35,7 @@ case "${1:-}" in
     install_missing
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DTIVOR_SANITIZE=ON -DTIVOR_TESTS=ON
     cmake --build build -j"$jobs"
+    export TIVOR_SOURCE_DIR="$PWD" TIVOR_BINARY_DIR="$PWD/build"
     cd build
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --output-on-failure -j"$jobs" --timeout 300

@@ -11,11 +11,16 @@ function(tivor_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # The sources are also compiled in, for runs outside ctest.
+  target_compile_definitions(${name} PRIVATE
+    TIVOR_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TIVOR_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # ctest runs get the headless screen; build.sh exports the folders as well.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TIVOR_SCREEN=headless;TIVOR_SOURCE_DIR=${PROJECT_SOURCE_DIR};TIVOR_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "TIVOR_SCREEN=headless")
 endfunction()
 
 # Resource compilation (tools/rc) once it exists.
 if(EXISTS ${PROJECT_SOURCE_DIR}/cmake/resources.cmake)
   include(${PROJECT_SOURCE_DIR}/cmake/resources.cmake)
 endif()
+

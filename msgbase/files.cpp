@@ -298,10 +298,10 @@ BOOL BackupFile(LPCSTR path) {
 }
 
 void MoveDataFiles(LPCSTR pattern, int nFolder) {
-  char spec[PATH_MAX_DOS];
-  if (!Fmt(spec, sizeof spec, szDataDir, pattern)) return;
+  char wild[PATH_MAX_DOS];
+  if (!Fmt(wild, sizeof wild, szDataDir, pattern)) return;
   struct find_t f;
-  if (FindFirstEntry(spec, 0, &f) != 0) return;
+  if (FindFirstEntry(wild, 0, &f) != 0) return;
   do {
     char src[PATH_MAX_DOS], dst[PATH_MAX_DOS];
     if (!Fmt(src, sizeof src, szDataDir, f.name) || !MakeFolderPath(dst, sizeof dst, f.name, nFolder)) continue;

@@ -1,6 +1,19 @@
 // The message base in memory: conferences, their topics, and each loaded topic's
 // messages linked twice, in number order and in thread order (depth-first, roots
 // ascending). Handles are pointers to the nodes.
+//
+// An import stores through the exports and saves the index at the end:
+//
+//   HCONF c = OPENCONFERENCE(name);  if (!c) c = CREATECONFERENCE(name);
+//   HTOPIC t = OPENTOPIC(c, topic);  if (!t) t = CREATETOPIC(c, topic);
+//   LOCKTOPIC(t);                      // handles stay valid across message pumps
+//   CREATEMSG(t, &m, number, commentTo, title, author, id, &date, &time, text, len);
+//   UNLOCKTOPIC(t);
+//   SaveDatabase();
+//
+// Message handles are valid only while their topic is loaded; the sweep unloads
+// every topic nobody has locked. Code that rewrites a topic's files calls
+// CloseThdFile() first and checks LoadTopicMsgs() before it writes anything.
 #pragma once
 
 #include "records.h"

@@ -174,9 +174,9 @@ void DeleteScriptFile(const char* file) {
   }
   size_t n = strlen(dir);
   while (n && (dir[n - 1] == '\\' || dir[n - 1] == '/')) dir[--n] = 0;
-  const char* name = full + n + 1;
-  bool inside = strlen(full) > n + 1 && _strnicmp(full, dir, n) == 0 && (full[n] == '\\' || full[n] == '/') &&
-                !strchr(name, '\\') && !strchr(name, '/') && IsPlainFileName(name);
+  bool inside = strlen(full) > n + 1 && _strnicmp(full, dir, n) == 0 && (full[n] == '\\' || full[n] == '/');
+  const char* name = inside ? full + n + 1 : "";
+  inside = inside && !strchr(name, '\\') && !strchr(name, '/') && IsPlainFileName(name);
   if (!inside) {
     Log(LOG_WARNING | LOG_DISKIO, "Script file outside the scripts directory kept: %.40s", file);
     return;
@@ -230,6 +230,7 @@ bool TextsPacked(long lTotal) {
 // texts fill it back to back: the compaction renamed the index and not yet the texts.
 void RecoverCompaction() {
   char tmp[PATH_MAX_DOS], txt[PATH_MAX_DOS];
+  if (fOutBasketPartial) return;  // the list does not describe the files
   if (!DataPath(tmp, OUTBASKET_TMP) || !DataPath(txt, OUTBASKET_TXT) || !FileExists(tmp)) return;
   long size = FileSizeOf(tmp);
   if (size >= 0 && TextsPacked(size)) {
@@ -241,7 +242,7 @@ void RecoverCompaction() {
     }
     return;
   }
-  if (!fOutBasketPartial) DosRemove(tmp);  // an unfinished compaction: the old pair holds
+  DosRemove(tmp);  // an unfinished compaction: the old pair holds
 }
 
 // Objects whose text is not in outbaskt.txt are held, so that none is sent empty.
@@ -445,7 +446,7 @@ BOOL CompactOutBasketText() {
   size_t i = 0;
   for (HOBJECT h = lpFirstObject; h; h = h->lpNext, ++i) {
     OBJHEADER x = Hdr(h);
-    oldOffsets.push_back(x.dwTextOffset);
+    oldOffsets.push_back(DWORD{x.dwTextOffset});
     if (x.dwTextLength) x.dwTextOffset = newOffsets[i];
     SetHdr(h, x);
   }
@@ -488,7 +489,7 @@ void MarkObjectsForCommsMode(BOOL fInternal) {
 BOOL RemoveSucceededObjects(WORD wSuccessId) {
   std::vector<std::string> scripts;
   int n = 0;
-  if (dwScriptGeneration) {
+  if (dwScriptGeneration && !fOutBasketPartial) {
     for (HOBJECT h = lpFirstObject; h;) {
       HOBJECT next = h->lpNext;
       OBJHEADER x = Hdr(h);
@@ -645,7 +646,7 @@ extern "C" LPSTR WINAPI GETOBJECTTEXT(HOBJECT hObject) {
 }
 
 extern "C" BOOL WINAPI REMOVEOBJECT(HOBJECT hObject) {
-  if (!IsObjectNode(hObject)) return FALSE;
+  if (!IsObjectNode(hObject) || fOutBasketPartial) return FALSE;
   std::vector<std::string> scripts;
   DropObject(hObject, &scripts);
   NotifyFrame();

@@ -219,3 +219,29 @@ void WriteModemSection(LPCSTR lpszModem) {
     WritePrivateProfileString(lpszModem, m->lpszModemsKey, fDefault ? NULL : m->lpszValue, szModemsIni);
   }
 }
+
+void ProbeCommPort(LPSTR lpszPort, int cbPort) {
+  char szKeys[1000];
+  char szFirst[COMMPORT_NAME] = "";
+  if (cbPort <= 0) return;
+  lpszPort[0] = 0;
+  int cch = GetProfileString("ports", NULL, "", szKeys, sizeof szKeys);
+  for (const char* pKey = szKeys; pKey < szKeys + cch && *pKey; pKey += strlen(pKey) + 1) {
+    char szName[COMMPORT_NAME];
+    if (strncasecmp(pKey, "COM", 3) != 0) continue;
+    CopyText(szName, sizeof szName, pKey, strlen(pKey));
+    size_t n = strlen(szName);
+    if (n && szName[n - 1] == ':') szName[n - 1] = 0;
+    int idComm = OpenComm(szName, 512, 512);
+    if (idComm < 0) continue;
+    UINT FAR* lpwEvent = SetCommEventMask(idComm, EV_RXCHAR);
+    BOOL fCts = lpwEvent && (((const BYTE FAR*)lpwEvent)[COMM_MSR_OFFSET] & MSR_CTS);
+    CloseComm(idComm);
+    if (fCts) {
+      CopyText(lpszPort, cbPort, szName, strlen(szName));
+      return;
+    }
+    if (!szFirst[0]) strcpy(szFirst, szName);
+  }
+  CopyText(lpszPort, cbPort, szFirst, strlen(szFirst));
+}

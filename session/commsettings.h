@@ -73,5 +73,8 @@ void ReadModemSection(LPCSTR lpszModem);
 void WriteModemSection(LPCSTR lpszModem);
 /* Splits "script number" into its two fields. */
 void SplitPhoneEntry(LPCSTR lpszValue, LPSTR lpszScript, int cbScript, LPSTR lpszNumber, int cbNumber);
+/* The default port for the first-run dialog: of the WIN.INI ports named COMn, the
+ * first that opens with CTS high, else the first that opens, else "". */
+void ProbeCommPort(LPSTR lpszPort, int cbPort);
 /* The modems.ini file the modem lists read (in the current directory). */
 extern char szModemsIni[144];

@@ -13,6 +13,9 @@ constexpr int kMaxBlock = 1024;
 constexpr int kMaxErrors = 10;
 constexpr int kUserCancel = -4;  // Esc, Stop or a quit while waiting
 constexpr BYTE kZero[4] = {};
+// Cancel seen inside ZDLE decoding: kept apart from every data byte (ZCAN is 16,
+// which is also a byte of data).
+constexpr int kGotCan = GOTOR | 0x18;
 
 ZMSETTINGS zmSettings = {"", 19200, FALSE, FALSE, 10000};
 ZMPORTLOOKUP lpfnPortLookup = nullptr;
@@ -132,6 +135,7 @@ struct ZMSTATE {
     DWORD dwStart;       // ticks at the start of the file (receive) or call (send)
     DWORD dwCps;
     DWORD dwLastPump;
+    unsigned nSincePump;
     bool fUserCancel;
     bool fHeaderStarted;
     bool fRxCrc32;       // the last header was a CRC-32 one: so are its subpackets
@@ -198,7 +202,8 @@ bool PumpAndCheck(ZMSTATE& s)
 int WaitChar(ZMSTATE& s, DWORD ms)
 {
     if (s.line->Buffered()) {
-        if (!PumpAndCheck(s)) return kUserCancel;
+        // Buffered bytes are served without a look at the clock except every few KB.
+        if ((++s.nSincePump & 0xFFF) == 0 && !PumpAndCheck(s)) return kUserCancel;
         return s.line->Get(0);
     }
     DWORD waited = 0;
@@ -223,13 +228,13 @@ int ReadChar(ZMSTATE& s, DWORD ms = 0)
     return WaitChar(s, ms);
 }
 
-// ZDLE decoding: a byte, GOTOR | frame end, or ZCAN/ZERROR/ZTIMEOUT/ZNOCARRIER.
+// ZDLE decoding: a byte, GOTOR | frame end, kGotCan, or ZERROR/ZTIMEOUT/ZNOCARRIER.
 int ZdlRead(ZMSTATE& s, DWORD ms)
 {
     int c;
     for (;;) {
         c = ReadChar(s, ms);
-        if (c < 0) return c == kUserCancel ? ZCAN : c;
+        if (c < 0) return c == kUserCancel ? kGotCan : c;
         if (c & 0x60) return c;
         if (c == ZDLE) break;
         if (IsFlow(c)) continue;
@@ -239,9 +244,9 @@ int ZdlRead(ZMSTATE& s, DWORD ms)
         c = ReadChar(s, ms);
         // ZDLE and four more CAN cancel.
         for (int k = 0; k < 3 && c == CAN; ++k) c = ReadChar(s, ms);
-        if (c < 0) return c == kUserCancel ? ZCAN : c;
+        if (c < 0) return c == kUserCancel ? kGotCan : c;
         switch (c) {
-        case CAN: return ZCAN;
+        case CAN: return kGotCan;
         case ZCRCE: case ZCRCG: case ZCRCQ: case ZCRCW: return c | GOTOR;
         case ZRUB0: return 0x7F;
         case ZRUB1: return 0xFF;
@@ -265,7 +270,7 @@ int HexChar(ZMSTATE& s, DWORD ms)
 {
     for (;;) {
         int c = ReadChar(s, ms);
-        if (c < 0) return c == kUserCancel ? ZCAN : c;
+        if (c < 0) return c;
         c &= 0x7F;
         if (c == XON || c == XOFF) continue;
         return c;
@@ -277,9 +282,9 @@ int ReadHexHeader(ZMSTATE& s, BYTE hdr[4], DWORD ms)
     BYTE b[7];
     for (int i = 0; i < 7; ++i) {
         int hi = HexChar(s, ms);
-        if (hi < 0) return hi;
+        if (hi < 0) return hi == kUserCancel ? ZCAN : hi;
         int lo = HexChar(s, ms);
-        if (lo < 0) return lo;
+        if (lo < 0) return lo == kUserCancel ? ZCAN : lo;
         int a = HexNibble(hi), z = HexNibble(lo);
         if (a < 0 || z < 0) {
             AddError(s);
@@ -305,6 +310,7 @@ int ReadBinHeader(ZMSTATE& s, BYTE hdr[4], bool fCrc32, DWORD ms)
     for (int i = 0; i < n; ++i) {
         int c = ZdlRead(s, ms);
         if (c < 0) return c;
+        if (c == kGotCan) return ZCAN;
         if (c & GOTOR) {
             AddError(s);
             return ZERROR;
@@ -394,14 +400,16 @@ int RecvData(ZMSTATE& s, BYTE* buf, int cbMax, int* lpcb)
             if (c == ZERROR) s.line->Purge();
             return c;
         }
+        if (c == kGotCan) return ZCAN;
         if (c & GOTOR) {
             BYTE end = BYTE(c);
             BYTE crc[4];
             int ncrc = s.fRxCrc32 ? 4 : 2;
             for (int i = 0; i < ncrc; ++i) {
                 int k = ZdlRead(s, 0);
+                if (k == kGotCan) return ZCAN;
                 if (k < 0 || (k & GOTOR)) {
-                    if (k == ZERROR || (k >= 0)) s.line->Purge();
+                    if (k == ZERROR || k >= 0) s.line->Purge();
                     return k < 0 ? k : ZERROR;
                 }
                 crc[i] = BYTE(k);
@@ -891,6 +899,8 @@ SendResult SendFileData(ZMSTATE& s, int hf, bool fCrc32)
     static BYTE buf[kMaxBlock];
     BYTE hdr[4];
     bool recovering = false;
+    DWORD dwLastRpos = ~DWORD(0);
+    int nSameRpos = 0;
     for (;;) {
         // A new frame from dwPos.
         if (Files()->Seek(hf, LONG(s.dwPos), 0) != LONG(s.dwPos)) return SEND_FAILED;
@@ -954,10 +964,14 @@ SendResult SendFileData(ZMSTATE& s, int hf, bool fCrc32)
                     AddError(s);
                     return SEND_FAILED;
                 }
-                s.dwPos = HeaderPos(hdr);
-                recovering = true;
+                // Shown as an error; only asking again and again for the same
+                // position without progress ends the send.
                 AddError(s);
-                if (s.nErrors > kMaxErrors) return SEND_FAILED;
+                if (HeaderPos(hdr) == dwLastRpos && ++nSameRpos > kMaxErrors) return SEND_FAILED;
+                if (HeaderPos(hdr) != dwLastRpos) nSameRpos = 0;
+                dwLastRpos = HeaderPos(hdr);
+                s.dwPos = dwLastRpos;
+                recovering = true;
                 again = true;
                 break;
             case ZRINIT:
@@ -1012,7 +1026,7 @@ SendResult SendOneFile(ZMSTATE& s, const char* path)
     s.dwExpected = s.dwSize;
     s.status.nGauge = -1;
     const char* base = BaseName(path);
-    std::snprintf(s.status.szFileName, sizeof s.status.szFileName, "%s", base);
+    std::snprintf(s.status.szFileName, sizeof s.status.szFileName, "%.255s", base);
     s.status.dwFileSize = s.dwSize;
     Show(s, TSF_NAME | TSF_SIZE);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "alloc.h"
 #include "dates.h"
@@ -29,6 +30,14 @@ unsigned Number(const char*& p, int* digits = nullptr) {
 
 }  // namespace
 
+int LookupMonth(LPCSTR name, BOOL fAnyCase) {
+  static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int i = 0; i < 12; ++i)
+    if ((fAnyCase ? strcasecmp(name, kMonths[i]) : strcmp(name, kMonths[i])) == 0) return i + 1;
+  return 0;
+}
+
 WORD ExpandYear(unsigned y) {
   if (y >= 100) return (WORD)(y > 0xFFFF ? 0xFFFF : y);
   return (WORD)(y < 80 ? 2000 + y : 1900 + y);
@@ -45,9 +54,7 @@ void ParseServiceDate(LPCSTR text, LPDATEREC d, LPTIMEREC t) {
     ++p;
   }
   if (!*p) return;
-  WORD month = 0;
-  for (int i = 0; i < 12; ++i)
-    if (strcmp(mon, aszMonthNames[i]) == 0) month = (WORD)(i + 1);
+  WORD month = (WORD)LookupMonth(mon, FALSE);
   p = SkipBlanks(p);
   unsigned day = Number(p);
   p = SkipBlanks(p);

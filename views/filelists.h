@@ -10,6 +10,8 @@
 void ParseServiceDate(LPCSTR lpszText, LPDATEREC lpDate, LPTIMEREC lpTime);
 // "<long date> at <time>" of a service date; an empty text when it has no date.
 void FormatServiceDate(LPCSTR lpszText, LPSTR lpszOut, size_t cbOut);
+// 1-12 for "Jan".."Dec", 0 for anything else.
+int LookupMonth(LPCSTR lpszName, BOOL fAnyCase);
 // Two-digit years: below 80 in this century, else the last.
 WORD ExpandYear(unsigned nYear);
 

@@ -9,6 +9,7 @@
 #include "dates.h"
 #include "eventlog.h"
 #include "files.h"
+#include "filelists.h"
 #include "records.h"
 #include "sidefile.h"
 
@@ -81,9 +82,7 @@ void ParseLastOn(const char* p, WORD* pwDate, WORD* pwTime) {
   for (int i = 0; i < 3 && *p && *p != ' '; ++i) mon[i] = *p++;
   while (*p && *p != ' ' && *p != '\t') ++p;
   if (!*p) return;
-  WORD month = 0;
-  for (int i = 0; i < 12; ++i)
-    if (strcmp(mon, aszMonthNames[i]) == 0) month = (WORD)(i + 1);
+  WORD month = (WORD)LookupMonth(mon, FALSE);
   p = SkipBlanks(p);
   WORD day = Number(p);
   p = SkipBlanks(p);

@@ -244,8 +244,9 @@ int ApplyTermios(Port& p, const DCB& d) {
   if (d.Parity == SPACEPARITY) t.c_cflag |= PARENB | CMSPAR;
   if (d.StopBits == TWOSTOPBITS) t.c_cflag |= CSTOPB;
   if (p.real_lines && (d.fOutxCtsFlow || d.fRtsflow)) t.c_cflag |= CRTSCTS;
-  // Carrier watching is ours (RLSD), so the tty must not hang up on its own.
-  t.c_cflag &= ~HUPCL;
+  // The last close drops DTR, so a program that ends without hanging up (or
+  // crashes) does not leave the modem off the hook.
+  t.c_cflag |= HUPCL;
   if (d.fOutX) t.c_iflag |= IXON;
   if (d.fInX) t.c_iflag |= IXOFF;
   if (d.fParity) t.c_iflag |= INPCK;
@@ -307,19 +308,28 @@ void Hangup(Port& p) {
   NoteLines(p);
 }
 
+// A write that never blocks and never raises SIGPIPE on a closed connection.
+ssize_t HostWrite(const Port& p, const void* data, size_t len) {
+  if (p.kind == Kind::Tcp) return ::send(p.fd, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return ::write(p.fd, data, len);
+}
+
 // Writes what the transmit queue holds as far as the host takes it.
 void FlushTx(Port& p) {
   if (p.fd < 0 || p.hup) return;
   if (p.telnet && !p.tn.Out().empty()) {
     std::string& o = p.tn.Out();
-    ssize_t n = ::write(p.fd, o.data(), o.size());
+    ssize_t n = HostWrite(p, o.data(), o.size());
     if (n > 0) o.erase(0, size_t(n));
+    if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+      Hangup(p);
+      return;
+    }
     if (!o.empty()) return;
   }
   while (p.tx.Size()) {
     auto [data, len] = p.tx.Front();
-    ssize_t n = ::send(p.fd, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0 && errno == ENOTSOCK) n = ::write(p.fd, data, len);
+    ssize_t n = HostWrite(p, data, len);
     if (n > 0) {
       p.tx.Drop(size_t(n));
       continue;
@@ -475,9 +485,13 @@ int OpenTty(Port& p, const std::string& dev) {
   return 0;
 }
 
-int ConnectTcp(Port& p) {
-  std::string host = config::Get("telnet", "host", "127.0.0.1");
-  std::string port = config::Get("telnet", "port", "23");
+// dev is "tcp:HOST:PORT" (an IPv6 host in brackets).
+int ConnectTcp(Port& p, const std::string& dev) {
+  std::string addr = dev.substr(4);
+  size_t colon = addr.rfind(':');
+  if (colon == std::string::npos || colon + 1 >= addr.size()) return IE_BADID;
+  std::string host = addr.substr(0, colon), port = addr.substr(colon + 1);
+  if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   int timeout_ms = config::GetInt("telnet", "timeout", 10000);
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
@@ -610,7 +624,7 @@ WINAPI_EXPORT int WINAPI OpenComm(LPCSTR lpszDevControl, UINT cbInQueue, UINT cb
   port->name = name;
   port->rx.Reset(cbInQueue);
   port->tx.Reset(cbOutQueue);
-  int rc = dev.rfind("tcp:", 0) == 0 ? ConnectTcp(*port) : OpenTty(*port, dev);
+  int rc = dev.rfind("tcp:", 0) == 0 ? ConnectTcp(*port, dev) : OpenTty(*port, dev);
   if (rc != 0) return rc;
   Port* p = port.get();
   int fd = p->fd;
@@ -791,7 +805,7 @@ WINAPI_EXPORT int WINAPI WriteComm(int idComDev, const void FAR* lpvBuf, int cbW
   if (cbWrite <= 0) return 0;
   if (p->fd < 0 || p->hup) {
     p->error |= CE_IOE;
-    return -0;
+    return 0;  // nothing written: the line is down
   }
   const auto* in = static_cast<const uint8_t*>(lpvBuf);
   size_t n = size_t(cbWrite), done = 0;
@@ -815,8 +829,7 @@ WINAPI_EXPORT int WINAPI WriteComm(int idComDev, const void FAR* lpvBuf, int cbW
     FlushTx(*p);
   } else {
     if (!p->tx.Size()) {
-      ssize_t w = ::send(p->fd, in, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (w < 0 && errno == ENOTSOCK) w = ::write(p->fd, in, n);
+      ssize_t w = HostWrite(*p, in, n);
       if (w > 0) done = size_t(w);
       if (w < 0 && (errno == EPIPE || errno == ECONNRESET || errno == EIO)) {
         Hangup(*p);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi/bitmap.h"
+#include "gdi/metarec.h"
 
 namespace platform::gdi {
 namespace {
@@ -497,6 +498,10 @@ WINAPI_EXPORT int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT n, voi
 WINAPI_EXPORT int WINAPI StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs,
                                        const void FAR* bits, const BITMAPINFO FAR* bmi, UINT use, DWORD rop) {
   if (!bits || !bmi) return 0;
+  if (DcObj* dc = GetDc(hdc); dc && Recording(*dc)) {
+    RecStretchDib(*dc, xd, yd, wd, hd, xs, ys, ws, hs, bits, bmi, use, rop);
+    return hs;
+  }
   return StretchDibBytes(hdc, xd, yd, wd, hd, xs, ys, ws, hs, reinterpret_cast<const uint8_t*>(bmi), SIZE_MAX / 2,
                          static_cast<const uint8_t*>(bits), SIZE_MAX / 2, use, rop);
 }
@@ -545,7 +550,11 @@ int StretchDibBytes(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int
   Dib d;
   if (!ParseDib(info, infoBytes, use, dc, d)) return 0;
   size_t avail = bitsBytes;
-  if (d.compression == BI_RGB) avail = std::min(avail, size_t(d.rowBytes) * size_t(d.height));
+  if (d.compression == BI_RGB) {
+    size_t need = size_t(d.rowBytes) * size_t(d.height);
+    if (avail < need) return 0;  // a picture cut short is not drawn
+    avail = need;
+  }
   auto s = DibToSurface(d, bits, avail, false);
   if (!s) return 0;
   HBITMAP hb = NewBitmap(s);

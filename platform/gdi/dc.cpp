@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "core/screen.h"
 #include "gdi/gdi_internal.h"
+#include "gdi/metarec.h"
 
 namespace platform::gdi {
 
@@ -319,6 +320,7 @@ WINAPI_EXPORT BOOL WINAPI DeleteDC(HDC hdc) {
 WINAPI_EXPORT int WINAPI SaveDC(HDC hdc) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return 0;
+  Rec(*dc, META_SAVEDC, {});
   dc->saved.push_back(dc->a);
   return int(dc->saved.size());
 }
@@ -326,6 +328,7 @@ WINAPI_EXPORT int WINAPI SaveDC(HDC hdc) {
 WINAPI_EXPORT BOOL WINAPI RestoreDC(HDC hdc, int n) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return FALSE;
+  Rec(*dc, META_RESTOREDC, {n});
   int count = int(dc->saved.size());
   int target = n < 0 ? count + n + 1 : n;
   if (target < 1 || target > count) return FALSE;
@@ -360,6 +363,7 @@ WINAPI_EXPORT DWORD WINAPI GetDCOrg(HDC hdc) {
 WINAPI_EXPORT COLORREF WINAPI SetTextColor(HDC hdc, COLORREF c) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return CLR_INVALID;
+  Rec(*dc, META_SETTEXTCOLOR, {int(c & 0xFFFF), int(c >> 16)});
   COLORREF old = dc->a.text;
   dc->a.text = c;
   return old;
@@ -373,6 +377,7 @@ WINAPI_EXPORT COLORREF WINAPI GetTextColor(HDC hdc) {
 WINAPI_EXPORT COLORREF WINAPI SetBkColor(HDC hdc, COLORREF c) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return CLR_INVALID;
+  Rec(*dc, META_SETBKCOLOR, {int(c & 0xFFFF), int(c >> 16)});
   COLORREF old = dc->a.bk;
   dc->a.bk = c;
   return old;
@@ -386,6 +391,7 @@ WINAPI_EXPORT COLORREF WINAPI GetBkColor(HDC hdc) {
 WINAPI_EXPORT int WINAPI SetBkMode(HDC hdc, int mode) {
   DcObj* dc = GetDc(hdc);
   if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  Rec(*dc, META_SETBKMODE, {mode});
   int old = dc->a.bkMode;
   dc->a.bkMode = mode;
   return old;
@@ -399,6 +405,7 @@ WINAPI_EXPORT int WINAPI GetBkMode(HDC hdc) {
 WINAPI_EXPORT int WINAPI SetROP2(HDC hdc, int mode) {
   DcObj* dc = GetDc(hdc);
   if (!dc || mode < R2_BLACK || mode > R2_WHITE) return 0;
+  Rec(*dc, META_SETROP2, {mode});
   int old = dc->a.rop2;
   dc->a.rop2 = mode;
   return old;
@@ -412,6 +419,7 @@ WINAPI_EXPORT int WINAPI GetROP2(HDC hdc) {
 WINAPI_EXPORT int WINAPI SetPolyFillMode(HDC hdc, int mode) {
   DcObj* dc = GetDc(hdc);
   if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
+  Rec(*dc, META_SETPOLYFILLMODE, {mode});
   int old = dc->a.polyFill;
   dc->a.polyFill = mode;
   return old;
@@ -425,6 +433,7 @@ WINAPI_EXPORT int WINAPI GetPolyFillMode(HDC hdc) {
 WINAPI_EXPORT int WINAPI SetStretchBltMode(HDC hdc, int mode) {
   DcObj* dc = GetDc(hdc);
   if (!dc || mode < BLACKONWHITE || mode > COLORONCOLOR) return 0;
+  Rec(*dc, META_SETSTRETCHBLTMODE, {mode});
   int old = dc->a.stretchMode;
   dc->a.stretchMode = mode;
   return old;
@@ -438,6 +447,7 @@ WINAPI_EXPORT int WINAPI GetStretchBltMode(HDC hdc) {
 WINAPI_EXPORT UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return 0;
+  Rec(*dc, META_SETTEXTALIGN, {int(align)});
   UINT old = dc->a.align;
   dc->a.align = align & (TA_UPDATECP | TA_CENTER | TA_BASELINE);
   return old;
@@ -451,6 +461,7 @@ WINAPI_EXPORT UINT WINAPI GetTextAlign(HDC hdc) {
 WINAPI_EXPORT int WINAPI SetTextCharacterExtra(HDC hdc, int extra) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return 0x80000000;
+  Rec(*dc, META_SETTEXTCHAREXTRA, {extra});
   int old = dc->a.charExtra;
   dc->a.charExtra = extra;
   return old;
@@ -464,6 +475,7 @@ WINAPI_EXPORT int WINAPI GetTextCharacterExtra(HDC hdc) {
 WINAPI_EXPORT int WINAPI SetTextJustification(HDC hdc, int extra, int count) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return 0;
+  Rec(*dc, META_SETTEXTJUSTIFICATION, {count, extra});
   dc->a.breakExtra = count > 0 ? extra : 0;
   dc->a.breakCount = count > 0 ? count : 0;
   return 1;
@@ -480,6 +492,7 @@ WINAPI_EXPORT DWORD WINAPI SetMapperFlags(HDC hdc, DWORD flags) {
 WINAPI_EXPORT int WINAPI SetMapMode(HDC hdc, int mode) {
   DcObj* dc = GetDc(hdc);
   if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+  Rec(*dc, META_SETMAPMODE, {mode});
   int old = dc->a.mapMode;
   int lp = LogPixels();
   auto fixed = [&](int perInch) {
@@ -508,6 +521,7 @@ WINAPI_EXPORT int WINAPI GetMapMode(HDC hdc) {
 WINAPI_EXPORT DWORD WINAPI SetWindowOrg(HDC hdc, int x, int y) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return 0;
+  Rec(*dc, META_SETWINDOWORG, {y, x});
   DWORD old = Pack(dc->a.wOrg);
   dc->a.wOrg = POINT{x, y};
   return old;
@@ -521,6 +535,7 @@ WINAPI_EXPORT DWORD WINAPI GetWindowOrg(HDC hdc) {
 WINAPI_EXPORT DWORD WINAPI OffsetWindowOrg(HDC hdc, int dx, int dy) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return 0;
+  Rec(*dc, META_OFFSETWINDOWORG, {dy, dx});
   DWORD old = Pack(dc->a.wOrg);
   dc->a.wOrg.x += dx;
   dc->a.wOrg.y += dy;
@@ -530,6 +545,7 @@ WINAPI_EXPORT DWORD WINAPI OffsetWindowOrg(HDC hdc, int dx, int dy) {
 WINAPI_EXPORT DWORD WINAPI SetViewportOrg(HDC hdc, int x, int y) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return 0;
+  Rec(*dc, META_SETVIEWPORTORG, {y, x});
   DWORD old = Pack(dc->a.vOrg);
   dc->a.vOrg = POINT{x, y};
   return old;
@@ -543,6 +559,7 @@ WINAPI_EXPORT DWORD WINAPI GetViewportOrg(HDC hdc) {
 WINAPI_EXPORT DWORD WINAPI OffsetViewportOrg(HDC hdc, int dx, int dy) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return 0;
+  Rec(*dc, META_OFFSETVIEWPORTORG, {dy, dx});
   DWORD old = Pack(dc->a.vOrg);
   dc->a.vOrg.x += dx;
   dc->a.vOrg.y += dy;
@@ -552,6 +569,7 @@ WINAPI_EXPORT DWORD WINAPI OffsetViewportOrg(HDC hdc, int dx, int dy) {
 WINAPI_EXPORT DWORD WINAPI SetWindowExt(HDC hdc, int cx, int cy) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return 0;
+  Rec(*dc, META_SETWINDOWEXT, {cy, cx});
   DWORD old = Pack(dc->a.wExt);
   if (dc->a.mapMode != MM_ISOTROPIC && dc->a.mapMode != MM_ANISOTROPIC) return old;
   if (cx == 0 || cy == 0) return 0;
@@ -568,6 +586,7 @@ WINAPI_EXPORT DWORD WINAPI GetWindowExt(HDC hdc) {
 WINAPI_EXPORT DWORD WINAPI SetViewportExt(HDC hdc, int cx, int cy) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return 0;
+  Rec(*dc, META_SETVIEWPORTEXT, {cy, cx});
   DWORD old = Pack(dc->a.vExt);
   if (dc->a.mapMode != MM_ISOTROPIC && dc->a.mapMode != MM_ANISOTROPIC) return old;
   if (cx == 0 || cy == 0) return 0;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "gdi/gdi_internal.h"
+#include "gdi/metarec.h"
 
 namespace platform::gdi {
 std::vector<Region::Span> ShapeSpans(RECT r, int ew, int eh, int ylo = INT_MIN, int yhi = INT_MAX);
@@ -93,17 +94,14 @@ void Segment(DcObj& dc, POINT a, POINT b, const RealPen& pen, int& stylePos) {
   int rop = dc.a.rop2;
   if (dash.empty()) {
     // Straight lines go through the rectangle fill.
+    // From a up to, not including, b.
     if (a.y == b.y && a.x != b.x) {
-      int x0 = std::min(a.x, b.x + 1), x1 = std::max(a.x + 1, b.x);
-      if (b.x > a.x) x1 = b.x, x0 = a.x;
-      else x0 = b.x + 1, x1 = a.x + 1;
+      int x0 = b.x > a.x ? a.x : b.x + 1, x1 = b.x > a.x ? b.x : a.x + 1;
       FillSurfaceRect(dc, RECT{x0, a.y, x1, a.y + 1}, SolidPattern(pen.colour), rop);
       return;
     }
     if (a.x == b.x && a.y != b.y) {
-      int y0, y1;
-      if (b.y > a.y) y0 = a.y, y1 = b.y;
-      else y0 = b.y + 1, y1 = a.y + 1;
+      int y0 = b.y > a.y ? a.y : b.y + 1, y1 = b.y > a.y ? b.y : a.y + 1;
       FillSurfaceRect(dc, RECT{a.x, y0, a.x + 1, y1}, SolidPattern(pen.colour), rop);
       return;
     }
@@ -337,6 +335,7 @@ extern "C" {
 WINAPI_EXPORT DWORD WINAPI MoveTo(HDC hdc, int x, int y) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return 0;
+  Rec(*dc, META_MOVETO, {y, x});
   POINT old = dc->a.cur;
   dc->a.cur = POINT{x, y};
   return DWORD(MAKELONG(int16_t(old.x), int16_t(old.y)));
@@ -345,6 +344,7 @@ WINAPI_EXPORT DWORD WINAPI MoveTo(HDC hdc, int x, int y) {
 WINAPI_EXPORT BOOL WINAPI MoveToEx(HDC hdc, int x, int y, POINT FAR* old) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return FALSE;
+  Rec(*dc, META_MOVETO, {y, x});
   if (old) *old = dc->a.cur;
   dc->a.cur = POINT{x, y};
   return TRUE;
@@ -359,6 +359,10 @@ WINAPI_EXPORT DWORD WINAPI GetCurrentPosition(HDC hdc) {
 WINAPI_EXPORT BOOL WINAPI LineTo(HDC hdc, int x, int y) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return FALSE;
+  if (Rec(*dc, META_LINETO, {y, x})) {
+    dc->a.cur = POINT{x, y};
+    return TRUE;
+  }
   RealPen pen = PenOf(*dc);
   int sp = 0;
   Segment(*dc, ToSurface(*dc, dc->a.cur.x, dc->a.cur.y), ToSurface(*dc, x, y), pen, sp);
@@ -369,6 +373,10 @@ WINAPI_EXPORT BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 WINAPI_EXPORT BOOL WINAPI Polyline(HDC hdc, const POINT FAR* pts, int n) {
   DcObj* dc = GetDc(hdc);
   if (!dc || !pts || n < 2) return FALSE;
+  if (Recording(*dc)) {
+    RecPoints(*dc, META_POLYLINE, pts, &n, 1);
+    return TRUE;
+  }
   std::vector<POINT> s;
   for (int i = 0; i < n; ++i) s.push_back(ToSurface(*dc, pts[i].x, pts[i].y));
   DrawPolyline(*dc, s, PenOf(*dc));
@@ -378,6 +386,12 @@ WINAPI_EXPORT BOOL WINAPI Polyline(HDC hdc, const POINT FAR* pts, int n) {
 WINAPI_EXPORT BOOL WINAPI PolyPolygon(HDC hdc, const POINT FAR* pts, const int FAR* counts, int n) {
   DcObj* dc = GetDc(hdc);
   if (!dc || !pts || !counts || n <= 0) return FALSE;
+  if (Recording(*dc)) {
+    for (int i = 0; i < n; ++i)
+      if (counts[i] < 2) return FALSE;
+    RecPoints(*dc, n == 1 ? META_POLYGON : META_POLYPOLYGON, pts, counts, n);
+    return TRUE;
+  }
   std::vector<std::vector<POINT>> polys;
   const POINT* p = pts;
   for (int i = 0; i < n; ++i) {
@@ -401,31 +415,38 @@ WINAPI_EXPORT BOOL WINAPI PolyPolygon(HDC hdc, const POINT FAR* pts, const int F
 WINAPI_EXPORT BOOL WINAPI Polygon(HDC hdc, const POINT FAR* pts, int n) { return PolyPolygon(hdc, pts, &n, 1); }
 
 WINAPI_EXPORT BOOL WINAPI Rectangle(HDC hdc, int l, int t, int r, int b) {
+  if (DcObj* dc = GetDc(hdc); dc && Rec(*dc, META_RECTANGLE, {b, r, t, l})) return TRUE;
   return Shape(hdc, l, t, r, b, 0, 0, false, Cut::None, true, INT32_MIN, 0, 0, 0);
 }
 
 WINAPI_EXPORT BOOL WINAPI RoundRect(HDC hdc, int l, int t, int r, int b, int ew, int eh) {
+  if (DcObj* dc = GetDc(hdc); dc && Rec(*dc, META_ROUNDRECT, {eh, ew, b, r, t, l})) return TRUE;
   return Shape(hdc, l, t, r, b, ew, eh, true, Cut::None, true, INT32_MIN, 0, 0, 0);
 }
 
 WINAPI_EXPORT BOOL WINAPI Ellipse(HDC hdc, int l, int t, int r, int b) {
+  if (DcObj* dc = GetDc(hdc); dc && Rec(*dc, META_ELLIPSE, {b, r, t, l})) return TRUE;
   return Shape(hdc, l, t, r, b, INT32_MAX, INT32_MAX, true, Cut::None, true, INT32_MIN, 0, 0, 0);
 }
 
 WINAPI_EXPORT BOOL WINAPI Arc(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+  if (DcObj* dc = GetDc(hdc); dc && Rec(*dc, META_ARC, {y2, x2, y1, x1, b, r, t, l})) return TRUE;
   return Shape(hdc, l, t, r, b, INT32_MAX, INT32_MAX, true, Cut::None, false, x1, y1, x2, y2);
 }
 
 WINAPI_EXPORT BOOL WINAPI Pie(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+  if (DcObj* dc = GetDc(hdc); dc && Rec(*dc, META_PIE, {y2, x2, y1, x1, b, r, t, l})) return TRUE;
   return Shape(hdc, l, t, r, b, INT32_MAX, INT32_MAX, true, Cut::Pie, true, x1, y1, x2, y2);
 }
 
 WINAPI_EXPORT BOOL WINAPI Chord(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+  if (DcObj* dc = GetDc(hdc); dc && Rec(*dc, META_CHORD, {y2, x2, y1, x1, b, r, t, l})) return TRUE;
   return Shape(hdc, l, t, r, b, INT32_MAX, INT32_MAX, true, Cut::Chord, true, x1, y1, x2, y2);
 }
 
 WINAPI_EXPORT COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF c) {
   DcObj* dc = GetDc(hdc);
+  if (dc && Rec(*dc, META_SETPIXEL, {int(c & 0xFFFF), int(c >> 16), y, x})) return c & 0x00FFFFFF;
   if (!dc || !dc->surf) return CLR_INVALID;
   POINT p = ToSurface(*dc, x, y);
   if (p.x < 0 || p.y < 0 || p.x >= dc->surf->width || p.y >= dc->surf->height || !dc->Clip().Contains(p.x, p.y))

@@ -186,15 +186,13 @@ char32_t SymbolToUnicode(unsigned char c) {
 
 }  // namespace
 
-const Glyph& RealFont::G(unsigned char c) {
-  Glyph& g = glyphs[c];
-  if (g.ready) return g;
-  g.ready = true;
+RealFont::~RealFont() {
+  if (size) FT_Done_Size(static_cast<FT_Size>(size));
+}
+
+bool RealFont::Load(unsigned char c) {
   auto* f = static_cast<FT_Face>(face);
-  if (!f) {
-    g.advance = tm.tmAveCharWidth;
-    return g;
-  }
+  if (!f || !size) return false;
   FT_Activate_Size(static_cast<FT_Size>(size));
   if (synthItalic) {
     FT_Matrix m{0x10000, 0x3800, 0, 0x10000};
@@ -205,14 +203,37 @@ const Glyph& RealFont::G(unsigned char c) {
   char32_t u = cp == CodePage::Oem ? Cp437ToUnicode(c) : cp == CodePage::Symbol ? SymbolToUnicode(c) : Cp1252ToUnicode(c);
   FT_UInt index = FT_Get_Char_Index(f, u);
   if (index == 0 && u >= 0x80 && u < 0xA0) index = FT_Get_Char_Index(f, '?');
-  if (FT_Load_Glyph(f, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) {
-    g.advance = tm.tmAveCharWidth;
-    return g;
-  }
+  if (FT_Load_Glyph(f, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return false;
   FT_GlyphSlot slot = f->glyph;
   if (synthBold && slot->format == FT_GLYPH_FORMAT_OUTLINE)
     FT_Outline_Embolden(&slot->outline, std::max<FT_Pos>(64, FT_Pos(ppemY) * 4));
+  Glyph& g = glyphs[c];
   g.advance = int((slot->advance.x + 32) >> 6) + (synthBold ? 1 : 0);
+  g.measured = true;
+  return true;
+}
+
+int RealFont::Advance(unsigned char c) {
+  Glyph& g = glyphs[c];
+  if (!g.measured) {
+    if (!Load(c)) {
+      g.advance = tm.tmAveCharWidth;
+      g.measured = true;
+    }
+  }
+  return g.advance;
+}
+
+const Glyph& RealFont::G(unsigned char c) {
+  Glyph& g = glyphs[c];
+  if (g.ready) return g;
+  g.ready = true;
+  if (!Load(c)) {
+    if (!g.measured) g.advance = tm.tmAveCharWidth;
+    g.measured = true;
+    return g;
+  }
+  FT_GlyphSlot slot = static_cast<FT_Face>(face)->glyph;
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return g;
   const FT_Bitmap& bm = slot->bitmap;
   g.left = slot->bitmap_left;
@@ -322,10 +343,13 @@ RealFont* RealizeFont(const LOGFONT& lfIn, int devHeight, int devWidth) {
   }
   // Widths come from the glyphs themselves, hinted at this size.
   int maxw = 0;
-  for (int c = 32; c < 256; ++c) maxw = std::max(maxw, rf->G(static_cast<unsigned char>(c)).advance);
+  for (int c = 32; c < 256; ++c) maxw = std::max(maxw, rf->Advance(static_cast<unsigned char>(c)));
   tm.tmMaxCharWidth = maxw;
-  if (e.fixed && devWidth <= 0) tm.tmAveCharWidth = rf->G('0').advance;
+  if (e.fixed && devWidth <= 0) tm.tmAveCharWidth = rf->Advance('0');
   RealFont* raw = rf.get();
+  // A bound on the sizes kept: a metafile or a program going through many sizes
+  // starts the cache afresh rather than growing it without end.
+  if (lib.cache.size() >= 256) lib.cache.clear();
   lib.cache.emplace(key, std::move(rf));
   return raw;
 }

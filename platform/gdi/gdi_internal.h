@@ -125,7 +125,8 @@ struct IconObj : Object {
   std::shared_ptr<Surface> xorImage; // colour or mono
 };
 
-enum class DcType { Screen, Memory, Info };
+enum class DcType { Screen, Memory, Info, Meta };
+class MetaRec;
 
 struct DcAttrs {
   HPEN pen = 0;
@@ -163,6 +164,7 @@ struct DcObj : Object {
   Region vis;      // surface coordinates
   Region eff;      // vis and the clip region, surface coordinates
   bool effDirty = true;
+  std::unique_ptr<MetaRec> rec;  // a metafile being recorded
 
   const Region& Clip();
   void ClipChanged() { effDirty = true; }

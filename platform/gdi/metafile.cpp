@@ -362,7 +362,7 @@ BOOL PlayAll(HDC hdc, MetaFileObj& mf, MFENUMPROC proc, LPARAM lp) {
 
 extern "C" {
 
-WINAPI_EXPORT HMETAFILE WINAPI SetMetaFileBitsEx(UINT cb, const BYTE FAR* data) { return FromBytes(data, cb, 0); }
+WINAPI_EXPORT HMETAFILE WINAPI SetMetaFileBitsEx(DWORD cb, const BYTE FAR* data) { return FromBytes(data, cb, 0); }
 
 WINAPI_EXPORT HMETAFILE WINAPI SetMetaFileBits(HGLOBAL hmem) {
   if (!hmem || !GlobalLock) return 0;
@@ -376,11 +376,11 @@ WINAPI_EXPORT HMETAFILE WINAPI SetMetaFileBits(HGLOBAL hmem) {
 
 WINAPI_EXPORT HMETAFILE WINAPI SetMetaFileBitsBetter(HGLOBAL hmem) { return SetMetaFileBits(hmem); }
 
-WINAPI_EXPORT UINT WINAPI GetMetaFileBitsEx(HMETAFILE hmf, UINT size, void FAR* out) {
+WINAPI_EXPORT DWORD WINAPI GetMetaFileBitsEx(HMETAFILE hmf, DWORD size, void FAR* out) {
   MetaFileObj* m = Mf(hmf);
   if (!m) return 0;
-  if (!out) return UINT(m->bits.size());
-  UINT n = std::min<UINT>(size, UINT(m->bits.size()));
+  if (!out) return DWORD(m->bits.size());
+  DWORD n = std::min<DWORD>(size, DWORD(m->bits.size()));
   std::memcpy(out, m->bits.data(), n);
   return n;
 }

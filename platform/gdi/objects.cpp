@@ -4,6 +4,7 @@
 
 #include "core/config.h"
 #include "gdi/gdi_internal.h"
+#include "gdi/metarec.h"
 
 namespace platform::gdi {
 namespace {
@@ -169,7 +170,7 @@ HBITMAP DefaultBitmap() {
 }
 
 std::shared_ptr<Surface> Surface::Make(int w, int h, bool mono, int bits, Pixel fill) {
-  if (w <= 0 || h <= 0 || w > 32767 || h > 32767 || size_t(w) * size_t(h) > (size_t(1) << 28)) return nullptr;
+  if (w <= 0 || h <= 0 || w > 32767 || h > 32767 || size_t(w) * size_t(h) > (size_t(1) << 26)) return nullptr;
   auto s = std::make_shared<Surface>();
   s->width = w;
   s->height = h;
@@ -300,6 +301,8 @@ WINAPI_EXPORT HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
   if (!dc) return 0;
   Object* o = Objects().Lookup(h);
   if (!o || o->doomed) return 0;
+  if (Recording(*dc) && (o->kind == Kind::Pen || o->kind == Kind::Brush || o->kind == Kind::Font))
+    RecSelect(*dc, h);
   switch (o->kind) {
     case Kind::Pen: {
       HGDIOBJ old = dc->a.pen;
@@ -337,6 +340,7 @@ WINAPI_EXPORT BOOL WINAPI DeleteObject(HGDIOBJ h) {
   Object* o = Objects().Lookup(h);
   if (!o || o->kind == Kind::Dc || o->kind == Kind::MetaFile || o->kind == Kind::Icon) return FALSE;
   if (o->stock) return TRUE;
+  RecDelete(h);
   // An object still selected into a DC is deleted when the DC lets it go, so
   // that deleting in the wrong order neither breaks drawing nor leaks.
   if (InUse(h)) {

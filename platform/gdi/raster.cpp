@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gdi/gdi_internal.h"
+#include "gdi/metarec.h"
 
 namespace platform::gdi {
 namespace {
@@ -41,7 +42,9 @@ void Row(Pixel* d, const Pixel* s, const Pixel* prow, int phase, int n) {
     Pixel pat[kChunk];
     if constexpr (UsesP(T)) {
       for (int i = 0; i < 8; ++i) pat[i] = prow[(phase + i) & 7];
-      for (int len = 8; len < kChunk; len *= 2) std::memcpy(pat + len, pat, size_t(len) * sizeof(Pixel));
+      int fill = std::min(n, kChunk);
+      for (int len = 8; len < fill; len *= 2)
+        std::memcpy(pat + len, pat, size_t(std::min(len, kChunk - len)) * sizeof(Pixel));
     }
     for (int base = 0; base < n; base += kChunk) {
       int m = std::min(kChunk, n - base);
@@ -309,6 +312,7 @@ WINAPI_EXPORT BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
   if (!dc) return FALSE;
   uint8_t code = uint8_t(rop >> 16);
   if (UsesS(code)) return FALSE;
+  if (Rec(*dc, META_PATBLT, {int(rop & 0xFFFF), int(rop >> 16), h, w, y, x})) return TRUE;
   RECT r = dc->ToSurfaceRect(x, y, x + w, y + h);
   Pattern p = Realize(*dc, dc->a.brush);
   if (p.null) {
@@ -328,6 +332,11 @@ WINAPI_EXPORT BOOL WINAPI StretchBlt(HDC hdcDest, int xd, int yd, int wd, int hd
   if (UsesS(code)) {
     src = GetDc(hdcSrc);
     if (!src || !src->surf) return FALSE;
+  }
+  if (Recording(*dst)) {
+    if (src) RecBlt(*dst, xd, yd, wd, hd, *src, xs, ys, ws, hs, rop);
+    else Rec(*dst, META_PATBLT, {int(rop & 0xFFFF), int(rop >> 16), hd, wd, yd, xd});
+    return TRUE;
   }
   if (!dst->surf) return FALSE;
   POINT d0 = dst->ToDevice(xd, yd), d1 = dst->ToDevice(xd + wd, yd + hd);
@@ -360,7 +369,7 @@ WINAPI_EXPORT BOOL WINAPI BitBlt(HDC hdcDest, int xd, int yd, int w, int h, HDC 
   if (!UsesS(code)) return PatBlt(hdcDest, xd, yd, w, h, rop);
   DcObj* src = GetDc(hdcSrc);
   if (!src) return FALSE;
-  if (dst->IsText() && src->IsText()) {
+  if (dst->IsText() && src->IsText() && !Recording(*dst)) {
     // The common case: no scaling, so no rounding of extents.
     if (!dst->surf || !src->surf) return FALSE;
     POINT d = dst->ToDevice(xd, yd), s = src->ToDevice(xs, ys);

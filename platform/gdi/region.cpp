@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gdi/gdi_internal.h"
+#include "gdi/metarec.h"
 
 namespace platform::gdi {
 namespace {
@@ -383,6 +384,7 @@ WINAPI_EXPORT int WINAPI SelectClipRgn(HDC hdc, HRGN h) {
 WINAPI_EXPORT int WINAPI IntersectClipRect(HDC hdc, int l, int t, int r, int b) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return ERROR;
+  if (Rec(*dc, META_INTERSECTCLIPRECT, {b, r, t, l})) return SIMPLEREGION;
   POINT p = dc->ToDevice(l, t), q = dc->ToDevice(r, b);
   Region rect = Region::FromRect(Norm(p.x, p.y, q.x, q.y));
   // Without a clip region of its own the DC clips to the whole device.
@@ -394,6 +396,7 @@ WINAPI_EXPORT int WINAPI IntersectClipRect(HDC hdc, int l, int t, int r, int b) 
 WINAPI_EXPORT int WINAPI ExcludeClipRect(HDC hdc, int l, int t, int r, int b) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return ERROR;
+  if (Rec(*dc, META_EXCLUDECLIPRECT, {b, r, t, l})) return COMPLEXREGION;
   POINT p = dc->ToDevice(l, t), q = dc->ToDevice(r, b);
   Region rect = Region::FromRect(Norm(p.x, p.y, q.x, q.y));
   Region base = dc->a.clip ? *dc->a.clip : Region::FromRect(RECT{-32768, -32768, 32767, 32767});

@@ -6,6 +6,7 @@
 
 #include "gdi/font.h"
 #include "gdi/gdi_internal.h"
+#include "gdi/metarec.h"
 
 using namespace platform::gdi;
 
@@ -250,6 +251,10 @@ WINAPI_EXPORT BOOL WINAPI ExtTextOut(HDC hdc, int x, int y, UINT options, const 
                                      const int FAR* dx) {
   DcObj* dc = GetDc(hdc);
   if (!dc || (!s && n > 0)) return FALSE;
+  if (Recording(*dc)) {
+    RecText(*dc, x, y, options, rc, s, int(n), dx, true);
+    return TRUE;
+  }
   Output(*dc, x, y, options, rc, reinterpret_cast<const unsigned char*>(s), int(n), dx, nullptr);
   return TRUE;
 }
@@ -257,6 +262,10 @@ WINAPI_EXPORT BOOL WINAPI ExtTextOut(HDC hdc, int x, int y, UINT options, const 
 WINAPI_EXPORT BOOL WINAPI TextOut(HDC hdc, int x, int y, LPCSTR s, int n) {
   DcObj* dc = GetDc(hdc);
   if (!dc || n < 0 || (!s && n > 0)) return FALSE;
+  if (Recording(*dc)) {
+    RecText(*dc, x, y, 0, nullptr, s, n, nullptr, false);
+    return TRUE;
+  }
   Output(*dc, x, y, 0, nullptr, reinterpret_cast<const unsigned char*>(s), n, nullptr, nullptr);
   return TRUE;
 }

@@ -11,5 +11,11 @@
 #include "win/gdi.h"
 #include "win/comm.h"
 #include "win/host.h"
+#include "win/dialog.h"
+#include "win/menu.h"
+
+#include "win/controls.h"
+#include "win/mdi.h"
+#include "ctl3d.h"
 
 #endif

@@ -151,6 +151,14 @@ void DoubleClick(int x, int y, int button) {
   Click(x, y, button);
 }
 
+void Wheel(int x, int y, int notches) {
+  scr::InputEvent e = Ev(scr::InputKind::Wheel);
+  e.x = x;
+  e.y = y;
+  e.wheel = notches;
+  Inject(e);
+}
+
 void Quit() { Inject(Ev(scr::InputKind::Quit)); }
 
 // ---- Spies ----

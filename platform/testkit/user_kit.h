@@ -39,6 +39,7 @@ void ButtonDown(int x, int y, int button = 1);
 void ButtonUp(int x, int y, int button = 1);
 void Click(int x, int y, int button = 1);
 void DoubleClick(int x, int y, int button = 1);
+void Wheel(int x, int y, int notches);  // positive: away from the person
 void Quit();  // the person closes the screen
 
 // One window procedure call seen by a spy.

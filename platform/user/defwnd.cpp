@@ -193,6 +193,11 @@ extern "C" WINAPI_EXPORT LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARA
       if ((HIWORD(lp) & KF_ALTDOWN) && wp == VK_F4) {
         HWND top = TopLevelOf(hwnd);
         if (top) PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+      } else if ((HIWORD(lp) & KF_ALTDOWN) && (wp == VK_TAB || wp == VK_ESCAPE)) {
+        // Alt+Tab and Alt+Esc move between the top-level windows.
+        HWND top = TopLevelOf(hwnd);
+        bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+        if (top) PostMessage(top, WM_SYSCOMMAND, back ? SC_PREVWINDOW : SC_NEXTWINDOW, 0);
       }
       return 0;
     }

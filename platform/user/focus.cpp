@@ -141,7 +141,8 @@ WINAPI_EXPORT HWND WINAPI SetActiveWindow(HWND hwnd) {
   State& s = S();
   Window* w = Find(hwnd);
   if (!w) return 0;
-  if (w->remote) return RemoteActivate(w) ? s.active : 0;
+  // Another program's window: its session activates it; the answer is only success.
+  if (w->remote) return RemoteActivate(w) ? hwnd : 0;
   HWND top = (w->style & WS_CHILD) ? TopLevelOf(hwnd) : hwnd;
   Window* t = FindLocal(top);
   if (!t || (t->style & WS_DISABLED)) return 0;

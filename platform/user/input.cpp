@@ -195,7 +195,11 @@ void CookMouse(const screen::InputEvent& ev) {
   } else {
     hwnd = HitTestPoint(pt, &hit);
   }
-  if (!hwnd || hwnd == Desktop()) return;
+  if (!hwnd || hwnd == Desktop()) {
+    // Over the bare desktop the cursor is the arrow.
+    if (&::LoadCursor) SetCursor(::LoadCursor(0, IDC_ARROW));
+    return;
+  }
   if (s.sysModal && hwnd != s.sysModal && !IsChild(s.sysModal, hwnd) && !s.capture) {
     if (down) MessageBeep(0);
     return;
@@ -322,6 +326,27 @@ void CookOne() {
     case screen::InputKind::ButtonUp:
       CookMouse(ev);
       break;
+    case screen::InputKind::Wheel: {
+      // Windows 3.1 knows no wheel: each notch scrolls the window under the
+      // mouse (or the nearest parent with a vertical scroll bar) three lines.
+      int hit;
+      POINT pt{ev.x, ev.y};
+      Clamp(pt);
+      in.cursor = pt;
+      HWND h = s.capture ? s.capture : HitTestPoint(pt, &hit);
+      while (h && h != Desktop()) {
+        Window* w = FindLocal(h);
+        if (!w) break;
+        if ((w->style & WS_VSCROLL) && w->vscroll.shown && w->vscroll.max > w->vscroll.min) break;
+        h = (w->style & WS_CHILD) ? w->parent : 0;
+      }
+      if (!h || h == Desktop() || !ev.wheel) break;
+      WPARAM code = ev.wheel > 0 ? SB_LINEUP : SB_LINEDOWN;
+      int lines = 3 * std::min(std::abs(ev.wheel), 10);
+      for (int i = 0; i < lines; ++i) PushCooked(h, WM_VSCROLL, code, 0);
+      PushCooked(h, WM_VSCROLL, SB_ENDSCROLL, 0);
+      break;
+    }
     case screen::InputKind::KeyDown: {
       std::vector<unsigned> chars;
       while (!in.raw.empty() && in.raw.front().kind == screen::InputKind::Char) {
@@ -444,6 +469,8 @@ bool HaveInput() {
 }
 
 void InjectFallback(const screen::InputEvent& ev) { I().injected.push_back(ev); }
+
+bool MouseButtonsSwapped() { return I().swapped; }
 
 bool NextInputMessage(HWND filter, UINT first, UINT last, MSG* out, bool remove) {
   InputState& in = I();

@@ -635,14 +635,19 @@ void DefSysCommand(HWND hwnd, UINT full, LPARAM lp) {
       break;
     case SC_NEXTWINDOW:
     case SC_PREVWINDOW: {
+      // Alt+Esc sends the active window to the back; Shift brings the last one up.
       Window* d = FindLocal(Desktop());
       std::vector<HWND> order;
       for (HWND h : d->children)
         if (Window* o = FindLocal(h); o && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) order.push_back(h);
       if (order.size() < 2) break;
-      HWND next = cmd == SC_NEXTWINDOW ? order.back() : order[1];
-      if (cmd == SC_NEXTWINDOW) SetPos(order.front(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-      SetActiveWindow(cmd == SC_NEXTWINDOW ? order[1] : next);
+      if (cmd == SC_NEXTWINDOW) {
+        HWND next = order[1];
+        SetPos(order.front(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetActiveWindow(next);
+      } else {
+        SetActiveWindow(order.back());
+      }
       break;
     }
     default:

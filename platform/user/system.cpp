@@ -37,6 +37,15 @@ constexpr COLORREF kDefaultColors[COLOR_ENDCOLORS + 1] = {
 };
 
 struct SysState {
+  // Settings behind the metrics (SystemParametersInfo changes them).
+  int border = 3;  // the sizing border; frames are one pixel wider
+  int dblWidth = 4, dblHeight = 4;
+  int iconSpaceX = 75, iconSpaceY = 75;
+  bool beep = true;
+  bool iconTitleWrap = true;
+  bool menuDropRight = false;
+  int keyboardDelay = 1, keyboardSpeed = 31;
+  int gridGranularity = 0;
   COLORREF colors[COLOR_ENDCOLORS + 1];
   HBRUSH brushes[COLOR_ENDCOLORS + 1] = {};
   int beeps = 0;
@@ -131,8 +140,17 @@ void CaretPaintEnd(HWND hwnd) {
 
 void ResetSystemForTests() {
   SysState& y = Y();
-  memcpy(y.colors, kDefaultColors, sizeof y.colors);
-  y.beeps = 0;
+  {
+    // Back to the defaults; brushes of colours that changed are made again when asked.
+    SysState fresh;
+    for (int i = 0; i <= COLOR_ENDCOLORS; ++i) {
+      if (y.brushes[i] && y.colors[i] == fresh.colors[i])
+        fresh.brushes[i] = y.brushes[i];
+      else if (y.brushes[i] && &::DeleteObject)
+        ::DeleteObject(y.brushes[i]);
+    }
+    y = fresh;
+  }
   g_caret = Caret{};
   g_blinkTimer = 0;
   Clipboard& c = C();
@@ -180,20 +198,20 @@ WINAPI_EXPORT int WINAPI GetSystemMetrics(int i) {
     case SM_CYVSCROLL: return 17;
     case SM_CXHSCROLL: return 17;
     case SM_DEBUG: return 0;
-    case SM_SWAPBUTTON: return 0;
     case SM_CXMIN: return 100;
     case SM_CYMIN: return 27;
     case SM_CXSIZE: return 18;
     case SM_CYSIZE: return 18;
-    case SM_CXFRAME: return 4;
-    case SM_CYFRAME: return 4;
+    case SM_CXFRAME: return Y().border + 1;
+    case SM_CYFRAME: return Y().border + 1;
     case SM_CXMINTRACK: return 100;
     case SM_CYMINTRACK: return 27;
-    case SM_CXDOUBLECLK: return 4;
-    case SM_CYDOUBLECLK: return 4;
-    case SM_CXICONSPACING: return 75;
-    case SM_CYICONSPACING: return 75;
-    case SM_MENUDROPALIGNMENT: return 0;
+    case SM_CXDOUBLECLK: return Y().dblWidth;
+    case SM_CYDOUBLECLK: return Y().dblHeight;
+    case SM_CXICONSPACING: return Y().iconSpaceX;
+    case SM_CYICONSPACING: return Y().iconSpaceY;
+    case SM_MENUDROPALIGNMENT: return Y().menuDropRight ? 1 : 0;
+    case SM_SWAPBUTTON: return MouseButtonsSwapped() ? 1 : 0;
     case SM_PENWINDOWS: return 0;
     case SM_DBCSENABLED: return 0;
     default: return 0;
@@ -236,8 +254,60 @@ WINAPI_EXPORT void WINAPI SetSysColors(int n, const int FAR* which, const COLORR
 
 WINAPI_EXPORT void WINAPI MessageBeep(UINT alert) {
   SysState& y = Y();
+  if (!y.beep) return;
   y.beeps++;
   y.lastBeep = alert;
+}
+
+WINAPI_EXPORT BOOL WINAPI SystemParametersInfo(UINT action, UINT param, void FAR* pv, UINT) {
+  SysState& y = Y();
+  auto out = [pv](int v) {
+    if (!pv) return FALSE;
+    *static_cast<int*>(pv) = v;
+    return TRUE;
+  };
+  auto changed = [] {
+    // Frames and spacing changed: every window's frame is laid out anew.
+    Window* d = FindLocal(Desktop());
+    std::vector<HWND> tops = d->children;
+    for (HWND h : tops)
+      SetPos(h, 0, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  switch (action) {
+    case SPI_GETBEEP: return out(y.beep ? 1 : 0);
+    case SPI_SETBEEP: y.beep = param != 0; return TRUE;
+    case SPI_GETBORDER: return out(y.border);
+    case SPI_SETBORDER:
+      if (param < 1 || param > 49) return FALSE;
+      y.border = int(param);
+      changed();
+      return TRUE;
+    case SPI_GETKEYBOARDSPEED: return out(y.keyboardSpeed);
+    case SPI_SETKEYBOARDSPEED: y.keyboardSpeed = std::min<int>(param, 31); return TRUE;
+    case SPI_GETKEYBOARDDELAY: return out(y.keyboardDelay);
+    case SPI_SETKEYBOARDDELAY: y.keyboardDelay = std::min<int>(param, 3); return TRUE;
+    case SPI_ICONHORIZONTALSPACING:
+      if (pv) return out(y.iconSpaceX);
+      if (param < 32) return FALSE;
+      y.iconSpaceX = int(param);
+      return TRUE;
+    case SPI_ICONVERTICALSPACING:
+      if (pv) return out(y.iconSpaceY);
+      if (param < 32) return FALSE;
+      y.iconSpaceY = int(param);
+      return TRUE;
+    case SPI_GETICONTITLEWRAP: return out(y.iconTitleWrap ? 1 : 0);
+    case SPI_SETICONTITLEWRAP: y.iconTitleWrap = param != 0; return TRUE;
+    case SPI_GETMENUDROPALIGNMENT: return out(y.menuDropRight ? 1 : 0);
+    case SPI_SETMENUDROPALIGNMENT: y.menuDropRight = param != 0; return TRUE;
+    case SPI_SETDOUBLECLKWIDTH: y.dblWidth = int(param); return TRUE;
+    case SPI_SETDOUBLECLKHEIGHT: y.dblHeight = int(param); return TRUE;
+    case SPI_SETDOUBLECLICKTIME: SetDoubleClickTime(param); return TRUE;
+    case SPI_SETMOUSEBUTTONSWAP: SwapMouseButton(param != 0); return TRUE;
+    case SPI_GETGRIDGRANULARITY: return out(y.gridGranularity);
+    case SPI_SETGRIDGRANULARITY: y.gridGranularity = int(param); return TRUE;
+    default: return FALSE;
+  }
 }
 
 WINAPI_EXPORT BOOL WINAPI FlashWindow(HWND hwnd, BOOL invert) {

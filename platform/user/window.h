@@ -89,6 +89,7 @@ struct Window {
   bool created = false;  // WM_CREATE answered
   bool destroying = false;
   bool flashed = false;  // FlashWindow's caption state
+  bool hiddenWithOwner = false;  // an owned popup hidden while its owner is an icon
 
   ScrollState hscroll, vscroll;
   HWND lastActivePopup = 0;
@@ -134,8 +135,12 @@ using Observer = std::function<void(const ProcCall&)>;
 int AddObserver(Observer ob);
 void RemoveObserver(int id);
 
-// Modal loops (move and size now; dialogs and message boxes later) ask this
-// before they wait; a test answers by acting (posting input, ending the loop).
+// Modal loops (move and size now; dialogs and message boxes later) call
+// ModalIdle before each wait; a test answers there by acting (injecting input,
+// ending the loop). A message box asks AskModalAnswerer({MSGF_MESSAGEBOX,
+// owner, text, style}) first: any answer but -1 is the button pressed, and the
+// box is not shown. A modal loop dispatches only what CallMsgFilter(&msg, kind)
+// leaves.
 struct ModalInfo {
   int kind;  // MSGF_ code of the loop
   HWND hwnd;
@@ -185,6 +190,7 @@ bool HaveInput();
 bool NextInputMessage(HWND filter, UINT first, UINT last, MSG* out, bool remove);
 void InjectFallback(const screen::InputEvent& ev);  // when no screen is linked
 void SetKeyStateFor(const MSG& msg);
+bool MouseButtonsSwapped();
 void RegistryEnsure();  // listen for other programs once there is a top-level window
 void RegistryServe();   // run requests waiting from other programs
 void RegistryChanged();  // a top-level window came, went or changed its title

@@ -300,6 +300,7 @@ WINAPI_EXPORT BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
   if (!w || hwnd == s.desktop) return FALSE;
   if (w->remote) return RemoteShow(w, cmd);
   BOOL wasVisible = (w->style & WS_VISIBLE) != 0;
+  const bool wasIconic = (w->style & WS_MINIMIZE) != 0;
   UINT swp = 0;
   bool show = true;
   bool activate = true;
@@ -354,6 +355,30 @@ WINAPI_EXPORT BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
   bool wasActive = s.active == hwnd;
   SetPos(hwnd, HWND_TOP, target.left, target.top, target.right - target.left, target.bottom - target.top, swp);
   if (!(w = FindLocal(hwnd))) return wasVisible;
+  // Popups owned by a window that becomes an icon go with it, and come back with it.
+  bool nowIconic = (w->style & WS_MINIMIZE) != 0;
+  if (IsTopLevel(w) && nowIconic != wasIconic) {
+    std::vector<HWND> owned;
+    s.windows.table.ForEach([&](uint16_t h, Window& o) {
+      if (o.owner == hwnd && !o.remote) owned.push_back(h);
+    });
+    for (HWND o : owned) {
+      Window* ow = FindLocal(o);
+      if (!ow) continue;
+      if (nowIconic && (ow->style & WS_VISIBLE)) {
+        Send(o, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);
+        if ((ow = FindLocal(o))) {
+          ow->hiddenWithOwner = true;
+          SetPos(o, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+      } else if (!nowIconic && ow->hiddenWithOwner) {
+        ow->hiddenWithOwner = false;
+        Send(o, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+        if (FindLocal(o)) SetPos(o, 0, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+    }
+    if (!(w = FindLocal(hwnd))) return wasVisible;
+  }
   // Minimising the active window hands activation on.
   if (cmd == SW_MINIMIZE && (wasActive || s.active == hwnd) && IsTopLevel(w)) ActivateOther(hwnd);
   if ((w = FindLocal(hwnd)) && (swp & SWP_FRAMECHANGED) && (w->style & WS_CHILD) && (w->style & WS_MAXIMIZE))

@@ -123,6 +123,13 @@ class Modem {
       if (svc_ >= 0 && fds.size() > 1 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) FromService();
       RunTimers(now);
       CheckEscape(NowMs());
+      if (close_at_ && NowMs() >= close_at_) {
+        Log(o_, "line hung up");
+        if (keep_slave_ >= 0) ::close(keep_slave_);
+        keep_slave_ = -1;
+        ::close(master_);
+        master_ = -1;
+      }
     }
     ::unlink(o_.link.c_str());
     return 0;
@@ -151,7 +158,7 @@ class Modem {
   std::deque<Timed> timed_;
   int NextTimeout() {
     long long now = NowMs();
-    long long t = -1;
+    long long t = close_at_ ? std::max(0LL, close_at_ - now) : -1;
     if (!timed_.empty()) t = std::max(0LL, timed_.front().at - now);
     if (online_ && plus_count_ > 0) {
       long long e = std::max(0LL, last_rx_ + o_.guard_ms - now);
@@ -373,13 +380,9 @@ class Modem {
     FlushOut();
     HangUp("service closed");
     Reply("NO CARRIER");
-    if (o_.hup_on_drop) {
-      FlushOut();
-      if (keep_slave_ >= 0) ::close(keep_slave_);
-      keep_slave_ = -1;
-      ::close(master_);
-      master_ = -1;
-    }
+    // The pty hangs up a moment later: a hang-up throws away what the other end
+    // has not read yet, and the NO CARRIER text should reach it first.
+    if (o_.hup_on_drop) close_at_ = NowMs() + 100;
   }
 
   void HangUp(const std::string& why) {
@@ -395,7 +398,7 @@ class Modem {
   std::string out_, cmd_, speed_;
   bool echo_ = true, online_ = false, connected_ = false, dtr_ = true;
   int plus_count_ = 0;
-  long long last_rx_ = 0, plus_start_ = 0;
+  long long last_rx_ = 0, plus_start_ = 0, close_at_ = 0;
   std::map<std::string, int> attempts_;
 };
 

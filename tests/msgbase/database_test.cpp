@@ -216,6 +216,27 @@ TEST_F(DatabaseTest, DuplicateTopicRecordCountsOnce) {
   EXPECT_EQ(c->dwMsgs, 3u);
 }
 
+TEST_F(DatabaseTest, SameTopicNameWithOtherFilesStaysATopic) {
+  BuildGolden();
+  std::string dat = Slurp(Data("DATABASE.DAT"));
+  std::string topic = dat.substr(10 + 237, 179);
+  memcpy(&topic[80], "Ge1001", 6);  // another base name: files of its own
+  memset(&topic[89], 0, 20);        // no messages counted
+  dat[10 + 80] = 2;
+  Put(Data("DATABASE.DAT"), dat + topic);
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  HCONF c = OPENCONFERENCE("Test");
+  EXPECT_EQ(c->rec.wTopics, 2);
+  EXPECT_STREQ(GETLASTTOPIC(c)->rec.szFileName, "Ge1001");
+  EVENTLOGREC r{};
+  ASSERT_EQ(GETNEXTEVENTLOGITEM(0, 0, &r), 0);
+  EXPECT_STREQ(r.szText, "Duplicate topic Test/General kept");
+  fDatabaseDirty = TRUE;
+  ASSERT_TRUE(SaveDatabase());
+  EXPECT_EQ(Slurp(Data("DATABASE.DAT")), dat + topic);  // saved back, nothing orphaned
+}
+
 TEST_F(DatabaseTest, BaseNamesFromTheFirstTwoCharacters) {
   ASSERT_TRUE(LoadDatabase());
   HCONF c = CREATECONFERENCE("Conf");

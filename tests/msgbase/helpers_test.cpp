@@ -461,3 +461,36 @@ TEST_F(IniTest, CountrySettingsAndNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+class DiskTest : public BaseTest {};
+
+TEST_F(DiskTest, FreeSpaceAndDirectoryPaths) {
+  platform::faults::DiskFullAfter(1000);
+  EXPECT_LE(GetFreeDiskSpace(3), 1000u);  // drive C
+  platform::faults::Reset();
+  EXPECT_EQ(MakeDirectoryPath("C:\\TIVOR\\DATA\\A\\B\\C"), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(Data("A/B/C")));
+  EXPECT_EQ(MakeDirectoryPath("C:\\TIVOR\\DATA\\A\\B\\C"), -1);  // already there: the last make fails
+}
+
+}  // namespace
+
+namespace {
+
+class TraceTest : public BaseTest {};
+
+TEST_F(TraceTest, TraceLinesAreAppended) {
+  TVCDEBUGTRACE("first");
+  TVCDEBUGTRACE("second");
+  char cwd[PATH_MAX_DOS];
+  ASSERT_NE(_getcwd(cwd, sizeof cwd), nullptr);
+  std::string dir = cwd;  // e.g. C:\ ; the host folder below the drive
+  std::string rel = dir.size() > 3 ? dir.substr(3) + "/" : "";
+  for (char& c : rel)
+    if (c == '\\') c = '/';
+  EXPECT_EQ(Slurp(base_ + "/c/" + rel + "DEBUG.TRC"), "first\r\nsecond\r\n");
+}
+
+}  // namespace

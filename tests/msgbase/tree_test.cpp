@@ -235,7 +235,9 @@ TEST_F(TreeTest, RandomArrivalThreadsEveryCommentUnderItsParent) {
   for (DWORD n = 1; n <= 300; ++n) all += (n > 1 ? " " : "") + std::to_string(n);
   EXPECT_EQ(Numbers(topic), all);
   ExpectCountsExact();
+  std::string built = Thread(topic);
   Reload();
+  EXPECT_EQ(Thread(topic), built);  // the load replays the arrivals into the same tree
   ExpectCountsExact();
   // Every comment sits under its parent, deeper by one.
   for (HMSG m = topic->lpFirstMsg; m; m = m->lpNextNum) {

@@ -425,6 +425,21 @@ TEST_F(TcpPort, CarrierFollowsTheConnectionAndDtrDropClosesIt) {
   CloseComm(id);
 }
 
+TEST_F(TcpPort, AConfiguredPortMayBeATcpAddress) {
+  SetConf("TIVOR_PORTS_COM9", "tcp:127.0.0.1:" + std::to_string(listener_.Port()));
+  int id = OpenComm("COM9", 1024, 1024);
+  peer_ = listener_.Accept();
+  ASSERT_GE(id, 0);
+  ASSERT_GE(peer_, 0);
+  EXPECT_EQ(WriteComm(id, "ATZ\r", 4), 4);
+  EXPECT_EQ(linekit::ReadN(peer_, 6 + 4), "\xff\xfb\x00\xff\xfd\x00"s "ATZ\r");
+  CloseComm(id);
+  SetConf("TIVOR_PORTS_COM9", "tcp:nonsense");
+  EXPECT_EQ(OpenComm("COM9", 1024, 1024), IE_BADID);
+  unsetenv("TIVOR_PORTS_COM9");
+  platform::config::Reload();
+}
+
 TEST(CommTcp, NothingListeningFailsCleanly) {
   setenv("TIVOR_TELNET_PORT", "1", 1);  // a privileged port nobody listens on here
   platform::config::Reload();

@@ -167,6 +167,26 @@ TEST(Pens, XorLineDrawnTwiceLeavesNoTrace) {
   EXPECT_EQ(cv.Count(RGB(10, 200, 30)), 900);
 }
 
+TEST(Pens, LinesLeaveOutTheirLastPointInEveryDirection) {
+  struct Case {
+    POINT a, b;
+    int pixels;
+  };
+  const Case cases[] = {{{2, 5}, {12, 5}, 10}, {{12, 5}, {2, 5}, 10}, {{5, 2}, {5, 12}, 10},
+                        {{5, 12}, {5, 2}, 10}, {{2, 2}, {12, 12}, 10}, {{12, 2}, {2, 12}, 10},
+                        {{2, 2}, {12, 6}, 10}, {{3, 3}, {3, 3}, 0}};
+  for (const auto& c : cases) {
+    Canvas cv(16, 16);
+    MoveTo(cv.dc(), c.a.x, c.a.y);
+    LineTo(cv.dc(), c.b.x, c.b.y);
+    EXPECT_EQ(cv.Count(kBlack), c.pixels) << c.a.x << "," << c.a.y << " to " << c.b.x << "," << c.b.y;
+    if (c.pixels) {
+      EXPECT_EQ(cv.At(c.a.x, c.a.y), kBlack);
+      EXPECT_EQ(cv.At(c.b.x, c.b.y), kWhite);
+    }
+  }
+}
+
 TEST(Pens, MoveToReturnsTheOldPositionPacked) {
   Canvas cv(4, 4);
   MoveTo(cv.dc(), 7, -3);
@@ -318,6 +338,45 @@ TEST(Regions, CombineModesMatchTheirSetOperations) {
   DeleteObject(a);
   DeleteObject(b);
   DeleteObject(d);
+}
+
+TEST(Regions, ShapedRegionsAndTheirPainting) {
+  HRGN ell = CreateEllipticRgn(0, 0, 20, 20);
+  EXPECT_TRUE(PtInRegion(ell, 10, 10));
+  EXPECT_FALSE(PtInRegion(ell, 1, 1));
+  EXPECT_FALSE(PtInRegion(ell, 20, 10));
+  const POINT tri[3] = {{0, 0}, {20, 0}, {0, 20}};
+  HRGN poly = CreatePolygonRgn(tri, 3, ALTERNATE);
+  EXPECT_TRUE(PtInRegion(poly, 2, 2));
+  EXPECT_FALSE(PtInRegion(poly, 18, 18));
+  HRGN round = CreateRoundRectRgn(0, 0, 20, 20, 10, 10);
+  EXPECT_FALSE(PtInRegion(round, 0, 0));
+  EXPECT_TRUE(PtInRegion(round, 10, 0));
+  EXPECT_TRUE(PtInRegion(round, 0, 10));
+
+  Canvas cv(30, 30);
+  HRGN sq = CreateRectRgn(5, 5, 15, 15);
+  HBRUSH red = CreateSolidBrush(kRed);
+  EXPECT_TRUE(FillRgn(cv.dc(), sq, red));
+  EXPECT_EQ(cv.Count(kRed), 100);
+  EXPECT_TRUE(InvertRgn(cv.dc(), sq));
+  EXPECT_EQ(cv.Count(RGB(0, 255, 255)), 100);
+  Canvas fr(30, 30);
+  EXPECT_TRUE(FrameRgn(fr.dc(), sq, red, 2, 1));
+  // Two pixels wide at the sides, one high at top and bottom.
+  EXPECT_EQ(fr.Count(kRed), 100 - 6 * 8);
+  EXPECT_EQ(fr.At(6, 10), kRed);
+  EXPECT_EQ(fr.At(7, 10), kWhite);
+  EXPECT_EQ(fr.At(10, 5), kRed);
+  EXPECT_EQ(fr.At(10, 6), kWhite);
+  Canvas pr(30, 30);
+  SelectObject(pr.dc(), red);
+  EXPECT_TRUE(PaintRgn(pr.dc(), ell));
+  EXPECT_EQ(pr.Count(kRed) > 250 && pr.Count(kRed) < 400, true) << pr.Count(kRed);
+  SelectObject(pr.dc(), GetStockObject(WHITE_BRUSH));
+  EXPECT_FALSE(FillRgn(cv.dc(), 0x7777, red));
+  for (HRGN r : {ell, poly, round, sq}) DeleteObject(r);
+  DeleteObject(red);
 }
 
 TEST(Mapping, FixedModesScaleByTheScreenResolution) {

@@ -283,4 +283,83 @@ TEST(MetaFile, DamagedBytesNeverReadOutsideTheMetafile) {
   EXPECT_EQ(SelectObject(cv.dc(), GetStockObject(WHITE_BRUSH)), GetStockObject(WHITE_BRUSH));
 }
 
+// The same drawing, on a bitmap or recorded.
+void DrawScene(HDC dc) {
+  SetBkMode(dc, TRANSPARENT);
+  HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 128, 0));
+  HBRUSH brush = CreateSolidBrush(kRed);
+  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, kBlue);
+  HFONT font = CreateFont(-14, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  HGDIOBJ op = SelectObject(dc, pen), ob = SelectObject(dc, brush), of = SelectObject(dc, font);
+  Rectangle(dc, 5, 5, 60, 40);
+  SelectObject(dc, hatch);
+  Ellipse(dc, 70, 5, 120, 50);
+  const POINT tri[3] = {{10, 90}, {60, 50}, {110, 90}};
+  Polygon(dc, tri, 3);
+  MoveTo(dc, 0, 99);
+  LineTo(dc, 119, 60);
+  SetTextColor(dc, RGB(0, 0, 128));
+  TextOut(dc, 8, 60, "Vab", 3);
+  const int dx[3] = {15, 15, 15};
+  ExtTextOut(dc, 60, 60, 0, nullptr, "ABC", 3, dx);
+  struct {
+    BITMAPINFOHEADER h;
+    BYTE bits[16];
+  } dib{};
+  dib.h.biSize = sizeof(BITMAPINFOHEADER);
+  dib.h.biWidth = 2;
+  dib.h.biHeight = 2;
+  dib.h.biPlanes = 1;
+  dib.h.biBitCount = 24;
+  const BYTE px[16] = {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
+  std::memcpy(dib.bits, px, sizeof px);
+  StretchDIBits(dc, 95, 75, 20, 20, 0, 0, 2, 2, dib.bits, reinterpret_cast<BITMAPINFO*>(&dib.h), DIB_RGB_COLORS,
+                SRCCOPY);
+  // A blit from a bitmap, and a monochrome one in the destination's colours.
+  Canvas src(10, 10, RGB(200, 100, 50));
+  SetPixel(src.dc(), 2, 2, RGB(1, 2, 3));
+  BitBlt(dc, 2, 42, 10, 10, src.dc(), 0, 0, SRCCOPY);
+  Canvas mono(6, 6, RGB(0, 0, 0), true);
+  SetPixel(mono.dc(), 1, 1, RGB(255, 255, 255));
+  SetBkColor(dc, RGB(255, 255, 0));
+  StretchBlt(dc, 14, 42, 12, 12, mono.dc(), 0, 0, 6, 6, SRCCOPY);
+  SelectObject(dc, op);
+  SelectObject(dc, ob);
+  SelectObject(dc, of);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  DeleteObject(hatch);
+  DeleteObject(font);
+}
+
+TEST(MetaFile, RecordedDrawingPlaysBackPixelForPixel) {
+  Canvas direct(120, 100), played(120, 100);
+  DrawScene(direct.dc());
+  HDC rec = CreateMetaFile(nullptr);
+  ASSERT_NE(rec, 0);
+  DrawScene(rec);
+  HMETAFILE mf = CloseMetaFile(rec);
+  ASSERT_NE(mf, 0);
+  EXPECT_FALSE(DeleteDC(rec)) << "CloseMetaFile ends the DC";
+  ASSERT_TRUE(PlayMetaFile(played.dc(), mf));
+  testkit::ImageDiff d = testkit::Compare(direct.Snapshot(), played.Snapshot());
+  EXPECT_EQ(d.count, 0) << "first difference at " << d.first.x << "," << d.first.y;
+  EXPECT_GT(played.Count(kRed), 100);
+  EXPECT_EQ(played.Count(RGB(0, 0, 255), RECT{95, 85, 105, 95}), 100);  // the DIB's blue corner
+  EXPECT_EQ(played.At(4, 44), RGB(1, 2, 3));
+  EXPECT_EQ(played.Count(RGB(255, 255, 0), RECT{14, 42, 26, 54}), 4);
+
+  // Its bits make the same metafile again.
+  std::vector<BYTE> bits(GetMetaFileBitsEx(mf, 0, nullptr));
+  ASSERT_EQ(GetMetaFileBitsEx(mf, DWORD(bits.size()), bits.data()), bits.size());
+  HMETAFILE again = SetMetaFileBitsEx(DWORD(bits.size()), bits.data());
+  Canvas third(120, 100);
+  PlayMetaFile(third.dc(), again);
+  EXPECT_EQ(testkit::Compare(direct.Snapshot(), third.Snapshot()).count, 0);
+  DeleteMetaFile(mf);
+  DeleteMetaFile(again);
+  EXPECT_EQ(CreateMetaFile("PICTURE.WMF"), 0);
+  EXPECT_EQ(CloseMetaFile(0x7777), 0);
+}
+
 }  // namespace

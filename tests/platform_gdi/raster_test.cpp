@@ -124,6 +124,21 @@ TEST(Rop3, All256CodesFollowTheTruthTableInTheirHighByte) {
   DeleteObject(br);
 }
 
+TEST(Rop3, PatternsRepeatAcrossLongRows) {
+  // Wider than the blitter's pattern buffer, with an odd start: every eighth pixel.
+  Canvas cv(700, 2, RGB(255, 255, 255));
+  HBRUSH br = CreateHatchBrush(HS_VERTICAL, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(cv.dc(), br);
+  SetBkColor(cv.dc(), RGB(255, 255, 255));
+  ASSERT_TRUE(PatBlt(cv.dc(), 3, 0, 690, 2, PATINVERT));
+  for (int x = 3; x < 693; ++x)
+    ASSERT_EQ(cv.At(x, 1), (x % 8) == 7 ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x;
+  EXPECT_EQ(cv.At(2, 1), RGB(255, 255, 255));
+  EXPECT_EQ(cv.At(693, 1), RGB(255, 255, 255));
+  SelectObject(cv.dc(), old);
+  DeleteObject(br);
+}
+
 TEST(Rop3, PatBltRefusesCodesThatNeedASource) {
   Canvas cv(4, 4, kD);
   EXPECT_FALSE(PatBlt(cv.dc(), 0, 0, 4, 4, SRCCOPY));

@@ -347,6 +347,47 @@ TEST_F(InputTest, AltF4ClosesTheActiveWindow) {
   EXPECT_FALSE(IsWindow(top));
 }
 
+TEST_F(InputTest, AltTabAndAltShiftTabCycleTheTopLevelWindows) {
+  HWND a = Top("a");
+  HWND b = Top("b");
+  HWND c = Top("c");
+  testkit::Pump();
+  ASSERT_EQ(GetActiveWindow(), c);
+  auto altTab = [](bool shift) {
+    testkit::KeyDown(VK_MENU);
+    if (shift) testkit::KeyDown(VK_SHIFT);
+    testkit::Key(VK_TAB);
+    if (shift) testkit::KeyUp(VK_SHIFT);
+    testkit::KeyUp(VK_MENU);
+    testkit::Pump();
+  };
+  altTab(false);
+  EXPECT_EQ(GetActiveWindow(), b);
+  EXPECT_EQ(GetWindow(GetTopWindow(0), GW_HWNDLAST), c) << "the one left goes to the back";
+  altTab(false);
+  EXPECT_EQ(GetActiveWindow(), a);
+  altTab(true);
+  EXPECT_EQ(GetActiveWindow(), b) << "back to the one at the bottom";
+}
+
+TEST_F(InputTest, WheelScrollsTheNearestWindowWithAScrollBar) {
+  HWND top = Top("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_VSCROLL, 0, 0, 300, 200);
+  SetScrollRange(top, SB_VERT, 0, 100, FALSE);
+  HWND c = Child(top, 1, 10, 10, 50, 50);
+  testkit::Pump();
+  MessageSpy spy;
+  POINT p = ClientPoint(c, 5, 5);
+  testkit::Wheel(p.x, p.y, -1);
+  testkit::Pump();
+  std::vector<WPARAM> codes;
+  for (const auto& r : spy.Records())
+    if (r.msg == WM_VSCROLL) {
+      EXPECT_EQ(r.hwnd, top);
+      codes.push_back(r.wParam);
+    }
+  EXPECT_EQ(codes, (std::vector<WPARAM>{SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_ENDSCROLL}));
+}
+
 TEST_F(InputTest, DraggingTheCaptionMovesTheWindow) {
   HWND top = Top("drag", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 60, 200, 150);
   testkit::Pump();

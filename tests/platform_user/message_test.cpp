@@ -214,6 +214,24 @@ TEST_F(MessageTest, MsgFilterHooksRunInChainOrderAndCanConsume) {
   EXPECT_EQ(SetWindowsHookEx(99, nullptr, 0, 0), 0);
 }
 
+TEST_F(MessageTest, WaitMessageReturnsWhenSomethingWaitsAndLeavesIt) {
+  HWND top = Quiet();
+  EXPECT_EQ(HIWORD(GetQueueStatus(QS_ALLINPUT)), 0);
+  PostMessage(top, WM_USER, 0, 0);
+  WaitMessage();
+  EXPECT_EQ(HIWORD(GetQueueStatus(QS_POSTMESSAGE)), QS_POSTMESSAGE);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_USER);
+  // A timer on the virtual clock ends the wait without real time passing.
+  SetTimer(top, 1, 5000, nullptr);
+  WaitMessage();
+  ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_TIMER);
+  testkit::KeyDown('Q');
+  EXPECT_TRUE(GetInputState());
+}
+
 TEST_F(MessageTest, RegisteredMessagesAreStableByName) {
   UINT a = RegisterWindowMessage("commdlg_help");
   EXPECT_GE(a, 0xC000u);

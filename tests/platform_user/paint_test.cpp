@@ -310,6 +310,37 @@ TEST_F(PaintTest, WindowScrollBarsTakeClientSpaceAndKeepTheirRange) {
   EXPECT_EQ(codes, (std::vector<WPARAM>{SB_LINEDOWN, SB_ENDSCROLL}));
 }
 
+TEST_F(PaintTest, OwnDCKeepsItsStateAndParentDCDrawsAcrossTheParent) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.style = CS_OWNDC;
+  wc.hbrBackground = COLOR_WINDOW + 1;
+  wc.lpszClassName = "OwnWnd";
+  ASSERT_TRUE(RegisterClass(&wc));
+  wc.style = CS_PARENTDC;
+  wc.lpszClassName = "ParentDcWnd";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND own = CreateWindow("OwnWnd", "o", WS_POPUP | WS_VISIBLE, 10, 10, 100, 100, 0, 0, 1, nullptr);
+  HDC d1 = GetDC(own);
+  SetTextColor(d1, RGB(9, 8, 7));
+  ReleaseDC(own, d1);
+  HDC d2 = GetDC(own);
+  EXPECT_EQ(d2, d1);
+  EXPECT_EQ(GetTextColor(d2), RGB(9, 8, 7));
+  ReleaseDC(own, d2);
+
+  HWND top = Top("p", WS_POPUP | WS_VISIBLE, 200, 200, 200, 200);
+  HWND c = Child(top, 1, 10, 10, 20, 20, WS_CHILD | WS_VISIBLE, "ParentDcWnd");
+  testkit::Pump();
+  HDC dc = GetDC(c);
+  RECT outside{30, 30, 40, 40};  // beyond the child's own 20 x 20
+  HBRUSH b = CreateSolidBrush(RGB(0, 200, 0));
+  FillRect(dc, &outside, b);
+  DeleteObject(b);
+  ReleaseDC(c, dc);
+  EXPECT_EQ(Client(c, 35, 35), RGB(0, 200, 0));
+}
+
 TEST_F(PaintTest, ScreenDCDrawsOverEveryWindow) {
   HWND h = Top("over", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 120);
   testkit::Pump();

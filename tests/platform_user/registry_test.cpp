@@ -2,10 +2,15 @@
 // the per-user registry.
 #include <limits.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -119,7 +124,8 @@ TEST_F(RegistryTest, TwoProgramsFindAndReachEachOthersTopLevelWindows) {
 
   EXPECT_TRUE(ShowWindow(peer, SW_HIDE)) << "it was visible";
   EXPECT_FALSE(ShowWindow(peer, SW_HIDE));
-  BringWindowToTop(peer);  // reaches the other program (its own screen)
+  EXPECT_NE(SetActiveWindow(peer), 0) << "the other program activated it";
+  BringWindowToTop(peer);
 
   // WM_CLOSE: the window is gone when SendMessage returns.
   SendMessage(peer, WM_CLOSE, 0, 0);
@@ -128,6 +134,82 @@ TEST_F(RegistryTest, TwoProgramsFindAndReachEachOthersTopLevelWindows) {
   EXPECT_EQ(SendMessage(peer, WM_COMMAND, 5, 0), 0);
   EXPECT_FALSE(PostMessage(peer, WM_COMMAND, 5, 0));
   EXPECT_EQ(FindWindow("PeerFrame", nullptr), 0);
+}
+
+// Sends raw bytes to this session's socket, lets the loop serve them, and gives the answer.
+std::string Ask(const std::string& dir, const std::vector<uint8_t>& bytes) {
+  std::string path = dir + "/" + std::to_string(getpid()) + ".sock";
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return "no connection";
+  }
+  if (!bytes.empty()) (void)!write(fd, bytes.data(), bytes.size());
+  shutdown(fd, SHUT_WR);
+  std::string answer;
+  for (int i = 0; i < 100 && answer.size() < 11; ++i) {
+    testkit::Pump();
+    char buf[64];
+    pollfd pf{fd, POLLIN, 0};
+    if (poll(&pf, 1, 20) > 0) {
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      answer.append(buf, size_t(n));
+    }
+  }
+  close(fd);
+  return answer;
+}
+
+std::vector<uint8_t> Request(uint8_t op, HWND h, UINT msg, WPARAM wp, int32_t lp) {
+  std::vector<uint8_t> b = {'T', 'V', 'R', 'G', op, uint8_t(h), uint8_t(h >> 8), uint8_t(msg), uint8_t(msg >> 8),
+                            uint8_t(wp), uint8_t(wp >> 8)};
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(lp) >> (8 * i)));
+  return b;
+}
+
+TEST_F(RegistryTest, TheSessionRefusesMalformedRequestsAndPointerMessages) {
+  static int texts;
+  texts = 0;
+  Handlers()[WM_SETTEXT] = [](HWND, UINT, WPARAM, LPARAM, bool* handled) {
+    ++texts;
+    *handled = false;
+    return LRESULT(0);
+  };
+  HWND h = Top("target");
+  HWND c = Child(h, 1, 0, 0, 5, 5);
+  testkit::Pump();
+  std::string dir = runtime_ + "/tivor-windows";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"nothing", {}},
+      {"too short", {'T', 'V', 'R'}},
+      {"bad magic", {'X', 'X', 'X', 'X', 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"unknown op", Request(99, h, WM_CLOSE, 0, 0)},
+      {"pointer message", Request(2, h, WM_SETTEXT, 0, 0x1234)},
+      {"child window", Request(2, c, WM_CLOSE, 0, 0)},
+      {"no such window", Request(2, 0x7777, WM_CLOSE, 0, 0)},
+      {"show command out of range", Request(3, h, 0, 77, 0)},
+  };
+  for (const Case& k : cases) {
+    std::string a = Ask(dir, k.bytes);
+    ASSERT_EQ(a.size(), 11u) << k.what;
+    EXPECT_EQ(a[4], 0) << k.what << ": refused";
+  }
+  EXPECT_EQ(texts, 0);
+  EXPECT_TRUE(IsWindow(h));
+  EXPECT_TRUE(IsWindow(c));
+  // A proper request still works after all that.
+  std::string a = Ask(dir, Request(2, h, WM_CLOSE, 0, 0));
+  ASSERT_EQ(a.size(), 11u);
+  EXPECT_EQ(a[4], 1);
+  EXPECT_FALSE(IsWindow(h));
 }
 
 TEST_F(RegistryTest, HeadlessSessionsStayOutOfTheRegistryUnlessAsked) {

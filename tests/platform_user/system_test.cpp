@@ -206,6 +206,27 @@ TEST_F(SystemTest, MetricsAndColoursOfTheWindows31Defaults) {
   EXPECT_TRUE(spy.Saw(h, WM_SYSCOLORCHANGE));
 }
 
+TEST_F(SystemTest, SystemParametersAreKnobsBehindTheMetrics) {
+  HWND h = Top("k", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200);
+  int border = 0;
+  ASSERT_TRUE(SystemParametersInfo(SPI_GETBORDER, 0, &border, 0));
+  EXPECT_EQ(border, 3);
+  EXPECT_TRUE(SystemParametersInfo(SPI_SETBORDER, 5, nullptr, 0));
+  EXPECT_EQ(GetSystemMetrics(SM_CXFRAME), 6);
+  RECT c;
+  GetClientRect(h, &c);
+  EXPECT_EQ(c.right, 300 - 2 * 6) << "existing frames follow";
+  EXPECT_FALSE(SystemParametersInfo(SPI_SETBORDER, 0, nullptr, 0));
+  SystemParametersInfo(SPI_SETDOUBLECLKWIDTH, 10, nullptr, 0);
+  EXPECT_EQ(GetSystemMetrics(SM_CXDOUBLECLK), 10);
+  SystemParametersInfo(SPI_SETDOUBLECLICKTIME, 250, nullptr, 0);
+  EXPECT_EQ(GetDoubleClickTime(), 250u);
+  SystemParametersInfo(SPI_SETMOUSEBUTTONSWAP, TRUE, nullptr, 0);
+  EXPECT_EQ(GetSystemMetrics(SM_SWAPBUTTON), 1);
+  SystemParametersInfo(SPI_SETBEEP, FALSE, nullptr, 0);
+  EXPECT_FALSE(SystemParametersInfo(9999, 0, nullptr, 0));
+}
+
 TEST_F(SystemTest, TopmostWindowsStayAboveTheOthers) {
   HWND top = CreateWindowEx(WS_EX_TOPMOST, "TestWnd", "t", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 1, nullptr);
   HWND a = Top("a");

@@ -455,6 +455,22 @@ TEST_F(WindowTest, ShowStatesMinimiseMaximiseRestore) {
   EXPECT_FALSE(ShowWindow(h, SW_HIDE));
 }
 
+TEST_F(WindowTest, OwnedPopupsHideWithTheirOwnersIconAndComeBack) {
+  HWND owner = Top("owner");
+  HWND popup = CreateWindow("TestWnd", "find", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 100, 80, owner, 0, 1, nullptr);
+  HWND hidden = CreateWindow("TestWnd", "hidden", WS_POPUP, 50, 50, 100, 80, owner, 0, 1, nullptr);
+  MessageSpy spy;
+  spy.Watch(popup);
+  ShowWindow(owner, SW_MINIMIZE);
+  EXPECT_FALSE(IsWindowVisible(popup));
+  ASSERT_FALSE(spy.Records().empty());
+  EXPECT_EQ(spy.Records().front().msg, WM_SHOWWINDOW);
+  EXPECT_EQ(spy.Records().front().lParam, SW_PARENTCLOSING);
+  ShowWindow(owner, SW_RESTORE);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  EXPECT_FALSE(IsWindowVisible(hidden)) << "a popup that was hidden stays hidden";
+}
+
 TEST_F(WindowTest, AnIconMayRefuseToOpen) {
   static BOOL answer;
   answer = FALSE;

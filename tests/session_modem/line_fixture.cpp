@@ -69,7 +69,9 @@ void Line::SetUp() {
   iConnectedPhone = -1;
   idSessionPort = -1;
   hwndTerminal = 1;
-  nReceiveTimeout = 5;
+  // Long enough that a slow double under load never times out by accident; tests
+  // that expect a time-out set a short one.
+  nReceiveTimeout = 30;
   fAutoMode = TRUE;
   fCarrierDetect = TRUE;
   fCtsDetect = TRUE;

@@ -59,6 +59,7 @@ TEST_F(Modem, ErrorReplyToResetSkipsInitAndSilenceTimesOut) {
   for (Case c : {Case{"ERROR", SS_RUNNING}, Case{"SILENT", SS_TIMEOUT}}) {
     SCOPED_TRACE(c.reply);
     ASSERT_TRUE(Ready({"--init", c.reply}));
+    nReceiveTimeout = 3;
     std::strcpy(szModemInit, "AT&F1");
     nSessionState = SS_RUNNING;
     EXPECT_EQ(InitModem(0, idSessionPort), c.state);
@@ -125,6 +126,7 @@ TEST_F(Modem, DialsThePhoneListToTheStatesOfEachScenario) {
     }
     ASSERT_TRUE(Ready(args));
     SetPhones(c.phones);
+    nReceiveTimeout = c.result == SS_TIMEOUT ? 3 : 30;
     nSessionState = SS_RUNNING;
     iConnectedPhone = -1;
     linetest::g_status.clear();
@@ -228,4 +230,25 @@ TEST_F(Modem, SerialDriverFifoKeySetToTrueStops) {
   unsetenv("TIVOR_DRIVE_C");
   platform::config::Reload();
   platform::dos::ResetForTests();
+}
+
+TEST_F(Modem, CarrierLostBehindTheModemGivesStateSix) {
+  UseVirtualTime();
+  ASSERT_GT(StartService("nick alice\npassword secret\n", {"--drop-after", "1"}), 0);
+  ASSERT_TRUE(StartModem({"--dial", "111=CONNECT 2400", "--hup-on-drop"}));
+  ASSERT_TRUE(OpenPort());
+  SetPhones({"111"});
+  ASSERT_EQ(InitModem(0, idSessionPort), SS_RUNNING);
+  ASSERT_EQ(DialService(0, idSessionPort), 0);
+  wOnline = ONLINE_CONNECTED;
+  LPCSTR login[1] = {"ogin:"}, pass[1] = {"assword:"}, main[1] = {"M:"};
+  ASSERT_EQ(WaitForStrings(0, 1, login), 0);
+  Put("alice");
+  ASSERT_EQ(WaitForStrings(0, 1, pass), 0);
+  Put("secret");
+  ASSERT_EQ(WaitForStrings(0, 1, main), 0);
+  Put("killscratch");
+  EXPECT_EQ(WaitForStrings(0, 1, main), -1);
+  EXPECT_EQ(nSessionState, SS_CARRIER);
+  EXPECT_NE(linetest::g_terminal.find("NO CARRIER"), std::string::npos);
 }

@@ -11,6 +11,7 @@
 #include "intl.h"
 #include "linekit.h"
 #include "lineseams.h"
+#include "win/profile.h"
 
 namespace {
 
@@ -176,4 +177,24 @@ TEST_F(Settings, ModemSectionsKeepOnlyWhatDiffersFromTheDefaults) {
   ReadModemSection("Acme 2400");
   EXPECT_STREQ(szHangUpCmd, "ATH0");
   EXPECT_STREQ(szModemAck, "OK");
+}
+
+TEST_F(Settings, ProbeCommPortTakesTheFirstComPortThatOpens) {
+  linekit::SocatPair pair(dir_.Path());
+  ASSERT_TRUE(pair.Ok());
+  setenv("TIVOR_PORTS_COM1", (dir_.Path() + "/no-such-device").c_str(), 1);
+  setenv("TIVOR_PORTS_COM4", pair.A().c_str(), 1);
+  setenv("TIVOR_PORTS_COM7", pair.B().c_str(), 1);
+  platform::config::Reload();
+  char szPort[COMMPORT_NAME] = "junk";
+  ProbeCommPort(szPort, sizeof szPort);
+  EXPECT_STREQ(szPort, "") << "no ports in WIN.INI";
+  WriteProfileString("ports", "LPT1:", "");
+  WriteProfileString("ports", "COM1:", "9600,n,8,1,x");
+  WriteProfileString("ports", "com4:", "9600,n,8,1,x");
+  WriteProfileString("ports", "COM7:", "9600,n,8,1,x");
+  ProbeCommPort(szPort, sizeof szPort);
+  EXPECT_STREQ(szPort, "com4") << "COM1 does not open; COM4 has CTS";
+  for (const char* v : {"TIVOR_PORTS_COM1", "TIVOR_PORTS_COM4", "TIVOR_PORTS_COM7"}) unsetenv(v);
+  platform::config::Reload();
 }

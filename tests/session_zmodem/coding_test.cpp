@@ -151,12 +151,32 @@ TEST(ZmodemParser, RejectsDamageAndHonoursCancel)
     Bytes big(1100, 'a');
     BYTE sub[ZM_SUBPACKET_ROOM(1100)];
     Append(subTooLong, sub, ZmodemDataSubpacket(big.data(), 1100, ZCRCW, FALSE, sub));
+    // Cancel in the middle of a subpacket, and raw 0x10 bytes (ZCAN's number) as data.
+    Bytes cancelInData;
+    Append(cancelInData, buf, ZmodemBinHeader(ZDATA, zero, TRUE, ZMESC_SEND, buf));
+    Bytes some(300, 'a');
+    Append(cancelInData, sub, ZmodemDataSubpacket(some.data(), 300, ZCRCG, TRUE, sub) - 8);
+    cancelInData.insert(cancelInData.end(), 10, 0x18);
+    Bytes dle(20, 0x10);
+    Bytes rawDle;
+    Append(rawDle, buf, ZmodemBinHeader(ZDATA, zero, FALSE, ZMESC_SEND, buf));
+    int nd = ZmodemDataSubpacket(dle.data(), 20, ZCRCW, FALSE, sub);
+    for (int i = 0; i < nd; ++i) {
+        if (i + 1 < nd && sub[i] == 0x18 && sub[i + 1] == 0x50) {
+            rawDle.push_back(0x10);
+            ++i;
+        } else {
+            rawDle.push_back(sub[i]);
+        }
+    }
     struct Case {
         const char* name;
         Bytes wire;
         std::vector<int> types;
         int end;  // of the first subpacket, 0 for none
     } cases[] = {
+        {"cancel inside a subpacket", cancelInData, {ZDATA}, ZCAN},
+        {"unescaped 0x10 is data", rawDle, {ZDATA}, GOTCRCW},
         {"good hex header", good, {ZRQINIT}, 0},
         {"upper-case hex digits", upper, {ZERROR}, 0},
         {"hex crc mismatch", flipped, {ZERROR}, 0},
@@ -174,6 +194,9 @@ TEST(ZmodemParser, RejectsDamageAndHonoursCancel)
         if (c.end) {
             ASSERT_FALSE(p.ends.empty());
             EXPECT_EQ(p.ends[0], c.end);
+            if (c.end == GOTCRCW) {
+                EXPECT_EQ(p.data[0], dle);
+            }
         }
     }
 }

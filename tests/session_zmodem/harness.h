@@ -23,6 +23,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "transfer.h"
@@ -162,6 +163,11 @@ struct FdLine {
                 return -1;
             }
             l->bytesIn += n;
+            if (std::getenv("ZMTEST_TRACE") && n >= 64 && std::getenv("ZMTEST_TRACE")[0] == '2') {
+                int run = 0, best = 0;
+                for (ssize_t i = 0; i < n; ++i) run = b[i] == 0x18 ? run + 1 : 0, best = run > best ? run : best;
+                std::fprintf(stderr, "  in %zd bytes, CAN run %d\n", n, best);
+            }
             if (std::getenv("ZMTEST_TRACE") && n < 64) {
                 std::fprintf(stderr, "  in:");
                 for (ssize_t i = 0; i < n; ++i) std::fprintf(stderr, " %02x", b[i]);
@@ -181,7 +187,12 @@ struct FdLine {
                     if (errno == EAGAIN || errno == EINTR) continue;
                     return FALSE;
                 }
-                if (std::getenv("ZMTEST_TRACE") && n < 64) {
+                if (std::getenv("ZMTEST_TRACE") && n >= 64 && std::getenv("ZMTEST_TRACE")[0] == '2') {
+                int run = 0, best = 0;
+                for (ssize_t i = 0; i < n; ++i) run = b[i] == 0x18 ? run + 1 : 0, best = run > best ? run : best;
+                std::fprintf(stderr, "  in %zd bytes, CAN run %d\n", n, best);
+            }
+            if (std::getenv("ZMTEST_TRACE") && n < 64) {
                     std::fprintf(stderr, "  out:");
                     for (ssize_t i = 0; i < n; ++i) std::fprintf(stderr, " %02x", b[i]);
                     std::fprintf(stderr, "\n");
@@ -225,12 +236,20 @@ struct PtyPair {
     Peer socat;
     std::string ours, theirs;
     int holder = -1;
+    std::thread injector;
     ~PtyPair()
     {
+        if (injector.joinable()) injector.join();
         if (holder >= 0) close(holder);
     }
-    // Writes bytes into the line as if the peer had sent them.
-    bool Inject(const Bytes& b)
+    // Writes bytes into the line as if the peer had sent them; from a thread of its
+    // own, since the line may be full until the transfer reads on.
+    void Inject(const Bytes& b)
+    {
+        if (injector.joinable()) injector.join();
+        injector = std::thread([this, b] { Write(b); });
+    }
+    bool Write(const Bytes& b)
     {
         size_t at = 0;
         while (at < b.size()) {

@@ -14,6 +14,7 @@
 #include "linekit.h"
 #include "tvcomm16.h"
 #include "win/host.h"
+#include "win/user.h"
 
 namespace {
 
@@ -304,4 +305,51 @@ TEST_F(Tvcomm, WritesWithAndWithoutWaitingAndTheLines) {
   EXPECT_EQ(TVC_CLOSECONNECTION(0, id_), 0);
   EXPECT_LT(TVC_CLOSECONNECTION(0, id_), 0);
   id_ = -1;
+}
+
+namespace {
+int g_idTerminal = -1;
+int g_notices = 0;
+// The terminal window's part: every notice is handed to TVCOMM16.
+LRESULT CALLBACK TerminalProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMNOTIFY) {
+    ++g_notices;
+    EXPECT_EQ(int(w), g_idTerminal);
+    TVC_COMMNOTIFICATION(h, int(w), LOWORD(l));
+    return 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+}  // namespace
+
+TEST_F(Tvcomm, ReceivedTextReachesTheTerminalThroughItsMessages) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = TerminalProc;
+  wc.lpszClassName = "tvcommterm";
+  RegisterClass(&wc);
+  HWND hwnd = CreateWindow("tvcommterm", "Terminal Emulator", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  ASSERT_NE(hwnd, 0);
+  id_ = g_idTerminal = TVC_OPENCONNECTION(hwnd, "COM3", 2400, TRUE);
+  ASSERT_GE(id_, 0);
+  g_notices = 0;
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "Line " + std::to_string(i) + " of the service's text\r\n";
+  ASSERT_TRUE(linekit::WriteAll(peer_, text));
+  MSG msg;
+  for (int i = 0; i < 500 && EchoText().size() < text.size(); ++i) {
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    else linekit::WaitReadable(platform::comm::HostFd(id_), 20);
+  }
+  EXPECT_EQ(EchoText(), text);
+  EXPECT_GE(g_notices, 1);
+  EXPECT_LE(g_notices, 20) << "a notice per drained burst, not per byte";
+  for (auto& e : g_echo) EXPECT_EQ(e.hwnd, hwnd);
+  // Notifications off: bytes wait for a reader.
+  TVC_ENABLENOTIFICATIONS(hwnd, id_, FALSE);
+  g_echo.clear();
+  ASSERT_TRUE(linekit::WriteAll(peer_, "quiet"));
+  ASSERT_TRUE(WaitReady());
+  while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+  EXPECT_TRUE(g_echo.empty());
+  DestroyWindow(hwnd);
 }

@@ -1,8 +1,10 @@
 /* The comm API: serial ports, and the network port "TELNET", as 16-bit comm ids.
  *
  * COMn and any other name listed in the platform configuration's [ports] section map
- * to host devices (a tty or a pty); "TELNET" is a TCP connection to the [telnet] host
- * and port. A comm id is small (0-127) and comes back in WM_COMMNOTIFY's wParam. */
+ * to host devices (a tty or a pty, or "tcp:HOST:PORT"); "TELNET" is a TCP connection
+ * to the [telnet] host and port, speaking telnet unless [telnet] raw=1. A port's
+ * first settings come from WIN.INI [ports] ("COM1:=9600,n,8,1"). A comm id is small
+ * (0-127) and comes back in WM_COMMNOTIFY's wParam. */
 #ifndef WIN_COMM_H
 #define WIN_COMM_H
 

@@ -874,14 +874,18 @@ BOOL WINAPI LogFontFromBytes(const BYTE FAR *lpb, UINT cb, LOGFONT FAR *lplf);
 HMETAFILE WINAPI SetMetaFileBits(HGLOBAL hmem);
 HMETAFILE WINAPI SetMetaFileBitsBetter(HGLOBAL hmem);
 /* The same from bytes in memory (copied). */
-HMETAFILE WINAPI SetMetaFileBitsEx(UINT cbBuffer, const BYTE FAR *lpData);
-UINT WINAPI GetMetaFileBitsEx(HMETAFILE hmf, UINT nSize, void FAR *lpvData);
+HMETAFILE WINAPI SetMetaFileBitsEx(DWORD cbBuffer, const BYTE FAR *lpData);
+DWORD WINAPI GetMetaFileBitsEx(HMETAFILE hmf, DWORD nSize, void FAR *lpvData);
 HGLOBAL WINAPI GetMetaFileBits(HMETAFILE hmf);
 BOOL WINAPI DeleteMetaFile(HMETAFILE hmf);
 BOOL WINAPI PlayMetaFile(HDC hdc, HMETAFILE hmf);
 BOOL WINAPI EnumMetaFile(HDC hdc, HMETAFILE hmf, MFENUMPROC lpMetaFunc, LPARAM lParam);
 void WINAPI PlayMetaFileRecord(HDC hdc, HANDLETABLE FAR *lpHandletable, METARECORD FAR *lpMetaRecord,
                                UINT cHandles);
+/* A DC that records what is drawn on it; lpszFile must be NULL (a metafile in
+ * memory). CloseMetaFile ends the recording and gives the metafile. */
+HDC WINAPI CreateMetaFile(LPCSTR lpszFile);
+HMETAFILE WINAPI CloseMetaFile(HDC hdc);
 /* Reads the 22-byte header of a placeable metafile; FALSE when the key or the
  * checksum is wrong or fewer than 22 bytes are given. */
 BOOL WINAPI ReadPlaceableMetaHeader(const BYTE FAR *lpb, UINT cb, PLACEABLEMETAHEADER FAR *lpHeader);

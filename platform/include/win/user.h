@@ -689,6 +689,32 @@ typedef uintptr_t ULONG_PTR;
 #define COLOR_BTNHIGHLIGHT 20
 #define COLOR_ENDCOLORS COLOR_BTNHIGHLIGHT
 
+/* ---- SystemParametersInfo ---- */
+#define SPI_GETBEEP 1
+#define SPI_SETBEEP 2
+#define SPI_GETMOUSE 3
+#define SPI_SETMOUSE 4
+#define SPI_GETBORDER 5
+#define SPI_SETBORDER 6
+#define SPI_GETKEYBOARDSPEED 10
+#define SPI_SETKEYBOARDSPEED 11
+#define SPI_ICONHORIZONTALSPACING 13
+#define SPI_GETGRIDGRANULARITY 18
+#define SPI_SETGRIDGRANULARITY 19
+#define SPI_GETKEYBOARDDELAY 22
+#define SPI_SETKEYBOARDDELAY 23
+#define SPI_ICONVERTICALSPACING 24
+#define SPI_GETICONTITLEWRAP 25
+#define SPI_SETICONTITLEWRAP 26
+#define SPI_GETMENUDROPALIGNMENT 27
+#define SPI_SETMENUDROPALIGNMENT 28
+#define SPI_SETDOUBLECLKWIDTH 29
+#define SPI_SETDOUBLECLKHEIGHT 30
+#define SPI_SETDOUBLECLICKTIME 32
+#define SPI_SETMOUSEBUTTONSWAP 33
+#define SPIF_UPDATEINIFILE 0x0001
+#define SPIF_SENDWININICHANGE 0x0002
+
 /* ---- MessageBeep / FlashWindow ---- */
 #define MB_OK 0x0000
 #define MB_ICONHAND 0x0010
@@ -1042,6 +1068,8 @@ void WINAPI SetSysColors(int cDspElements, const int FAR *lpnDspElements, const 
 /* A solid brush of a system colour, owned by USER (never delete it). */
 HBRUSH WINAPI GetSysColorBrush(int nIndex);
 void WINAPI MessageBeep(UINT uAlert);
+/* The settings behind the metrics; SPI_SETBORDER re-frames every top-level window. */
+BOOL WINAPI SystemParametersInfo(UINT uAction, UINT uParam, void FAR *lpvParam, UINT fuWinIni);
 BOOL WINAPI FlashWindow(HWND hwnd, BOOL fInvert);
 
 /* ---- Clipboard ---- */

@@ -1,0 +1,192 @@
+// Ratios in one run: ZMODEM receive and send over a socat pty against sz -> rz on
+// the same kind of pty, and extraction of a 10 MB crunched member against nomarch.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "arc.h"
+#include "session_arc/testfiles.h"
+#include "session_zmodem/harness.h"
+#include "transfer.h"
+#include "zmodem.h"
+
+namespace {
+
+using namespace zmtest;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+struct Setup {
+    TempDir dir;
+    Bytes data;
+    Recorder rec;
+    Setup()
+    {
+        data = RandomBytes(8 << 20, 11);
+        mkdir((dir / "SRC").c_str(), 0755);
+        mkdir((dir / "DL").c_str(), 0755);
+        mkdir((dir / "RZ").c_str(), 0755);
+        WriteFile(dir / "SRC" / "bench.bin", data);
+        SetTransferFiles(testfiles::Files());
+        CurrentRecorder() = &rec;
+        SetTransferHost(RecordingHost());
+        ZMSETTINGS st{};
+        std::snprintf(st.szDownloadDir, sizeof st.szDownloadDir, "%s/DL", dir.path.c_str());
+        st.dwBaudRate = 115200;
+        st.fConnectRun = TRUE;
+        st.dwCharTimeout = 10000;
+        ZmodemSetSettings(&st);
+    }
+};
+
+Setup& S()
+{
+    static Setup s;
+    return s;
+}
+
+FdLine* lineNow;
+
+// sz -> rz through one socat pty pair: the peers' own rate on this machine.
+double LrzszSeconds()
+{
+    Peer socat;
+    int err = -1;
+    socat = Peer("exec socat -d -d pty,raw,echo=0 pty,raw,echo=0", "", &err);
+    std::string text;
+    std::vector<std::string> names;
+    char buf[512];
+    while (names.size() < 2) {
+        struct pollfd pf = {err, POLLIN, 0};
+        if (poll(&pf, 1, 5000) <= 0) break;
+        ssize_t n = read(err, buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, size_t(n));
+        names.clear();
+        for (size_t at = 0; (at = text.find("PTY is ", at)) != std::string::npos;) {
+            at += 7;
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) break;
+            names.push_back(text.substr(at, end - at));
+        }
+    }
+    close(err);
+    if (names.size() < 2) return -1;
+    std::system(("rm -f '" + S().dir.path + "/RZ/bench.bin'").c_str());
+    // Both ends held open, so that a peer's last bytes survive the other's exit.
+    int h0 = open(names[0].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    int h1 = open(names[1].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    auto t0 = Clock::now();
+    Peer rz("exec rz -q -y <" + names[0] + " >" + names[0] + " 2>/dev/null", S().dir / "RZ");
+    Peer sz("exec sz -q bench.bin <" + names[1] + " >" + names[1] + " 2>/dev/null", S().dir / "SRC");
+    rz.Wait(60000);
+    sz.Wait(60000);
+    double t = Seconds(t0);
+    close(h0);
+    close(h1);
+    return ReadFile(S().dir / "RZ" / "bench.bin") == S().data ? t : -1;
+}
+
+double OursSeconds(bool send)
+{
+    FdLine line;
+    lineNow = &line;
+    ZmodemSetPortLookup([](int) -> const ZMPORT* { return &lineNow->port; });
+    PtyPair pty;
+    if (!pty.Open(line)) return -1;
+    std::system(("rm -f '" + S().dir.path + "/DL/BENCH.BIN' '" + S().dir.path + "/RZ/bench.bin'").c_str());
+    auto t0 = Clock::now();
+    if (send) {
+        Peer rz = pty.Run("rz -q -y", S().dir / "RZ");
+        std::string path = S().dir.path + "/SRC/bench.bin";
+        if (ZmodemSend(0, 1, path.c_str(), 0) != 1) return -1;
+        rz.Wait(60000);
+        double t = Seconds(t0);
+        return ReadFile(S().dir / "RZ" / "bench.bin") == S().data ? t : -1;
+    }
+    Peer sz = pty.Run("sz -q bench.bin", S().dir / "SRC");
+    if (ZmodemReceive(0, 1, nullptr, FALSE) != 1) return -1;
+    sz.Wait(60000);
+    double t = Seconds(t0);
+    return ReadFile(S().dir / "DL" / "BENCH.BIN") == S().data ? t : -1;
+}
+
+void Zmodem(benchmark::State& state, bool send)
+{
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        double o = OursSeconds(send), p = LrzszSeconds();
+        if (o < 0 || p < 0) {
+            state.SkipWithError("transfer failed");
+            return;
+        }
+        ours += o, peer += p;
+        state.SetIterationTime(o);
+    }
+    double mb = double(S().data.size()) / (1 << 20) * double(state.iterations());
+    state.counters["ours_MBps"] = mb / ours;
+    state.counters["lrzsz_MBps"] = mb / peer;
+    state.counters["ratio"] = peer / ours;  // >= 0.8 is the goal
+}
+
+void ZmodemReceiveVsSzRz(benchmark::State& state) { Zmodem(state, false); }
+void ZmodemSendVsSzRz(benchmark::State& state) { Zmodem(state, true); }
+
+BENCHMARK(ZmodemReceiveVsSzRz)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ZmodemSendVsSzRz)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A 10 MB member that arc crunches (method 8): extraction in memory against
+// nomarch writing to /dev/null.
+void ArcCrunchedVsNomarch(benchmark::State& state)
+{
+    static std::string archive;
+    static DWORD orig = 0;
+    if (archive.empty()) {
+        Bytes text;
+        const char* words[] = {"conference ", "topic ", "reply ", "message ", "thread\r\n", "the ", "Vab "};
+        std::mt19937 rng(3);
+        while (text.size() < (10u << 20)) {
+            const char* w = words[rng() % 7];
+            text.insert(text.end(), w, w + strlen(w));
+            if (rng() % 5 == 0) text.push_back(char('a' + rng() % 26));
+        }
+        WriteFile(S().dir / "scratchp.dat", text);
+        std::system(("cd '" + S().dir.path + "' && arc a big.arc scratchp.dat >/dev/null").c_str());
+        archive = S().dir / "big.arc";
+        orig = DWORD(text.size());
+    }
+    Bytes a = ReadFile(archive);
+    ARCHEADER h{};
+    if (!ParseArcHeader(a.data(), DWORD(a.size()), &h) || h.bMethod != 8) {
+        state.SkipWithError("arc did not crunch the member");
+        return;
+    }
+    double ours = 0, peer = 0;
+    for (auto _ : state) {
+        DWORD total = 0;
+        auto t0 = Clock::now();
+        int r = UnpackArcBuffer(a.data(), DWORD(a.size()),
+                                [](void* u, const BYTE*, DWORD cb) -> BOOL { *static_cast<DWORD*>(u) += cb; return TRUE; },
+                                &total, nullptr);
+        double o = Seconds(t0);
+        if (!r || total != orig) {
+            state.SkipWithError("extraction failed");
+            return;
+        }
+        t0 = Clock::now();
+        std::system(("nomarch -p '" + archive + "' >/dev/null 2>&1").c_str());
+        peer += Seconds(t0);
+        ours += o;
+        state.SetIterationTime(o);
+    }
+    state.counters["ours_MBps"] = double(orig) / (1 << 20) * double(state.iterations()) / ours;
+    state.counters["nomarch_MBps"] = double(orig) / (1 << 20) * double(state.iterations()) / peer;
+    state.counters["ratio"] = peer / ours;  // > 1 is the goal
+}
+BENCHMARK(ArcCrunchedVsNomarch)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,159 @@
+// A fresh C: drive with an empty data directory and an empty out-basket for each
+// test, and helpers to look at what the out-basket holds in memory and on disk.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "alloc.h"
+#include "core/config.h"
+#include "dos/dos.h"
+#include "dos/faults.h"
+#include "eventlog.h"
+#include "files.h"
+#include "intl.h"
+#include "outbasket.h"
+#include "texts.h"
+
+class OutBasketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    base_ = ::testing::TempDir() + "tivor_ob_" + name + "_" + std::to_string(::getpid());
+    std::filesystem::remove_all(base_);
+    std::filesystem::create_directories(base_ + "/c/TIVOR/DATA");
+    std::filesystem::create_directories(base_ + "/c/TIVOR/SCRIPTS");
+    setenv("TIVOR_CONFIG", (base_ + "/platform.ini").c_str(), 1);
+    setenv("TIVOR_DRIVE_C", (base_ + "/c").c_str(), 1);
+    platform::config::Reload();
+    platform::dos::ResetForTests();
+    platform::faults::Reset();
+    _getdrive();
+    strcpy(szDataDir, "C:\\TIVOR\\DATA");
+    strcpy(szArchiveDir, "C:\\TIVOR\\ARCHIVE");
+    strcpy(szScriptDir, "C:\\TIVOR\\SCRIPTS");
+    strcpy(szIniFile, "C:\\TIVOR\\TIVOR.INI");
+    ResetState();
+  }
+
+  void TearDown() override {
+    platform::faults::Reset();
+    AllocFailNth(0);
+    ResetState();
+    platform::dos::ResetForTests();
+    unsetenv("TIVOR_CONFIG");
+    unsetenv("TIVOR_DRIVE_C");
+    platform::config::Reload();
+    std::error_code ec;
+    std::filesystem::remove_all(base_, ec);
+  }
+
+  static void ResetState() {
+    FreeOutBasket();
+    ResetEventLog();
+    wNextSuccessId = 5;
+    dwScriptGeneration = 0;
+    fInSession = FALSE;
+    fOutBasketInternalComms = TRUE;
+  }
+
+  // Drops the list and loads it again from the files, as a new start does.
+  static void Reload() {
+    FreeOutBasket();
+    platform::dos::ResetForTests();
+    wNextSuccessId = 5;
+    dwScriptGeneration = 0;
+    ASSERT_TRUE(LoadOutBasket());
+  }
+
+  std::string Data(const std::string& name) const {
+    std::string up = name;
+    for (char& c : up) c = (char)toupper((unsigned char)c);
+    return base_ + "/c/TIVOR/DATA/" + up;
+  }
+  static std::string Slurp(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  static void Put(const std::string& p, const std::string& data) {
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    std::ofstream f(p, std::ios::binary);
+    f << data;
+  }
+  static bool Exists(const std::string& p) { return std::filesystem::exists(p); }
+
+  static OBJHEADER Header(HOBJECT h) {
+    OBJHEADER x;
+    ReadObjHeader(h->abRecord, &x);
+    return x;
+  }
+  // Plain values: the header's packed fields cannot be bound by reference.
+  static int Flags(HOBJECT h) { return Header(h).bFlags; }
+  static DWORD TextOffset(HOBJECT h) { return Header(h).dwTextOffset; }
+  static WORD Date(HOBJECT h) { return Header(h).wDate; }
+  static std::string Text(HOBJECT h) {
+    LPSTR t = GETOBJECTTEXT(h);
+    if (!t) return "<none>";
+    std::string s(t);
+    FreeMem(t);
+    return s;
+  }
+  // One line per object: type, body bytes (hex-free digest) and text.
+  static std::string Body(HOBJECT h) {
+    OBJHEADER x = Header(h);
+    return std::string(reinterpret_cast<const char*>(h->abRecord) + OBJHEADER_SIZE, x.wSize - OBJHEADER_SIZE);
+  }
+  struct Item {
+    int type;
+    std::string body, text;
+    bool operator==(const Item&) const = default;
+  };
+  static std::vector<Item> Items() {
+    std::vector<Item> v;
+    for (HOBJECT h = GETOUTBASKETOBJECT(0); h; h = GETOUTBASKETOBJECT(h))
+      v.push_back({GETOUTBASKETOBJECTTYPE(h), Body(h), Text(h)});
+    return v;
+  }
+  static std::string Events() {
+    std::string s;
+    for (EVENTLOGNODE* e = lpNewestEntry; e; e = e->lpOlder) s += std::string(e->rec.szText) + "\n";
+    return s;
+  }
+
+  // Records used throughout.
+  static COMMENTOBJ Comment(DWORD n, const char* topic = "chat") {
+    COMMENTOBJ r;
+    BuildCommentObject(&r, "vab", topic, n);
+    return r;
+  }
+  static DOWNLOADOBJ Download(const char* file) {
+    DOWNLOADOBJ r;
+    BuildDownloadObject(&r, "vab", "files", file, file, "C:\\DOWN", 0);
+    return r;
+  }
+  static MAILOBJ Mail(const char* to, const char* reply = "") {
+    MAILOBJ r;
+    BuildMailObject(&r, to, "", "Hello", reply, 0);
+    return r;
+  }
+
+  std::string base_;
+};
+
+// Bytes from a hand-written fixture section: hex bytes, "text" (no NUL), zN (N zero
+// bytes), w:N and d:N (16- and 32-bit little-endian); '#' starts a comment. A file
+// holds sections that start with a line "@name".
+std::string FixtureBytes(const std::string& file, const std::string& section = "");

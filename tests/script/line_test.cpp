@@ -1,0 +1,94 @@
+// Statements that talk to the line: a pty pair with the test as the service, and
+// the service double over loopback.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "commsettings.h"
+#include "script.h"
+#include "script_fixture.h"
+#include "sessionstate.h"
+
+using scripttest::g_boxes;
+using scripttest::LineScriptTest;
+
+namespace {
+
+using ScriptLine = LineScriptTest;
+
+std::string Mark(const std::string& text) { return "copy \"out.txt\" << +\n " + text + "\n<<\n"; }
+
+// Reads from fd until n bytes arrived (bounded).
+std::string ReadBytes(int fd, size_t n) { return linekit::ReadN(fd, n, 10000); }
+
+TEST_F(ScriptLine, PutnocrDrainsThenSendsDecodedBytesAndWaitsCompareIndexes) {
+  ASSERT_TRUE(OpenPair());
+  ASSERT_TRUE(linekit::WriteAll(peer_, "stale bytes"));
+  std::string sent;
+  std::thread service([&] {
+    sent = ReadBytes(peer_, 7);
+    // CR LF for the caret-coded wait, then "b" for the two-string operand, then three
+    // rounds of a loop and its end.
+    linekit::WriteAll(peer_, "xx\r\nb" "xxxy");
+  });
+  // The pause lets the stale bytes reach the port; putnocr drains them first.
+  int rc = RunText("pause 300\n"
+                   "putnocr \"a^^b^Mc\"\"d\"\n"
+                   "waitfor \"^M^J\"\n"
+                   "if waitfor(\"a\", \"b\") == 1\n" + Mark("b came") + "endif\n"
+                   "while waitfor(\"x\",\"y\") == 0\n" + Mark("round") + "endwhile\n"
+                   "endwhile\n");  // the loop left the stack as it found it
+  service.join();
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(sent, "a^b\rc\"d");
+  EXPECT_EQ(ReadFile("out.txt"), "b came\r\nround\r\nround\r\nround\r\n");
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("ENDWHILE without WHILE"), std::string::npos);
+}
+
+TEST_F(ScriptLine, PauseAfterAStopReturnsAtOnceAndNothingIsSent) {
+  ASSERT_TRUE(OpenPair());
+  nSessionState = SS_STOPPED;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunText("pause 30000\n"), 1);
+  WriteScript("p.scr", "putnocr \"x\"\n");
+  EXPECT_EQ(Run("p.scr"), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_FALSE(linekit::WaitReadable(peer_, 200));
+}
+
+TEST_F(ScriptLine, LogsInAndTalksToTheServiceWithPut) {
+  ASSERT_TRUE(OpenService("nick alice\npassword secret\n"
+                          "reply say \"hi\" => Said hi\n"
+                          "reply show ^M => Shown\n"));
+  int rc = RunText("waitfor \"login: \"\n"
+                   "put name\n"
+                   "waitfor \"assword: \"\n"
+                   "put password\n"
+                   "waitfor \"M:\"\n"
+                   "put \"say \"\"hi\"\"\"\n"
+                   "if waitfor(\"nope\", \"Said\") == 1\n"
+                   " waitfor \"M:\"\n"
+                   // The caret stays a caret when it is written as ^^.
+                   " put \"show ^^M\"\n"
+                   " waitfor \"Shown\"\n"
+                   " waitfor \"M:\"\n"
+                   " put \"bye\"\n"
+                   " waitfor \"HANGUP\"\n"
+                   "endif\n");
+  EXPECT_EQ(rc, 1);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes[0];
+  EXPECT_EQ(nSessionState, SS_RUNNING);
+  EXPECT_TRUE(service_.WaitFor("service: hangup"));
+  const std::string& log = service_.Output();
+  EXPECT_NE(log.find("logged in"), std::string::npos) << log;
+  EXPECT_NE(log.find("command say \"hi\"\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("command show ^M\n"), std::string::npos) << log;
+}
+
+}  // namespace

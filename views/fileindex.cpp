@@ -1,0 +1,277 @@
+#include "fileindex.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "alloc.h"
+#include "buffile.h"
+#include "eventlog.h"
+#include "filelists.h"
+#include "files.h"
+#include "msgbase.h"
+#include "records.h"
+#include "sidefile.h"
+
+LPINDEXCATNODE lpFirstIndexCat, lpLastIndexCat;
+void(FAR* lpfnIndexReportParsed)();
+
+namespace {
+
+constexpr const char* kCatFile = "platform.idx";
+
+WORD GetW(const BYTE* p) { return (WORD)(p[0] | p[1] << 8); }
+void PutW(BYTE* p, WORD w) {
+  p[0] = (BYTE)w;
+  p[1] = (BYTE)(w >> 8);
+}
+DWORD GetD(const BYTE* p) { return (DWORD)GetW(p) | (DWORD)GetW(p + 2) << 16; }
+void PutD(BYTE* p, DWORD d) {
+  PutW(p, (WORD)d);
+  PutW(p + 2, (WORD)(d >> 16));
+}
+
+bool IsSpace(char c) { return c && isspace((unsigned char)c); }
+const char* SkipSpace(const char* p) {
+  while (IsSpace(*p)) ++p;
+  return p;
+}
+DWORD Number(const char*& p, bool* any) {
+  unsigned long long v = 0;
+  *any = false;
+  while (*p >= '0' && *p <= '9') {
+    if (v < 0xFFFFFFFFull) v = v * 10 + (unsigned)(*p - '0');
+    ++p;
+    *any = true;
+  }
+  return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : (DWORD)v;
+}
+
+WORD HitsOf(const char* base) {
+  char name[16];
+  snprintf(name, sizeof name, "%s.IXN", base);
+  HFILE h = TVOPENFILE(name, FOLDER_INDEX, OF_READ);
+  if (h == HFILE_ERROR) return 0;
+  LONG size = _llseek(h, 0, 2);
+  _lclose(h);
+  DWORD n = size > 0 ? (DWORD)size / INDEXHITREC_SIZE : 0;
+  return (WORD)(n > 0xFFFF ? 0xFFFF : n);
+}
+
+}  // namespace
+
+void ReadIndexCatRec(const BYTE* p, INDEXCATREC* r) {
+  memcpy(r->szCategory, p, 40);
+  r->szCategory[39] = 0;
+  memcpy(r->szHitFile, p + 40, 9);
+  r->szHitFile[8] = 0;
+}
+void WriteIndexCatRec(BYTE* p, const INDEXCATREC* r) {
+  memset(p, 0, INDEXCATREC_SIZE);
+  strncpy(reinterpret_cast<char*>(p), r->szCategory, 39);
+  strncpy(reinterpret_cast<char*>(p + 40), r->szHitFile, 8);
+}
+void ReadIndexHitRec(const BYTE* p, INDEXHITREC* r) {
+  r->wNumber = GetW(p);
+  r->dwSize = GetD(p + 2);
+  memcpy(r->szFile, p + 6, 15);
+  r->szFile[14] = 0;
+  memcpy(r->szDescription, p + 21, 120);
+  r->szDescription[119] = 0;
+  r->date.wYear = GetW(p + 141);
+  r->date.wMonth = GetW(p + 143);
+  r->date.wDay = GetW(p + 145);
+  r->date.wDayOfWeek = GetW(p + 147);
+}
+void WriteIndexHitRec(BYTE* p, const INDEXHITREC* r) {
+  memset(p, 0, INDEXHITREC_SIZE);
+  PutW(p, r->wNumber);
+  PutD(p + 2, r->dwSize);
+  strncpy(reinterpret_cast<char*>(p + 6), r->szFile, 14);
+  strncpy(reinterpret_cast<char*>(p + 21), r->szDescription, 119);
+  PutW(p + 141, r->date.wYear);
+  PutW(p + 143, r->date.wMonth);
+  PutW(p + 145, r->date.wDay);
+  PutW(p + 147, r->date.wDayOfWeek);
+}
+
+void FreeIndexCategories() {
+  for (LPINDEXCATNODE n = lpFirstIndexCat; n;) {
+    LPINDEXCATNODE next = n->lpNext;
+    FreeMem(n);
+    n = next;
+  }
+  lpFirstIndexCat = lpLastIndexCat = nullptr;
+}
+
+static void AppendCat(LPINDEXCATNODE n) {
+  n->lpNext = nullptr;
+  if (lpLastIndexCat)
+    lpLastIndexCat->lpNext = n;
+  else
+    lpFirstIndexCat = n;
+  lpLastIndexCat = n;
+}
+
+WORD LoadIndexCategories() {
+  FreeIndexCategories();
+  DWORD len = 0;
+  LPSTR data = ReadSideFile(kCatFile, FOLDER_INDEX, &len);
+  if (!data) return 0;
+  if (len % INDEXCATREC_SIZE) {
+    char text[80];
+    snprintf(text, sizeof text, "platform.idx damaged (%lu bytes); not read", (unsigned long)len);
+    ADDEVENTLOGITEM(LOG_ERROR | LOG_DISKIO, text);
+    FreeGlobalMem(data);
+    return 0;
+  }
+  WORD count = 0;
+  for (DWORD at = 0; at < len && count < 0xFFFF; at += INDEXCATREC_SIZE) {
+    auto* n = static_cast<LPINDEXCATNODE>(AllocMem(sizeof(INDEXCATNODE)));
+    if (!n) break;
+    ReadIndexCatRec(reinterpret_cast<const BYTE*>(data) + at, &n->rec);
+    n->wHits = IsSafeDosName(n->rec.szHitFile) ? HitsOf(n->rec.szHitFile) : 0;
+    AppendCat(n);
+    ++count;
+  }
+  FreeGlobalMem(data);
+  return count;
+}
+
+BOOL SaveIndexCategories() {
+  DWORD count = 0;
+  for (LPINDEXCATNODE n = lpFirstIndexCat; n; n = n->lpNext) ++count;
+  auto* buf = static_cast<BYTE*>(AllocGlobalMem(count * INDEXCATREC_SIZE + 1));
+  if (!buf) return FALSE;
+  DWORD at = 0;
+  for (LPINDEXCATNODE n = lpFirstIndexCat; n; n = n->lpNext, at += INDEXCATREC_SIZE) WriteIndexCatRec(buf + at, &n->rec);
+  BOOL ok = WriteSideFile(kCatFile, FOLDER_INDEX, reinterpret_cast<const char*>(buf), at);
+  FreeGlobalMem(buf);
+  return ok;
+}
+
+LPINDEXCATNODE FindIndexCategory(LPCSTR name) {
+  for (LPINDEXCATNODE n = lpFirstIndexCat; n; n = n->lpNext)
+    if (strcasecmp(n->rec.szCategory, name) == 0) return n;
+  return nullptr;
+}
+
+LPINDEXCATNODE AddIndexCategory(LPCSTR name) {
+  LPINDEXCATNODE n = FindIndexCategory(name);
+  if (n) return n;
+  n = static_cast<LPINDEXCATNODE>(AllocMem(sizeof(INDEXCATNODE)));
+  if (!n) return nullptr;
+  CopyField(n->rec.szCategory, sizeof n->rec.szCategory, name);
+  if (!MakeUniqueFileName(n->rec.szCategory, "IXN", TRUE, n->rec.szHitFile, FOLDER_INDEX)) {
+    FreeMem(n);
+    return nullptr;
+  }
+  AppendCat(n);
+  return n;
+}
+
+BOOL ParseIndexHit(LPCSTR line, INDEXHITREC* r) {
+  memset(r, 0, sizeof *r);
+  const char* p = SkipSpace(line);
+  if (!*p) return FALSE;
+  bool any;
+  DWORD number = Number(p, &any);
+  r->wNumber = (WORD)(number > 0xFFFF ? 0xFFFF : number);
+  p = SkipSpace(p);
+  size_t n = 0;
+  while (*p && !IsSpace(*p)) {
+    if (n < 14) r->szFile[n++] = *p;
+    ++p;
+  }
+  p = SkipSpace(p);
+  r->dwSize = Number(p, &any);
+  p = SkipSpace(p);
+  bool d1, d2, d3;
+  DWORD day = Number(p, &d1);
+  p = SkipSpace(p);
+  DWORD month = Number(p, &d2);
+  p = SkipSpace(p);
+  DWORD year = Number(p, &d3);
+  p = SkipSpace(p);
+  CopyField(r->szDescription, sizeof r->szDescription, p);
+  // Only a whole, possible date is kept: a partial one would show as a wrong date.
+  if (d1 && d2 && d3 && day >= 1 && day <= 31 && month >= 1 && month <= 12) {
+    r->date.wDay = (WORD)day;
+    r->date.wMonth = (WORD)month;
+    r->date.wYear = ExpandYear(year);
+  }
+  return TRUE;
+}
+
+BOOL ParseIndexReport(LPCSTR dir) {
+  char path[PATH_MAX_DOS];
+  snprintf(path, sizeof path, "%s\\INDEX.REP", dir);
+  HFILE h = _lopen(path, OF_READ);
+  if (h == HFILE_ERROR) return FALSE;
+  LPBUFFILE bf = OpenBufFile(h, 0);
+  if (!bf) {
+    _lclose(h);
+    return FALSE;
+  }
+  if (!lpFirstIndexCat) LoadIndexCategories();
+  LPINDEXCATNODE current = nullptr;
+  std::string hits;
+  int categoriesLeft = 0;
+  // A category's hits replace its file only once its section is complete.
+  auto finish = [&] {
+    if (!current) return;
+    char name[16];
+    snprintf(name, sizeof name, "%s.IXN", current->rec.szHitFile);
+    if (!WriteSideFile(name, FOLDER_INDEX, hits.data(), (DWORD)hits.size()))
+      ADDEVENTLOGITEM(LOG_ERROR | LOG_DISKIO, "Index hits could not be written");
+    current = nullptr;
+    hits.clear();
+  };
+  char line[200];
+  WORD count;
+  for (;;) {
+    BOOL more = ReadBufFileLine(bf, line, sizeof line, &count);
+    if (!more && !line[0]) break;
+    if (categoriesLeft > 0) {
+      --categoriesLeft;
+      char cat[40];
+      CopyField(cat, sizeof cat, line);
+      if (cat[0]) AddIndexCategory(cat);
+    } else if (strncmp(line, "OLRINDEX:", 9) == 0) {
+      const char* p = SkipSpace(line + 9);
+      if (strncmp(p, "platform:", 9) == 0) {
+        p = SkipSpace(p + 9);
+        for (int i = 0; i < 5 && *p; ++i) ++p;
+        p = SkipSpace(p);
+        bool any;
+        DWORD n = Number(p, &any);
+        categoriesLeft = (int)(n > 0xFFFF ? 0xFFFF : n);
+      } else if (strncmp(p, "search both", 11) == 0) {
+        p = SkipSpace(p + 11);
+        char cat[40];
+        size_t n = 0;
+        while (*p && !IsSpace(*p) && n < sizeof cat - 1) cat[n++] = *p++;
+        cat[n] = 0;
+        finish();
+        current = n ? AddIndexCategory(cat) : nullptr;
+        if (current) current->wHits = 0;
+      }
+    } else if (current) {
+      INDEXHITREC r;
+      if (ParseIndexHit(line, &r)) {
+        BYTE b[INDEXHITREC_SIZE];
+        WriteIndexHitRec(b, &r);
+        hits.append(reinterpret_cast<char*>(b), sizeof b);
+        if (current->wHits < 0xFFFF) current->wHits++;
+      }
+    }
+    if (!more) break;
+  }
+  finish();
+  CloseBufFile(bf);
+  SaveIndexCategories();
+  if (lpfnIndexReportParsed) lpfnIndexReportParsed();
+  return BackupFile(path);
+}

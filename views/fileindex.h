@@ -1,0 +1,55 @@
+// The service's file index: the category list platform.idx and one hit file
+// (<base>.IXN) per category, in the INDEX folder, filled from the report INDEX.REP.
+#pragma once
+
+#include <tivor.h>
+
+#include <cstddef>
+
+struct INDEXCATREC {
+  char szCategory[40];
+  char szHitFile[9];
+};
+constexpr size_t INDEXCATREC_SIZE = 49;
+static_assert(sizeof(INDEXCATREC::szCategory) + sizeof(INDEXCATREC::szHitFile) == INDEXCATREC_SIZE);
+
+struct INDEXHITREC {
+  WORD wNumber;
+  DWORD dwSize;
+  char szFile[15];
+  char szDescription[120];
+  DATEREC date;  // wDayOfWeek is not filled
+};
+constexpr size_t INDEXHITREC_SIZE = 149;
+static_assert(sizeof(WORD) + sizeof(DWORD) + sizeof(INDEXHITREC::szFile) + sizeof(INDEXHITREC::szDescription) +
+                  4 * sizeof(WORD) ==
+              INDEXHITREC_SIZE);
+
+void ReadIndexCatRec(const BYTE* p, INDEXCATREC* r);
+void WriteIndexCatRec(BYTE* p, const INDEXCATREC* r);
+void ReadIndexHitRec(const BYTE* p, INDEXHITREC* r);
+void WriteIndexHitRec(BYTE* p, const INDEXHITREC* r);
+
+struct INDEXCATNODE {
+  INDEXCATNODE FAR* lpNext;
+  WORD wHits;
+  INDEXCATREC rec;
+};
+typedef INDEXCATNODE FAR* LPINDEXCATNODE;
+
+extern LPINDEXCATNODE lpFirstIndexCat, lpLastIndexCat;
+
+// Number of categories read (0 when platform.idx is missing or damaged).
+WORD LoadIndexCategories();
+BOOL SaveIndexCategories();
+LPINDEXCATNODE AddIndexCategory(LPCSTR lpszName);
+LPINDEXCATNODE FindIndexCategory(LPCSTR lpszName);
+void FreeIndexCategories();
+// Parses lpszDir\INDEX.REP into the hit files and the category list, then moves the
+// report into the archive. 0 without a report, else the backup's result.
+BOOL ParseIndexReport(LPCSTR lpszDownloadDir);
+// One hit line of the report; 0 for a blank line. A field that does not start with
+// a digit reads as 0; a date that is not whole and possible is left 0.
+BOOL ParseIndexHit(LPCSTR lpszLine, INDEXHITREC* lpHit);
+// The index window refills itself after a parse (it installs this).
+extern void(FAR* lpfnIndexReportParsed)();
