@@ -50,8 +50,10 @@ void Generate(const std::string& path) {
     }
     DWORD counted = (DWORD)text.size();
     char head[160];
-    snprintf(head, sizeof head, ">>>conf%02d/topic%03d #%u, user%u (%u %dMar94 %d:%02d", t / 20, t, n, i % 977, counted,
-             1 + i % 28, i % 24, i % 60);
+    // Topic names differ in their first letters, as real ones do (file bases are
+    // made from them).
+    snprintf(head, sizeof head, ">>>conf%02d/%c%ctopic%03d #%u, user%u (%u %dMar94 %d:%02d", t / 20, 'a' + t % 26,
+             'a' + t / 26, t, n, i % 977, counted, 1 + i % 28, i % 24, i % 60);
     out += head;
     if (n > 1 && i % 10 == 0) out += " c" + std::to_string(n - 1);
     out += "\n" + text;

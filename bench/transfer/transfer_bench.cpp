@@ -107,7 +107,7 @@ double OursSeconds(bool send)
         return ReadFile(S().dir / "RZ" / "bench.bin") == S().data ? t : -1;
     }
     Peer sz = pty.Run("sz -q bench.bin", S().dir / "SRC");
-    if (ZmodemReceive(0, 1, nullptr, FALSE) != 1) return -1;
+    if (!WaitForSenderPrompt(line.fd) || ZmodemReceive(0, 1, nullptr, TRUE) != 1) return -1;
     sz.Wait(60000);
     double t = Seconds(t0);
     return ReadFile(S().dir / "DL" / "BENCH.BIN") == S().data ? t : -1;

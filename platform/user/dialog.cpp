@@ -355,28 +355,32 @@ int RunModal(HWND hDlg, HWND owner, int kind) {
   return result;
 }
 
+namespace {
+// The default look goes to the focused push button, else to the default id's button.
+void UpdateDefaultLook(HWND hDlg) {
+  HWND focus = GetFocus();
+  if (focus && !IsChild(hDlg, focus)) return;
+  LRESULT fc = focus ? SendMessage(focus, WM_GETDLGCODE, 0, 0) : 0;
+  HWND want = 0;
+  if (fc & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))
+    want = focus;
+  else if (DlgState* st = StateOf(hDlg); st && st->defId)
+    want = GetDlgItem(hDlg, st->defId);
+  for (HWND c = GetWindow(hDlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    LRESULT code = SendMessage(c, WM_GETDLGCODE, 0, 0);
+    if ((code & DLGC_DEFPUSHBUTTON) && c != want) SendMessage(c, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    if ((code & DLGC_UNDEFPUSHBUTTON) && c == want) SendMessage(c, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  }
+}
+}  // namespace
+
 // Focus to a control the way the dialog manager gives it: an edit's text is selected.
 void SetDlgFocus(HWND hDlg, HWND ctl) {
   if (!ctl || !IsWindow(ctl)) return;
   LRESULT code = SendMessage(ctl, WM_GETDLGCODE, 0, 0);
-  HWND old = GetFocus();
-  LRESULT oldCode = (old && IsChild(hDlg, old)) ? SendMessage(old, WM_GETDLGCODE, 0, 0) : 0;
-  // The default push-button look follows a focused push button.
-  DlgState* st = StateOf(hDlg);
-  HWND def = (st && st->defId) ? GetDlgItem(hDlg, st->defId) : 0;
-  if (code & DLGC_UNDEFPUSHBUTTON) {
-    if (def && def != ctl && (SendMessage(def, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
-      SendMessage(def, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-    if (old && old != ctl && old != def && (oldCode & DLGC_DEFPUSHBUTTON))
-      SendMessage(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-    SendMessage(ctl, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-  } else if (!(code & DLGC_DEFPUSHBUTTON)) {
-    if (old && old != def && (oldCode & DLGC_DEFPUSHBUTTON)) SendMessage(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-    if (def && (SendMessage(def, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
-      SendMessage(def, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-  }
   if (code & DLGC_HASSETSEL) SendMessage(ctl, WM_USER + 1 /* EM_SETSEL */, 0, MAKELONG(0, 0x7FFF));
   SetFocus(ctl);
+  if (IsWindow(hDlg)) UpdateDefaultLook(hDlg);
 }
 
 WORD DefIdOf(HWND hDlg) {
@@ -485,7 +489,7 @@ WINAPI_EXPORT LRESULT WINAPI DefDlgProc(HWND hDlg, UINT msg, WPARAM wp, LPARAM l
   auto proc = reinterpret_cast<DLGPROC>(GetWindowLong(hDlg, DWL_DLGPROC));
   if (proc) {
     BOOL r = proc(hDlg, msg, wp, lp);
-    if (!IsWindow(hDlg)) return r;
+    if (!IsWindow(hDlg) || msg == WM_INITDIALOG) return r;
     if (r) {
       switch (msg) {
         case WM_CTLCOLOR:
@@ -527,6 +531,8 @@ WINAPI_EXPORT LRESULT WINAPI DefDlgProc(HWND hDlg, UINT msg, WPARAM wp, LPARAM l
           if (f && IsChild(hDlg, f)) st->focusSave = f;
         } else {
           HWND f = st->focusSave;
+          HWND now = GetFocus();
+          if (!f && now && IsChild(hDlg, now)) return 0;  // already inside, where WM_INITDIALOG put it
           if (!f || !IsWindow(f) || !IsChild(hDlg, f)) f = GetNextDlgTabItem(hDlg, 0, FALSE);
           if (f) SetDlgFocus(hDlg, f);
         }
@@ -561,13 +567,8 @@ WINAPI_EXPORT LRESULT WINAPI DefDlgProc(HWND hDlg, UINT msg, WPARAM wp, LPARAM l
       return (st && st->defId) ? LRESULT(MAKELONG(st->defId, DC_HASDEFID)) : 0;
     case DM_SETDEFID: {
       if (!st) return FALSE;
-      HWND old = st->defId ? GetDlgItem(hDlg, st->defId) : 0;
-      HWND neu = wp ? GetDlgItem(hDlg, wp) : 0;
-      if (old && old != neu && (SendMessage(old, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
-        SendMessage(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
       st->defId = wp;
-      if (neu && (SendMessage(neu, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
-        SendMessage(neu, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+      UpdateDefaultLook(hDlg);
       return TRUE;
     }
     case WM_NEXTDLGCTL: {

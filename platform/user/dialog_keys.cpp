@@ -14,9 +14,10 @@ std::vector<HWND> Controls(HWND hDlg) {
   return v;
 }
 
-bool Usable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
-
 DWORD StyleOf(HWND h) { return DWORD(GetWindowLong(h, GWL_STYLE)); }
+
+// Its own style, so a dialog not yet shown still has a tab order.
+bool Usable(HWND h) { return (StyleOf(h) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
 
 LRESULT CodeOf(HWND h, MSG* m) { return h ? SendMessage(h, WM_GETDLGCODE, 0, LPARAM(m)) : 0; }
 
@@ -64,7 +65,7 @@ bool DoMnemonic(HWND hDlg, HWND focus, unsigned ch) {
     if (all[i] == focus || IsChild(all[i], focus)) start = i + 1;
   for (size_t k = 0; k < all.size(); ++k) {
     HWND h = all[(start + k) % all.size()];
-    if (!IsWindowVisible(h) || IsStaticNoPrefix(h)) continue;
+    if (!(StyleOf(h) & WS_VISIBLE) || IsStaticNoPrefix(h)) continue;
     if (MnemonicOf(h) != want) continue;
     LRESULT code = CodeOf(h, nullptr);
     if (code & DLGC_STATIC) {

@@ -42,6 +42,7 @@ struct ListBox {
   bool captured = false;
   bool timer = false;
   bool sizing = false;
+  POINT mouse{0, 0};  // where the button was last seen while dragging
 
   bool OwnerDraw() const { return style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
   bool HasStrings() const { return !OwnerDraw() || (style & LBS_HASSTRINGS); }
@@ -634,6 +635,8 @@ LRESULT OnKey(ListBox* lb, WPARAM vk) {
       return 0;
     default: return 0;
   }
+  // The first arrow in a list with nothing selected selects the focus item.
+  if (!lb->Multi() && lb->cur < 0 && (vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT)) to = lb->caret;
   to = std::clamp(to, 0, lb->Count() - 1);
   if (lb->Multi() && !(lb->style & LBS_EXTENDEDSEL)) {
     SetCaret(lb, to);
@@ -777,17 +780,20 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (msg == WM_LBUTTONDBLCLK) {
         bool outside = false;
         if (ItemFromPoint(lb, p, &outside) >= 0 && !outside) NotifyLb(lb, LBN_DBLCLK);
-        return 0;
+        if (!(lb = Get(hwnd))) return 0;
+      } else {
+        MouseTo(lb, p, true, false);
+        if (!(lb = Get(hwnd))) return 0;
       }
-      MouseTo(lb, p, true, false);
-      if (!(lb = Get(hwnd))) return 0;
       lb->captured = true;
+      lb->mouse = p;
       SetCapture(hwnd);
       return 0;
     }
     case WM_MOUSEMOVE: {
       if (!lb->captured) return 0;
       POINT p{int(int16_t(LOWORD(lp))), int(int16_t(HIWORD(lp)))};
+      lb->mouse = p;
       int h = ClientHeight(lb);
       bool past = p.y < 0 || p.y >= h;
       if (past && !lb->timer) {
@@ -801,9 +807,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SYSTIMER: {
       if (wp != kScrollTimer || !lb->captured) break;
-      POINT p;
-      GetCursorPos(&p);
-      ScreenToClient(hwnd, &p);
+      POINT p = lb->mouse;
       int h = ClientHeight(lb);
       int to = -1;
       if (p.y < 0) to = std::max(0, lb->caret - 1);

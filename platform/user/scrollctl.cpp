@@ -408,4 +408,5 @@ extern "C" WINAPI_EXPORT void WINAPI ControlsRegisterClasses(void) {
   RegisterListBoxClass();
   RegisterEditClass();
   RegisterComboClass();
+  RegisterMdiClientClass();
 }

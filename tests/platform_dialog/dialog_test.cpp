@@ -58,8 +58,8 @@ TEST_F(Creation, CbtSeesDialogThenEachControlAndInitDialogComesLast) {
   UnhookWindowsHookEx(hook);
   ASSERT_NE(dlg, 0);
 
-  const char* expected[] = {"#32770", "static", "button", "button", "button", "button", "button",
-                            "button", "button", "static", "button", "button"};
+  const char* expected[] = {"#32770", "STATIC", "BUTTON", "BUTTON", "BUTTON", "BUTTON", "BUTTON",
+                            "BUTTON", "BUTTON", "STATIC", "BUTTON", "BUTTON"};
   ASSERT_EQ(g_created.size(), std::size(expected));
   for (size_t i = 0; i < g_created.size(); ++i) EXPECT_EQ(g_created[i].cls, expected[i]) << "window " << i;
   EXPECT_EQ(g_created[0].hwnd, dlg);
@@ -71,8 +71,6 @@ TEST_F(Creation, CbtSeesDialogThenEachControlAndInitDialogComesLast) {
   EXPECT_EQ(HWND(initFocus), GetDlgItem(dlg, IDC_FIRST));
   EXPECT_EQ(initParam, 0x1234);
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_FIRST)) << "TRUE from WM_INITDIALOG focuses the first tab stop";
-  char cls[16];
-  GetClassName(dlg, cls, sizeof cls);
   EXPECT_EQ(GetClassWord(dlg, GCW_ATOM), 0x8002);
   EXPECT_EQ(GetDlgCtrlID(GetDlgItem(dlg, IDOK)), IDOK);
 }
@@ -151,6 +149,8 @@ TEST_F(Creation, WindowBytesHoldResultUserValueAndProcedure) {
   };
   EXPECT_EQ(SendMessage(dlg, WM_USER + 7, 0, 0), 0x4321);
   EXPECT_EQ(SendMessage(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+  // With the focus off the push buttons, the default look shows the default id.
+  SendMessage(dlg, WM_NEXTDLGCTL, WPARAM(GetDlgItem(dlg, IDC_WRAP)), TRUE);
   EXPECT_TRUE(SendMessage(dlg, DM_SETDEFID, IDCANCEL, 0));
   EXPECT_EQ(SendMessage(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDCANCEL, DC_HASDEFID));
   EXPECT_EQ(GetWindowLong(GetDlgItem(dlg, IDCANCEL), GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);

@@ -336,3 +336,61 @@ TEST_F(ReaderTest, DownloadThatCannotBeArchivedIsKeptAsBak) {
   ASSERT_FALSE(boxes.empty());
   EXPECT_NE(boxes.back().first.find("could not be archived"), std::string::npos);
 }
+
+TEST_F(ReaderTest, HeaderPrecedenceAndReferences) {
+  // From then Reply-To: the Reply-To replaces; an article's memo id sets no number;
+  // of three references the last one known wins.
+  std::string text =
+      "Memo #7 (62)\nFrom: first@vab.com\nReply-To: second@vab.com\nSubject: s\n\nBody\n"
+      "#! rnews 52\nMessage-Id: <p1@x>\nArticle: 10 of g\nSubject: one\n\nA\n"
+      "#! rnews 52\nMessage-Id: <p2@x>\nArticle: 11 of g\nSubject: two\n\nB\n"
+      "#! rnews 77\nMessage-Id: <memo.55@x>\nReferences: <p1@x> <p2@x> <p3@x>\nArticle: 12 of g\n\nC\n";
+  ASSERT_TRUE(ReadText(text));
+  HTOPIC mail = Topic("Mail", "messages");
+  ASSERT_TRUE(mail && LoadTopicMsgs(mail, FALSE) && mail->lpFirstMsg);
+  EXPECT_STREQ(mail->lpFirstMsg->rec.szAuthor, "second");
+  HMSG c = Msg("UseNet", "g", 12);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->rec.dwCommentTo, 11u);
+  EXPECT_EQ(Msg("UseNet", "g", 55), nullptr);
+}
+
+TEST_F(ReaderTest, MailDateForms) {
+  struct Case {
+    const char* value;
+    WORD y, m, d, h, min;
+  };
+  const Case cases[] = {
+      {"Mon, 5 Mar 94 14:20:33 +0000", 1994, 3, 5, 14, 20},
+      {"5 Mar 1994 14:20", 1994, 3, 5, 14, 20},
+      {"Tue, 6 Mar 01 10:00:00 GMT", 2001, 3, 6, 10, 0},
+      {"6 mar 2001 10:00", 2001, 0, 6, 10, 0},  // month names are exact: no month, so no date is stored
+      {"Monday 5 Mar 94", 0, 0, 0, 0, 0},    // no comma after a weekday: no date
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    DATEREC d;
+    TIMEREC t;
+    ParseMailDate(c.value, &d, &t);
+    EXPECT_EQ(d.wYear, c.y);
+    EXPECT_EQ(d.wMonth, c.m);
+    if (c.m) EXPECT_EQ(d.wDay, c.d);
+    EXPECT_EQ(t.wHour, c.h);
+    EXPECT_EQ(t.wMinute, c.min);
+  }
+}
+
+TEST_F(ReaderTest, NoMemoryForTheTextReadsNothing) {
+  Put(base_ + "/c/IN/SCRATCHP.DAT", ">>>general/a #1, x (2 1Mar94 10:00\nA\n");
+  boxes.clear();
+  AllocFailNth(1);
+  BOOL ok = ReadScratchpad(0, "C:\\IN\\SCRATCHP.DAT", 0);
+  AllocFailNth(0);
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first, "Out of memory");
+  EXPECT_EQ(OPENCONFERENCE("general"), nullptr);
+  // The next read works.
+  EXPECT_TRUE(ReadScratchpad(0, "C:\\IN\\SCRATCHP.DAT", 0));
+  EXPECT_NE(Msg("general", "a", 1), nullptr);
+}

@@ -5,6 +5,8 @@
 
 #include "commsettings.h"
 #include "msgbase/intl.h"
+#include "msgbase/texts.h"
+#include "commsettings.h"
 #include "script.h"
 #include "script_fixture.h"
 #include "sessionstate.h"

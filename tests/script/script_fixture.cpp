@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -89,8 +90,10 @@ void ScriptTest::TearDown() {
   unsetenv("TIVOR_DRIVE_C");
   platform::config::Reload();
   platform::dos::ResetForTests();
-  std::error_code ec;
-  std::filesystem::remove_all(base_, ec);
+  if (!HasFailure()) {
+    std::error_code ec;
+    std::filesystem::remove_all(base_, ec);
+  }
 }
 
 void ScriptTest::WriteScript(const std::string& name, const std::string& lines) {
@@ -105,6 +108,14 @@ std::string ScriptTest::ReadFile(const std::string& name) const {
   std::stringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+std::string ScriptTest::Host(const std::string& name) const {
+  std::string dir = base_ + "/c";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    if (strcasecmp(e.path().filename().c_str(), name.c_str()) == 0) return e.path().string();
+  return dir + "/" + name;
 }
 
 bool ScriptTest::Exists(const std::string& name) const { return std::filesystem::exists(Host(name)); }

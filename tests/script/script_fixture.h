@@ -30,7 +30,8 @@ class ScriptTest : public ::testing::Test {
     WriteScript("t.scr", lines);
     return Run("t.scr");
   }
-  std::string Host(const std::string& name) const { return base_ + "/c/" + name; }
+  // The host path of a file on C:, whatever case the DOS layer gave its name.
+  std::string Host(const std::string& name) const;
 
   std::string base_;
   int port_ = -1;

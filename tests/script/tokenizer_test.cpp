@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "msgbase/texts.h"
+#include "commsettings.h"
 #include "script.h"
 #include "script_fixture.h"
 #include "sessionstate.h"

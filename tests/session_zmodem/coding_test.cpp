@@ -465,3 +465,121 @@ TEST_F(ScriptedReceive, SilenceEndsWithTimeoutAndTheCancelSequence)
 }
 
 } // namespace
+
+namespace {
+
+// A receiver that answers the sender from what it writes: a 2048-byte buffer, with
+// or without CRC-32; every window is acknowledged and measured.
+struct WindowedReceiver {
+    bool crc32 = true;
+    Bytes pending;
+    bool afterFile = false;
+    DWORD pos = 0, window = 0, maxWindow = 0;
+    int windows = 0, openEnds = 0, headersA = 0, headersC = 0;
+    Bytes received;
+    ZMPORT port{};
+
+    void Queue(BYTE type, DWORD p)
+    {
+        BYTE h[4] = {BYTE(p), BYTE(p >> 8), BYTE(p >> 16), BYTE(p >> 24)};
+        BYTE out[32];
+        int n = ZmodemHexHeader(type, h, out);
+        pending.insert(pending.end(), out, out + n);
+    }
+    void OnWrite(const BYTE* b, int cb)
+    {
+        if (cb == 2 && b[0] == 'O' && b[1] == 'O') return;  // the session's last word
+        if (cb >= 6 && b[0] == '*' && b[1] == '*' && b[2] == 0x18 && b[3] == 'B') {
+            int type = std::stoi(std::string(reinterpret_cast<const char*>(b) + 4, 2), nullptr, 16);
+            if (type == ZRQINIT) {
+                BYTE h[4] = {0x00, 0x08, 0, BYTE(CANFDX | CANOVIO | (crc32 ? CANFC32 : 0))};
+                BYTE out[32];
+                int n = ZmodemHexHeader(ZRINIT, h, out);
+                pending.insert(pending.end(), out, out + n);
+            } else if (type == ZFIN) {
+                Queue(ZFIN, 0);
+            }
+            return;
+        }
+        if (cb >= 4 && b[0] == '*' && b[1] == 0x18 && (b[2] == 'A' || b[2] == 'C')) {
+            (b[2] == 'A' ? headersA : headersC)++;
+            if (b[3] == ZFILE) afterFile = true;
+            if (b[3] == ZEOF) Queue(ZRINIT, 0);
+            return;
+        }
+        // A subpacket: data up to ZDLE and its frame end.
+        int n = 0;
+        BYTE end = 0;
+        for (int i = 0; i < cb; ++i) {
+            if (b[i] == 0x18) {
+                if (i + 1 < cb && b[i + 1] >= 'h' && b[i + 1] <= 'k') {
+                    end = b[i + 1];
+                    break;
+                }
+                if (!afterFile) received.push_back(BYTE(b[i + 1] ^ 0x40));
+                ++i;
+            } else if (!afterFile) {
+                received.push_back(b[i]);
+            }
+            ++n;
+        }
+        if (afterFile) {
+            afterFile = false;
+            Queue(ZRPOS, 0);
+            return;
+        }
+        pos += DWORD(n);
+        window += DWORD(n);
+        if (end == ZCRCW) {
+            maxWindow = std::max(maxWindow, window);
+            ++windows;
+            window = 0;
+            Queue(ZACK, pos);
+        } else if (window >= 2048) {
+            ++openEnds;  // the buffer is full but the sender did not wait
+        }
+    }
+    WindowedReceiver()
+    {
+        port.lpUser = this;
+        port.Read = [](void* u, BYTE* b, int cb, DWORD) -> int {
+            auto* r = static_cast<WindowedReceiver*>(u);
+            int n = int(std::min(size_t(cb), r->pending.size()));
+            std::memcpy(b, r->pending.data(), size_t(n));
+            r->pending.erase(r->pending.begin(), r->pending.begin() + n);
+            return n;
+        };
+        port.Write = [](void* u, const BYTE* b, int cb) -> BOOL {
+            static_cast<WindowedReceiver*>(u)->OnWrite(b, cb);
+            return TRUE;
+        };
+        port.ClearInbound = [](void* u) { static_cast<WindowedReceiver*>(u)->pending.clear(); };
+        port.ClearOutbound = [](void*) {};
+        port.IsCarrier = [](void*) -> BOOL { return TRUE; };
+    }
+};
+
+WindowedReceiver* windowedNow = nullptr;
+
+} // namespace
+
+TEST_F(ScriptedReceive, SenderKeepsToTheReceiversBufferWithEitherCrc)
+{
+    Bytes data = zmtest::RandomBytes(10000, 21);
+    std::string path = dir.path + "/win.bin";
+    zmtest::WriteFile(path, data);
+    for (bool crc32 : {true, false}) {
+        SCOPED_TRACE(crc32 ? "crc-32" : "crc-16");
+        WindowedReceiver r;
+        r.crc32 = crc32;
+        windowedNow = &r;
+        ZmodemSetPortLookup([](int) -> const ZMPORT* { return &windowedNow->port; });
+        ASSERT_EQ(ZmodemSend(0, 1, path.c_str(), 0), 1);
+        EXPECT_EQ(r.received, data);
+        EXPECT_LE(r.maxWindow, 2048u);
+        EXPECT_EQ(r.windows, 5);  // 10000 bytes in windows of 2048, the last one short
+        EXPECT_EQ(r.openEnds, 0);
+        EXPECT_EQ(crc32 ? r.headersA : r.headersC, 0);
+        EXPECT_GT(crc32 ? r.headersC : r.headersA, 0);
+    }
+}

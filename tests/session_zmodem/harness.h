@@ -231,6 +231,20 @@ inline std::string PeerLog()
     return p && *p ? p : "/dev/null";
 }
 
+// As the terminal does before a download: reads up to the sender's "**" ZDLE, so that
+// the receive can start at the header's format character. FALSE when none came.
+inline bool WaitForSenderPrompt(int fd)
+{
+    int state = 0;
+    for (int n = 0; n < 4096 && state < 3; ++n) {
+        BYTE c;
+        struct pollfd pf = {fd, POLLIN, 0};
+        if (poll(&pf, 1, 10000) <= 0 || read(fd, &c, 1) != 1) return false;
+        state = c == '*' ? (state < 2 ? state + 1 : 2) : (c == 0x18 && state == 2) ? 3 : 0;
+    }
+    return state == 3;
+}
+
 // A socat pty pair: our end open raw, the other end's path for the peer.
 struct PtyPair {
     Peer socat;

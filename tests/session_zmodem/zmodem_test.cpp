@@ -120,13 +120,7 @@ protected:
     // starts at the header's format character.
     int Receive(LPCSTR name = nullptr)
     {
-        int state = 0;
-        for (int n = 0; n < 4096 && state < 3; ++n) {
-            BYTE c;
-            struct pollfd pf = {line.fd, POLLIN, 0};
-            if (poll(&pf, 1, 10000) <= 0 || read(line.fd, &c, 1) != 1) return -1;
-            state = c == '*' ? (state < 2 ? state + 1 : 2) : (c == 0x18 && state == 2) ? 3 : 0;
-        }
+        if (!WaitForSenderPrompt(line.fd)) return -1;
         return ZmodemReceive(0, 1, name, TRUE);
     }
 
@@ -149,13 +143,12 @@ public:
 TEST_P(Transfer, ReceivesEveryFileFromSzWithItsDate)
 {
     auto samples = Samples();
-    if (std::getenv("ZMTEST_FEW")) samples.resize(2);
     std::string names = WriteSamples(samples);
     for (const char* opts : {"-o -e", ""}) {
         SCOPED_TRACE(*opts ? "crc-16, all control characters escaped" : "crc-32");
         std::system(("rm -f '" + dir.path + "/DL'/*").c_str());
         rec.log.clear();
-        Peer sz = Start(std::string("sz -q ") + (std::getenv("ZMTEST_SZOPTS") ? std::getenv("ZMTEST_SZOPTS") : "") + opts + names, dir / "SRC");
+        Peer sz = Start(SzCmd(opts + names), dir / "SRC");
         ASSERT_EQ(Receive(), 1);
         EXPECT_EQ(sz.Wait(10000), 0);
         for (auto& s : samples) {
@@ -347,7 +340,6 @@ TEST_P(Transfer, CommandFromThePeerIsAnsweredAndNotRun)
     std::string victim = dir / "PWNED";
     Peer sz = Start("sz -q -C 1 -c 'touch " + victim + "'", dir / "SRC");
     EXPECT_EQ(Receive(), 0);
-    sz.Wait(15000);
     EXPECT_FALSE(Exists(victim));
     EXPECT_NE(std::find(rec.messages.begin(), rec.messages.end(), "ZCOMMAND"), rec.messages.end());
 }
@@ -360,7 +352,6 @@ TEST_P(Transfer, HostileNamesFromSzStayInTheDownloadFolder)
     // Sent as "../up.txt" and "../..\..\back.txt".
     Peer sz = Start("sz -q -f ../up.txt '../..\\..\\back.txt'", dir / "SRC" / "sub");
     ASSERT_EQ(Receive(), 1);
-    sz.Wait(10000);
     EXPECT_EQ(ReadFile(dir / "DL" / "UP.TXT"), Bytes{'u'});
     EXPECT_EQ(ReadFile(dir / "DL" / "BACK.TXT"), Bytes{'b'});
     EXPECT_FALSE(Exists(dir / "UP.TXT"));

@@ -107,6 +107,7 @@ TEST_F(ListsTest, ListFilesAreCheckedBeforeUse) {
 
 TEST_F(ListsTest, IndexReportFillsHitFilesAndCategories) {
   std::filesystem::create_directories(Root("DL"));
+  std::filesystem::create_directories(Root("TIVOR/ARCHIVE"));
   Put(Root("DL/INDEX.REP"),
       "noise before\r\n"
       "OLRINDEX: platform: ????? 2\r\n"
@@ -120,6 +121,7 @@ TEST_F(ListsTest, IndexReportFillsHitFilesAndCategories) {
       "\r\n");
   ASSERT_TRUE(ParseIndexReport("C:\\DL"));
   EXPECT_FALSE(Exists(Root("DL/INDEX.REP")));
+  EXPECT_TRUE(Exists(Root("TIVOR/ARCHIVE/INDEX.001")));
   ASSERT_EQ(LoadIndexCategories(), 2);
   EXPECT_STREQ(lpFirstIndexCat->rec.szCategory, "Games");
   EXPECT_EQ(lpFirstIndexCat->wHits, 0);
