@@ -15,8 +15,8 @@
 #define TIVOR_EXPORTS(X)                  \
   X(1, CREATECONFERENCE, 1)               \
   X(2, OPENCONFERENCE, 1)                 \
-  X(3, DELETECONFERENCE, 0)               \
-  X(4, DELETETOPIC, 0)                    \
+  X(3, DELETECONFERENCE, 1)               \
+  X(4, DELETETOPIC, 1)                    \
   X(5, GETCONFERENCE, 1)                  \
   X(6, GETPREVIOUSCONFERENCE, 1)          \
   X(7, GETCONFERENCENAME, 1)              \
@@ -45,24 +45,24 @@
   X(30, MARKMSGKEEP, 1)                   \
   X(31, ISMARKED, 1)                      \
   X(32, MARKMSG, 1)                       \
-  X(33, GETSETPURGEOPTIONS, 0)            \
+  X(33, GETSETPURGEOPTIONS, 1)            \
   X(34, STDINITDIALOG, 0)                 \
   X(35, STDCTLCOLOR, 0)                   \
   X(36, MARKMSGDELETE, 1)                 \
   X(37, ISDELETED, 1)                     \
   X(38, FREEMSGTEXTBUFFER, 1)             \
-  X(39, PUTOBJECT, 0)                     \
-  X(40, FINDOBJECT, 0)                    \
-  X(41, GETOBJECTTEXT, 0)                 \
-  X(42, REMOVEOBJECT, 0)                  \
-  X(43, DELETEMSG, 0)                     \
-  X(44, GETOBJECTINFO, 0)                 \
-  X(45, GETOUTBASKETOBJECTTYPE, 0)        \
+  X(39, PUTOBJECT, 1)                     \
+  X(40, FINDOBJECT, 1)                    \
+  X(41, GETOBJECTTEXT, 1)                 \
+  X(42, REMOVEOBJECT, 1)                  \
+  X(43, DELETEMSG, 1)                     \
+  X(44, GETOBJECTINFO, 1)                 \
+  X(45, GETOUTBASKETOBJECTTYPE, 1)        \
   X(46, MARKMSGIGNORE, 1)                 \
   X(47, ISIGNORED, 1)                     \
   X(48, LOCKTOPIC, 1)                     \
   X(49, UNLOCKTOPIC, 1)                   \
-  X(50, GETOBJECTCOUNT, 0)                \
+  X(50, GETOBJECTCOUNT, 1)                \
   X(51, GETTIVORVERSION, 0)               \
   X(52, CONFPICKER, 0)                    \
   X(53, GETCURRENTMSG, 0)                 \
@@ -76,7 +76,7 @@
   X(61, STDDIALOGBOX, 0)                  \
   X(62, STDDIALOGBOXPARAM, 0)             \
   X(63, GETTIVORFONT, 0)                  \
-  X(64, GETSETMODERATORLIST, 0)           \
+  X(64, GETSETMODERATORLIST, 1)           \
   X(65, _EXPORTEDSTUB, 0)                 \
   X(66, GETLASTCONFERENCE, 1)             \
   X(67, WINEXECWAITNOTIFYPROC, 0)         \
@@ -104,7 +104,7 @@
   X(89, ADDADDRESSBOOKGROUPITEM, 0)       \
   X(93, TV_SETFILETIME, 1)                \
   X(94, TV_GETFILETIME, 1)                \
-  X(95, SETTOPICFLAGS, 0)                 \
+  X(95, SETTOPICFLAGS, 1)                 \
   X(96, MARKMSGPRIORITY, 1)               \
   X(97, ISPRIORITY, 1)                    \
   X(98, CHANGEDIRECTORY, 0)               \
@@ -117,11 +117,11 @@
   X(105, ISMODERATOR, 1)                  \
   X(106, ISTIVORQUITTING, 0)              \
   X(107, GETINITIALISATIONFILE, 0)        \
-  X(108, CREATESCHEDULE, 0)               \
+  X(108, CREATESCHEDULE, 1)               \
   X(109, GETMSGTEXTLENGTH, 1)             \
   X(110, GETMARKED, 1)                    \
   X(111, TERMINAL_WRITESTRING, 0)         \
-  X(112, GETOUTBASKETOBJECT, 0)           \
+  X(112, GETOUTBASKETOBJECT, 1)           \
   X(113, TVCDEBUGTRACE, 1)                \
   X(114, GETNEXTEVENTLOGITEM, 1)          \
   X(115, MARKMSGREADLOCK, 1)              \

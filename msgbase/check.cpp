@@ -561,6 +561,22 @@ HFILE OpenRepairLog() {
   return h;
 }
 
+bool WriteEmptyIndex() {
+  BYTE b[DBHEADER_SIZE];
+  DBHEADER h{DB_MAGIC, DB_VERSION, dbHeader.poDefault};
+  WriteDbHeader(b, &h);
+  const char kNew[] = "DATABASE.NEW";
+  HFILE f = TVCREATEFILE(kNew, FOLDER_DATA, 0);
+  if (f == HFILE_ERROR) return false;
+  bool ok = WriteAll(f, b, sizeof b) && _commit(f) == 0;
+  ok = _lclose(f) != HFILE_ERROR && ok;
+  char from[PATH_MAX_DOS], to[PATH_MAX_DOS];
+  ok = ok && MakeFolderPath(from, sizeof from, kNew, FOLDER_DATA) &&
+       MakeFolderPath(to, sizeof to, "DATABASE.DAT", FOLDER_DATA) && ReplaceFileSafely(from, to);
+  if (!ok) TVDELETEFILE(kNew, FOLDER_DATA);
+  return ok;
+}
+
 DWORD CountTopics() {
   DWORD n = 0;
   for (HCONF c = lpFirstConf; c; c = c->lpNext) n += c->rec.wTopics;
@@ -635,6 +651,9 @@ BOOL RebuildDatabase(HWND owner) {
                 "and rebuild ?";
   if (ShowMessageBox(owner, 521, ask, 0x0004 /* MB_YESNO */ | 0x0020 /* MB_ICONQUESTION */) != 6) return FALSE;
   CloseThdFile();
+  // An empty index first: it loads as the missing one does, and a save that a crash
+  // cuts short is then never taken for the index (a lone DATABASE.TMP would be).
+  if (missing && !WriteEmptyIndex()) return FALSE;
   // What the index still holds stays with its settings; every topic file it does not
   // name is taken back. A file with the names of a topic already taken is a topic of
   // its own: its texts are in its own file.

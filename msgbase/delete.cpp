@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -120,7 +122,6 @@ BOOL UnlinkMsg(HMSG m, BOOL fFreeSlot, WPARAM wParam) {
     while (last->lpNextThread && last->lpNextThread->dwDepth > m->dwDepth) last = last->lpNextThread;
   }
   ThreadUnlinkRun(t, m, m);
-  TOPICINDEX* x = TopicIndex(t);
   if (!oldRoot) IndexRemoveRoot(t, m);
   IndexRemoveNumber(t, m);
   if (first) {
@@ -149,7 +150,6 @@ BOOL UnlinkMsg(HMSG m, BOOL fFreeSlot, WPARAM wParam) {
       if (p == last) break;
     }
   }
-  (void)x;
   if (oldRoot) RecountRoot(oldRoot);
 
   // Number limits.
@@ -216,17 +216,11 @@ extern "C" BOOL WINAPI DELETECONFERENCE(HCONF c) {
   else
     lpLastConf = c->lpPrev;
   // Base names of the files, deleted once the index no longer names them.
-  struct Base {
-    char sz[9];
-  };
-  Base* bases = nullptr;
-  WORD n = 0, cap = c->rec.wTopics;
-  if (cap) bases = static_cast<Base*>(AllocMem((WORD)(sizeof(Base) * cap)));
+  std::vector<std::string> bases;
   for (HTOPIC t = c->lpFirstTopic; t;) {
     HTOPIC next = t->lpNext;
     SubtractTopicCounts(t);
-    if (bases && n < cap) CopyField(bases[n++].sz, sizeof bases[0].sz, t->rec.szFileName);
-    else DeleteTopicFiles(t->rec.szFileName);  // no room to remember: the old order
+    bases.emplace_back(t->rec.szFileName, FieldLength(t->rec.szFileName, sizeof t->rec.szFileName));
     FreeTopicNode(t);
     t = next;
   }
@@ -238,8 +232,7 @@ extern "C" BOOL WINAPI DELETECONFERENCE(HCONF c) {
   // The index first: a crash between the two never leaves an index naming files
   // that are gone.
   if (!SaveDatabase()) ADDEVENTLOGITEM(LOG_ERROR | LOG_DATABASE, "Database index not saved after a delete");
-  for (WORD i = 0; i < n; ++i) DeleteTopicFiles(bases[i].sz);
-  if (bases) FreeMem(bases);
+  for (const std::string& b : bases) DeleteTopicFiles(b.c_str());
   if (cnf[0]) {
     DeleteFileIn(cnf, "CNF", FOLDER_DATA);
     DeleteFileIn(cnf, "PAR", FOLDER_PARLIST);

@@ -559,7 +559,10 @@ extern "C" HOBJECT WINAPI PUTOBJECT(HOBJECT hObject, LPCVOID lpRecord, LPCSTR lp
     Log(LOG_WARNING | LOG_DATABASE, "Out-basket item refused: text of 64 KB or more");
     return nullptr;
   }
-  if (fOutBasketPartial) return nullptr;  // the files hold items memory does not
+  if (fOutBasketPartial) {  // the files hold items memory does not
+    Log(LOG_ERROR | LOG_DATABASE, "Out-basket not loaded whole: nothing can be queued");
+    return nullptr;
+  }
   WORD wSize = GetObjTypeSize(rec[0]);
   BYTE abOld[OBJ_MAX_SIZE];
   DWORD dwOldCarried = 0;

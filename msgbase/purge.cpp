@@ -7,6 +7,7 @@
 #include "eventlog.h"
 #include "files.h"
 #include "outbasket.h"
+#include "seams.h"
 #include "texts.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 BOOL fWriteErrorShown;
+BOOL fPurgeStop;
 
 namespace {
 
@@ -627,4 +629,52 @@ int CompactTopicText(HTOPIC t, PURGEPROC cb) {
   UnloadTopicMsgs(t);
   fDatabaseDirty = TRUE;
   return r;
+}
+
+DWORD CountAllTopics() {
+  DWORD n = 0;
+  for (HCONF c = lpFirstConf; c; c = c->lpNext)
+    for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) ++n;
+  return n;
+}
+
+namespace {
+
+// The windows show what the purge left.
+void PurgeDone(HWND owner) {
+  if (owner && UserReady()) EnableWindow(owner, TRUE);
+  BroadcastToMdiChildren(WM_SETVIEWMODE, 0, 0);
+  if (hwndFrame && UserReady()) PostMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, 0);
+}
+
+}  // namespace
+
+BOOL PurgeWithProgress(HWND owner, LPVOID target, PURGEPROC cb) {
+  fPurgeStop = FALSE;
+  if (owner && UserReady()) EnableWindow(owner, FALSE);
+  if (target && IsTopicNode(target)) {
+    PurgeTopic(static_cast<HTOPIC>(target), cb);
+  } else if (target) {
+    PurgeConference(static_cast<HCONF>(target), cb);
+  } else {
+    for (HCONF c = lpFirstConf; c && !fPurgeStop;) {
+      HCONF next = c->lpNext;
+      PurgeConference(c, cb);
+      c = next;
+    }
+  }
+  PurgeDone(owner);
+  return TRUE;
+}
+
+BOOL CompactAllTopics(HWND owner, PURGEPROC cb) {
+  LPCSTR ask = LoadText(7565);
+  if (ShowMessageBox(owner, 493, ask[0] ? ask : "Compact all topics. Are you sure ?", 0x0004 | 0x0020) != 6)
+    return FALSE;
+  fPurgeStop = FALSE;
+  if (owner && UserReady()) EnableWindow(owner, FALSE);
+  for (HCONF c = lpFirstConf; c && !fPurgeStop; c = c->lpNext)
+    for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) CompactTopicText(t, cb);
+  PurgeDone(owner);
+  return TRUE;
 }

@@ -42,5 +42,15 @@ int CompactTopicText(HTOPIC hTopic, PURGEPROC lpfnProgress);
 typedef BOOL (*RECORDPROC)(HMSG hMsg, LPVOID lpContext);
 int RewriteTopicThd(HTOPIC hTopic, RECORDPROC lpfnEach, LPVOID lpContext);
 
+// Purge of one topic (a HTOPIC), one conference (a HCONF) or everything (0), with
+// the window's progress callback (may be 0); the windows reload afterwards. The
+// Stop button sets fPurgeStop: an all-conferences purge ends after the conference
+// during which it was set. 1.
+extern BOOL fPurgeStop;
+BOOL PurgeWithProgress(HWND hwndOwner, LPVOID lpTarget, PURGEPROC lpfnProgress);
+// Asks first; 0 when the user declined, else 1.
+BOOL CompactAllTopics(HWND hwndOwner, PURGEPROC lpfnProgress);
+DWORD CountAllTopics();
+
 // The write-error box is shown once per failing file; this resets that.
 extern BOOL fWriteErrorShown;

@@ -97,7 +97,11 @@ void HostLog(int nLevel, LPCSTR lpszText)
     ADDEVENTLOGITEM(WORD((nLevel == TLOG_WARNING ? LOG_WARNING : LOG_MESSAGE) | LOG_COMMS), lpszText);
 }
 
-TRANSFERHOST hostNow = {HostPump, HostEscape, HostTicks, HostLog, nullptr, nullptr, nullptr};
+void NoStatus(const TRANSFERSTATUS*, UINT) {}
+void NoInTransfer(BOOL) {}
+void NoGauge(HWND, int) {}
+
+TRANSFERHOST hostNow = {HostPump, HostEscape, HostTicks, HostLog, NoStatus, NoInTransfer, NoGauge};
 
 // The serial driver as the transfer's line: reads without a window, so nothing
 // received is echoed to the terminal.
@@ -151,11 +155,9 @@ BOOL ProgramDosName(LPCSTR lpszOffered, char* lpszOut, size_t cbOut, BOOL fMayAs
 
 void TransferUseProgramServices(const TRANSFERHOST* lpShell)
 {
-    if (lpShell) {
-        hostNow.ShowStatus = lpShell->ShowStatus;
-        hostNow.SetInTransfer = lpShell->SetInTransfer;
-        hostNow.SetGauge = lpShell->SetGauge;
-    }
+    hostNow.ShowStatus = lpShell && lpShell->ShowStatus ? lpShell->ShowStatus : NoStatus;
+    hostNow.SetInTransfer = lpShell && lpShell->SetInTransfer ? lpShell->SetInTransfer : NoInTransfer;
+    hostNow.SetGauge = lpShell && lpShell->SetGauge ? lpShell->SetGauge : NoGauge;
     SetTransferHost(&hostNow);
     SetTransferFiles(&kDosFiles);
     ZmodemSetPortLookup(DriverPort);

@@ -942,7 +942,6 @@ SendResult SendFileData(ZMSTATE& s, int hf, bool fCrc32)
                 UpdateProgress(s);
                 if (end == ZCRCW) break;
             }
-            if (end == ZCRCG) end = ZCRCW;  // cannot happen: the loop ends at the file's end with ZCRCW
         }
         if (s.dwPos >= s.dwSize) {
             PosHeader(s.dwPos, hdr);

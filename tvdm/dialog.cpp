@@ -2,7 +2,6 @@
 #include <cstring>
 #include <vector>
 
-#include "seams.h"
 #include "tvdm_internal.h"
 
 HINSTANCE hInstLib;
@@ -60,15 +59,15 @@ extern "C" int WINAPI INITTVDM(HINSTANCE hInstance) {
     FreeHookEntry(pe);
     return TVDM_NOHOOKENTRY;
   }
-  if (TvdmCtl3dGetVer() < 0x0200) {
+  if (Ctl3dGetVer() < 0x0200) {
     FreeHookEntry(pe);
     return TVDM_OLDCTL3D;
   }
-  if (!TvdmCtl3dRegister(hInstance)) {
+  if (!Ctl3dRegister(hInstance)) {
     FreeHookEntry(pe);
     return TVDM_CTL3DREGISTER;
   }
-  TvdmCtl3dAutoSubclass(hInstance);
+  Ctl3dAutoSubclass(hInstance);
   fCtl3dRegistered = TRUE;
   atomLowProc = GlobalAddAtom("tvdmlowproc");
   atomHighProc = GlobalAddAtom("tvdmhighproc");
@@ -82,7 +81,7 @@ extern "C" int WINAPI INITTVDM(HINSTANCE hInstance) {
 }
 
 extern "C" int WINAPI EXITTVDM(HINSTANCE hInstance) {
-  TvdmCtl3dUnregister(hInstance);
+  Ctl3dUnregister(hInstance);
   if (HOOKENTRY *pe = FindHookEntry(GetCurrentTask())) FreeHookEntry(pe);
   if (atomLowProc) GlobalDeleteAtom(atomLowProc);
   if (atomHighProc) GlobalDeleteAtom(atomHighProc);
@@ -101,7 +100,7 @@ extern "C" HWND WINAPI TVDMSETFRAMEWINDOW(HWND hwnd) {
   return hwnd;
 }
 
-extern "C" BOOL WINAPI TVDMSYSCOLORCHANGE(void) { return TvdmCtl3dColorChange(); }
+extern "C" BOOL WINAPI TVDMSYSCOLORCHANGE(void) { return Ctl3dColorChange(); }
 
 // ---- The dialog subclass ----
 
@@ -135,7 +134,7 @@ static LRESULT CALLBACK DialogSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, L
   if (fCtl3dRegistered) {
     switch (msg) {
       case WM_CTLCOLOR:
-        if (HBRUSH hbr = TvdmCtl3dCtlColorEx(msg, wParam, lParam)) return LRESULT(hbr);
+        if (HBRUSH hbr = Ctl3dCtlColorEx(msg, wParam, lParam)) return LRESULT(hbr);
         break;
       case WM_INITDIALOG:
         PlaceOverFrame(hwnd);
@@ -268,7 +267,8 @@ extern "C" HWND WINAPI TVDMBILLBOARD(HINSTANCE hInstance, HWND hwndParent, LPCST
 
 extern "C" HWND WINAPI TVDMCREATENOFOCUSDIALOG(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate,
                                                DLGPROC lpfnDlg, LPARAM lParam, BOOL fActivate) {
-  HWND hwndFocus = fActivate ? 0 : GetFocus();
+  // Kept even when activating: a dialog hidden under an iconic frame must not hold it.
+  HWND hwndFocus = GetFocus();
   HWND hwnd = TVDMCREATEDIALOG(hInstance, hwndParent, lpszTemplate, lpfnDlg, lParam);
   if (!hwnd) return 0;
   EnableWindow(hwnd, TRUE);

@@ -4,7 +4,6 @@
 #include <strings.h>
 #include <vector>
 
-#include "seams.h"
 #include "tvdm_internal.h"
 
 static const char szWindInfo[] = "tvdm_windinfo";
@@ -122,7 +121,7 @@ static DWORD DrawDialog(HWND hwnd, LPCSTR lpszTemplate, HFONT *phFont) {
     if (strcasecmp(lpszClass, "BUTTON") == 0 && (dwItemStyle & 0x0F) == BS_DEFPUSHBUTTON)
       SendMessage(hwnd, DM_SETDEFID, id, 0);
   }
-  TvdmCtl3dSubclassDlgEx(hwnd, CTL3D_ALL);
+  Ctl3dSubclassDlgEx(hwnd, CTL3D_ALL);
   UnlockResource(hres);
   FreeResource(hres);
   *phFont = hFont;
@@ -167,7 +166,8 @@ extern "C" HWND WINAPI TVDMMDIDIALOG(HWND hwnd, LPCSTR lpszTemplate, const MDICR
     lpInfo->hFont = hFont;
     GlobalUnlock(hInfo);
   }
-  BOOL fIconic = IsIconic(hwnd);
+  // A window asked for iconic may not be minimised yet while it is being created.
+  BOOL fIconic = IsIconic(hwnd) || (lpMdiCreate && (lpMdiCreate->style & WS_MINIMIZE));
   // The WM_SIZE of this sizing finds no template size yet and sends nothing:
   // the difference goes out once, below.
   if (!fIconic) SetWindowPos(hwnd, 0, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -218,7 +218,7 @@ static void DestroyMdiDialog(HWND hwnd) {
     GetClassName(h, sz, sizeof(sz));
     if (strncasecmp(sz, "edit", 4) != 0 || HINSTANCE(GetWindowWord(h, GWW_HINSTANCE)) == hInst) continue;
     for (size_t i = 0; i < aBigEditHeaps.size(); ++i)
-      if (aBigEditHeaps[i].hwndEdit == h) {
+      if (aBigEditHeaps[i].hwndEdit == h && HINSTANCE(aBigEditHeaps[i].hSeg) == HINSTANCE(GetWindowWord(h, GWW_HINSTANCE))) {
         HGLOBAL hSeg = aBigEditHeaps[i].hSeg;
         aBigEditHeaps.erase(aBigEditHeaps.begin() + long(i));
         DestroyWindow(h);
@@ -251,10 +251,10 @@ extern "C" LRESULT CALLBACK DEFTVDMMDIDLGPROC(HWND hwnd, UINT msg, WPARAM wParam
         GlobalUnlock(hInfo);
         if (fReady) SendMessage(hwnd, WM_TVDMMOVECONTROLS, 0, MAKELONG(WORD(dx), WORD(dy)));
       }
-      TvdmDefMDIChildProc(hwnd, msg, wParam, lParam);
+      DefMDIChildProc(hwnd, msg, wParam, lParam);
       return 0;
     case WM_GETMINMAXINFO:
-      TvdmDefMDIChildProc(hwnd, msg, wParam, lParam);
+      DefMDIChildProc(hwnd, msg, wParam, lParam);
       if (hInfo && lParam) {
         LPMDIDLGINFO lpInfo = (LPMDIDLGINFO)GlobalLock(hInfo);
         MINMAXINFO *lpmmi = (MINMAXINFO *)lParam;
@@ -265,8 +265,8 @@ extern "C" LRESULT CALLBACK DEFTVDMMDIDLGPROC(HWND hwnd, UINT msg, WPARAM wParam
       return 0;
     case WM_ERASEBKGND: {
       HDC hdc = HDC(wParam);
-      HBRUSH hbr = TvdmCtl3dCtlColorEx(WM_CTLCOLOR, WPARAM(hdc), MAKELONG(hwnd, CTLCOLOR_DLG));
-      if (!hbr) return TvdmDefMDIChildProc(hwnd, msg, wParam, lParam);
+      HBRUSH hbr = Ctl3dCtlColorEx(WM_CTLCOLOR, WPARAM(hdc), MAKELONG(hwnd, CTLCOLOR_DLG));
+      if (!hbr) return DefMDIChildProc(hwnd, msg, wParam, lParam);
       RECT rc;
       GetClipBox(hdc, &rc);
       FillRect(hdc, &rc, hbr);
@@ -286,14 +286,14 @@ extern "C" LRESULT CALLBACK DEFTVDMMDIDLGPROC(HWND hwnd, UINT msg, WPARAM wParam
     case WM_MDIACTIVATE:
       // Leaving the window: remember where its focus was.
       if (!wParam) RememberFocus(hwnd, GetFocus());
-      return TvdmDefMDIChildProc(hwnd, msg, wParam, lParam);
+      return DefMDIChildProc(hwnd, msg, wParam, lParam);
     case WM_DESTROY:
       DestroyMdiDialog(hwnd);
-      TvdmDefMDIChildProc(hwnd, msg, wParam, lParam);
+      DefMDIChildProc(hwnd, msg, wParam, lParam);
       return 0;
     case DM_GETDEFID:
     case DM_SETDEFID:
       return DefDlgProc(hwnd, msg, wParam, lParam);
   }
-  return TvdmDefMDIChildProc(hwnd, msg, wParam, lParam);
+  return DefMDIChildProc(hwnd, msg, wParam, lParam);
 }

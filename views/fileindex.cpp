@@ -70,8 +70,8 @@ void ReadIndexCatRec(const BYTE* p, INDEXCATREC* r) {
 }
 void WriteIndexCatRec(BYTE* p, const INDEXCATREC* r) {
   memset(p, 0, INDEXCATREC_SIZE);
-  strncpy(reinterpret_cast<char*>(p), r->szCategory, 39);
-  strncpy(reinterpret_cast<char*>(p + 40), r->szHitFile, 8);
+  PutText(p, r->szCategory, 39);
+  PutText(p + 40, r->szHitFile, 8);
 }
 void ReadIndexHitRec(const BYTE* p, INDEXHITREC* r) {
   r->wNumber = GetW(p);
@@ -89,8 +89,8 @@ void WriteIndexHitRec(BYTE* p, const INDEXHITREC* r) {
   memset(p, 0, INDEXHITREC_SIZE);
   PutW(p, r->wNumber);
   PutD(p + 2, r->dwSize);
-  strncpy(reinterpret_cast<char*>(p + 6), r->szFile, 14);
-  strncpy(reinterpret_cast<char*>(p + 21), r->szDescription, 119);
+  PutText(p + 6, r->szFile, 14);
+  PutText(p + 21, r->szDescription, 119);
   PutW(p + 141, r->date.wYear);
   PutW(p + 143, r->date.wMonth);
   PutW(p + 145, r->date.wDay);

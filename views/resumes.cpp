@@ -117,11 +117,11 @@ void ReadResumeRec(const BYTE* p, RESUMEREC* r) {
 
 void WriteResumeRec(BYTE* p, const RESUMEREC* r) {
   memset(p, 0, RESUMEREC_SIZE);
-  strncpy(reinterpret_cast<char*>(p), r->szUser, 15);
+  PutText(p, r->szUser, 15);
   PutW(p + 16, r->wDate);
   PutW(p + 18, r->wTime);
   PutW(p + 20, r->wSeen);
-  strncpy(reinterpret_cast<char*>(p + 22), r->szFile, 12);
+  PutText(p + 22, r->szFile, 12);
 }
 
 void FreeResumeIndex() {

@@ -69,8 +69,8 @@ void ReadHelpListRec(const BYTE* p, HELPLISTREC* r) {
 
 void WriteHelpListRec(BYTE* p, const HELPLISTREC* r) {
   memset(p, 0, HELPLISTREC_SIZE);
-  strncpy(reinterpret_cast<char*>(p), r->szTopic, 43);
-  strncpy(reinterpret_cast<char*>(p + 44), r->szHelpFile, 12);
+  PutText(p, r->szTopic, 43);
+  PutText(p + 44, r->szHelpFile, 12);
 }
 
 void FreeHelpList() {

@@ -85,6 +85,7 @@ WINAPI_EXPORT int WINAPI TranslateAccelerator(HWND hwnd, HACCEL h, MSG FAR* m) {
     bool onBar = bar && GetMenuState(bar, cmd, MF_BYCOMMAND) != UINT(-1);
     bool onSys = !onBar && sys && GetMenuState(sys, cmd, MF_BYCOMMAND) != UINT(-1);
     if (onBar || onSys) {
+      if (onSys) menu::UpdateSystemMenu(hwnd);
       if (!IsIconic(hwnd) && GetCapture() == 0) {
         SendMessage(hwnd, WM_INITMENU, WPARAM(onBar ? bar : sys), 0);
         if (!IsWindow(hwnd)) return 1;

@@ -100,12 +100,7 @@ LRESULT CALLBACK DlgProc3d(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SetWindowLong(hwnd, GWL_WNDPROC, LONG_PTR(old));
       return CallWindowProc(old, hwnd, msg, wp, lp);
     case WM_CTLCOLOR:
-      if (Registered()) {
-        // The dialog's own procedure may colour a control itself.
-        LRESULT r = CallWindowProc(old, hwnd, msg, wp, lp);
-        if (r) return r;
-        return LRESULT(Ctl3dCtlColorEx(msg, wp, lp));
-      }
+      if (Registered()) return LRESULT(Ctl3dCtlColorEx(msg, wp, lp));
       break;
     case WM_INITDIALOG: {
       LRESULT r = CallWindowProc(old, hwnd, msg, wp, lp);
@@ -145,7 +140,8 @@ LRESULT CALLBACK AutoHook(int code, WPARAM wp, LPARAM lp) {
   if (code == HCBT_CREATEWND && Registered()) {
     auto* cw = reinterpret_cast<CBT_CREATEWND*>(lp);
     HWND h = HWND(wp);
-    if (cw && cw->lpcs && cw->lpcs->lpszClass == WC_DIALOG) SubclassDialog(h, CTL3D_ALL);
+    if (cw && cw->lpcs && (cw->lpcs->lpszClass == WC_DIALOG || GetClassWord(h, GCW_ATOM) == 0x8002))
+      SubclassDialog(h, CTL3D_ALL);
   }
   HHOOK any = St().autoHooks.empty() ? 0 : St().autoHooks.begin()->second;
   return CallNextHookEx(any, code, wp, lp);

@@ -58,6 +58,11 @@ bool Registered(LPCSTR name) {
 }  // namespace
 
 void EnsureClasses() {
+  static bool busy = false;
+  if (busy) return;
+  busy = true;
+  // The other standard controls, so a template may use any of them.
+  ControlsRegisterClasses();
   if (!Registered(WC_DIALOG)) {
     WNDCLASS wc{};
     wc.style = CS_GLOBALCLASS | CS_SAVEBITS | CS_DBLCLKS;
@@ -70,6 +75,7 @@ void EnsureClasses() {
   if (!Registered("BUTTON")) RegisterButtonClass();
   if (!Registered("STATIC")) RegisterStaticClass();
   InstallMenus();
+  busy = false;
 }
 
 }  // namespace platform::user::dlg

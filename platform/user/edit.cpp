@@ -25,6 +25,7 @@ struct Edit {
   HWND hwnd = 0;
   DWORD style = 0;
   HGLOBAL heap = 0;  // 0: the task's heap
+  bool ownHeap = false;  // a segment of its own, freed with the control
   HLOCAL block = 0;
   std::string text;
   int anchor = 0, caret = 0;
@@ -42,6 +43,7 @@ struct Edit {
   std::vector<Line> lines;
   int firstLine = 0;
   int xOffset = 0;
+  int widest = 0;  // pixels, of the widest line (kept when there is a horizontal bar)
   EDITWORDBREAKPROC wordBreak = nullptr;
   // Undo: the text and selection before the last change.
   bool canUndo = false;
@@ -65,7 +67,44 @@ Edit* Get(HWND h) {
   return it == Edits().end() ? nullptr : it->second.get();
 }
 
-bool IsHeap(HGLOBAL seg) { return seg && LocalShrink(seg, 0xFFFF) != 0; }
+// A segment holding a local heap (and not a module's instance handle).
+bool IsHeap(HGLOBAL seg) { return seg && !ModuleDescriptor(HINSTANCE(seg)) && LocalShrink(seg, 0xFFFF) != 0; }
+
+// Where the text lives: the heap named by hInstance; in a dialog without
+// DS_LOCALEDIT a segment of the control's own; else the task's heap.
+bool ChooseHeap(Edit* e, const CREATESTRUCT* cs) {
+  if (IsHeap(HGLOBAL(cs->hInstance))) {
+    e->heap = HGLOBAL(cs->hInstance);
+    return true;
+  }
+  HWND parent = cs->hwndParent;
+  bool inDialog = parent && GetClassWord(parent, GCW_ATOM) == 0x8002;
+  if (inDialog && !(GetWindowLong(parent, GWL_STYLE) & DS_LOCALEDIT)) {
+    HGLOBAL seg = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1024);
+    if (!seg) return false;
+    if (!LocalInit(UINT(seg), 0, 1023)) {
+      GlobalFree(seg);
+      return false;
+    }
+    e->heap = seg;
+    e->ownHeap = true;
+  }
+  return true;
+}
+
+void FreeText(Edit* e) {
+  if (e->block) {
+    LocalHeapScope scope(e->heap);
+    LocalFree(e->block);
+    e->block = 0;
+  }
+  if (e->ownHeap) {
+    GlobalUnlock(e->heap);  // the lock LocalInit took
+    GlobalFree(e->heap);
+    e->heap = 0;
+    e->ownHeap = false;
+  }
+}
 
 // Copies the text into its local block; false (nothing changed) when the heap is full.
 bool Store(Edit* e, const std::string& t) {
@@ -134,6 +173,7 @@ void Wrap(Edit* e) {
   int width = std::max(1, int(fr.right - fr.left));
   if (!e->Multi()) {
     e->lines.push_back(Line{0, n, n});
+    e->widest = (e->style & WS_HSCROLL) ? Width(e, 0, n) : 0;
     return;
   }
   int i = 0;
@@ -179,6 +219,9 @@ void Wrap(Edit* e) {
     e->lines.push_back(ln);
   }
   if (e->lines.empty()) e->lines.push_back(Line{0, 0, 0});
+  e->widest = 0;
+  if (e->style & WS_HSCROLL)
+    for (const Line& l : e->lines) e->widest = std::max(e->widest, Width(e, l.start, l.len));
 }
 
 int LineOf(Edit* e, int ch) {
@@ -224,16 +267,30 @@ int CharFromPoint(Edit* e, POINT p) {
   return l.start + l.len;
 }
 
+// The bars run 0-100, the thumb standing for the share scrolled (EM_GETTHUMB),
+// or 0-0 (hidden) when everything shows.
+void SetBar(HWND h, int bar, bool needed, int pos) {
+  int mn = 0, mx = 0;
+  GetScrollRange(h, bar, &mn, &mx);
+  int want = needed ? 100 : 0;
+  if (mn != 0 || mx != want) SetScrollRange(h, bar, 0, want, FALSE);
+  if (needed) SetScrollPos(h, bar, std::clamp(pos, 0, 100), TRUE);
+}
+
+int VThumb(Edit* e) {
+  int over = int(e->lines.size()) - VisibleLines(e);
+  return over > 0 ? std::min(100, e->firstLine * 100 / over) : 0;
+}
+
 void UpdateScrollBars(Edit* e) {
   DWORD st = GetWindowLong(e->hwnd, GWL_STYLE);
-  if (e->Multi() && (st & WS_VSCROLL)) {
-    int mx = std::max(0, int(e->lines.size()) - 1);
-    SetScrollRange(e->hwnd, SB_VERT, 0, mx > 0 ? mx : 0, FALSE);
-    SetScrollPos(e->hwnd, SB_VERT, e->firstLine, TRUE);
+  if (e->Multi() && (st & WS_VSCROLL || e->style & WS_VSCROLL)) {
+    SetBar(e->hwnd, SB_VERT, int(e->lines.size()) > VisibleLines(e), VThumb(e));
   }
-  if (st & WS_HSCROLL) {
-    SetScrollRange(e->hwnd, SB_HORZ, 0, 100, FALSE);
-    SetScrollPos(e->hwnd, SB_HORZ, 0, TRUE);
+  if (st & WS_HSCROLL || e->style & WS_HSCROLL) {
+    RECT fr = FormatRect(e);
+    int over = e->widest - (fr.right - fr.left);
+    SetBar(e->hwnd, SB_HORZ, over > 0 || e->xOffset > 0, over > 0 ? e->xOffset * 100 / over : 100);
   }
 }
 
@@ -338,6 +395,19 @@ bool Replace(Edit* e, std::string s, bool byUser, bool undoable, bool typing = f
       return false;
     }
   }
+  // Without ES_AUTOVSCROLL the lines a person types stop at the bottom of the window.
+  if (byUser && e->Multi() && !(e->style & ES_AUTOVSCROLL) && !s.empty()) {
+    std::string keep = std::move(e->text);
+    e->text = next;
+    Wrap(e);
+    bool over = int(e->lines.size()) > VisibleLines(e);
+    e->text = std::move(keep);
+    Wrap(e);
+    if (over) {
+      Notify(h, EN_MAXTEXT);
+      return false;
+    }
+  }
   if (!Store(e, next)) {
     Notify(h, EN_ERRSPACE);
     return false;
@@ -355,10 +425,6 @@ bool Replace(Edit* e, std::string s, bool byUser, bool undoable, bool typing = f
 
 bool SetText(Edit* e, const char* s) {
   std::string t = s ? s : "";
-  if (!e->Multi()) {
-    size_t cut = t.find_first_of("\r\n");
-    if (cut != std::string::npos && false) t.resize(cut);
-  }
   if (!Store(e, t)) {
     Notify(e->hwnd, EN_ERRSPACE);
     return false;
@@ -374,7 +440,7 @@ bool SetText(Edit* e, const char* s) {
   return true;
 }
 
-void Select(Edit* e, int anchor, int caret) {
+void Select(Edit* e, int anchor, int caret, bool scroll = true) {
   anchor = std::clamp(anchor, 0, e->Len());
   caret = std::clamp(caret, 0, e->Len());
   if (anchor == e->anchor && caret == e->caret) return;
@@ -382,7 +448,8 @@ void Select(Edit* e, int anchor, int caret) {
   e->caret = caret;
   e->typing = false;
   InvalidateRect(e->hwnd, nullptr, TRUE);
-  ShowCaretPos(e);
+  if (scroll) ShowCaretPos(e);
+  else Caret(e);
 }
 
 bool Copy(Edit* e) {
@@ -619,10 +686,12 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     auto e = std::make_unique<Edit>();
     e->hwnd = hwnd;
     e->style = DWORD(cs->style);
-    e->heap = IsHeap(HGLOBAL(cs->hInstance)) ? HGLOBAL(cs->hInstance) : 0;
     if (e->style & ES_PASSWORD) e->password = '*';
-    if (e->Multi() && !(e->style & WS_HSCROLL) && false) e->style &= ~ES_AUTOHSCROLL;
-    if (!Store(e.get(), "")) return FALSE;  // no room for the text: the window is refused
+    // No room for the text: the window is refused.
+    if (!ChooseHeap(e.get(), cs) || !Store(e.get(), "")) {
+      FreeText(e.get());
+      return FALSE;
+    }
     Edits()[hwnd] = std::move(e);
     return DefWindowProc(hwnd, msg, wp, lp);
   }
@@ -639,10 +708,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_NCDESTROY: {
-      if (e->block) {
-        LocalHeapScope scope(e->heap);
-        LocalFree(e->block);
-      }
+      FreeText(e);
       Edits().erase(hwnd);
       return DefWindowProc(hwnd, msg, wp, lp);
     }
@@ -757,7 +823,11 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SB_TOP: LineScroll(e, -e->firstLine, 0); break;
         case SB_BOTTOM: LineScroll(e, int(e->lines.size()), 0); break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: LineScroll(e, int(LOWORD(lp)) - e->firstLine, 0); break;
+        case SB_THUMBPOSITION: {
+          int over = std::max(0, int(e->lines.size()) - vis);
+          LineScroll(e, int(LOWORD(lp)) * over / 100 - e->firstLine, 0);
+          break;
+        }
         default: return 0;
       }
       if ((e = Get(hwnd))) Notify(hwnd, EN_VSCROLL);
@@ -822,7 +892,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (b == -1 || b > e->Len()) b = e->Len();
       if (a > e->Len() || LOWORD(lp) == 0xFFFF) a = e->Len();
       if (b < 0) b = 0;
-      Select(e, a, b);
+      Select(e, a, b, wp == 0);  // a non-zero wParam leaves the caret out of view
       return TRUE;
     }
     case EM_REPLACESEL:
@@ -986,7 +1056,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!e->Multi()) return CharFromPoint(e, POINT{FormatRect(e).left, FormatRect(e).top});
       return e->firstLine;
     case EM_GETTHUMB:
-      return e->firstLine;
+      return VThumb(e);
     case EM_SETWORDBREAKPROC:
       e->wordBreak = reinterpret_cast<EDITWORDBREAKPROC>(lp);
       Wrap(e);

@@ -529,79 +529,63 @@ void StopTracking(ListBox* lb) {
   if (GetCapture() == lb->hwnd) ReleaseCapture();
 }
 
+std::string LowerName(const char* n) {
+  std::string s = n;
+  AnsiLowerBuff(s.data(), UINT(s.size()));
+  return s;
+}
+
+// Files matching spec, "[dir]" for subfolders and "[-x-]" for drives, as the
+// attribute bits ask; the index of the last item added.
 int Dir(ListBox* lb, UINT attr, const char* spec) {
   std::string pattern = spec && *spec ? spec : "*.*";
   int last = LB_ERR;
+  bool full = false;
   auto add = [&](const std::string& s) {
-    std::string t = s;
-    int r = Insert(lb, -1, LPARAM(t.c_str()), (lb->style & LBS_SORT) != 0);
-    if (r < 0) return false;
+    int r = Insert(lb, -1, LPARAM(s.c_str()), (lb->style & LBS_SORT) != 0);
+    if (r < 0) {
+      full = true;
+      return false;
+    }
     last = r;
     return true;
   };
+  const unsigned fileBits = DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE;
   bool exclusive = attr & DDL_EXCLUSIVE;
-  unsigned want = attr & (DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_DIRECTORY | DDL_ARCHIVE);
+  bool files = !exclusive || (attr & fileBits);
   struct find_t f{};
-  if (!(exclusive && !(attr & ~(DDL_EXCLUSIVE | DDL_DRIVES | DDL_POSTMSGS)))) {
-    std::vector<std::string> files, dirs;
-    unsigned search = want | (exclusive ? 0 : 0);
-    for (unsigned rc = _dos_findfirst(pattern.c_str(), search, &f); rc == 0; rc = _dos_findnext(&f)) {
-      std::string name = f.name;
-      AnsiLowerBuff(name.data(), UINT(name.size()));
-      bool isDir = f.attrib & _A_SUBDIR;
-      if (isDir) {
-        if (!(attr & DDL_DIRECTORY) || name == ".") continue;
-        dirs.push_back("[" + name + "]");
-        continue;
-      }
-      unsigned a = unsigned(f.attrib) & (_A_RDONLY | _A_HIDDEN | _A_SYSTEM | _A_ARCH);
-      if (exclusive) {
-        if (!(a & want)) continue;
-      } else if ((a & (_A_HIDDEN | _A_SYSTEM)) & ~want) {
-        continue;
-      }
-      files.push_back(name);
+  if (files) {
+    unsigned search = (attr & fileBits) | _A_RDONLY | _A_ARCH;
+    for (unsigned rc = _dos_findfirst(pattern.c_str(), search, &f); rc == 0 && !full; rc = _dos_findnext(&f)) {
+      if (f.attrib & (_A_SUBDIR | _A_VOLID)) continue;
+      unsigned a = unsigned(uint8_t(f.attrib)) & fileBits;
+      if (exclusive ? !(a & attr & fileBits) : ((a & (_A_HIDDEN | _A_SYSTEM)) & ~attr) != 0) continue;
+      add(LowerName(f.name));
     }
-    // Directories come from their own search, as a file pattern would hide them.
-    if ((attr & DDL_DIRECTORY) && pattern.find_first_of("*?") != std::string::npos) {
-      std::string base = pattern;
-      size_t cut = base.find_last_of("\\/:");
-      std::string all = (cut == std::string::npos ? std::string() : base.substr(0, cut + 1)) + "*.*";
-      dirs.clear();
-      for (unsigned rc = _dos_findfirst(all.c_str(), _A_SUBDIR | _A_HIDDEN | _A_SYSTEM, &f); rc == 0;
-           rc = _dos_findnext(&f)) {
-        if (!(f.attrib & _A_SUBDIR)) continue;
-        std::string name = f.name;
-        if (name == ".") continue;
-        AnsiLowerBuff(name.data(), UINT(name.size()));
-        dirs.push_back("[" + name + "]");
-      }
-    }
-    if (!exclusive || (attr & ~(DDL_EXCLUSIVE | DDL_DIRECTORY | DDL_DRIVES | DDL_POSTMSGS)))
-      for (auto& s : files)
-        if (!add(s)) return LB_ERRSPACE;
-    for (auto& s : dirs)
-      if (!add(s)) return LB_ERRSPACE;
   }
-  if (attr & DDL_DRIVES) {
-    unsigned cur = 0, n = 0;
-    _dos_getdrive(&cur);
-    for (unsigned d = 1; d <= 26; ++d) {
-      unsigned dummy = 0;
-      _dos_setdrive(d, &n);
-      _dos_getdrive(&dummy);
-      if (dummy != d) continue;
+  if ((attr & DDL_DIRECTORY) && !full) {
+    // Every subfolder of the folder searched, whatever the file pattern.
+    size_t cut = pattern.find_last_of("\\/:");
+    std::string all = (cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1));
+    all += "*.*";
+    for (unsigned rc = _dos_findfirst(all.c_str(), _A_SUBDIR | _A_HIDDEN | _A_SYSTEM, &f); rc == 0 && !full;
+         rc = _dos_findnext(&f)) {
+      if (!(f.attrib & _A_SUBDIR) || strcmp(f.name, ".") == 0) continue;
+      std::string name = "[";
+      name.append(LowerName(f.name)).append("]");
+      add(name);
+    }
+  }
+  if ((attr & DDL_DRIVES) && !full) {
+    for (int d = 0; d < 26 && !full; ++d) {
+      if (!GetDriveType(d)) continue;
       std::string s = "[-";
-      s += char('a' + d - 1);
+      s += char('a' + d);
       s += "-]";
-      if (!add(s)) {
-        _dos_setdrive(cur, &n);
-        return LB_ERRSPACE;
-      }
+      add(s);
     }
-    _dos_setdrive(cur, &n);
   }
-  return last;
+  return full ? LB_ERRSPACE : last;
 }
 
 LRESULT OnKey(ListBox* lb, WPARAM vk) {

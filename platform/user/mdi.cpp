@@ -25,6 +25,7 @@ struct Client {
   std::string frameTitle;  // the frame's own title while a child is maximised
   int cascadeNext = 0;
   bool windowItems = false;  // the separator and child items are in the Window menu
+  int busy = 0;              // inside a maximise or restore: WM_CHILDACTIVATE is ours
 };
 
 std::map<HWND, std::unique_ptr<Client>>& Clients() {
@@ -97,7 +98,8 @@ void RefreshWindowMenu(Client* c) {
   AppendMenu(c->windowMenu, MF_SEPARATOR, 0, nullptr);
   c->windowItems = true;
   for (size_t i = 0; i < c->children.size() && i < 9; ++i) {
-    std::string t = "&" + std::to_string(i + 1) + " " + TextOf(c->children[i]);
+    std::string t = "&";
+    t.append(std::to_string(i + 1)).append(" ").append(TextOf(c->children[i]));
     UINT flags = MF_STRING | (c->children[i] == c->active ? MF_CHECKED : MF_UNCHECKED);
     AppendMenu(c->windowMenu, flags, UINT(c->idFirst + i), t.c_str());
   }
@@ -109,9 +111,10 @@ void FrameTitle(Client* c) {
   std::string t = c->frameTitle;
   if (c->maximized) {
     std::string child = TextOf(c->maximized);
-    if (!child.empty()) t += " - [" + child + "]";
+    if (!child.empty()) t.append(" - [").append(child).append("]");
   }
-  SetWindowText(f, t.c_str());
+  // Straight to the default: the frame's own WM_SETTEXT would take it as its new title.
+  DefWindowProc(f, WM_SETTEXT, 0, LPARAM(t.c_str()));
 }
 
 void AddBarItems(Client* c) {
@@ -142,17 +145,6 @@ void Activate(Client* c, HWND child) {
   if (child == c->active) return;
   HWND old = c->active;
   HWND clientHwnd = c->hwnd;
-  if (old && c->maximized == old && child) {
-    // The maximised state moves to the newly active child.
-    RemoveBarItems(c);
-    c->maximized = 0;
-    ShowWindow(old, SW_RESTORE);
-    if (!(c = Get(clientHwnd))) return;
-    c->maximized = 0;
-    c->active = old;
-    ShowWindow(child, SW_SHOWMAXIMIZED);
-    if (!(c = Get(clientHwnd))) return;
-  }
   c->active = child;
   if (old && IsWindow(old)) {
     SendMessage(old, WM_NCACTIVATE, FALSE, 0);
@@ -160,10 +152,27 @@ void Activate(Client* c, HWND child) {
   }
   if (!(c = Get(clientHwnd))) return;
   if (child) {
+    ++c->busy;
     SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!(c = Get(clientHwnd))) return;
+    --c->busy;
     SendMessage(child, WM_NCACTIVATE, TRUE, 0);
     SendMessage(child, WM_MDIACTIVATE, TRUE, MAKELONG(child, old));
     if (!(c = Get(clientHwnd))) return;
+    // The maximised state moves to the newly active child.
+    if (old && c->maximized == old && IsWindow(child)) {
+      RemoveBarItems(c);
+      c->maximized = 0;
+      ++c->busy;
+      ShowWindow(old, SW_RESTORE);
+      if (!(c = Get(clientHwnd))) return;
+      c->maximized = child;
+      ShowWindow(child, SW_SHOWMAXIMIZED);
+      if (!(c = Get(clientHwnd))) return;
+      --c->busy;
+      AddBarItems(c);
+      FrameTitle(c);
+    }
     HWND f = Frame(c);
     if (f && GetActiveWindow() == f && IsWindow(child)) {
       HWND focus = GetFocus();
@@ -176,6 +185,7 @@ void Activate(Client* c, HWND child) {
 void Maximize(Client* c, HWND child) {
   HWND h = c->hwnd;
   if (c->maximized == child) return;
+  ++c->busy;
   if (c->maximized) {
     HWND old = c->maximized;
     RemoveBarItems(c);
@@ -183,10 +193,11 @@ void Maximize(Client* c, HWND child) {
     ShowWindow(old, SW_RESTORE);
     if (!(c = Get(h))) return;
   }
-  if (c->frameTitle.empty() && Frame(c)) c->frameTitle = TextOf(Frame(c));
+  if (Frame(c) && !c->sysMenuInBar) c->frameTitle = TextOf(Frame(c));
   c->maximized = child;
   ShowWindow(child, SW_SHOWMAXIMIZED);
   if (!(c = Get(h))) return;
+  --c->busy;
   Activate(c, child);
   if (!(c = Get(h))) return;
   AddBarItems(c);
@@ -200,8 +211,11 @@ void Restore(Client* c, HWND child) {
     c->maximized = 0;
     FrameTitle(c);
   }
+  ++c->busy;
   ShowWindow(child, SW_RESTORE);
-  if ((c = Get(h))) Activate(c, child);
+  if (!(c = Get(h))) return;
+  --c->busy;
+  Activate(c, child);
 }
 
 // Children in Z order, top first.
@@ -275,8 +289,7 @@ void Tile(Client* c, UINT how) {
   bool horizontal = how & MDITILE_HORIZONTAL;
   // Columns (or rows when horizontal) of about equal count; the later ones take the extra.
   int groups = std::max(1, int(std::sqrt(double(n))));
-  if (horizontal && n < 4) groups = 1;
-  if (!horizontal && n < 4) groups = n;
+  if (n < 4) groups = n;
   int k = 0;
   for (int g = 0; g < groups; ++g) {
     int inGroup = n / groups + (g >= groups - n % groups ? 1 : 0);
@@ -436,7 +449,6 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MDIACTIVATE: {
       HWND child = HWND(wp);
       if (!ClientOfChild(child)) return 0;
-      if (IsIconic(child) && false) ShowWindow(child, SW_RESTORE);
       Activate(c, child);
       return 0;
     }
@@ -545,7 +557,7 @@ WINAPI_EXPORT LRESULT WINAPI DefFrameProc(HWND hwnd, HWND hwndClient, UINT msg, 
           c->frameTitle = lp ? reinterpret_cast<const char*>(lp) : "";
           std::string t = c->frameTitle;
           std::string child = TextOf(c->maximized);
-          if (!child.empty()) t += " - [" + child + "]";
+          if (!child.empty()) t.append(" - [").append(child).append("]");
           return DefWindowProc(hwnd, msg, wp, LPARAM(t.c_str()));
         }
         c->frameTitle = lp ? reinterpret_cast<const char*>(lp) : "";
@@ -583,7 +595,7 @@ WINAPI_EXPORT LRESULT WINAPI DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wp, LPA
         }
         break;
       case WM_CHILDACTIVATE:
-        Activate(c, hwnd);
+        if (!c->busy) Activate(c, hwnd);
         return 0;
       case WM_SETFOCUS:
         if (c->active != hwnd) Activate(c, hwnd);

@@ -116,6 +116,12 @@ HMENU BuildSystemMenu(HWND hwnd) {
   FindMenu(m)->system = true;
   DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
   bool child = style & WS_CHILD;
+  // A dialog's system menu moves and closes it, no more.
+  if (GetClassWord(hwnd, GCW_ATOM) == 0x8002) {
+    AppendMenu(m, 0, SC_MOVE, "&Move");
+    AppendMenu(m, 0, SC_CLOSE, "&Close\tAlt+F4");
+    return m;
+  }
   AppendMenu(m, 0, SC_RESTORE, "&Restore");
   AppendMenu(m, 0, SC_MOVE, "&Move");
   AppendMenu(m, 0, SC_SIZE, "&Size");
@@ -156,6 +162,24 @@ HMENU SystemMenuOf(HWND hwnd, bool create) {
   HMENU m = BuildSystemMenu(hwnd);
   if (m) sm[hwnd] = m;
   return m;
+}
+
+void UpdateSystemMenu(HWND hwnd) {
+  HMENU m = SystemMenuOf(hwnd, false);
+  if (!m) return;
+  DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
+  bool icon = style & WS_MINIMIZE, zoom = style & WS_MAXIMIZE;
+  auto state = [&](UINT cmd, bool on) { EnableMenuItem(m, cmd, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
+  state(SC_RESTORE, icon || zoom);
+  state(SC_MOVE, !zoom);
+  state(SC_SIZE, (style & WS_THICKFRAME) && !icon && !zoom);
+  state(SC_MINIMIZE, (style & WS_MINIMIZEBOX) && !icon);
+  state(SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) && !zoom);
+  WNDCLASS wc;
+  char cls[64];
+  GetClassName(hwnd, cls, sizeof cls);
+  bool noClose = GetClassInfo(HINSTANCE(GetWindowWord(hwnd, GWW_HINSTANCE)), cls, &wc) && (wc.style & CS_NOCLOSE);
+  if (noClose) state(SC_CLOSE, false);
 }
 
 void WindowGone(HWND hwnd) {

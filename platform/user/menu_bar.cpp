@@ -64,6 +64,25 @@ int Mnemonic(const std::string& s) {
 }
 
 bool IsSeparator(const Item& it) { return (it.flags & MF_SEPARATOR) != 0; }
+
+SIZE BitmapSize(HBITMAP bmp) {
+  BITMAP bm{};
+  if (!bmp || !GetObject(bmp, sizeof bm, &bm)) return SIZE{0, 0};
+  return SIZE{bm.bmWidth, bm.bmHeight};
+}
+
+// Draws a bitmap centred in r (item bitmaps, check-mark bitmaps).
+void Blit(HDC dc, HBITMAP bmp, const RECT& r) {
+  SIZE sz = BitmapSize(bmp);
+  if (!sz.cx) return;
+  HDC mem = CreateCompatibleDC(dc);
+  if (!mem) return;
+  HGDIOBJ old = SelectObject(mem, bmp);
+  int x = r.left + std::max(0, int((r.right - r.left - sz.cx) / 2)), y = r.top + std::max(0, int((r.bottom - r.top - sz.cy) / 2));
+  BitBlt(dc, x, y, std::min<int>(sz.cx, r.right - r.left), std::min<int>(sz.cy, r.bottom - r.top), mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+}
 bool IsUsable(const Item& it) { return !(it.flags & (MF_GRAYED | MF_DISABLED)) && !IsSeparator(it); }
 
 // Lays the bar out in rows of `width`; item rects relative to the bar's top left. Returns the height.
@@ -75,7 +94,8 @@ int LayoutBar(HMENU h, int width) {
   int row = RowHeight(), x = 0, y = 0;
   int pad = dc ? LOWORD(GetTextExtent(dc, "n", 1)) : 8;
   for (Item& it : m->items) {
-    int w = (it.flags & MF_BITMAP) ? 32 : (dc ? TextWidth(dc, it.text) : int(it.text.size()) * 8) + 2 * pad;
+    int w = (it.flags & MF_BITMAP) ? int(BitmapSize(HBITMAP(it.data)).cx) + pad
+                                    : (dc ? TextWidth(dc, it.text) : int(it.text.size()) * 8) + 2 * pad;
     if (x > 0 && (x + w > width || (it.flags & (MF_MENUBREAK | MF_MENUBARBREAK)))) {
       x = 0;
       y += row;
@@ -122,6 +142,7 @@ SIZE LayoutPopup(HMENU h) {
       a = a.substr(0, tab);
     }
     int wa = dc ? TextWidth(dc, a) : int(a.size()) * 8, wb = dc ? TextWidth(dc, b) : int(b.size()) * 8;
+    if (it.flags & MF_BITMAP) wa = int(BitmapSize(HBITMAP(it.data)).cx);
     left = std::max(left, wa);
     right = std::max(right, wb);
   }
@@ -129,6 +150,7 @@ SIZE LayoutPopup(HMENU h) {
   int y = 0;
   for (Item& it : m->items) {
     int hgt = IsSeparator(it) ? row / 2 : row;
+    if (it.flags & MF_BITMAP) hgt = std::max<int>(hgt, BitmapSize(HBITMAP(it.data)).cy);
     it.rc = RECT{0, y, width, y + hgt};
     y += hgt;
   }
@@ -147,6 +169,10 @@ void DrawItemText(HDC dc, const Item& it, RECT r, bool selected, bool bar) {
   FillRect(dc, &r, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_MENU));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, gray ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
+  if (it.flags & MF_BITMAP) {
+    Blit(dc, HBITMAP(it.data), r);
+    return;
+  }
   if (bar) {
     DrawText(dc, it.text.c_str(), int(it.text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     return;
@@ -157,9 +183,11 @@ void DrawItemText(HDC dc, const Item& it, RECT r, bool selected, bool bar) {
     return;
   }
   int check = LOWORD(GetMenuCheckMarkDimensions()) + 4;
-  if (it.flags & MF_CHECKED) {
-    HBITMAP bmp = (it.flags & MF_USECHECKBITMAPS) ? it.checked : 0;
-    if (!bmp) {
+  HBITMAP mark = (it.flags & MF_USECHECKBITMAPS) ? ((it.flags & MF_CHECKED) ? it.checked : it.unchecked) : 0;
+  if (mark) {
+    Blit(dc, mark, RECT{r.left, r.top, r.left + check, r.bottom});
+  } else if (it.flags & MF_CHECKED) {
+    {
       int cy = (r.top + r.bottom) / 2;
       HPEN pen = CreatePen(0, 2, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
       HGDIOBJ op = SelectObject(dc, pen);
@@ -249,7 +277,8 @@ void Select(Track& t, size_t li, int index, bool mouse) {
   RepaintLevel(t, li);
   if (!m || index < 0 || size_t(index) >= m->items.size()) return;
   const Item& it = m->items[size_t(index)];
-  SendMessage(t.owner, WM_MENUSELECT, WPARAM(it.id), MAKELPARAM(SelectFlags(t, it, mouse), l.menu));
+  UINT flags = SelectFlags(t, it, mouse) | (m->system ? MF_SYSMENU : 0);
+  SendMessage(t.owner, WM_MENUSELECT, WPARAM(it.id), MAKELPARAM(flags, l.menu));
 }
 
 void CloseFrom(Track& t, size_t li) {
@@ -306,12 +335,14 @@ bool OpenSub(Track& t, size_t li, bool selectFirst) {
   return true;
 }
 
-void Choose(Track& t, const Item& it) {
+// A system menu's items are system commands wherever the menu shows (an MDI
+// child's on the frame's bar too).
+void Choose(Track& t, const Menu* m, const Item& it) {
   if (!IsUsable(it) || (it.flags & MF_POPUP)) return;
   t.done = true;
   t.chose = true;
   t.chosen = it.id;
-  t.chosenSystem = t.system;
+  t.chosenSystem = t.system || (m && m->system);
 }
 
 // Which level and item lie under a screen point.
@@ -404,7 +435,7 @@ void Key(Track& t, UINT vk) {
       if (m->items[size_t(l.sel)].flags & MF_POPUP)
         OpenSub(t, top, true);
       else
-        Choose(t, m->items[size_t(l.sel)]);
+        Choose(t, m, m->items[size_t(l.sel)]);
       break;
     default:
       break;
@@ -420,10 +451,12 @@ void Char(Track& t, unsigned ch) {
   for (size_t i = 0; i < m->items.size(); ++i) {
     if (Mnemonic(m->items[i].text) != want) continue;
     Select(t, top, int(i), false);
+    // The owner may have changed the menu while it was told of the selection.
+    if (!g_track || !(m = FindMenu(l.menu)) || i >= m->items.size()) return;
     if (m->items[i].flags & MF_POPUP)
       OpenSub(t, top, true);
     else
-      Choose(t, m->items[i]);
+      Choose(t, m, m->items[i]);
     return;
   }
   UINT flags = (l.wnd ? MF_POPUP : 0) | (t.system ? MF_SYSMENU : 0);
@@ -438,11 +471,12 @@ void Char(Track& t, unsigned ch) {
       size_t i = LOWORD(r);
       if (!(m = FindMenu(l.menu)) || i >= m->items.size()) break;
       Select(t, top, int(i), false);
+      if (!g_track || !(m = FindMenu(l.menu)) || i >= m->items.size()) break;
       if (HIWORD(r) == MNC_EXECUTE) {
         if (m->items[i].flags & MF_POPUP)
           OpenSub(t, top, true);
         else
-          Choose(t, m->items[i]);
+          Choose(t, m, m->items[i]);
       }
       break;
     }
@@ -481,8 +515,10 @@ void Mouse(Track& t, const MSG& msg) {
       if (t.levels[li].wnd || t.mouseDown || t.levels.size() > 1) {
         if (t.levels[li].sel != index) {
           Select(t, li, index, true);
+          if (!g_track || li >= t.levels.size()) return;
           Menu* m = FindMenu(t.levels[li].menu);
-          if (!t.levels[li].wnd || (m && (m->items[size_t(index)].flags & MF_POPUP)))
+          if (!m || size_t(index) >= m->items.size()) return;
+          if (!t.levels[li].wnd || (m->items[size_t(index)].flags & MF_POPUP))
             OpenSub(t, li, false);
           else
             CloseFrom(t, li + 1);
@@ -494,11 +530,13 @@ void Mouse(Track& t, const MSG& msg) {
     case WM_RBUTTONUP:
     case WM_NCRBUTTONUP: {
       t.mouseDown = false;
-      if (!hit || index < 0 || !t.levels[li].wnd) return;
+      if (!hit || index < 0) return;
       Menu* m = FindMenu(t.levels[li].menu);
+      // On the bar only a command is chosen by the release; a popup stays open.
+      if (m && !t.levels[li].wnd && (m->items[size_t(index)].flags & MF_POPUP)) return;
       if (m) {
         t.choosePt = pt;
-        Choose(t, m->items[size_t(index)]);
+        Choose(t, m, m->items[size_t(index)]);
       }
       return;
     }
@@ -611,6 +649,7 @@ void SystemPopup(HWND hwnd, bool mouse, POINT pt) {
   t.system = true;
   t.mouseDown = mouse;
   g_track = &t;
+  UpdateSystemMenu(hwnd);
   SendMessage(hwnd, WM_INITMENU, WPARAM(sys), 0);
   if (g_track && IsWindow(hwnd)) {
     RECT wr;

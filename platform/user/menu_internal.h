@@ -36,6 +36,8 @@ void RedrawBar(HWND hwnd);
 UINT TrackPopup(HMENU menu, HWND owner, int x, int y, UINT flags, bool post);
 
 HMENU SystemMenuOf(HWND hwnd, bool create);
+// Greys the system commands the window's style and state do not allow.
+void UpdateSystemMenu(HWND hwnd);
 void WindowGone(HWND hwnd);
 
 }  // namespace platform::user::menu

@@ -1,6 +1,7 @@
 // The SCROLLBAR control, and the drawing and notification helpers the standard
 // controls share.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 
@@ -92,15 +93,30 @@ void DrawArrowButton(HDC hdc, const RECT& r, int dir, bool pressed, bool disable
 
 int CompareText(const char* a, const char* b) { return lstrcmpi(a ? a : "", b ? b : ""); }
 
+namespace {
+// Upper case of each character of code page 1252, as AnsiUpper gives it.
+const std::array<unsigned char, 256>& UpperTable() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    char buf[256];
+    for (int i = 0; i < 256; ++i) buf[i] = char(i);
+    AnsiUpperBuff(buf + 1, 255);
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = static_cast<unsigned char>(buf[i]);
+    return t;
+  }();
+  return table;
+}
+}  // namespace
+
 bool PrefixMatches(const char* prefix, const char* text) {
   if (!prefix || !*prefix) return true;
   if (!text) return false;
-  size_t n = strlen(prefix);
-  if (strlen(text) < n) return false;
-  std::string p(prefix), t(text, n);
-  AnsiUpperBuff(p.data(), UINT(p.size()));
-  AnsiUpperBuff(t.data(), UINT(t.size()));
-  return p == t;
+  const auto& up = UpperTable();
+  for (; *prefix; ++prefix, ++text) {
+    if (!*text) return false;
+    if (up[static_cast<unsigned char>(*prefix)] != up[static_cast<unsigned char>(*text)]) return false;
+  }
+  return true;
 }
 
 }  // namespace platform::user::ctl

@@ -237,7 +237,10 @@ TEST_F(ConnectScript, NoMessageLineCanEndTheHereDocumentOrInjectACommand) {
   // One here-document ends once, at its own marker; the text's lines are batch lines.
   auto lines = Lines(NewMes());
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("<<")), 1);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("put \"bye\"")), 1);  // the log-off only
+  auto open = std::find(lines.begin(), lines.end(), std::string("copy \"script.scr\" <<"));
+  auto close = std::find(lines.begin(), lines.end(), std::string("<<"));
+  ASSERT_LT(open, close);
+  for (auto it = open + 1; it != close; ++it) EXPECT_EQ(it->substr(0, 1), " ") << *it;
 }
 
 TEST_F(ConnectScript, UuencodedBinmailIsMailedInPartsThatUudecodeRestores) {
@@ -255,7 +258,7 @@ TEST_F(ConnectScript, UuencodedBinmailIsMailedInPartsThatUudecodeRestores) {
   std::vector<size_t> partLines;
   std::string uu;
   for (size_t i = 0; i < batch.size(); ++i) {
-    if (batch[i] != "mail to bob alice") continue;
+    if (batch[i] != "mail to bob") continue;  // parts carry no copy to the sender
     ASSERT_LT(i + 1, batch.size());
     EXPECT_EQ(batch[i + 1], "X.BIN: part " + std::to_string(partLines.size() + 1) + " of 3");
     size_t n = 0;
@@ -273,6 +276,103 @@ TEST_F(ConnectScript, UuencodedBinmailIsMailedInPartsThatUudecodeRestores) {
   EXPECT_EQ(s.str(), data);
   // The binmail itself goes by the transfer pass: no binmail command for it.
   EXPECT_EQ(NewMes().find("put \"binmail"), std::string::npos);
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  auto lines = Lines(text);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(ConnectScript, ExternalCommunicationsWritesPlainLinesAndStopsAfterTheBatch) {
+  fInternalComms = FALSE;
+  COMMENTOBJ com;
+  BuildCommentObject(&com, "vab", "chat", 9);
+  Put(&com, "Plain \"text\"\r\n");
+  DOWNLOADOBJ dl;
+  BuildDownloadObject(&dl, "vab", "files", "a.zip", "A.ZIP", "C:\\DL", 0);
+  Put(&dl);
+  ASSERT_TRUE(BuildConnectScript(0));
+  std::string s = NewMes();
+  EXPECT_TRUE(s.starts_with("opt terse unix y\r\n")) << s;
+  EXPECT_TRUE(HasLine(s, "j vab/chat"));
+  EXPECT_TRUE(HasLine(s, "Plain \"text\""));
+  EXPECT_TRUE(s.ends_with("file all\r\nq\r\n")) << s;
+  EXPECT_EQ(s.find("copy "), std::string::npos);
+  EXPECT_EQ(s.find("put "), std::string::npos);
+  EXPECT_EQ(s.find("fdl a.zip"), std::string::npos);  // transfers are the internal run's
+}
+
+TEST_F(ConnectScript, UsenetArticlesAreBatchLinesAndConfirmedOnlyAfterTheirUpload) {
+  csConnect.fUsenet = TRUE;
+  USENETOBJ art;
+  BuildUsenetObject(&art, "comp.misc", "Test", "ref@x");
+  Put(&art, "Body line\r\n<<\r\n");
+  NEWSGROUPOBJ join;
+  BuildNewsgroupObject(&join, OBJ_JOINNEWS, "alt.test");
+  HOBJECT hJoin = Put(&join);
+  ASSERT_TRUE(BuildConnectScript(0));
+  std::string s = NewMes();
+  std::string expected =
+      "put \"go usenet\"\r\n"
+      "if waitfor(\"^JPlinket:\", \"M:\") == 0\r\n"
+      "copy \"script.scr\" <<\r\n"
+      " #! rnews 90\r\n"  // 5+5+21+11+19+13+5+0+9+2 characters, line ends not counted
+      " From:\r\n Path:\r\n Newsgroups: comp.misc\r\n Message-ID:\r\n References: <ref@x>\r\n"
+      " Subject: Test\r\n Date:\r\n \r\n Body line\r\n <<\r\n"
+      "<<\r\n"
+      "put \"upload messages\"\r\n"
+      "upload \"script.scr\"\r\n"
+      "if lasterror == 0\r\nsuccess 3\r\nendif\r\n"
+      "put \"join alt.test 10\"\r\nwaitfor \"Plinket:\"\r\nsuccess " + std::to_string(hJoin->wSuccessId) + "\r\n"
+      "put \"batch all endbatch\"\r\n"
+      "if waitfor(\"Plinket:\", \"(Y/N)\") == 1\r\nput \"Y\"\r\nput \"endbatch\"\r\nendif\r\n"
+      "put \"download messages\"\r\ndownload \"c:\\usenet.dat\"\r\n"
+      "put \"quit\"\r\nwaitfor \"M:\"\r\ndelete \"script.scr\"\r\nendif\r\n";
+  EXPECT_NE(s.find(expected), std::string::npos) << s;
+}
+
+TEST_F(ConnectScript, AMissingUploadFileAsksAndYesHoldsTheObject) {
+  MAILUPLOADOBJ up;
+  BuildMailUploadObject(&up, "C:\\NOFILE.TXT");
+  HOBJECT h = Put(&up);
+  // Unattended the answer is No: no script for this run.
+  EXPECT_FALSE(BuildConnectScript(0));
+  EXPECT_EQ(h->abRecord[3] & OF_HOLD, 0);
+
+  fAutoMode = FALSE;
+  static int answer;
+  lpfnMessageBoxAnswer = [](LPCSTR text, UINT, int help) {
+    g_boxes.push_back(text);
+    EXPECT_EQ(help, HELP_UPLOADMISSING);
+    return answer;
+  };
+  answer = IDNO;
+  EXPECT_FALSE(BuildConnectScript(0));
+  answer = IDYES;
+  EXPECT_TRUE(BuildConnectScript(0));
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[0], "Cannot upload file 'C:\\NOFILE.TXT' - file not found. Do you want to continue?");
+  EXPECT_NE(h->abRecord[3] & OF_HOLD, 0);
+  EXPECT_EQ(NewMes().find("NOFILE"), std::string::npos);
+}
+
+TEST_F(ConnectScript, ModeratorCommandsAndServiceScriptsWithCaretsEscaped) {
+  PARTICIPANTSOBJ add;
+  BuildParticipantsObject(&add, OBJ_ADDMOD, "vab", "amy 'Big Ben'");
+  HOBJECT hAdd = Put(&add);
+  WriteScript("svc.scr", "put \"show ^^M\"\nwaitfor \"x\"\nPUT \"Download\"\n");
+  SCRIPTOBJ svc;
+  BuildScriptObject(&svc, OBJ_SVCSCRIPT, "svc.scr", "Service");
+  Put(&svc);
+  ASSERT_TRUE(BuildConnectScript(BCS_NONEWMESSAGES));
+  std::string s = NewMes();
+  std::string mod = "put \"mod vab\"\r\nwaitfor \"Mod:\"\r\nput \"comod amy\"\r\nwaitfor \"Mod:\"\r\n"
+                    "put \"comod Big Ben\"\r\nwaitfor \"Mod:\"\r\nput \"q\"\r\nsuccess " +
+                    std::to_string(hAdd->wSuccessId) + "\r\n";
+  EXPECT_NE(s.find(mod), std::string::npos) << s;
+  // The put strings go into the batch as they are; "download" asks for the scratchpad.
+  EXPECT_NE(s.find("copy \"script.scr\" <<\r\n show ^^M\r\n Download\r\n"), std::string::npos) << s;
+  EXPECT_TRUE(HasLine(s, "download \"c:\\scratchp.dat\""));
 }
 
 TEST_F(ConnectScript, AFailedBatchUploadKeepsEveryMessageQueued) {

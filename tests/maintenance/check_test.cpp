@@ -349,3 +349,66 @@ TEST_F(CheckTest, CheckFindsOrphanTopicFilesAndTakesThemBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CheckTest, FilesLeftByAnInterruptedCompactionAreRecognisedNotAdopted) {
+  HTOPIC t = CREATETOPIC(CREATECONFERENCE("Conf"), "Topic");
+  for (DWORD n = 1; n <= 3; ++n) Store(t, n, 0, "text " + std::to_string(n));
+  DELETEMSG(GETMSG(t->lpFirstMsg, 2));
+  ASSERT_TRUE(SaveDatabase());
+  std::string old = t->rec.szFileName;
+  std::string thd = Slurp(Data(old + ".THD")), txt = Slurp(Data(old + ".TXT"));
+  Put(Data(old + ".BAK"), "backup");
+  ASSERT_EQ(CompactTopicText(t, nullptr), 0);
+  std::string now = t->rec.szFileName;
+  // The state a power cut leaves between the index save and the deletes.
+  Put(Data(old + ".THD"), thd);
+  Put(Data(old + ".TXT"), txt);
+  std::filesystem::rename(Data(now + ".BAK"), Data(old + ".BAK"));
+  REPAIROPTIONS o{TRUE, FALSE, FALSE, FALSE};
+  EXPECT_EQ(RunDatabaseCheck(&o, Progress, 0), 1u);
+  EXPECT_EQ(fixes, std::vector<std::string>{"Removed files left by an interrupted compaction"});
+  EXPECT_FALSE(Exists(Data(old + ".TXT")));
+  EXPECT_FALSE(Exists(Data(old + ".THD")));
+  EXPECT_EQ(Slurp(Data(now + ".BAK")), "backup");
+  EXPECT_EQ(CONFERENCEFROMTOPIC(t)->rec.wTopics, 1u);
+  EXPECT_EQ(Texts(Find("Conf", "Topic")), (std::map<DWORD, std::string>{{1, "text 1"}, {3, "text 3"}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CheckTest, RebuildKeepsTwoFilesWithTheSameNamesAsTwoTopics) {
+  HCONF c = CREATECONFERENCE("Conf");
+  HTOPIC a = CREATETOPIC(c, "same");
+  HTOPIC b = CREATETOPIC(c, "other");
+  Store(a, 1, 0, "text of the first");
+  Store(b, 1, 0, "text of the second, longer");
+  std::string bb = b->rec.szFileName;
+  ASSERT_TRUE(SaveDatabase());
+  FreeDatabase();
+  // The second file's header names the first topic.
+  std::string txt = Slurp(Data(bb + ".TXT"));
+  std::string name(80, '\0');
+  memcpy(&name[0], "same", 4);
+  txt.replace(18, 80, name);
+  Put(Data(bb + ".TXT"), txt);
+  std::filesystem::remove(Data("DATABASE.DAT"));
+  ASSERT_TRUE(LoadDatabase());
+  boxAnswer = 6;
+  ASSERT_TRUE(RebuildDatabase(0));
+  HCONF r = OPENCONFERENCE("Conf");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->rec.wTopics, 2u);
+  std::set<std::string> seen;
+  for (HTOPIC t = r->lpFirstTopic; t; t = t->lpNext) {
+    EXPECT_STREQ(t->rec.szName, "same");
+    seen.insert(Texts(t)[1]);
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"text of the first", "text of the second, longer"}));
+  ExpectCountsExact();
+}
+
+}  // namespace

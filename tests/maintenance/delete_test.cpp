@@ -245,3 +245,53 @@ TEST_F(DeleteTest, SettingsOfTopicsAndConferences) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeleteTest, AFailedRecordLockKeepsTheSlotAndTheMessageComesBack) {
+  HTOPIC t = CREATETOPIC(CREATECONFERENCE("C"), "t");
+  Store(t, 1, 0, "one");
+  Store(t, 2, 0, "two");
+  ASSERT_TRUE(SaveDatabase());
+  ASSERT_TRUE(LoadTopicMsgs(t, TRUE));
+  CloseThdFile();
+  platform::faults::FailNth(platform::faults::Op::Open, 1);
+  EXPECT_TRUE(DELETEMSG(GETMSG(t->lpFirstMsg, 2)));
+  platform::faults::Reset();
+  EXPECT_EQ(GETMSG(t->lpFirstMsg, 2), nullptr);
+  EVENTLOGREC r;
+  ASSERT_GE(GETNEXTEVENTLOGITEM(0, 0, &r), 0);
+  EXPECT_NE(std::string(r.szText).find("File open failure"), std::string::npos) << r.szText;
+  ASSERT_TRUE(SaveDatabase());
+  Reload();
+  HTOPIC r2 = Find("C", "t");
+  ASSERT_TRUE(LoadTopicMsgs(r2, TRUE));
+  EXPECT_NE(GETMSG(r2->lpFirstMsg, 2), nullptr);
+  ExpectCountsExact();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeleteTest, DeleteTopicWhoseIndexSaveFailsIsSavedLater) {
+  HCONF c = CREATECONFERENCE("C");
+  HTOPIC keep = CREATETOPIC(c, "keep");
+  HTOPIC gone = CREATETOPIC(c, "gone");
+  Store(keep, 1, 0, "k");
+  Store(gone, 1, 0, "g");
+  ASSERT_TRUE(SaveDatabase());
+  std::string dat = Slurp(Data("DATABASE.DAT"));
+  platform::faults::FailNth(platform::faults::Op::Rename, 1);
+  EXPECT_TRUE(DELETETOPIC(gone));
+  platform::faults::Reset();
+  EXPECT_EQ(Slurp(Data("DATABASE.DAT")), dat) << "the old index stays whole";
+  EXPECT_TRUE(fDatabaseDirty);
+  ASSERT_TRUE(SaveDatabase());
+  Reload();
+  EXPECT_EQ(Find("C", "gone"), nullptr);
+  EXPECT_EQ(Texts(Find("C", "keep"))[1], "k");
+  ExpectCountsExact();
+}
+
+}  // namespace

@@ -338,3 +338,45 @@ TEST_F(PurgeTest, PurgeRewriteFailuresKeepTheOldThd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PurgeTest, PurgeOfEverythingStopsAfterTheConferenceOfTheStop) {
+  FiveMessages();
+  HTOPIC second = CREATETOPIC(conf_, "Second");
+  Store(second, 1, 0, "x");
+  HTOPIC other = CREATETOPIC(CREATECONFERENCE("Zulu"), "z");
+  Store(other, 1, 0, "z");
+  MARKMSGDELETE(Msg(20), 1);
+  for (HTOPIC t : {t_, second, other}) t->rec.po = PURGEOPTIONS{PO_DELETEDONLY, 0, 0};
+  MARKMSGDELETE(GETMSG(other->lpFirstMsg, 1), 1);
+  static int topics;
+  topics = 0;
+  auto stopAtSecond = [](int phase, PURGEPROGRESS FAR*) -> BOOL {
+    if (phase == PP_TOPIC && ++topics == 2) fPurgeStop = TRUE;
+    return !fPurgeStop;
+  };
+  EXPECT_TRUE(PurgeWithProgress(0, nullptr, stopAtSecond));
+  EXPECT_EQ(topics, 2);
+  EXPECT_EQ(OnDisk(), "10 11:1 12:1 21");
+  HTOPIC z = Find("Zulu", "z");
+  ASSERT_TRUE(LoadTopicMsgs(z, TRUE));
+  EXPECT_NE(GETMSG(z->lpFirstMsg, 1), nullptr) << "the next conference was not purged";
+  EXPECT_EQ(CountAllTopics(), 3u);
+}
+
+TEST_F(PurgeTest, CompactAllTopicsAsksFirst) {
+  FiveMessages();
+  DELETEMSG(Msg(10));
+  std::string base = t_->rec.szFileName;
+  boxAnswer = 7;  // IDNO
+  EXPECT_FALSE(CompactAllTopics(0, nullptr));
+  EXPECT_STREQ(t_->rec.szFileName, base.c_str());
+  EXPECT_EQ(boxes.back().first, "Compact all topics. Are you sure ?");
+  boxAnswer = 6;
+  EXPECT_TRUE(CompactAllTopics(0, nullptr));
+  EXPECT_STRNE(t_->rec.szFileName, base.c_str());
+  EXPECT_EQ(Texts(t_).size(), 4u);
+}
+
+}  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CrashTest : public OutBasketTest {
+class OutBasketCrashTest : public OutBasketTest {
  protected:
   void SetUp() override {
     OutBasketTest::SetUp();
@@ -66,7 +66,7 @@ class CrashTest : public OutBasketTest {
   std::string data_, snapshot_;
 };
 
-TEST_F(CrashTest, PutNewObject) {
+TEST_F(OutBasketCrashTest, PutNewObject) {
   RunAtEveryCrashPoint("PUTOBJECT", [] {
     SAYOBJ s;
     BuildSayObject(&s, "vab", "chat", "New");
@@ -74,7 +74,7 @@ TEST_F(CrashTest, PutNewObject) {
   });
 }
 
-TEST_F(CrashTest, ReplaceObject) {
+TEST_F(OutBasketCrashTest, ReplaceObject) {
   RunAtEveryCrashPoint("PUTOBJECT replace", [] {
     MAILOBJ m;
     BuildMailObject(&m, "bob", "", "Edited", "", 0);
@@ -82,18 +82,18 @@ TEST_F(CrashTest, ReplaceObject) {
   });
 }
 
-TEST_F(CrashTest, RemoveObject) {
+TEST_F(OutBasketCrashTest, RemoveObject) {
   RunAtEveryCrashPoint("REMOVEOBJECT", [] { REMOVEOBJECT(GETOUTBASKETOBJECT(GETOUTBASKETOBJECT(0))); });
 }
 
-TEST_F(CrashTest, RemoveTheLastObject) {
+TEST_F(OutBasketCrashTest, RemoveTheLastObject) {
   // The last removal deletes both files.
   while (GETOBJECTCOUNT() > 1) ASSERT_TRUE(REMOVEOBJECT(GETOUTBASKETOBJECT(0)));
   ASSERT_NE(Text(GETOUTBASKETOBJECT(0)), "<none>");
   RunAtEveryCrashPoint("REMOVEOBJECT of the last", [] { REMOVEOBJECT(GETOUTBASKETOBJECT(0)); });
 }
 
-TEST_F(CrashTest, SuccessRemoval) {
+TEST_F(OutBasketCrashTest, SuccessRemoval) {
   RunAtEveryCrashPoint("RemoveSucceededObjects", [] {
     BeginScriptGeneration();
     for (HOBJECT h = GETOUTBASKETOBJECT(0); h; h = GETOUTBASKETOBJECT(h)) MarkObjectCarried(h);
@@ -101,7 +101,7 @@ TEST_F(CrashTest, SuccessRemoval) {
   });
 }
 
-TEST_F(CrashTest, StartUpCompaction) {
+TEST_F(OutBasketCrashTest, StartUpCompaction) {
   // Leave texts to reclaim: an edited comment and a removed mail.
   COMMENTOBJ c1 = Comment(1);
   ASSERT_NE(PUTOBJECT(GETOUTBASKETOBJECT(0), &c1, "first comment, edited\r\n"), nullptr);

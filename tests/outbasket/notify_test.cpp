@@ -4,7 +4,7 @@
 
 namespace {
 
-class NotifyTest : public OutBasketTest {
+class OutBasketNotifyTest : public OutBasketTest {
  protected:
   void SetUp() override {
     OutBasketTest::SetUp();
@@ -24,7 +24,7 @@ class NotifyTest : public OutBasketTest {
   std::unique_ptr<testkit::UserSession> session_;
 };
 
-TEST_F(NotifyTest, FrameHearsOfEveryChange) {
+TEST_F(OutBasketNotifyTest, FrameHearsOfEveryChange) {
   testkit::MessageSpy spy;
   spy.Watch(hwndFrame);
   COMMENTOBJ c = Comment(1);

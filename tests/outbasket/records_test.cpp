@@ -74,9 +74,9 @@ std::string Build(const Built& b) {
   return std::string(reinterpret_cast<char*>(buf), size);
 }
 
-using RecordsTest = OutBasketTest;
+using ObjectRecordsTest = OutBasketTest;
 
-TEST_F(RecordsTest, EveryTypeBuildsTheBytesOfItsLayout) {
+TEST_F(ObjectRecordsTest, EveryTypeBuildsTheBytesOfItsLayout) {
   ASSERT_EQ(AllTypes().size(), 39u);
   for (const auto& b : AllTypes()) {
     std::string want = FixtureBytes("records.hex", std::to_string(b.type));
@@ -86,7 +86,7 @@ TEST_F(RecordsTest, EveryTypeBuildsTheBytesOfItsLayout) {
   }
 }
 
-TEST_F(RecordsTest, EveryTypeSurvivesTheFilesByteForByte) {
+TEST_F(ObjectRecordsTest, EveryTypeSurvivesTheFilesByteForByte) {
   std::vector<std::string> built;
   for (const auto& b : AllTypes()) {
     built.push_back(Build(b));
@@ -106,7 +106,7 @@ TEST_F(RecordsTest, EveryTypeSurvivesTheFilesByteForByte) {
   EXPECT_EQ(i, built.size());
 }
 
-TEST_F(RecordsTest, StringsAreCutToTheirFields) {
+TEST_F(ObjectRecordsTest, StringsAreCutToTheirFields) {
   COMMENTOBJ c;
   BuildCommentObject(&c, "a-conference-name-longer-than-fifteen", "t", 5);
   EXPECT_EQ(std::string(c.szConference), "a-conference-n");  // 14 characters and the NUL
@@ -117,7 +117,7 @@ TEST_F(RecordsTest, StringsAreCutToTheirFields) {
   EXPECT_EQ(memcmp(&c, &d, sizeof c), 0);
 }
 
-TEST_F(RecordsTest, StoreFilesReadAndWriteByteExact) {
+TEST_F(ObjectRecordsTest, StoreFilesReadAndWriteByteExact) {
   Put(Data(OUTBASKET_IDX), FixtureBytes("store.hex", "idx"));
   Put(Data(OUTBASKET_TXT), FixtureBytes("store.hex", "txt"));
   // External communications: the download's unavailable mark stands.
@@ -142,7 +142,7 @@ TEST_F(RecordsTest, StoreFilesReadAndWriteByteExact) {
   EXPECT_EQ(Slurp(Data(OUTBASKET_TXT)), FixtureBytes("store.hex", "txt"));
 }
 
-TEST_F(RecordsTest, RowTexts) {
+TEST_F(ObjectRecordsTest, RowTexts) {
   struct Case {
     std::function<void(BYTE*)> build;
     const char* want;
@@ -193,7 +193,7 @@ TEST_F(RecordsTest, RowTexts) {
   }
 }
 
-TEST_F(RecordsTest, ChecksFindBadRecords) {
+TEST_F(ObjectRecordsTest, ChecksFindBadRecords) {
   COMMENTOBJ c = Comment(5);
   auto* p = reinterpret_cast<BYTE*>(&c);
   EXPECT_EQ(CheckObjectRecord(p, sizeof c), OC_OK);
@@ -213,7 +213,7 @@ TEST_F(RecordsTest, ChecksFindBadRecords) {
   EXPECT_EQ(strlen(c.szTopic), 77u);
 }
 
-TEST_F(RecordsTest, TypeTableGroupsAndExternalUse) {
+TEST_F(ObjectRecordsTest, TypeTableGroupsAndExternalUse) {
   // Success groups and external use as the service needs them.
   const int batch[] = {1, 2, 4, 6, 8, 9, 10, 12, 22, 25, 27, 32, 33};
   const int external[] = {0, 1, 2, 3, 4, 6, 8, 9, 10, 12, 19, 22, 25, 27, 32, 33};

@@ -5,9 +5,9 @@
 
 namespace {
 
-using StoreTest = OutBasketTest;
+using OutBasketStoreTest = OutBasketTest;
 
-TEST_F(StoreTest, QueuedObjectsPersistWithTheirTexts) {
+TEST_F(OutBasketStoreTest, QueuedObjectsPersistWithTheirTexts) {
   COMMENTOBJ c = Comment(10);
   MAILOBJ m = Mail("bob");
   HOBJECT a = PUTOBJECT(0, &c, "first\r\n");
@@ -26,7 +26,7 @@ TEST_F(StoreTest, QueuedObjectsPersistWithTheirTexts) {
   EXPECT_EQ(Text(GETOUTBASKETOBJECT(0)), "first\r\n");
 }
 
-TEST_F(StoreTest, FindMatchesTypeAndBodyButNotTextOrHeader) {
+TEST_F(OutBasketStoreTest, FindMatchesTypeAndBodyButNotTextOrHeader) {
   COMMENTOBJ c = Comment(10);
   HOBJECT a = PUTOBJECT(0, &c, "one text");
   ASSERT_NE(a, nullptr);
@@ -48,7 +48,7 @@ TEST_F(StoreTest, FindMatchesTypeAndBodyButNotTextOrHeader) {
   EXPECT_EQ(FINDOBJECT(&j), nullptr);
 }
 
-TEST_F(StoreTest, ReplaceKeepsHoldKeepPlaceAndSuccessId) {
+TEST_F(OutBasketStoreTest, ReplaceKeepsHoldKeepPlaceAndSuccessId) {
   DOWNLOADOBJ d1 = Download("a.zip");
   SAYOBJ s;
   BuildSayObject(&s, "vab", "chat", "Title");
@@ -75,7 +75,7 @@ TEST_F(StoreTest, ReplaceKeepsHoldKeepPlaceAndSuccessId) {
   EXPECT_EQ(Text(r), "new text");
 }
 
-TEST_F(StoreTest, BadRecordsAreRefusedAndNothingChanges) {
+TEST_F(OutBasketStoreTest, BadRecordsAreRefusedAndNothingChanges) {
   COMMENTOBJ good = Comment(1);
   HOBJECT h = PUTOBJECT(0, &good, "keep me");
   ASSERT_NE(h, nullptr);
@@ -106,7 +106,7 @@ TEST_F(StoreTest, BadRecordsAreRefusedAndNothingChanges) {
   EXPECT_NE(Events().find("refused"), std::string::npos);
 }
 
-TEST_F(StoreTest, TextWriteFailureFailsPutAndKeepsTheOldSet) {
+TEST_F(OutBasketStoreTest, TextWriteFailureFailsPutAndKeepsTheOldSet) {
   COMMENTOBJ c = Comment(1);
   ASSERT_NE(PUTOBJECT(0, &c, "old"), nullptr);
   auto before = Items();
@@ -143,7 +143,7 @@ TEST_F(StoreTest, TextWriteFailureFailsPutAndKeepsTheOldSet) {
   EXPECT_EQ(Items(), before);
 }
 
-TEST_F(StoreTest, RemoveAndTheLastRemovalDeletesBothFiles) {
+TEST_F(OutBasketStoreTest, RemoveAndTheLastRemovalDeletesBothFiles) {
   COMMENTOBJ c = Comment(1);
   MAILOBJ m = Mail("bob");
   HOBJECT a = PUTOBJECT(0, &c, "a");
@@ -160,7 +160,7 @@ TEST_F(StoreTest, RemoveAndTheLastRemovalDeletesBothFiles) {
   EXPECT_EQ(GETOBJECTCOUNT(), 0);
 }
 
-TEST_F(StoreTest, RemoveThatCannotSaveReportsFailureAndRetries) {
+TEST_F(OutBasketStoreTest, RemoveThatCannotSaveReportsFailureAndRetries) {
   COMMENTOBJ c = Comment(1);
   MAILOBJ m = Mail("bob");
   HOBJECT a = PUTOBJECT(0, &c, "a");
@@ -175,7 +175,7 @@ TEST_F(StoreTest, RemoveThatCannotSaveReportsFailureAndRetries) {
   EXPECT_EQ(Text(GETOUTBASKETOBJECT(0)), "b");
 }
 
-TEST_F(StoreTest, SuccessIdsByGroup) {
+TEST_F(OutBasketStoreTest, SuccessIdsByGroup) {
   DOWNLOADOBJ d1 = Download("a.zip"), d2 = Download("b.zip");
   MAILOBJ m = Mail("bob");
   COMMENTOBJ c = Comment(1);
@@ -205,7 +205,7 @@ TEST_F(StoreTest, SuccessIdsByGroup) {
 
 // The connect run as far as the out-basket sees it: the generator writes a script
 // and marks what it carried, the script's success lines remove it.
-struct Flow : StoreTest {
+struct SuccessFlowTest : OutBasketStoreTest {
   HOBJECT Queue(DWORD n, const char* text = "text") {
     COMMENTOBJ c = Comment(n);
     return PUTOBJECT(0, &c, text);
@@ -222,7 +222,7 @@ struct Flow : StoreTest {
   }
 };
 
-TEST_F(Flow, SuccessRemovesWhatTheScriptCarriedAndNothingElse) {
+TEST_F(SuccessFlowTest, SuccessRemovesWhatTheScriptCarriedAndNothingElse) {
   HOBJECT plain = Queue(1), held = Queue(2), kept = Queue(3), unavailable = Queue(4), edited = Queue(5);
   SetFlags(held, OF_HOLD);
   SetFlags(kept, OF_KEEP);
@@ -244,13 +244,13 @@ TEST_F(Flow, SuccessRemovesWhatTheScriptCarriedAndNothingElse) {
   EXPECT_EQ(GETOBJECTCOUNT(), 2);
 }
 
-TEST_F(Flow, NoScriptWrittenMeansNothingIsRemoved) {
+TEST_F(SuccessFlowTest, NoScriptWrittenMeansNothingIsRemoved) {
   Queue(1);
   EXPECT_TRUE(RemoveSucceededObjects(SG_BATCH));
   EXPECT_EQ(GETOBJECTCOUNT(), 1);
 }
 
-TEST_F(Flow, ObjectQueuedOnlineWaitsForTheNextSession) {
+TEST_F(SuccessFlowTest, ObjectQueuedOnlineWaitsForTheNextSession) {
   Queue(1);
   GenerateScript();
   fInSession = TRUE;
@@ -272,7 +272,7 @@ TEST_F(Flow, ObjectQueuedOnlineWaitsForTheNextSession) {
   EXPECT_FALSE(Exists(Data(OUTBASKET_IDX)));
 }
 
-TEST_F(StoreTest, ExternalCommunicationsGreyWhatNeedsTheProgramsOwn) {
+TEST_F(OutBasketStoreTest, ExternalCommunicationsGreyWhatNeedsTheProgramsOwn) {
   DOWNLOADOBJ d = Download("a.zip");
   MAILOBJ m = Mail("bob");
   HOBJECT hd = PUTOBJECT(0, &d, nullptr), hm = PUTOBJECT(0, &m, "x");
@@ -288,7 +288,7 @@ TEST_F(StoreTest, ExternalCommunicationsGreyWhatNeedsTheProgramsOwn) {
   for (HOBJECT h = GETOUTBASKETOBJECT(0); h; h = GETOUTBASKETOBJECT(h)) EXPECT_EQ(Flags(h), 0);
 }
 
-TEST_F(StoreTest, CompactionAtStartRenumbersFromZero) {
+TEST_F(OutBasketStoreTest, CompactionAtStartRenumbersFromZero) {
   COMMENTOBJ c1 = Comment(1), c2 = Comment(2), c3 = Comment(3);
   HOBJECT a = PUTOBJECT(0, &c1, "aaaa");
   HOBJECT b = PUTOBJECT(0, &c2, "bbbbbbbb");
@@ -312,7 +312,7 @@ TEST_F(StoreTest, CompactionAtStartRenumbersFromZero) {
   EXPECT_EQ(std::filesystem::last_write_time(Data(OUTBASKET_IDX)), mtime);
 }
 
-TEST_F(StoreTest, FailedCompactionKeepsTheOldPair) {
+TEST_F(OutBasketStoreTest, FailedCompactionKeepsTheOldPair) {
   COMMENTOBJ c1 = Comment(1), c2 = Comment(2);
   HOBJECT a = PUTOBJECT(0, &c1, "first");
   PUTOBJECT(0, &c2, "second");
@@ -339,7 +339,7 @@ TEST_F(StoreTest, FailedCompactionKeepsTheOldPair) {
   }
 }
 
-TEST_F(StoreTest, LoadDropsABadTailAndKeepsItAside) {
+TEST_F(OutBasketStoreTest, LoadDropsABadTailAndKeepsItAside) {
   COMMENTOBJ c1 = Comment(1), c2 = Comment(2);
   PUTOBJECT(0, &c1, "one");
   PUTOBJECT(0, &c2, "two");
@@ -371,7 +371,7 @@ TEST_F(StoreTest, LoadDropsABadTailAndKeepsItAside) {
   }
 }
 
-TEST_F(StoreTest, LoadHoldsAnObjectWhoseTextIsMissing) {
+TEST_F(OutBasketStoreTest, LoadHoldsAnObjectWhoseTextIsMissing) {
   COMMENTOBJ c1 = Comment(1), c2 = Comment(2);
   PUTOBJECT(0, &c1, "one");
   PUTOBJECT(0, &c2, "two two");
@@ -386,7 +386,7 @@ TEST_F(StoreTest, LoadHoldsAnObjectWhoseTextIsMissing) {
   EXPECT_NE(Events().find("text lost"), std::string::npos);
 }
 
-TEST_F(StoreTest, LoadRecoversTheTextsOfAnInterruptedCompaction) {
+TEST_F(OutBasketStoreTest, LoadRecoversTheTextsOfAnInterruptedCompaction) {
   COMMENTOBJ c1 = Comment(1), c2 = Comment(2), c3 = Comment(3);
   HOBJECT a = PUTOBJECT(0, &c1, "first");
   PUTOBJECT(0, &c2, "second");
@@ -416,7 +416,7 @@ TEST_F(StoreTest, LoadRecoversTheTextsOfAnInterruptedCompaction) {
   EXPECT_FALSE(Exists(Data(OUTBASKET_NEW)));
 }
 
-TEST_F(StoreTest, ServiceScriptFileIsDeletedOnlyInTheScriptsDirectory) {
+TEST_F(OutBasketStoreTest, ServiceScriptFileIsDeletedOnlyInTheScriptsDirectory) {
   std::string dir = base_ + "/c/TIVOR/SCRIPTS/";
   Put(dir + "SVC.001", "put \"x\"\r\n");
   Put(dir + "SVC.002", "put \"y\"\r\n");
@@ -448,7 +448,7 @@ TEST_F(StoreTest, ServiceScriptFileIsDeletedOnlyInTheScriptsDirectory) {
   EXPECT_TRUE(Exists(dir + "RUN.001"));
 }
 
-TEST_F(StoreTest, EnumerationInfoAndTexts) {
+TEST_F(OutBasketStoreTest, EnumerationInfoAndTexts) {
   EXPECT_EQ(GETOUTBASKETOBJECT(0), nullptr);
   MAILOBJ m = Mail("bob");
   HOBJECT h = PUTOBJECT(0, &m, "body");
@@ -466,7 +466,7 @@ TEST_F(StoreTest, EnumerationInfoAndTexts) {
 
 namespace {
 
-TEST_F(StoreTest, OutOfMemoryQueuesNothingAndAPartialLoadWritesNothing) {
+TEST_F(OutBasketStoreTest, OutOfMemoryQueuesNothingAndAPartialLoadWritesNothing) {
   COMMENTOBJ c1 = Comment(1), c2 = Comment(2), c3 = Comment(3);
   PUTOBJECT(0, &c1, "one");
   PUTOBJECT(0, &c2, "two");
@@ -489,7 +489,7 @@ TEST_F(StoreTest, OutOfMemoryQueuesNothingAndAPartialLoadWritesNothing) {
   EXPECT_EQ(GETOBJECTCOUNT(), 2);
 }
 
-TEST_F(StoreTest, BoxesOfTheStore) {
+TEST_F(OutBasketStoreTest, BoxesOfTheStore) {
   struct Box {
     std::string text;
     UINT style;

@@ -1,6 +1,7 @@
 // EDIT: the EM_ messages in their Win16 packing, notifications, limits, the
 // private heap, undo, the clipboard, styles and keys.
 #include "controls_fixture.h"
+#include "testkit/screen_kit.h"
 
 using namespace ctltest;
 
@@ -38,7 +39,7 @@ TEST_F(EditTest, MessageNumbersArePackedTheWin16Way) {
       {MAKELONG(5, 2), MAKELONG(2, 5)},       // answered low to high
       {MAKELONG(0, 0xFFFF), MAKELONG(0, 11)},  // -1: to the end
       {MAKELONG(3, 400), MAKELONG(3, 11)},     // clamped
-      {MAKELONG(0xFFFF, 0), MAKELONG(3, 3)},   // start -1: nothing selected, the caret stays
+      {MAKELONG(0xFFFF, 0), MAKELONG(11, 11)},  // start -1: nothing selected, the caret (at the end) stays
   };
   for (const Case& c : cases) {
     S(e, EM_SETSEL, 0, c.set);
@@ -91,6 +92,67 @@ TEST_F(EditTest, MultiLineLinesIndexesAndLengths) {
   EXPECT_EQ(S(e, EM_GETFIRSTVISIBLELINE), 0);
 }
 
+TEST_F(EditTest, VerticalBarRunsZeroToHundredAndHidesWhenAllFits) {
+  HWND e = Make("EDIT", ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, 56, 10, 10, 300, 100, "short");
+  EXPECT_FALSE(GetWindowLong(e, GWL_STYLE) & WS_VSCROLL);
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "line " + std::to_string(i) + "\r\n";
+  S(e, WM_SETTEXT, 0, LPARAM(text.c_str()));
+  EXPECT_TRUE(GetWindowLong(e, GWL_STYLE) & WS_VSCROLL);
+  int mn = -1, mx = -1;
+  GetScrollRange(e, SB_VERT, &mn, &mx);
+  EXPECT_EQ(mn, 0);
+  EXPECT_EQ(mx, 100);
+  EXPECT_EQ(S(e, EM_GETTHUMB), 0);
+  S(e, EM_LINESCROLL, 0, MAKELONG(100, 0));
+  EXPECT_EQ(S(e, EM_GETTHUMB), 100);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 100);
+  // The thumb dragged to the middle shows the middle of the text.
+  S(e, WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(50, 0));
+  int first = int(S(e, EM_GETFIRSTVISIBLELINE));
+  int over = int(S(e, EM_GETLINECOUNT)) - 100 / 16;
+  EXPECT_NEAR(first, over / 2, 3);
+  // A range the program set stays while the text scrolls.
+  SetScrollRange(e, SB_VERT, 0, 100, FALSE);
+  S(e, EM_LINESCROLL, 0, MAKELONG(WORD(-3), 0));
+  GetScrollRange(e, SB_VERT, &mn, &mx);
+  EXPECT_EQ(mx, 100);
+}
+
+TEST_F(EditTest, WithoutAutoScrollTypingStopsAtTheEdges) {
+  // A single line without ES_AUTOHSCROLL takes what fits its width.
+  HWND one = Make("EDIT", 0, 57, 10, 10, 40, 24);
+  SetFocus(one);
+  parent_.notes.clear();
+  testkit::TypeText("MMMMMMMMMMMMMMMMMMMM");
+  testkit::Pump();
+  int kept = GetWindowTextLength(one);
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, 20);
+  std::vector<int> codes = parent_.codes(one);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), EN_MAXTEXT), codes.end());
+  // A multi-line edit without ES_AUTOVSCROLL takes no line past its bottom.
+  HWND multi = Make("EDIT", ES_MULTILINE, 58, 10, 40, 200, 40);
+  SetFocus(multi);
+  for (int i = 0; i < 10; ++i) {
+    testkit::TypeText("x");
+    testkit::Key(VK_RETURN);
+  }
+  testkit::Pump();
+  EXPECT_LT(SendMessage(multi, EM_GETLINECOUNT, 0, 0), 5);
+  EXPECT_GE(SendMessage(multi, EM_GETLINECOUNT, 0, 0), 2);
+  // With it, the text goes on.
+  HWND grows = Make("EDIT", ES_MULTILINE | ES_AUTOVSCROLL, 59, 220, 40, 200, 40);
+  SetFocus(grows);
+  for (int i = 0; i < 10; ++i) {
+    testkit::TypeText("x");
+    testkit::Key(VK_RETURN);
+  }
+  testkit::Pump();
+  EXPECT_EQ(SendMessage(grows, EM_GETLINECOUNT, 0, 0), 11);
+  EXPECT_GT(SendMessage(grows, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
 TEST_F(EditTest, WordWrapBreaksAtBlanksAndFmtLinesMarksSoftBreaks) {
   HWND e = Make("EDIT", ES_MULTILINE, 32, 10, 10, 80, 200);
   std::string text = "alpha beta gamma delta epsilon";
@@ -141,9 +203,7 @@ TEST_F(EditTest, PrivateHeapHoldsTheTextAndItsLimitHolds) {
   // A segment of 2 KB with a local heap, named as the control's instance.
   HGLOBAL seg = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2048);
   ASSERT_NE(seg, 0);
-  ASSERT_NE(GlobalLock(seg), nullptr);
   ASSERT_TRUE(LocalInit(UINT(seg), 0, 2047));
-  GlobalUnlock(seg);
   HWND e = Make("EDIT", ES_MULTILINE | ES_AUTOVSCROLL, 34, 10, 10, 300, 100, "seed", HINSTANCE(seg));
   ASSERT_NE(e, 0);
   HLOCAL h = HLOCAL(S(e, EM_GETHANDLE));
@@ -179,7 +239,30 @@ TEST_F(EditTest, PrivateHeapHoldsTheTextAndItsLimitHolds) {
   EXPECT_FALSE(S(e, WM_SETTEXT, 0, LPARAM(tooBig.c_str())));
   EXPECT_EQ(GetWindowTextLength(e), len);
   DestroyWindow(e);
-  GlobalFree(seg);
+  // The text went back to the heap; the segment is ours to free.
+  GlobalUnlock(seg);  // the lock LocalInit took
+  EXPECT_EQ(GlobalFree(seg), 0);
+}
+
+TEST_F(EditTest, DialogEditsGetSegmentsOfTheirOwnUnlessDsLocalEdit) {
+  DialogRegisterClasses();
+  ControlsRegisterClasses();
+  std::string big(40000, 'b');
+  struct Case {
+    DWORD dlgStyle;
+    bool bothFit;
+  };
+  for (Case c : {Case{0, true}, Case{DS_LOCALEDIT, false}}) {
+    HWND dlg = CreateWindow(WC_DIALOG, "", WS_POPUP | c.dlgStyle, 0, 0, 300, 200, top_, 0, 0, nullptr);
+    ASSERT_NE(dlg, 0);
+    HWND a = CreateWindow("EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 100, 50, dlg, HMENU(1), 0, nullptr);
+    HWND b = CreateWindow("EDIT", "", WS_CHILD | ES_MULTILINE, 0, 60, 100, 50, dlg, HMENU(2), 0, nullptr);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(SendMessage(a, WM_SETTEXT, 0, LPARAM(big.c_str())));
+    EXPECT_EQ(SendMessage(b, WM_SETTEXT, 0, LPARAM(big.c_str())) != 0, c.bothFit) << std::hex << c.dlgStyle;
+    EXPECT_EQ(GetWindowTextLength(a), 40000);
+    DestroyWindow(dlg);
+  }
 }
 
 TEST_F(EditTest, SetHandleAdoptsABlockOfTheHeap) {
@@ -333,6 +416,23 @@ TEST_F(EditTest, ClickPlacesTheCaretAndDragSelects) {
   EXPECT_EQ(DWORD(S(e, EM_GETSEL)), DWORD(MAKELONG(0, 10)));
 }
 
+TEST_F(EditTest, AlignmentPlacesTheCaret) {
+  struct Case {
+    DWORD style;
+    int minX, maxX;  // where the caret at the end of "ab" may be, in pixels
+  };
+  for (Case c : {Case{ES_LEFT, 0, 60}, Case{ES_CENTER, 100, 200}, Case{ES_RIGHT, 240, 300}}) {
+    HWND e = Make("EDIT", ES_MULTILINE | c.style, 61, 10, 10, 300, 60, "ab");
+    SetFocus(e);
+    SendMessage(e, EM_SETSEL, 0, MAKELONG(2, 2));
+    POINT p{};
+    GetCaretPos(&p);
+    EXPECT_GE(p.x, c.minX) << c.style;
+    EXPECT_LE(p.x, c.maxX) << c.style;
+    DestroyWindow(e);
+  }
+}
+
 TEST_F(EditTest, RectAndTabStops) {
   HWND e = Make("EDIT", ES_MULTILINE, 54, 10, 10, 300, 100, "a\tb");
   RECT r{};
@@ -346,6 +446,50 @@ TEST_F(EditTest, RectAndTabStops) {
   EXPECT_TRUE(S(e, EM_SETTABSTOPS, 1, LPARAM(tabs)));
   HWND single = Make("EDIT", 0, 55, 10, 120, 100, 24);
   EXPECT_FALSE(S(single, EM_SETTABSTOPS, 1, LPARAM(tabs)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditTest, SelectionShowsInTheHighlightColourOnlyWithFocusOrNoHideSel) {
+  struct Case {
+    DWORD style;
+    bool focus;
+    bool highlighted;
+  };
+  int id = 60;
+  for (Case c : {Case{0, true, true}, Case{0, false, false}, Case{ES_NOHIDESEL, false, true}}) {
+    HWND e = Make("EDIT", ES_AUTOHSCROLL | c.style, id++, 20, 20, 200, 24, "MMMMMMMM");
+    S(e, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
+    if (c.focus) SetFocus(e);
+    else SetFocus(top_);
+    UpdateWindow(e);
+    RECT r{};
+    S(e, EM_GETRECT, 0, LPARAM(&r));
+    // Count highlight pixels over the first characters.
+    int hits = 0;
+    for (int x = 2; x < 30; ++x)
+      for (int y = 2; y < 12; ++y) {
+        POINT p = At(e, x, y);
+        hits += testkit::ScreenPixel(p.x, p.y) == GetSysColor(COLOR_HIGHLIGHT);
+      }
+    EXPECT_EQ(hits > 50, c.highlighted) << std::hex << c.style << " focus " << c.focus << " hits " << hits;
+    DestroyWindow(e);
+  }
+  // Unselected text is ink on the window colour.
+  HWND e = Make("EDIT", ES_AUTOHSCROLL, 70, 20, 20, 200, 24, "MMMMMMMM");
+  UpdateWindow(e);
+  int ink = 0, hl = 0;
+  for (int x = 2; x < 40; ++x)
+    for (int y = 2; y < 14; ++y) {
+      POINT p = At(e, x, y);
+      COLORREF c = testkit::ScreenPixel(p.x, p.y);
+      ink += c == GetSysColor(COLOR_WINDOWTEXT);
+      hl += c == GetSysColor(COLOR_HIGHLIGHT);
+    }
+  EXPECT_GT(ink, 10);
+  EXPECT_EQ(hl, 0);
 }
 
 }  // namespace

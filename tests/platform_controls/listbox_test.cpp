@@ -363,6 +363,11 @@ TEST_F(ListBoxTest, DirectoryListThroughTheDosLayer) {
   all = Items(lb);
   EXPECT_EQ(std::find(all.begin(), all.end(), "a.txt"), all.end());
   EXPECT_NE(std::find(all.begin(), all.end(), "[sub]"), all.end());
+  S(lb, LB_RESETCONTENT);
+  S(lb, LB_DIR, DDL_DRIVES | DDL_EXCLUSIVE, LPARAM("*.*"));
+  all = Items(lb);
+  EXPECT_NE(std::find(all.begin(), all.end(), "[-c-]"), all.end());
+  EXPECT_EQ(std::find(all.begin(), all.end(), "[sub]"), all.end());
   unsetenv("TIVOR_DRIVE_C");
   platform::config::Reload();
   platform::dos::ResetForTests();

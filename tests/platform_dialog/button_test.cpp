@@ -220,6 +220,31 @@ TEST_F(Buttons, PushButtonAndBlackRectangleDrawTheirColours) {
   EXPECT_EQ(testkit::ScreenPixel(so.x + 15, so.y + 10), GetSysColor(COLOR_WINDOWFRAME));
 }
 
+TEST_F(Buttons, CheckBoxDrawsItsCheckInsideTheBox) {
+  HWND b = Make(BS_AUTOCHECKBOX, 10, 10, 60, "");
+  testkit::Pump();
+  POINT o{0, 0};
+  ClientToScreen(b, &o);
+  RECT rc;
+  GetClientRect(b, &rc);
+  int top = o.y + (rc.bottom - 13) / 2;
+  auto inkInBox = [&] {
+    testkit::Image img = testkit::ScreenImage();
+    int n = 0;
+    for (int y = top + 2; y < top + 11; ++y)
+      for (int x = o.x + 2; x < o.x + 11; ++x) n += img.Rgb(x, y) != GetSysColor(COLOR_WINDOW);
+    return n;
+  };
+  EXPECT_EQ(inkInBox(), 0);
+  SendMessage(b, BM_SETCHECK, 1, 0);
+  testkit::Pump();
+  EXPECT_GT(inkInBox(), 8) << "the cross of a checked box";
+  EXPECT_EQ(testkit::ScreenPixel(o.x, top + 6), GetSysColor(COLOR_WINDOWFRAME)) << "the box's frame";
+  SendMessage(b, BM_SETCHECK, 0, 0);
+  testkit::Pump();
+  EXPECT_EQ(inkInBox(), 0);
+}
+
 TEST_F(Buttons, StaticIsTransparentToTheDialogManagerAndHoldsAnIcon) {
   HWND s = CreateWindow("STATIC", "&Label", WS_CHILD | WS_VISIBLE | SS_LEFT, 10, 10, 80, 20, parent, HMENU(5), inst,
                         nullptr);

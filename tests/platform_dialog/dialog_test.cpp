@@ -133,6 +133,22 @@ TEST_F(Creation, PopupIsPlacedFromTheOwnersClientOriginAndSystemFontWithoutSetFo
   EXPECT_EQ(c.y, o.y + r.top);
 }
 
+TEST_F(Creation, TemplateMenuGoesOnTheDialogOutsideItsClientArea) {
+  HWND dlg = CreateDialog(inst, MAKEINTRESOURCE(IDD_WITHMENU), owner, RecordingProc);
+  ASSERT_NE(dlg, 0);
+  HMENU m = GetMenu(dlg);
+  ASSERT_NE(m, 0);
+  EXPECT_EQ(GetMenuItemCount(m), 2);
+  EXPECT_EQ(GetMenuItemID(m, 1), 301u);
+  DWORD units = GetDialogBaseUnits();
+  RECT cr;
+  GetClientRect(dlg, &cr);
+  EXPECT_EQ(cr.right, MulDiv(120, LOWORD(units), 4));
+  EXPECT_EQ(cr.bottom, MulDiv(60, HIWORD(units), 8)) << "the bar is outside the template's size";
+  DestroyWindow(dlg);
+  EXPECT_FALSE(IsMenu(m)) << "the dialog's menu goes with it";
+}
+
 TEST_F(Creation, WindowBytesHoldResultUserValueAndProcedure) {
   HWND dlg = Keys();
   ASSERT_NE(dlg, 0);

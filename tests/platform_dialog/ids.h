@@ -2,6 +2,7 @@
 #define IDD_KEYS 100
 #define IDD_BROKEN 101
 #define IDD_PLAIN 102
+#define IDD_WITHMENU 103
 #define IDC_NAMELBL 200
 #define IDC_NAME 201
 #define IDC_FIRST 202

@@ -162,6 +162,33 @@ TEST_F(DialogKeys, DialogBoxRunsUntilEndDialogWithItsOwnerDisabled) {
   EXPECT_TRUE(script.Done());
 }
 
+HWND g_endedAtOnce = 0;
+BOOL CALLBACK EndAtOnceProc(HWND h, UINT msg, WPARAM, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    g_endedAtOnce = h;
+    EndDialog(h, int(lp));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(DialogKeys, EndDialogInInitDialogReturnsWithoutShowingOrWaiting) {
+  testkit::ModalScript script;
+  bool idled = false;
+  script.Then(MSGF_DIALOGBOX, [&] {
+    idled = true;
+    return 0;
+  });
+  testkit::MessageSpy spy;
+  EXPECT_EQ(DialogBoxParam(inst, MAKEINTRESOURCE(IDD_KEYS), owner, EndAtOnceProc, 77), 77);
+  EXPECT_FALSE(idled);
+  for (const auto& r : spy.Records())
+    EXPECT_FALSE(r.hwnd == g_endedAtOnce && r.msg == WM_SHOWWINDOW && r.wParam) << "the dialog was never shown";
+  EXPECT_NE(g_endedAtOnce, 0);
+  EXPECT_FALSE(IsWindow(g_endedAtOnce));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
 TEST_F(DialogKeys, ModalLoopAndIsDialogMessageCallTheMessageFilter) {
   g_filtered.clear();
   HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, FilterHook, 0, GetCurrentTask());

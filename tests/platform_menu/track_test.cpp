@@ -72,6 +72,24 @@ TEST_F(Tracking, AltThenArrowsAndEnterChooseAnItem) {
   EXPECT_TRUE(script.Done());
 }
 
+TEST_F(Tracking, F10OpensTheBarAndAltAgainClosesIt) {
+  testkit::ModalScript script;
+  Script(script, {[] { Key(VK_DOWN); }, [] { Key(VK_RETURN); }});
+  Key(VK_F10);
+  testkit::Pump();
+  EXPECT_EQ(Commands(), std::vector<WPARAM>{IDM_OPEN});
+
+  Seen().clear();
+  testkit::ModalScript again;
+  Script(again, {[] { Key(VK_MENU); }});
+  Key(VK_MENU);
+  testkit::Pump();
+  EXPECT_TRUE(again.Done());
+  EXPECT_TRUE(Commands().empty());
+  ASSERT_FALSE(Seen().empty());
+  EXPECT_EQ(Seen().back().lp, MAKELPARAM(0xFFFF, 0));
+}
+
 TEST_F(Tracking, GreyedItemIsSelectableButGivesNoCommandAndEscClosesLevelByLevel) {
   testkit::ModalScript script;
   Script(script, {[] { Key(VK_UP); }, [] { Key(VK_RETURN); }, [] { Key(VK_ESCAPE); }, [] { Key(VK_ESCAPE); }});
@@ -167,7 +185,7 @@ TEST_F(Tracking, MouseOpensFromTheBarAndChoosesFromThePopup) {
   int border = GetSystemMetrics(SM_CXBORDER);
   testkit::ModalScript script;
   // The popup of "File" hangs from the bar's bottom at the item's left edge.
-  Script(script, {[] {}, [&] { testkit::Click(o.x + 10, barTop + row + border + row + row / 2); }});
+  Script(script, {[&] { testkit::Click(o.x + 10, barTop + row + border + row + row / 2); }});
   testkit::ButtonDown(o.x + 5, barTop + row / 2);
   testkit::ButtonUp(o.x + 5, barTop + row / 2);
   testkit::Pump();
@@ -177,10 +195,22 @@ TEST_F(Tracking, MouseOpensFromTheBarAndChoosesFromThePopup) {
     if (g.msg == WM_MENUSELECT && g.wp == IDM_SAVE) mouseSelect = LOWORD(g.lp) & MF_MOUSESELECT;
   EXPECT_TRUE(mouseSelect);
 
+  // A command on the bar is chosen by the click itself.
+  Seen().clear();
+  HDC dc = GetDC(0);
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  int pad = LOWORD(GetTextExtent(dc, "n", 1));
+  int aboutX = o.x + LOWORD(GetTextExtent(dc, "File", 4)) + LOWORD(GetTextExtent(dc, "View", 4)) + 4 * pad + 5;
+  SelectObject(dc, oldFont);
+  ReleaseDC(0, dc);
+  testkit::Click(aboutX, barTop + row / 2);
+  testkit::Pump();
+  EXPECT_EQ(Commands(), std::vector<WPARAM>{IDM_ABOUT});
+
   // A click outside closes the menu with no command.
   Seen().clear();
   testkit::ModalScript outside;
-  Script(outside, {[] {}, [&] { testkit::Click(o.x + 300, o.y + 150); }});
+  Script(outside, {[&] { testkit::Click(o.x + 300, o.y + 150); }});
   testkit::ButtonDown(o.x + 5, barTop + row / 2);
   testkit::ButtonUp(o.x + 5, barTop + row / 2);
   testkit::Pump();
@@ -224,6 +254,25 @@ TEST_F(Tracking, AltSpaceOpensTheSystemMenuAndItsCommandIsASysCommand) {
   EXPECT_TRUE(sys);
   EXPECT_TRUE(IsIconic(frame));
   EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(Tracking, SystemMenuGreysWhatTheWindowCannotDo) {
+  HWND fixed = CreateWindow("Frame", "fixed", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 40, 40, 300, 200, 0,
+                            0, inst, nullptr);
+  SetActiveWindow(fixed);
+  testkit::ModalScript script;
+  Script(script, {[] { Key(VK_ESCAPE); }});
+  Alt(VK_SPACE);
+  testkit::Pump();
+  EXPECT_TRUE(script.Done());
+  HMENU sys = GetSystemMenu(fixed, FALSE);
+  struct Case {
+    UINT cmd;
+    UINT state;
+  } cases[] = {{SC_RESTORE, MF_GRAYED}, {SC_MOVE, 0},          {SC_SIZE, MF_GRAYED},
+               {SC_MINIMIZE, MF_GRAYED}, {SC_MAXIMIZE, MF_GRAYED}, {SC_CLOSE, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(GetMenuState(sys, c.cmd, MF_BYCOMMAND) & MF_GRAYED, c.state) << "command " << std::hex << c.cmd;
 }
 
 // ---- Accelerators ----

@@ -365,7 +365,7 @@ TEST_F(ReaderTest, MailDateForms) {
       {"5 Mar 1994 14:20", 1994, 3, 5, 14, 20},
       {"Tue, 6 Mar 01 10:00:00 GMT", 2001, 3, 6, 10, 0},
       {"6 mar 2001 10:00", 2001, 0, 6, 10, 0},  // month names are exact: no month, so no date is stored
-      {"Monday 5 Mar 94", 0, 0, 0, 0, 0},    // no comma after a weekday: no date
+      {"Monday 5 Mar 94", 0, 0, 0, 0, 0},  // no comma after a weekday: no date
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -374,7 +374,7 @@ TEST_F(ReaderTest, MailDateForms) {
     ParseMailDate(c.value, &d, &t);
     EXPECT_EQ(d.wYear, c.y);
     EXPECT_EQ(d.wMonth, c.m);
-    if (c.m) EXPECT_EQ(d.wDay, c.d);
+    EXPECT_EQ(d.wDay, c.d);
     EXPECT_EQ(t.wHour, c.h);
     EXPECT_EQ(t.wMinute, c.min);
   }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "commsettings.h"
@@ -89,6 +90,112 @@ TEST_F(ScriptLine, LogsInAndTalksToTheServiceWithPut) {
   EXPECT_NE(log.find("logged in"), std::string::npos) << log;
   EXPECT_NE(log.find("command say \"hi\"\n"), std::string::npos) << log;
   EXPECT_NE(log.find("command show ^M\n"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptLine, DownloadAnswersAndErrorsSetLasterrorAndTheEventLog) {
+  ASSERT_TRUE(OpenPair());
+  std::thread service([&] {
+    // "File not found" is a failure; the prompt then ends the statement.
+    linekit::WriteAll(peer_, "File not found\r\nM:");
+  });
+  int rc = RunText("download \"c:\\lost.zip\"\n"
+                   "if lasterror != 0\n" + Mark("failed") + "endif\n"
+                   "if lasterror != 0\n" + Mark("cleared by reading") + "endif\n");
+  service.join();
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(ReadFile("out.txt"), "failed\r\n");
+
+  std::thread second([&] {
+    // An "ERROR:" sets lasterror, so the question after it is answered N.
+    linekit::WriteAll(peer_, "nothing to download\r\nERROR: busy\r\nAgain (y/n)? ");
+    std::string answer = linekit::ReadUntil(peer_, "\r", 10000);
+    EXPECT_EQ(answer, "N\r");
+    linekit::WriteAll(peer_, "Ml:");
+  });
+  RunText("download \"c:\\again.zip\"\n"
+          "if lasterror == 1\n" + Mark("error prompt") + "endif\n");
+  second.join();
+  EXPECT_EQ(ReadFile("out.txt"), "failed\r\nerror prompt\r\n");
+  EXPECT_EQ(nSessionState, SS_RUNNING);
+}
+
+TEST_F(ScriptLine, UploadRefusedByTheServiceFails) {
+  ASSERT_TRUE(OpenPair());
+  ASSERT_TRUE(linekit::WriteAll(peer_, "ERROR no upload\r\nM:"));
+  RunText("upload \"c:\\x.txt\"\nif lasterror != 0\n" + Mark("refused") + "endif\n");
+  EXPECT_EQ(ReadFile("out.txt"), "refused\r\n");
+}
+
+}  // namespace
+
+#include <fstream>
+#include <sstream>
+
+#include "transferhost.h"
+#include "zmodem.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class ZmodemScript : public ScriptLine {
+ protected:
+  void SetUp() override {
+    ScriptLine::SetUp();
+    ASSERT_TRUE(OpenPair());
+    // The shell's part of a transfer: no status window in these tests.
+    static TRANSFERHOST shell{};
+    shell.ShowStatus = [](const TRANSFERSTATUS*, UINT) {};
+    shell.SetInTransfer = [](BOOL) {};
+    shell.SetGauge = [](HWND, int) {};
+    TransferUseProgramServices(&shell);
+    ZMSETTINGS st{};
+    std::strcpy(st.szDownloadDir, "C:\\");
+    st.dwBaudRate = 115200;
+    st.fConnectRun = TRUE;
+    st.dwCharTimeout = 10000;
+    ZmodemSetSettings(&st);
+    for (int i = 0; i < 20000; ++i) data_ += char((i * 131 + i / 7) & 0xFF);
+  }
+  // Runs a peer program on the pty's far end; once it ends the prompt follows.
+  void RunPeer(const std::string& command, const std::string& script) {
+    linekit::Child peer({"/bin/sh", "-c", command + " <" + pair_->B() + " >" + pair_->B() + " 2>/dev/null"});
+    std::thread prompt([&] {
+      peer.Wait(30000);
+      linekit::WriteAll(peer_, "\r\nM:");
+    });
+    EXPECT_EQ(RunText(script), 1);
+    prompt.join();
+  }
+  std::string data_;
+};
+
+TEST_F(ZmodemScript, DownloadReceivesWhatSzSends) {
+  std::string src = dir_.File("src.bin");
+  std::ofstream(src, std::ios::binary) << data_;
+  RunPeer("exec sz -q " + src, "download \"C:\\got.bin\"\nif lasterror == 0\n" + Mark("ok") + "endif\n");
+  EXPECT_EQ(ReadFile("out.txt"), "ok\r\n");
+  EXPECT_EQ(ReadFile("got.bin"), data_);
+}
+
+TEST_F(ZmodemScript, UploadSendsWhatRzReceives) {
+  std::ofstream(Host("UP.BIN"), std::ios::binary) << data_;
+  std::string target = dir_.Path() + "/rz";
+  std::filesystem::create_directories(target);
+  RunPeer("cd " + target + " && exec rz -q", "upload \"C:\\UP.BIN\"\nif lasterror == 0\n" + Mark("ok") + "endif\n");
+  EXPECT_EQ(ReadFile("out.txt"), "ok\r\n");
+  std::string got;
+  for (const auto& e : std::filesystem::directory_iterator(target)) got = Slurp(e.path().string());
+  EXPECT_EQ(got, data_);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ void ScriptTest::SetUp() {
   platform::dos::ResetForTests();
   _getdrive();
   _chdir("C:\\");
-  std::strcpy(szScriptDir, "C:\\");
+  std::strcpy(szScriptDir, "C:");
   std::strcpy(szIniFile, "C:\\TIVOR.INI");
   std::strcpy(szNickname, "alice");
   std::strcpy(szPassword, "secret");

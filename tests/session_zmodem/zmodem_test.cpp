@@ -339,7 +339,8 @@ TEST_P(Transfer, CommandFromThePeerIsAnsweredAndNotRun)
 {
     std::string victim = dir / "PWNED";
     Peer sz = Start("sz -q -C 1 -c 'touch " + victim + "'", dir / "SRC");
-    EXPECT_EQ(Receive(), 0);
+    // In command mode sz waits for the receiver to speak first.
+    EXPECT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 0);
     EXPECT_FALSE(Exists(victim));
     EXPECT_NE(std::find(rec.messages.begin(), rec.messages.end(), "ZCOMMAND"), rec.messages.end());
 }

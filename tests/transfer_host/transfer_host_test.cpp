@@ -1,0 +1,409 @@
+// ZMODEM and ARC extraction with the program's services installed: files through the
+// DOS layer's drive C:, the line through TVCOMM16 on the comm API, the event log.
+// The peers are lrzsz on a socat pty pair or on loopback TCP, and arc.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arc.h"
+#include "core/config.h"
+#include "dos/dos.h"
+#include "linekit.h"
+#include "msgbase/eventlog.h"
+#include "session_zmodem/harness.h"
+#include "transfer.h"
+#include "transferhost.h"
+#include "tvcomm16/tvcomm16.h"
+#include "win/host.h"
+#include "zmodem.h"
+
+namespace {
+
+using zmtest::Bytes;
+using zmtest::Peer;
+
+void WINAPI StandInTerminalWriteString(HWND, LPCSTR, int, BOOL) {}
+void WINAPI StandInDebugTrace(LPCSTR) {}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-function-type"
+MODULE_EXPORTS_BEGIN(aStandInExports)
+  MODULE_EXPORT(111, "TERMINAL_WRITESTRING", StandInTerminalWriteString)
+  MODULE_EXPORT(113, "TVCDEBUGTRACE", StandInDebugTrace)
+MODULE_EXPORTS_END
+#pragma GCC diagnostic pop
+MODULE_PROGRAM("TIVOR", aStandInExports, MODULE_NO_IMPORTS)
+
+enum Link { PTY, TCP };
+
+constexpr time_t kSentTime = 1700000000;
+
+// The shell's part of the host: the status the transfer last showed, and a hook
+// that runs once the gauge reaches a value.
+struct Shell {
+  TRANSFERSTATUS last{};
+  std::vector<std::string> messages;
+  int hookAt = -1;
+  std::function<void()> hook;
+  bool inTransfer = false;
+};
+Shell* shellNow = nullptr;
+
+const TRANSFERHOST kShell = {
+    nullptr, nullptr, nullptr, nullptr,
+    [](const TRANSFERSTATUS* s, UINT changed) {
+      shellNow->last = *s;
+      if (changed & TSF_MESSAGE) shellNow->messages.push_back(s->szLastMessage);
+      if (shellNow->hookAt >= 0 && s->nGauge >= shellNow->hookAt && shellNow->hook) {
+        shellNow->hookAt = -1;
+        shellNow->hook();
+      }
+    },
+    [](BOOL f) { shellNow->inTransfer = f; },
+    nullptr,
+};
+
+class HostTransfer : public ::testing::TestWithParam<Link> {
+ protected:
+  static void SetUpTestSuite() {
+    // A peer that goes away must end the transfer, not the test process.
+    signal(SIGPIPE, SIG_IGN);
+    static bool started = false;
+    if (!started) {
+      static char arg0[] = "transfer_host_tests";
+      static char* argv[] = {arg0, nullptr};
+      PlatformStart(1, argv);
+      started = true;
+    }
+    static HINSTANCE h = 0;
+    if (h < 32) h = LoadLibrary((linekit::BinDir() + "/TVCOMM16.DLL").c_str());
+    hLib = h;
+  }
+
+  void SetUp() override {
+    ASSERT_GE(hLib, 32) << ModuleLastError();
+    drive = dir.File("c");
+    for (const char* d : {"", "/DL", "/UP", "/SRC", "/SRC/sub", "/RZ"}) std::filesystem::create_directories(drive + d);
+    setenv("TIVOR_DRIVE_C", drive.c_str(), 1);
+    setenv("TIVOR_CONFIG", dir.File("platform.ini").c_str(), 1);
+    platform::config::Reload();
+    platform::dos::ResetForTests();
+    _getdrive();
+    _chdir("C:\\");
+    ResetEventLog();
+    shellNow = &shell;
+    fTransferCancel = 0;
+    TransferUseProgramServices(&kShell);
+    ZMSETTINGS st{};
+    std::strcpy(st.szDownloadDir, "C:\\DL");
+    st.dwBaudRate = 57600;
+    st.fConnectRun = TRUE;
+    st.dwCharTimeout = 10000;
+    ZmodemSetSettings(&st);
+  }
+
+  void TearDown() override {
+    CloseLine();
+    SetTransferHost(nullptr);
+    SetTransferFiles(nullptr);
+    ZmodemSetPortLookup(nullptr);
+    ZmodemSetNameMaker(nullptr);
+    shellNow = nullptr;
+    for (const char* v : {"TIVOR_DRIVE_C", "TIVOR_CONFIG", "TIVOR_PORTS_COM3", "TIVOR_TELNET_PORT", "TIVOR_TELNET_RAW"})
+      unsetenv(v);
+    platform::config::Reload();
+    platform::dos::ResetForTests();
+    ResetEventLog();
+  }
+
+  void CloseLine() {
+    if (idComm >= 0) TVC_CLOSECONNECTION(0, idComm);
+    idComm = -1;
+    if (holder >= 0) ::close(holder);
+    holder = -1;
+    pair.reset();
+    listener.reset();
+  }
+
+  // Opens the program's port on a fresh link and starts cmd as the peer on its far
+  // end, in the host folder cwd.
+  Peer Start(const std::string& cmd, const std::string& cwd) {
+    CloseLine();
+    std::string quiet = " 2>/dev/null";
+    if (GetParam() == PTY) {
+      pair = std::make_unique<linekit::SocatPair>(dir.Path());
+      if (!pair->Ok()) return Peer();
+      setenv("TIVOR_PORTS_COM3", pair->A().c_str(), 1);
+      platform::config::Reload();
+      idComm = TVC_OPENCONNECTION(0, "COM3", 57600, FALSE);
+      // Held so that the peer's last bytes are not lost in the hang-up when it exits.
+      holder = linekit::OpenRaw(pair->B());
+      return Peer("exec " + cmd + " <" + pair->B() + " >" + pair->B() + quiet, cwd);
+    }
+    listener = std::make_unique<linekit::Listener>();
+    setenv("TIVOR_TELNET_PORT", std::to_string(listener->Port()).c_str(), 1);
+    setenv("TIVOR_TELNET_RAW", "1", 1);
+    platform::config::Reload();
+    idComm = TVC_OPENCONNECTION(0, "TELNET", 57600, FALSE);
+    int fd = listener->Accept(10000);
+    if (fd < 0) return Peer();
+    // The peer's standard input and output are the socket, blocking, kept across exec.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fcntl(fd, F_SETFD, 0);
+    std::string n = std::to_string(fd);
+    Peer p("exec " + cmd + " <&" + n + " >&" + n + " " + n + ">&-" + quiet, cwd);
+    ::close(fd);
+    return p;
+  }
+
+  // As the terminal does before a download: reads through the port up to the
+  // sender's "**" ZDLE, then the receive starts at the header's format character.
+  int Receive() {
+    if (idComm < 0) return -1;
+    int state = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (state < 3 && std::chrono::steady_clock::now() < end) {
+      BYTE c;
+      if (!TVC_READCHAR(0, idComm, &c)) {
+        PlatformWaitComm(idComm, 100);
+        continue;
+      }
+      state = c == '*' ? (state < 2 ? state + 1 : 2) : (c == ZDLE && state == 2) ? 3 : 0;
+    }
+    if (state < 3) return -1;
+    return ZmodemReceive(0, idComm, nullptr, TRUE);
+  }
+
+  // The host path of a name on drive C:, whatever case the DOS layer gave it.
+  std::string OnC(const std::string& rel) const {
+    std::filesystem::path at(drive);
+    for (auto part : std::filesystem::path(rel)) {
+      std::filesystem::path next = at / part;
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(at, ec))
+        if (strcasecmp(e.path().filename().c_str(), part.c_str()) == 0) next = e.path();
+      at = next;
+    }
+    return at.string();
+  }
+
+  void WriteSource(const std::string& rel, const Bytes& data) {
+    std::string p = drive + "/" + rel;
+    zmtest::WriteFile(p, data);
+    struct utimbuf t = {kSentTime, kSentTime};
+    utime(p.c_str(), &t);
+  }
+
+  static bool Logged(const std::string& text) {
+    for (EVENTLOGNODE* p = lpNewestEntry; p; p = p->lpOlder)
+      if (std::string(p->rec.szText).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  static WORD DosDateOf(const std::string& dosPath, WORD* lpwTime, DWORD* lpdwSize) {
+    struct find_t f;
+    if (_dos_findfirst(dosPath.c_str(), _A_NORMAL | _A_ARCH, &f) != 0) return 0;
+    *lpwTime = f.wr_time;
+    *lpdwSize = DWORD(f.size);
+    return f.wr_date;
+  }
+
+  static inline HINSTANCE hLib = 0;
+  linekit::TempDir dir;
+  std::string drive;
+  Shell shell;
+  int idComm = -1;
+  int holder = -1;
+  std::unique_ptr<linekit::SocatPair> pair;
+  std::unique_ptr<linekit::Listener> listener;
+};
+
+TEST_P(HostTransfer, DownloadsFromSzIntoTheDownloadFolderWithTheirDates) {
+  Bytes zdle(5000, 0x18);
+  for (size_t i = 0; i < zdle.size(); i += 3) zdle[i] = 0x11;
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"empty.bin", {}},
+      {"one.bin", {'x'}},
+      {"k1025.bin", zmtest::RandomBytes(1025, 3)},
+      {"zdle.bin", zdle},
+      {"nasty.bin", zmtest::NastyBytes(30000)},
+      {"big.bin", zmtest::RandomBytes(300000, 4)},
+  };
+  std::string names;
+  for (auto& [name, data] : files) WriteSource("SRC/" + name, data), names += " " + name;
+  for (const char* opts : {"", "-o -e"}) {
+    SCOPED_TRACE(*opts ? "crc-16, control characters escaped" : "crc-32");
+    std::filesystem::remove_all(drive + "/DL");
+    ResetEventLog();
+    Peer sz = Start(std::string("sz -q ") + opts + names, drive + "/SRC");
+    ASSERT_EQ(Receive(), 1);
+    EXPECT_EQ(sz.Wait(10000), 0);
+    WORD wSentDate, wSentTime;
+    GetTransferFiles()->UnixToDosTime(DWORD(kSentTime), &wSentDate, &wSentTime);
+    for (auto& [name, data] : files) {
+      std::string dos = "C:\\DL\\" + name;
+      EXPECT_EQ(zmtest::ReadFile(OnC("DL/" + name)), data) << name;
+      WORD t = 0;
+      DWORD size = 0;
+      EXPECT_EQ(DosDateOf(dos, &t, &size), wSentDate) << name;
+      EXPECT_EQ(t, wSentTime) << name;
+    }
+    EXPECT_TRUE(Logged("ZMODEM download 'BIG.BIN' complete"));
+    EXPECT_FALSE(shell.inTransfer);
+  }
+}
+
+TEST_P(HostTransfer, UploadsDosFilesToRz) {
+  const Bytes a = zmtest::RandomBytes(200000, 7), b = zmtest::NastyBytes(9000);
+  WriteSource("UP/A.BIN", a);
+  WriteSource("UP/B.TXT", b);
+  WriteSource("UP/EMPTY.DAT", {});
+  Peer rz = Start("rz -q -y", drive + "/RZ");
+  ASSERT_EQ(ZmodemSend(0, idComm, "C:\\UP\\A.BIN C:\\UP\\B.TXT C:\\UP\\EMPTY.DAT", 0), 1);
+  EXPECT_EQ(rz.Wait(10000), 0);
+  EXPECT_EQ(zmtest::ReadFile(OnC("RZ/A.BIN")), a);
+  EXPECT_EQ(zmtest::ReadFile(OnC("RZ/B.TXT")), b);
+  EXPECT_TRUE(std::filesystem::exists(OnC("RZ/EMPTY.DAT")));
+  // rz dates the file as the sender said: the DOS time of the original.
+  struct stat st;
+  ASSERT_EQ(stat(OnC("RZ/A.BIN").c_str(), &st), 0);
+  EXPECT_LE(std::llabs((long long)st.st_mtime - (long long)kSentTime), 2);
+  EXPECT_TRUE(Logged("ZMODEM upload"));
+
+  // A file that is not there fails the batch.
+  Peer rz2 = Start("rz -q -y", drive + "/RZ");
+  EXPECT_EQ(ZmodemSend(0, idComm, "C:\\UP\\NONE.BIN", 0), 0);
+  rz2.Kill(SIGKILL);
+}
+
+TEST_P(HostTransfer, HostileNamesFromSzStayInTheDownloadFolder) {
+  zmtest::WriteFile(drive + "/SRC/up.txt", {'u'});
+  zmtest::WriteFile(drive + "/SRC/..\\..\\back.txt", {'b'});
+  // Offered as "../up.txt" and "../..\..\back.txt".
+  Peer sz = Start("sz -q -f ../up.txt '../..\\..\\back.txt'", drive + "/SRC/sub");
+  ASSERT_EQ(Receive(), 1);
+  EXPECT_EQ(zmtest::ReadFile(OnC("DL/UP.TXT")), Bytes{'u'});
+  EXPECT_EQ(zmtest::ReadFile(OnC("DL/BACK.TXT")), Bytes{'b'});
+  for (const std::string& outside : {drive + "/UP.TXT", drive + "/BACK.TXT", dir.File("BACK.TXT"),
+                                     drive + "/SRC/UP.TXT"})
+    EXPECT_FALSE(zmtest::Exists(outside)) << outside;
+}
+
+TEST_P(HostTransfer, ABrokenDownloadResumesByItsDosTimeThenIsSkipped) {
+  const Bytes data = zmtest::RandomBytes(1 << 20, 5);
+  WriteSource("SRC/big.bin", data);
+  {
+    // The link goes part way: the peer dies and its end of the line closes.
+    Peer sz = Start("sz -q big.bin", drive + "/SRC");
+    shell.hookAt = 30;
+    shell.hook = [&] {
+      sz.Kill(SIGKILL);
+      sz.Wait(5000);
+      if (holder >= 0) ::close(holder), holder = -1;
+    };
+    EXPECT_EQ(Receive(), 0);
+  }
+  WORD wSentDate, wSentTime, t = 0;
+  DWORD size = 0;
+  GetTransferFiles()->UnixToDosTime(DWORD(kSentTime), &wSentDate, &wSentTime);
+  EXPECT_EQ(DosDateOf("C:\\DL\\BIG.BIN", &t, &size), wSentDate) << "the partial file keeps the sender's date";
+  EXPECT_EQ(t, wSentTime);
+  ASSERT_GT(size, 0u);
+  ASSERT_LT(size, data.size());
+  Bytes part = zmtest::ReadFile(OnC("DL/BIG.BIN"));
+  EXPECT_TRUE(std::equal(part.begin(), part.end(), data.begin()));
+
+  Peer sz = Start("sz -q big.bin", drive + "/SRC");
+  ASSERT_EQ(Receive(), 1);
+  EXPECT_EQ(sz.Wait(10000), 0);
+  EXPECT_EQ(zmtest::ReadFile(OnC("DL/BIG.BIN")), data);
+  EXPECT_TRUE(Logged("Recovering download of 'BIG.BIN'"));
+
+  Peer sz2 = Start("sz -q big.bin", drive + "/SRC");
+  ASSERT_EQ(Receive(), 1);
+  sz2.Wait(10000);
+  EXPECT_TRUE(Logged("Skipped download 'BIG.BIN' - file already complete"));
+  EXPECT_EQ(zmtest::ReadFile(OnC("DL/BIG.BIN")), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lrzsz, HostTransfer, ::testing::Values(PTY, TCP),
+                         [](const ::testing::TestParamInfo<Link>& i) { return std::string(i.param == PTY ? "pty" : "tcp"); });
+
+// Extraction through the DOS layer of archives that arc writes now.
+class HostArc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive = dir.File("c");
+    std::filesystem::create_directories(drive + "/IN");
+    setenv("TIVOR_DRIVE_C", drive.c_str(), 1);
+    setenv("TIVOR_CONFIG", dir.File("platform.ini").c_str(), 1);
+    platform::config::Reload();
+    platform::dos::ResetForTests();
+    _getdrive();
+    TransferUseProgramServices(nullptr);
+  }
+  void TearDown() override {
+    SetTransferHost(nullptr);
+    SetTransferFiles(nullptr);
+    unsetenv("TIVOR_DRIVE_C");
+    unsetenv("TIVOR_CONFIG");
+    platform::config::Reload();
+    platform::dos::ResetForTests();
+  }
+  linekit::TempDir dir;
+  std::string drive;
+};
+
+TEST_F(HostArc, ExtractsWhatArcWroteAndLeavesNothingOfADamagedArchive) {
+  Bytes text;
+  for (int i = 0; text.size() < 120000; ++i) {
+    std::string line = "Line " + std::to_string(i % 977) + " of the conference index\r\n";
+    text.insert(text.end(), line.begin(), line.end());
+  }
+  const Bytes random = zmtest::RandomBytes(3000, 11);
+  struct Case { const char* name; Bytes data; const char* flags; } cases[] = {
+      {"index.txt", text, ""},      // crunched
+      {"noise.bin", random, ""},    // stored
+      {"squash.txt", text, "q"},    // squashed
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    zmtest::WriteFile(drive + "/IN/" + c.name, c.data);
+    std::string cmd = "cd '" + drive + "/IN' && arc a" + c.flags + " m.arc " + c.name + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(IsArcFile("C:\\IN\\M.ARC"), 1);
+    ASSERT_EQ(ExtractArc(0, "C:\\IN\\M.ARC", "C:\\OUT.DAT"), 1) << GetArcError();
+    EXPECT_EQ(zmtest::ReadFile(drive + "/OUT.DAT"), c.data);
+
+    // Cut short and with a flipped byte: a clean failure and no output.
+    Bytes arc = zmtest::ReadFile(drive + "/IN/m.arc");
+    std::filesystem::remove(drive + "/IN/m.arc");
+    std::filesystem::remove(drive + "/OUT.DAT");
+    Bytes cut(arc.begin(), arc.begin() + long(arc.size() * 2 / 3));
+    Bytes flipped = arc;
+    flipped[flipped.size() / 2] ^= 0x5A;
+    for (const Bytes* bad : {&cut, &flipped}) {
+      zmtest::WriteFile(drive + "/BAD.ARC", *bad);
+      EXPECT_EQ(ExtractArc(0, "C:\\BAD.ARC", "C:\\OUT.DAT"), 0);
+      EXPECT_NE(GetArcError(), ARCERR_NONE);
+      EXPECT_FALSE(zmtest::Exists(drive + "/OUT.DAT"));
+    }
+  }
+  EXPECT_EQ(ExtractArc(0, "C:\\NONE.ARC", "C:\\OUT.DAT"), 0);
+  EXPECT_EQ(GetArcError(), ARCERR_OPEN);
+}
+
+}  // namespace
