@@ -27,9 +27,15 @@ case "${1:-}" in
     install_missing
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVOR_TESTS=OFF
     cmake --build build -j"$jobs"
-    prog=build/bin/TIVOR
-    [ -x "$prog" ] || prog=build/bin/DEMO
-    exec "$prog" "${@:2}"
+    cd build/bin
+    [ -x ./TIVOR ] && exec ./TIVOR "${@:2}"
+    # Until the program exists: the platform's demo, with TVDM's demo beside it.
+    ./TVDMDEMO &
+    tvdm=$!
+    rc=0
+    ./DEMO "${@:2}" || rc=$?
+    kill "$tvdm" 2>/dev/null || true
+    exit "$rc"
     ;;
   test)
     install_missing

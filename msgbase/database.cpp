@@ -59,6 +59,32 @@ bool ReadWholeFile(const char* name, std::vector<BYTE>& out, int* dosError) {
   return true;
 }
 
+// An index that parses to its last byte. A save cut short by a crash does not, and
+// must never be taken for the base.
+bool IsWholeIndex(const std::vector<BYTE>& f) {
+  if (f.size() < DBHEADER_SIZE) return false;
+  DBHEADER h{};
+  ReadDbHeader(f.data(), &h);
+  const bool v100 = h.wVersion == DB_VERSION_100;
+  if (!((h.wVersion == DB_VERSION && h.wMagic == DB_MAGIC) || h.wVersion == DB_VERSION_110 || v100)) return false;
+  const size_t confSize = v100 ? CONFREC100_SIZE : CONFREC_SIZE;
+  const size_t topicSize = v100 ? TOPICREC100_SIZE : TOPICREC_SIZE;
+  size_t at = DBHEADER_SIZE;
+  while (at < f.size()) {
+    if (f.size() - at < confSize) return false;
+    CONFREC cr;
+    if (v100)
+      ReadConfRec100(f.data() + at, &cr);
+    else
+      ReadConfRec(f.data() + at, &cr);
+    at += confSize;
+    const size_t need = size_t(cr.wTopics) * topicSize;
+    if (f.size() - at < need) return false;
+    at += need;
+  }
+  return true;
+}
+
 void Report(const char* text, WORD kind) {
   ADDEVENTLOGITEM(kind, text);
   ShowMessageBox(hwndFrame, 0, text, MB_ICONEXCLAMATION);
@@ -287,10 +313,20 @@ BOOL LoadDatabase() {
       Report(text, LOG_ERROR | LOG_DATABASE);
       return FALSE;
     }
-    // A save that stopped after writing DATABASE.TMP: that file is the index.
-    if (Exists(kTmp, FOLDER_DATA) && Swap(kTmp, kDat) && ReadWholeFile(kDat, f, &err)) {
+    // A save that stopped after writing DATABASE.TMP whole: that file is the index.
+    // One cut short by a crash is kept as DATABASE.BAD and the base starts empty.
+    std::vector<BYTE> tmp;
+    const bool haveTmp = Exists(kTmp, FOLDER_DATA);
+    if (haveTmp && ReadWholeFile(kTmp, tmp, nullptr) && IsWholeIndex(tmp) && Swap(kTmp, kDat) &&
+        ReadWholeFile(kDat, f, &err)) {
       ADDEVENTLOGITEM(LOG_WARNING | LOG_DATABASE, "Database index recovered from DATABASE.TMP");
     } else {
+      if (haveTmp && Exists(kTmp, FOLDER_DATA)) {
+        if (Swap(kTmp, kBad))
+          ADDEVENTLOGITEM(LOG_WARNING | LOG_DATABASE, "Incomplete DATABASE.TMP kept as DATABASE.BAD");
+        else
+          ADDEVENTLOGITEM(LOG_ERROR | LOG_DATABASE, "Incomplete DATABASE.TMP could not be kept as DATABASE.BAD");
+      }
       fDatabaseDirty = FALSE;
       NotifyUnreadChanged();
       return TRUE;

@@ -103,6 +103,8 @@ void NoGauge(HWND, int) {}
 
 TRANSFERHOST hostNow = {HostPump, HostEscape, HostTicks, HostLog, NoStatus, NoInTransfer, NoGauge};
 
+constexpr DWORD kWritePatience = 10000;
+
 // The serial driver as the transfer's line: reads without a window, so nothing
 // received is echoed to the terminal.
 struct DriverLine {
@@ -119,6 +121,11 @@ int DriverRead(void* u, BYTE* lpBuf, int cb, DWORD dwTimeout)
         int n = 0;
         while (n < cb && TVC_READCHAR(0, id, lpBuf + n)) ++n;
         if (n) return n;
+        // The driver's buffer and the port's queue are empty: read the port itself,
+        // which also notices a connection the peer closed.
+        n = ReadComm(id, lpBuf, cb);
+        if (n < 0) n = -n;
+        if (n) return n;
         if (!TVC_ISDTRACTIVE(id)) return -1;
         DWORD waited = GetTickCount() - start;
         if (waited >= dwTimeout) return 0;
@@ -128,7 +135,25 @@ int DriverRead(void* u, BYTE* lpBuf, int cb, DWORD dwTimeout)
 
 BOOL DriverWrite(void* u, const BYTE* lpData, int cb)
 {
-    return TVC_WRITESTRING(static_cast<DriverLine*>(u)->idComm, reinterpret_cast<LPCSTR>(lpData), cb, TRUE) >= 0;
+    int id = static_cast<DriverLine*>(u)->idComm;
+    // Whole blocks into the port's transmit queue, waiting while it is full; the
+    // driver's own write waits for an empty queue at every byte. A line that is
+    // down, or takes nothing for the driver's patience, fails the write.
+    DWORD last = GetTickCount();
+    while (cb > 0) {
+        if (!TVC_ISDTRACTIVE(id)) return FALSE;
+        int n = WriteComm(id, lpData, cb);
+        if (n < 0) n = -n;
+        if (n > 0) {
+            lpData += n;
+            cb -= n;
+            last = GetTickCount();
+            continue;
+        }
+        if (GetTickCount() - last >= kWritePatience) return FALSE;
+        PlatformWaitComm(id, 10);
+    }
+    return TRUE;
 }
 void DriverClearIn(void* u) { TVC_CLEARINBOUND(static_cast<DriverLine*>(u)->idComm); }
 void DriverClearOut(void* u) { TVC_CLEAROUTBOUND(static_cast<DriverLine*>(u)->idComm); }

@@ -549,13 +549,17 @@ void EndTransfer(ZMSTATE& s)
 
 // ---------------------------------------------------------------- receive
 
-// The closing exchange: ZFIN until the sender's "OO" (or silence).
+// The closing exchange: ZFIN until the sender's "OO" (or silence). The sender
+// answers at once and every file is already closed, so a short wait is enough; a
+// sender that flushes its line on exit may lose the "OO" altogether.
+constexpr DWORD kFinWait = 2000;
+
 void AckFin(ZMSTATE& s)
 {
     BYTE zero[4] = {};
     for (int i = 0; i < 4; ++i) {
         SendBin(s, ZFIN, zero, false);
-        int c = WaitChar(s, 10000);
+        int c = WaitChar(s, kFinWait);
         if (c == 'O') {
             WaitChar(s, 100);
             return;
@@ -899,6 +903,8 @@ SendResult SendFileData(ZMSTATE& s, int hf, bool fCrc32)
     static BYTE buf[kMaxBlock];
     BYTE hdr[4];
     bool recovering = false;
+    bool fEofSent = false;
+    int nSilent = 0;  // time-outs and damaged headers; ZRPOS has its own limit
     DWORD dwLastRpos = ~DWORD(0);
     int nSameRpos = 0;
     for (;;) {
@@ -946,6 +952,7 @@ SendResult SendFileData(ZMSTATE& s, int hf, bool fCrc32)
         if (s.dwPos >= s.dwSize) {
             PosHeader(s.dwPos, hdr);
             SendBin(s, ZEOF, hdr, fCrc32);
+            fEofSent = true;
         }
         // Headers after a frame or after ZEOF.
         bool again = false;
@@ -974,7 +981,13 @@ SendResult SendFileData(ZMSTATE& s, int hf, bool fCrc32)
                 again = true;
                 break;
             case ZRINIT:
-                if (s.dwPos >= s.dwSize) return SEND_DONE;
+                // The receiver takes ZEOF only at its own end of the file: after one,
+                // a ZRINIT means the file is complete even when a late repeat of an
+                // earlier ZRPOS has set us back since.
+                if (s.dwPos >= s.dwSize || fEofSent) {
+                    s.dwPos = s.dwSize;
+                    return SEND_DONE;
+                }
                 return SEND_FAILED;
             case ZSKIP:
                 return s.dwPos >= s.dwSize ? SEND_DONE : SEND_FAILED;
@@ -986,7 +999,7 @@ SendResult SendFileData(ZMSTATE& s, int hf, bool fCrc32)
             case ZTIMEOUT:
             case ZERROR:
                 AddError(s);
-                if (s.nErrors > kMaxErrors) return SEND_FAILED;
+                if (++nSilent > kMaxErrors) return SEND_FAILED;
                 if (s.dwPos >= s.dwSize) {
                     PosHeader(s.dwPos, hdr);
                     SendBin(s, ZEOF, hdr, fCrc32);
@@ -1035,12 +1048,23 @@ SendResult SendOneFile(ZMSTATE& s, const char* path)
     BYTE hdr[4] = {};
     int errorsAtStart = s.nErrors;
     SendResult r = SEND_FAILED;
+    bool fSendHeader = true;
     for (;;) {
         BYTE zero[4] = {};
-        SendBin(s, ZFILE, zero, fCrc32);
-        SendSubpacket(s, info, cbInfo, ZCRCW, fCrc32);
+        if (fSendHeader) {
+            SendBin(s, ZFILE, zero, fCrc32);
+            SendSubpacket(s, info, cbInfo, ZCRCW, fCrc32);
+        }
         int c = GetHeader(s, hdr);
         ShowFrame(s, c);
+        // A receiver that repeated its ZRINIT before our ZFILE reached it answers the
+        // ZFILE after the repeat: wait for that answer once rather than send the file
+        // header again, which would get two answers to each later header.
+        if (c == ZRINIT && fSendHeader) {
+            fSendHeader = false;
+            continue;
+        }
+        fSendHeader = true;
         if (c == ZSKIP) {
             r = SEND_SKIPPED;
             break;
@@ -1053,7 +1077,7 @@ SendResult SendOneFile(ZMSTATE& s, const char* path)
         }
         if (c == ZCAN || c == ZNOCARRIER) break;
         AddError(s);
-        if (s.nErrors > kMaxErrors) break;
+        if (s.nErrors - errorsAtStart > kMaxErrors) break;
     }
     Files()->Close(hf);
     if (r == SEND_DONE) {
@@ -1291,7 +1315,9 @@ int ZmodemSend(HWND hwndOwner, int nPort, LPCSTR lpszFiles, int nUnused)
         // Close the session: ZFIN until the receiver answers ZFIN, then "OO".
         BYTE zero[4] = {};
         ok = false;
-        for (;;) {
+        // Counted apart from the files' errors: a late repeat of a header the
+        // receiver sent during the files must not end the session.
+        for (int nFinErrors = 0;;) {
             SendHex(s, ZFIN, zero);
             int c = GetHeader(s, hdr);
             if (c == ZFIN) {
@@ -1301,7 +1327,7 @@ int ZmodemSend(HWND hwndOwner, int nPort, LPCSTR lpszFiles, int nUnused)
             }
             if (c == ZCAN || c == ZNOCARRIER) break;
             AddError(s);
-            if (s.nErrors > kMaxErrors) break;
+            if (++nFinErrors > kMaxErrors) break;
         }
     }
     if (!ok) SendCancelSequence(line);

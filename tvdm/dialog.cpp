@@ -11,7 +11,6 @@ BOOL fDialogMode;
 HWND hwndFrameRef;
 HINSTANCE hInstClient;
 
-static ATOM atomLowProc, atomHighProc;
 static HWND hwndPendingDialog;
 static int nCbtDepth;
 
@@ -69,8 +68,6 @@ extern "C" int WINAPI INITTVDM(HINSTANCE hInstance) {
   }
   Ctl3dAutoSubclass(hInstance);
   fCtl3dRegistered = TRUE;
-  atomLowProc = GlobalAddAtom("tvdmlowproc");
-  atomHighProc = GlobalAddAtom("tvdmhighproc");
   fDialogMode = FALSE;
   hInstClient = hInstance;
   crPopupBack = 0x0000FFFFUL;
@@ -81,11 +78,9 @@ extern "C" int WINAPI INITTVDM(HINSTANCE hInstance) {
 }
 
 extern "C" int WINAPI EXITTVDM(HINSTANCE hInstance) {
+  ClosePopup(0);
   Ctl3dUnregister(hInstance);
   if (HOOKENTRY *pe = FindHookEntry(GetCurrentTask())) FreeHookEntry(pe);
-  if (atomLowProc) GlobalDeleteAtom(atomLowProc);
-  if (atomHighProc) GlobalDeleteAtom(atomHighProc);
-  atomLowProc = atomHighProc = 0;
   DeletePopupFonts();
   return 1;
 }
@@ -104,10 +99,14 @@ extern "C" BOOL WINAPI TVDMSYSCOLORCHANGE(void) { return Ctl3dColorChange(); }
 
 // ---- The dialog subclass ----
 
-// The previous procedure is kept in two properties, its low and high 32 bits.
+// The previous procedure is kept in two properties, its low and high 32 bits. They
+// are named by text, so that they outlive any one task's set-up.
+static const char szLowProc[] = "tvdmlowproc";
+static const char szHighProc[] = "tvdmhighproc";
+
 static WNDPROC OldDialogProc(HWND hwnd) {
-  uintptr_t lo = uintptr_t(GetProp(hwnd, MAKEINTATOM(atomLowProc))) & 0xFFFFFFFFu;
-  uintptr_t hi = uintptr_t(GetProp(hwnd, MAKEINTATOM(atomHighProc))) & 0xFFFFFFFFu;
+  uintptr_t lo = uintptr_t(GetProp(hwnd, szLowProc)) & 0xFFFFFFFFu;
+  uintptr_t hi = uintptr_t(GetProp(hwnd, szHighProc)) & 0xFFFFFFFFu;
   return (WNDPROC)((hi << 16 << 16) | lo);
 }
 
@@ -146,8 +145,8 @@ static LRESULT CALLBACK DialogSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, L
         }
         break;
       case WM_NCDESTROY:
-        RemoveProp(hwnd, MAKEINTATOM(atomLowProc));
-        RemoveProp(hwnd, MAKEINTATOM(atomHighProc));
+        RemoveProp(hwnd, szLowProc);
+        RemoveProp(hwnd, szHighProc);
         SetWindowLong(hwnd, GWL_WNDPROC, LONG_PTR(lpfnOld));
         break;
     }
@@ -162,12 +161,12 @@ static BOOL IsDialogClass(HWND hwnd) {
 
 static void SubclassDialog(HWND hwnd) {
   // The handle may have been destroyed and reused since it was seen created.
-  if (!IsDialogClass(hwnd) || GetProp(hwnd, MAKEINTATOM(atomLowProc))) return;
+  if (!IsDialogClass(hwnd) || GetProp(hwnd, szLowProc)) return;
   WNDPROC lpfnOld = (WNDPROC)GetWindowLong(hwnd, GWL_WNDPROC);
   if (!lpfnOld || lpfnOld == DialogSubclassProc) return;
   uintptr_t u = uintptr_t(lpfnOld);
-  SetProp(hwnd, MAKEINTATOM(atomLowProc), LONG_PTR(u & 0xFFFFFFFFu));
-  SetProp(hwnd, MAKEINTATOM(atomHighProc), LONG_PTR(u >> 16 >> 16));
+  SetProp(hwnd, szLowProc, LONG_PTR(u & 0xFFFFFFFFu));
+  SetProp(hwnd, szHighProc, LONG_PTR(u >> 16 >> 16));
   SetWindowLong(hwnd, GWL_WNDPROC, LONG_PTR(DialogSubclassProc));
 }
 

@@ -7,6 +7,8 @@
 #include "tvdm_internal.h"
 
 static const char szWindInfo[] = "tvdm_windinfo";
+static const char szDefId[] = "tvdm_defid";
+static const char szIconic[] = "tvdm_iconic";
 
 #define BIGEDIT_HEAP 0xFFF1
 
@@ -178,6 +180,8 @@ extern "C" HWND WINAPI TVDMMDIDIALOG(HWND hwnd, LPCSTR lpszTemplate, const MDICR
   lpInfo->wClientHeight = WORD(h - 2 * GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION));
   int dx = cx - w, dy = cy - h;
   GlobalUnlock(hInfo);
+  // Until it is first minimised, a size the window is given is not a restore.
+  if (fIconic && !IsIconic(hwnd)) SetProp(hwnd, szIconic, 1);
   if (!fIconic) {
     SendMessage(hwnd, WM_TVDMMOVECONTROLS, 0, MAKELONG(WORD(dx), WORD(dy)));
     lpInfo = (LPMDIDLGINFO)GlobalLock(hInfo);
@@ -233,13 +237,16 @@ static void DestroyMdiDialog(HWND hwnd) {
     RemoveProp(hwnd, szWindInfo);
     GlobalFree(hInfo);
   }
+  RemoveProp(hwnd, szDefId);
+  RemoveProp(hwnd, szIconic);
 }
 
 extern "C" LRESULT CALLBACK DEFTVDMMDIDLGPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HGLOBAL hInfo = InfoHandle(hwnd);
   switch (msg) {
     case WM_SIZE:
-      if (hInfo && wParam != SIZE_MINIMIZED) {
+      if (wParam == SIZE_MINIMIZED) RemoveProp(hwnd, szIconic);
+      if (hInfo && wParam != SIZE_MINIMIZED && !GetProp(hwnd, szIconic)) {
         LPMDIDLGINFO lpInfo = (LPMDIDLGINFO)GlobalLock(hInfo);
         BOOL fReady = lpInfo->wMinTrackWidth != 0;
         int cx = LOWORD(lParam), cy = HIWORD(lParam);
@@ -291,9 +298,16 @@ extern "C" LRESULT CALLBACK DEFTVDMMDIDLGPROC(HWND hwnd, UINT msg, WPARAM wParam
       DestroyMdiDialog(hwnd);
       DefMDIChildProc(hwnd, msg, wParam, lParam);
       return 0;
-    case DM_GETDEFID:
+    // The dialog manager keeps a default id only for dialogs: the window keeps its own.
+    case DM_GETDEFID: {
+      LRESULT r = DefDlgProc(hwnd, msg, wParam, lParam);
+      if (!r && GetProp(hwnd, szDefId)) r = MAKELONG(WORD(GetProp(hwnd, szDefId)), DC_HASDEFID);
+      return r;
+    }
     case DM_SETDEFID:
-      return DefDlgProc(hwnd, msg, wParam, lParam);
+      DefDlgProc(hwnd, msg, wParam, lParam);
+      SetProp(hwnd, szDefId, LONG_PTR(wParam));
+      return TRUE;
   }
   return DefMDIChildProc(hwnd, msg, wParam, lParam);
 }

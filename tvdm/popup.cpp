@@ -129,7 +129,8 @@ extern "C" LRESULT CALLBACK TVDMMSGFILTERHOOK(int nCode, WPARAM wParam, LPARAM l
   if (nMsgFilterDepth) return 0;  // see TVDMCBTFILTERHOOK
   const MSG *lpmsg = (const MSG *)lParam;
   if (nCode == MSGF_DIALOGBOX && lpmsg) {
-    HWND hwndDialog = GetParent(lpmsg->hwnd);
+    // The dialog is the control's parent; a dialog with the focus itself is its own.
+    HWND hwndDialog = (GetWindowLong(lpmsg->hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(lpmsg->hwnd) : lpmsg->hwnd;
     switch (lpmsg->message) {
       case WM_KEYDOWN:
         if (lpmsg->wParam == VK_F1 || lpmsg->wParam == VK_F12) {
@@ -214,6 +215,7 @@ extern "C" LRESULT CALLBACK SPOPUPWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPAR
       }
       break;
     case WM_NCDESTROY:
+      if (hwnd == hwndPopup) hwndPopup = 0;
       if (nPopupWindows > 0 && --nPopupWindows == 0) {
         if (hbrShadow) DeleteObject(hbrShadow);
         if (hbmShadow) DeleteObject(hbmShadow);

@@ -3,6 +3,7 @@
 
 #include "dos/dos.h"
 #include "module/module_internal.h"
+#include "win/dialog.h"
 #include "win/host.h"
 
 namespace {
@@ -24,6 +25,8 @@ WINAPI_EXPORT HINSTANCE PlatformStart(int argc, char** argv) {
     platform::module::Shutdown();
     return 0;
   }
+  // Standard controls and dialogs exist before the program's first CreateWindow.
+  DialogRegisterClasses();
   return hInstance;
 }
 

@@ -200,6 +200,8 @@ HWND MakePane(const char* title, int x, int y, int cx, int cy, bool clock) {
 
 }  // namespace
 
+void DemoDialogSetUp(HWND hwnd, HINSTANCE inst);
+
 extern "C" int PASCAL WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show) {
   g_inst = inst;
   WNDCLASS wc{};
@@ -214,6 +216,7 @@ extern "C" int PASCAL WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show) {
   MakePane("Window 2", 200, 120, 360, 260, false);
   HWND third = MakePane("Window 3", 380, 220, 360, 260, false);
   ShowWindow(third, show);
+  DemoDialogSetUp(third, inst);
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0)) {
     TranslateMessage(&msg);

@@ -350,38 +350,36 @@ WINAPI_EXPORT int WINAPI DrawText(HDC hdc, LPCSTR text, int count, RECT FAR* rc,
   }
   lines.push_back(cur);
   if (wrap) {
+    // Whole words go on a line while they fit; a word wider than the rectangle
+    // gets a line of its own. Blanks where a line breaks are dropped.
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
     std::vector<std::string> out;
     for (auto& l : lines) {
-      size_t start = 0;
-      if (l.empty()) {
-        out.push_back(l);
-        continue;
-      }
-      while (start < l.size()) {
-        size_t end = start, lastBreak = std::string::npos;
-        while (end < l.size()) {
-          size_t next = end + 1;
-          if (width(l.substr(start, next - start)) > maxW && end > start) break;
-          if (l[end] == ' ' || l[end] == '\t') lastBreak = end;
-          end = next;
-        }
-        if (end >= l.size()) {
-          out.push_back(l.substr(start));
+      std::string line;
+      bool hasWord = false;
+      size_t i = 0;
+      while (i < l.size()) {
+        size_t gapAt = i;
+        while (i < l.size() && blank(l[i])) ++i;
+        size_t wordEnd = i;
+        while (wordEnd < l.size() && !blank(l[wordEnd])) ++wordEnd;
+        std::string gap = l.substr(gapAt, i - gapAt);
+        if (wordEnd == i) {  // blanks that end the line
+          if (!hasWord || width(line + gap) <= maxW) line += gap;
           break;
         }
-        size_t cut = end, resume = end;
-        if (lastBreak != std::string::npos && lastBreak > start) {
-          cut = lastBreak;
-          resume = lastBreak + 1;
-        } else if (l[end] == ' ') {
-          resume = end + 1;
+        std::string word = l.substr(i, wordEnd - i);
+        std::string joined = line + gap + word;
+        if (!hasWord || width(joined) <= maxW) {
+          line = std::move(joined);
+        } else {
+          out.push_back(std::move(line));
+          line = std::move(word);
         }
-        std::string piece = l.substr(start, cut - start);
-        while (!piece.empty() && piece.back() == ' ') piece.pop_back();
-        out.push_back(piece);
-        start = resume;
-        while (start < l.size() && l[start] == ' ') ++start;
+        hasWord = true;
+        i = wordEnd;
       }
+      out.push_back(std::move(line));
     }
     lines = std::move(out);
   }

@@ -49,6 +49,7 @@ struct TaskState {
   std::vector<HTASK> order;  // the list as TaskFirst/TaskNext walk it
   HTASK self = 0;
   HTASK ending = 0;  // during an exit notice
+  HTASK posing = 0;  // a test's stand-in for this program's task
   std::vector<Notify> notifies;
   int pipe[2] = {-1, -1};
   int watch = 0;
@@ -218,7 +219,15 @@ extern "C" {
 
 WINAPI_EXPORT HTASK GetCurrentTask(void) {
   TaskState& s = T();
-  return s.ending ? s.ending : Self();
+  if (s.ending) return s.ending;
+  return s.posing ? s.posing : Self();
+}
+
+WINAPI_EXPORT HTASK PlatformSetCurrentTaskForTests(HTASK hTask) {
+  TaskState& s = T();
+  HTASK before = s.posing;
+  s.posing = hTask;
+  return before;
 }
 
 WINAPI_EXPORT UINT GetNumTasks(void) {

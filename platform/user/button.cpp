@@ -300,9 +300,6 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
       SetState(h, State(h) | kFocus);
       Redraw(h, ODA_FOCUS);
-      // A radio button given the focus by the keyboard is clicked.
-      if (IsRadio(t) && IsWindow(h) && !(State(h) & kMouse) && GetCapture() != h && !(State(h) & kCheckMask))
-        Click(h);
       return 0;
     case WM_KILLFOCUS: {
       WORD s = State(h);

@@ -19,6 +19,7 @@ struct Combo {
   DWORD style = 0;
   int kind = CBS_SIMPLE;
   bool dropped = false;
+  bool settingField = false;  // the field's text follows the list: no CBN_EDIT* for it
   bool extendedUI = false;
   bool focused = false;
   int fieldHeight = 0;
@@ -51,7 +52,9 @@ RECT ButtonRect(Combo* c) {
   return RECT{rc.right - ButtonWidth(), 0, rc.right, c->fieldHeight};
 }
 
-void UpdateField(Combo* c) {
+// The field shows the list's selection. False when the combo box went away.
+bool UpdateField(Combo* c) {
+  HWND h = c->hwnd;
   int i = int(SendMessage(c->list, LB_GETCURSEL, 0, 0));
   if (c->edit) {
     std::string t;
@@ -63,12 +66,17 @@ void UpdateField(Combo* c) {
         t.resize(strlen(t.c_str()));
       }
     }
-    SendMessage(c->edit, WM_SETTEXT, 0, LPARAM(t.c_str()));
-    SendMessage(c->edit, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
+    HWND edit = c->edit;
+    c->settingField = true;
+    SendMessage(edit, WM_SETTEXT, 0, LPARAM(t.c_str()));
+    if (!(c = Get(h))) return false;
+    c->settingField = false;
+    SendMessage(edit, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
   } else {
     RECT r{0, 0, ButtonRect(c).left, c->fieldHeight};
     InvalidateRect(c->hwnd, &r, TRUE);
   }
+  return Get(h) != nullptr;
 }
 
 void Drop(Combo* c, bool show) {
@@ -101,11 +109,12 @@ void Layout(Combo* c) {
 
 // Up, Down and F4 in the field work the list.
 bool FieldKey(Combo* c, WPARAM vk) {
+  HWND h = c->hwnd;  // the parent may destroy the combo box in a notification
   bool alt = GetKeyState(VK_MENU) < 0;
   if (vk == VK_F4 || (alt && (vk == VK_DOWN || vk == VK_UP))) {
     if (c->dropped) {
       Drop(c, false);
-      Notify(c->hwnd, CBN_SELENDOK);
+      if (Get(h)) Notify(h, CBN_SELENDOK);
     } else {
       Drop(c, true);
     }
@@ -132,14 +141,13 @@ bool FieldKey(Combo* c, WPARAM vk) {
     to = std::clamp(to, 0, count - 1);
     if (to != i) {
       SendMessage(c->list, LB_SETCURSEL, WPARAM(to), 0);
-      UpdateField(c);
-      Notify(c->hwnd, CBN_SELCHANGE);
+      if (UpdateField(c)) Notify(h, CBN_SELCHANGE);
     }
     return true;
   }
   if ((vk == VK_RETURN || vk == VK_ESCAPE) && c->dropped) {
     Drop(c, false);
-    Notify(c->hwnd, vk == VK_RETURN ? CBN_SELENDOK : CBN_SELENDCANCEL);
+    if (Get(h)) Notify(h, vk == VK_RETURN ? CBN_SELENDOK : CBN_SELENDCANCEL);
     return true;
   }
   return false;
@@ -147,12 +155,14 @@ bool FieldKey(Combo* c, WPARAM vk) {
 
 LRESULT CALLBACK FieldEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Combo* c = OfChild(hwnd);
-  WNDPROC old = c ? c->editProc : nullptr;
+  // Without its combo box (being destroyed) the field is a plain edit control again.
+  WNDPROC old = c ? c->editProc : reinterpret_cast<WNDPROC>(GetClassLong(hwnd, GCL_WNDPROC));
   if (c && msg == WM_KEYDOWN && FieldKey(c, wp)) return 0;
   if (c && msg == WM_SYSKEYDOWN && (wp == VK_DOWN || wp == VK_UP) && FieldKey(c, wp)) return 0;
   if (c && msg == WM_KILLFOCUS && HWND(wp) != c->hwnd && HWND(wp) != c->list) {
+    HWND h = c->hwnd;
     Drop(c, false);
-    Notify(c->hwnd, CBN_KILLFOCUS);
+    if (Get(h)) Notify(h, CBN_KILLFOCUS);
   }
   return old ? CallWindowProc(old, hwnd, msg, wp, lp) : DefWindowProc(hwnd, msg, wp, lp);
 }
@@ -316,6 +326,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!c->edit) {
         c->focused = false;
         Drop(c, false);
+        if (!Get(hwnd)) return 0;
         InvalidateRect(hwnd, nullptr, FALSE);
         Notify(hwnd, CBN_KILLFOCUS);
       }
@@ -332,8 +343,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         int i = int(SendMessage(c->list, LB_FINDSTRING, WPARAM(before), LPARAM(s)));
         if (i >= 0 && i != before) {
           SendMessage(c->list, LB_SETCURSEL, WPARAM(i), 0);
-          UpdateField(c);
-          Notify(hwnd, CBN_SELCHANGE);
+          if (UpdateField(c)) Notify(hwnd, CBN_SELCHANGE);
         }
         return 0;
       }
@@ -347,7 +357,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (c->kind != CBS_SIMPLE && (PtInRect(&b, p) || c->kind == CBS_DROPDOWNLIST)) {
         if (c->dropped) {
           Drop(c, false);
-          Notify(hwnd, CBN_SELENDCANCEL);
+          if (Get(hwnd)) Notify(hwnd, CBN_SELENDCANCEL);
         } else {
           Drop(c, true);
         }
@@ -359,8 +369,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       int code = int(int16_t(HIWORD(lp)));
       if (from == c->list) {
         if (code == LBN_SELCHANGE) {
-          UpdateField(c);
-          Notify(hwnd, CBN_SELCHANGE);
+          if (UpdateField(c)) Notify(hwnd, CBN_SELCHANGE);
         } else if (code == LBN_DBLCLK) {
           Notify(hwnd, CBN_DBLCLK);
         } else if (code == kListDone && c->dropped) {
@@ -369,7 +378,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         } else if (code == LBN_ERRSPACE) {
           Notify(hwnd, CBN_ERRSPACE);
         }
-      } else if (from == c->edit) {
+      } else if (from == c->edit && !c->settingField) {
         if (code == EN_CHANGE) Notify(hwnd, CBN_EDITCHANGE);
         else if (code == EN_UPDATE) Notify(hwnd, CBN_EDITUPDATE);
         else if (code == EN_ERRSPACE) Notify(hwnd, CBN_ERRSPACE);
@@ -390,12 +399,18 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_SETITEMDATA: return Relay(c, LB_SETITEMDATA, wp, lp);
     case CB_RESETCONTENT:
       Relay(c, LB_RESETCONTENT, 0, 0);
-      if (c->edit) SendMessage(c->edit, WM_SETTEXT, 0, LPARAM(""));
+      if (!(c = Get(hwnd))) return CB_ERR;
+      if (c->edit) {
+        c->settingField = true;
+        SendMessage(c->edit, WM_SETTEXT, 0, LPARAM(""));
+        if (!(c = Get(hwnd))) return CB_ERR;
+        c->settingField = false;
+      }
       InvalidateRect(hwnd, nullptr, TRUE);
       return CB_OKAY;
     case CB_SETCURSEL: {
       LRESULT r = Relay(c, LB_SETCURSEL, wp, lp);
-      UpdateField(c);
+      if (!UpdateField(c)) return CB_ERR;
       return r;
     }
     case CB_SELECTSTRING: {

@@ -31,6 +31,27 @@ DlgState* StateOf(HWND hwnd) {
   return it == Dialogs().end() ? nullptr : &it->second;
 }
 
+// Default ids of windows that are not dialogs but pass DM_SETDEFID to DefDlgProc
+// (an MDI child laid out from a template). WM_NCDESTROY need not reach DefDlgProc
+// there, so an observer drops the entry when the window goes.
+std::map<HWND, WORD>& LooseDefIds() {
+  static std::map<HWND, WORD> m;
+  return m;
+}
+
+WORD StoredDefId(HWND hwnd) {
+  if (DlgState* st = StateOf(hwnd)) return st->defId;
+  auto it = LooseDefIds().find(hwnd);
+  return it == LooseDefIds().end() ? 0 : it->second;
+}
+
+// The push button that looks like the default one, when no id was stored.
+HWND DefaultLookingButton(HWND hwnd) {
+  for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) return c;
+  return 0;
+}
+
 // Little-endian reader that never reads past the end.
 struct Reader {
   const uint8_t* p;
@@ -296,7 +317,12 @@ HWND CreateFromTemplate(HINSTANCE inst, const Template& t, HWND owner, DLGPROC p
   if (!IsWindow(hDlg)) return 0;
   if (style & DS_SYSMODAL) SetSysModalWindow(hDlg);
   HWND first = GetNextDlgTabItem(hDlg, 0, FALSE);
-  if (SendMessage(hDlg, WM_INITDIALOG, WPARAM(first), param) && IsWindow(first)) SendMessage(hDlg, WM_NEXTDLGCTL, WPARAM(first), 1);
+  // TRUE asks for the first tab stop; the template's default button keeps its look.
+  if (SendMessage(hDlg, WM_INITDIALOG, WPARAM(first), param) && IsWindow(first)) {
+    if (SendMessage(first, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+      SendMessage(first, WM_USER + 1 /* EM_SETSEL */, 0, MAKELONG(0, 0x7FFF));
+    SetFocus(first);
+  }
   if (!IsWindow(hDlg)) return 0;
   if ((style & WS_VISIBLE) && !(StateOf(hDlg) && StateOf(hDlg)->ended)) {
     ShowWindow(hDlg, SW_SHOWNORMAL);
@@ -357,15 +383,19 @@ int RunModal(HWND hDlg, HWND owner, int kind) {
 
 namespace {
 // The default look goes to the focused push button, else to the default id's button.
-void UpdateDefaultLook(HWND hDlg) {
+// With the focus elsewhere the look is left alone, unless the default id changed.
+void UpdateDefaultLook(HWND hDlg, bool idChanged = false) {
   HWND focus = GetFocus();
-  if (focus && !IsChild(hDlg, focus)) return;
+  if (focus && !IsChild(hDlg, focus)) {
+    if (!idChanged) return;
+    focus = 0;
+  }
   LRESULT fc = focus ? SendMessage(focus, WM_GETDLGCODE, 0, 0) : 0;
   HWND want = 0;
   if (fc & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))
     want = focus;
-  else if (DlgState* st = StateOf(hDlg); st && st->defId)
-    want = GetDlgItem(hDlg, st->defId);
+  else if (WORD id = StoredDefId(hDlg))
+    want = GetDlgItem(hDlg, id);
   for (HWND c = GetWindow(hDlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     LRESULT code = SendMessage(c, WM_GETDLGCODE, 0, 0);
     if ((code & DLGC_DEFPUSHBUTTON) && c != want) SendMessage(c, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
@@ -383,9 +413,21 @@ void SetDlgFocus(HWND hDlg, HWND ctl) {
   if (IsWindow(hDlg)) UpdateDefaultLook(hDlg);
 }
 
-WORD DefIdOf(HWND hDlg) {
-  DlgState* st = StateOf(hDlg);
-  return st ? st->defId : 0;
+// Focus given back on activation: the default button's look is left alone.
+void RestoreFocus(HWND ctl) {
+  if (!ctl || !IsWindow(ctl)) return;
+  if (SendMessage(ctl, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+    SendMessage(ctl, WM_USER + 1 /* EM_SETSEL */, 0, MAKELONG(0, 0x7FFF));
+  SetFocus(ctl);
+}
+
+WORD DefIdOf(HWND hDlg) { return StoredDefId(hDlg); }
+
+void WatchDefIds() {
+  LooseDefIds().clear();
+  AddObserver([](const ProcCall& c) {
+    if (c.msg == WM_NCDESTROY) LooseDefIds().erase(c.hwnd);
+  });
 }
 
 }  // namespace platform::user::dlg
@@ -534,14 +576,14 @@ WINAPI_EXPORT LRESULT WINAPI DefDlgProc(HWND hDlg, UINT msg, WPARAM wp, LPARAM l
           HWND now = GetFocus();
           if (!f && now && IsChild(hDlg, now)) return 0;  // already inside, where WM_INITDIALOG put it
           if (!f || !IsWindow(f) || !IsChild(hDlg, f)) f = GetNextDlgTabItem(hDlg, 0, FALSE);
-          if (f) SetDlgFocus(hDlg, f);
+          if (f) RestoreFocus(f);
         }
       }
       return 0;
     case WM_SETFOCUS: {
       HWND f = st ? st->focusSave : 0;
       if (!f || !IsWindow(f) || !IsChild(hDlg, f)) f = GetNextDlgTabItem(hDlg, 0, FALSE);
-      if (f) SetDlgFocus(hDlg, f);
+      if (f) RestoreFocus(f);
       return 0;
     }
     case WM_CLOSE: {
@@ -563,12 +605,20 @@ WINAPI_EXPORT LRESULT WINAPI DefDlgProc(HWND hDlg, UINT msg, WPARAM wp, LPARAM l
       }
       return DefWindowProc(hDlg, msg, wp, lp);
     }
-    case DM_GETDEFID:
-      return (st && st->defId) ? LRESULT(MAKELONG(st->defId, DC_HASDEFID)) : 0;
+    case DM_GETDEFID: {
+      if (WORD id = StoredDefId(hDlg)) return LRESULT(MAKELONG(id, DC_HASDEFID));
+      HWND b = DefaultLookingButton(hDlg);
+      WORD id = b ? WORD(GetDlgCtrlID(b)) : 0;
+      return id ? LRESULT(MAKELONG(id, DC_HASDEFID)) : 0;
+    }
     case DM_SETDEFID: {
-      if (!st) return FALSE;
-      st->defId = wp;
-      UpdateDefaultLook(hDlg);
+      if (st) {
+        st->defId = wp;
+      } else {
+        EnsureClasses();  // watches for the window's end
+        LooseDefIds()[hDlg] = wp;
+      }
+      UpdateDefaultLook(hDlg, true);
       return TRUE;
     }
     case WM_NEXTDLGCTL: {
@@ -610,9 +660,17 @@ WINAPI_EXPORT void WINAPI MapDialogRect(HWND hDlg, RECT FAR* rc) {
 }
 
 WINAPI_EXPORT DWORD WINAPI GetDialogBaseUnits(void) {
+  // The system font never changes in a session; measuring it costs a DC.
+  static DWORD cached = 0;
+  if (cached) return cached;
   int cx, cy;
   FontUnits(HFONT(GetStockObject(SYSTEM_FONT)), &cx, &cy);
-  return MAKELONG(cx, cy);
+  DWORD units = MAKELONG(cx, cy);
+  if (HDC dc = GetDC(0)) {
+    ReleaseDC(0, dc);
+    cached = units;
+  }
+  return units;
 }
 
 }  // extern "C"

@@ -57,6 +57,8 @@ bool DialogMessage(HWND hDlg, MSG* m);
 // Focus to a control as the dialog manager gives it (edit text selected, default button look).
 void SetDlgFocus(HWND hDlg, HWND ctl);
 WORD DefIdOf(HWND hDlg);
+// Forgets the default ids of windows that are not dialogs when they go; once per USER reset.
+void WatchDefIds();
 
 // A dialog from a parsed template (the public functions all come here).
 HWND CreateFromTemplate(HINSTANCE inst, const Template& t, HWND owner, DLGPROC proc, LPARAM param);

@@ -74,7 +74,10 @@ void EnsureClasses() {
   }
   if (!Registered("BUTTON")) RegisterButtonClass();
   if (!Registered("STATIC")) RegisterStaticClass();
+  // The menu hooks go with a USER reset, and so do observers.
+  bool fresh = !Menus().barHeight;
   InstallMenus();
+  if (fresh) WatchDefIds();
   busy = false;
 }
 

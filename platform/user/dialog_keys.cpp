@@ -51,6 +51,17 @@ void ClickButton(HWND h) {
   if (IsWindow(h)) SendMessage(h, WM_KEYUP, VK_SPACE, LPARAM(0xC0390001u));
 }
 
+// The checked radio button of h's group, or h when none is.
+HWND CheckedInGroup(HWND hDlg, HWND h) {
+  HWND c = h;
+  for (int guard = 0; guard < 256; ++guard) {
+    if (SendMessage(c, BM_GETCHECK, 0, 0) && Usable(c)) return c;
+    c = GetNextDlgGroupItem(hDlg, c, FALSE);
+    if (!c || c == h) break;
+  }
+  return h;
+}
+
 void Command(HWND hDlg, int id, HWND ctl) {
   SendMessage(hDlg, WM_COMMAND, WPARAM(id), MAKELPARAM(ctl, BN_CLICKED));
 }
@@ -87,9 +98,7 @@ bool DoMnemonic(HWND hDlg, HWND focus, unsigned ch) {
       return true;
     }
     SetDlgFocus(hDlg, h);
-    // A radio button clicks itself when the keyboard gives it the focus.
-    bool clicked = (code & DLGC_RADIOBUTTON) && IsWindow(h) && SendMessage(h, BM_GETCHECK, 0, 0);
-    if ((code & DLGC_BUTTON) && !clicked && IsWindow(h)) ClickButton(h);
+    if ((code & DLGC_BUTTON) && IsWindow(h)) ClickButton(h);
     return true;
   }
   return false;
@@ -111,6 +120,8 @@ bool DialogMessage(HWND hDlg, MSG* m) {
           if (code & DLGC_WANTTAB) break;
           bool back = GetKeyState(VK_SHIFT) < 0;
           HWND next = GetNextDlgTabItem(hDlg, GetFocus(), back);
+          // Into a radio group, the focus goes to its checked button; the choice stays.
+          if (next && (CodeOf(next, nullptr) & DLGC_RADIOBUTTON)) next = CheckedInGroup(hDlg, next);
           if (next) SetDlgFocus(hDlg, next);
           return true;
         }
@@ -121,7 +132,11 @@ bool DialogMessage(HWND hDlg, MSG* m) {
           if (code & DLGC_WANTARROWS) break;
           bool back = m->wParam == VK_LEFT || m->wParam == VK_UP;
           HWND next = GetNextDlgGroupItem(hDlg, GetFocus(), back);
-          if (next && next != GetFocus()) SetDlgFocus(hDlg, next);
+          if (next && next != GetFocus()) {
+            SetDlgFocus(hDlg, next);
+            // Arrows through a radio group check as they go.
+            if (IsWindow(next) && (CodeOf(next, nullptr) & DLGC_RADIOBUTTON)) ClickButton(next);
+          }
           return true;
         }
         case VK_RETURN: {

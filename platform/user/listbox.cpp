@@ -287,8 +287,9 @@ void SendDelete(ListBox* lb, int i) {
 
 int Delete(ListBox* lb, int i) {
   if (!lb->Valid(i)) return LB_ERR;
+  HWND h = lb->hwnd;
   SendDelete(lb, i);
-  if (!(lb = Get(lb->hwnd)) || !lb->Valid(i)) return LB_ERR;
+  if (!(lb = Get(h)) || !lb->Valid(i)) return LB_ERR;
   lb->items.erase(lb->items.begin() + i);
   if (lb->cur == i) lb->cur = -1;
   else if (lb->cur > i) --lb->cur;

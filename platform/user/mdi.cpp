@@ -472,12 +472,19 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MDIICONARRANGE:
       ArrangeIconicWindows(hwnd);
       return 0;
-    case WM_MDISETMENU:
-      if (wp) {
+    case WM_MDISETMENU: {
+      // Two packings reach here: wParam fRefresh with lParam MAKELONG(frame, window),
+      // and wParam the frame menu with the window menu in lParam's low word.
+      HMENU wpMenu = HMENU(wp), lo = HMENU(LOWORD(lp));
+      if (wp > 1 && IsMenu(wpMenu) && HIWORD(lp) == 0 && (!lo || IsMenu(lo))) return SetMenus(c, wpMenu, lo);
+      if (wp && !lp) {
         RefreshWindowMenu(c);
         return LRESULT(Frame(c) ? GetMenu(Frame(c)) : 0);
       }
-      return SetMenus(c, HMENU(LOWORD(lp)), HMENU(HIWORD(lp)));
+      HMENU frame = lo, window = HMENU(HIWORD(lp));
+      if ((frame && !IsMenu(frame)) || (window && !IsMenu(window))) return 0;
+      return SetMenus(c, frame, window);
+    }
     case WM_MDIREFRESHMENU:
       RefreshWindowMenu(c);
       return LRESULT(Frame(c) ? GetMenu(Frame(c)) : 0);

@@ -63,7 +63,12 @@ int Mnemonic(const std::string& s) {
   return -1;
 }
 
-bool IsSeparator(const Item& it) { return (it.flags & MF_SEPARATOR) != 0; }
+// An item with no text, no bitmap and no popup shows as a separator and cannot
+// be chosen: a command that cannot be seen must not be run by mistake.
+bool IsSeparator(const Item& it) {
+  if (it.flags & MF_SEPARATOR) return true;
+  return !(it.flags & (MF_POPUP | MF_BITMAP | MF_OWNERDRAW)) && it.text.empty();
+}
 
 SIZE BitmapSize(HBITMAP bmp) {
   BITMAP bm{};

@@ -5,6 +5,7 @@
 
 #include "user/seam.h"
 #include "user/state.h"
+#include "win/dialog.h"
 
 namespace platform::user {
 namespace {
@@ -339,6 +340,8 @@ void ResetForTests() {
     d->update.push_back(d->rcWindow);
     d->erase = true;
   }
+  // The standard classes and the menu bar come back as after a start.
+  DialogRegisterClasses();
 }
 
 }  // namespace platform::user

@@ -4,6 +4,8 @@
 // counts equal a recount.
 #include "maint_fixture.h"
 
+#include "crash_points.h"
+
 #include "dates.h"
 
 #include <set>
@@ -11,12 +13,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Stored {
-  std::string conf, topic;
-  DWORD number;
-  std::string text;
-};
 
 class MaintCrashTest : public MaintTest {
  protected:
@@ -63,28 +59,20 @@ class MaintCrashTest : public MaintTest {
   }
 
   void TakeSnapshot() {
-    fs::remove_all(snapshot_);
-    fs::copy(data_, snapshot_, fs::copy_options::recursive);
+    tivortest::CopyFolder(data_, snapshot_);
     oldDat_ = Slurp(data_ + "/DATABASE.DAT");
   }
 
   void Restore() {
-    platform::faults::Reset();
-    FreeDatabase();
-    ResetEventLog();
-    platform::dos::ResetForTests();
-    fs::remove_all(data_);
-    fs::copy(snapshot_, data_, fs::copy_options::recursive);
+    Restart();
+    tivortest::CopyFolder(snapshot_, data_);
     if (loadBeforeOp_) {
       ASSERT_TRUE(LoadDatabase());
     }
   }
 
   void Verify(int k, const std::set<std::string>& removable) {
-    platform::faults::Reset();  // the power is back
-    FreeDatabase();
-    ResetEventLog();
-    platform::dos::ResetForTests();
+    Restart();  // the power is back
     // The old index, the new one, or one that a step of the operation committed:
     // never missing while there is data, never torn.
     std::string dat = Slurp(data_ + "/DATABASE.DAT");
@@ -133,23 +121,16 @@ class MaintCrashTest : public MaintTest {
 
   // Runs op once uninterrupted, then once per crash point.
   void EveryCrashPoint(const std::function<void()>& op, const std::set<std::string>& removable = {}) {
-    Restore();
-    op();
-    int n = platform::faults::MutatingOps();
-    ASSERT_GT(n, 0);
-    CloseThdFile();
-    newDat_ = Slurp(data_ + "/DATABASE.DAT");
-    Verify(0, removable);
-    for (int k = 1; k <= n; ++k) {
-      Restore();
-      platform::faults::Reset();
-      platform::faults::CrashAt(k);
-      op();
-      EXPECT_TRUE(platform::faults::Crashed() || k == n) << k;
-      CloseThdFile();
-      Verify(k, removable);
-      if (HasFatalFailure()) return;
-    }
+    tivortest::EveryCrashPoint({"", [&] { Restore(); }, op,
+                                [&] {
+                                  CloseThdFile();
+                                  newDat_ = Slurp(data_ + "/DATABASE.DAT");
+                                  Verify(0, removable);
+                                },
+                                [&](int k) {
+                                  CloseThdFile();
+                                  Verify(k, removable);
+                                }});
   }
 
   HTOPIC Topic(const char* name) { return OPENTOPIC(OPENCONFERENCE("Conf"), name); }

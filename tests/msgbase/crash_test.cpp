@@ -2,6 +2,7 @@
 // SaveDatabase: after each, the base loads with every message stored before the
 // operation present and byte-identical, and with counts equal to a recount.
 #include "base_fixture.h"
+#include "crash_points.h"
 
 #include <functional>
 #include <map>
@@ -9,12 +10,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Stored {
-  std::string conf, topic;
-  DWORD number;
-  std::string text;
-};
 
 class CrashTest : public BaseTest {
  protected:
@@ -31,7 +26,7 @@ class CrashTest : public BaseTest {
     CloseThdFile();
     data_ = base_ + "/c/TIVOR/DATA";
     snapshot_ = base_ + "/snapshot";
-    fs::copy(data_, snapshot_, fs::copy_options::recursive);
+    tivortest::CopyFolder(data_, snapshot_);
   }
 
   void Keep(HTOPIC t, DWORD n, DWORD c, const std::string& text) {
@@ -41,21 +36,14 @@ class CrashTest : public BaseTest {
 
   // Back to the files of the snapshot, and a tree freshly loaded from them.
   void Restore() {
-    platform::faults::Reset();
-    FreeDatabase();
-    ResetEventLog();
-    platform::dos::ResetForTests();
-    fs::remove_all(data_);
-    fs::copy(snapshot_, data_, fs::copy_options::recursive);
+    Restart();
+    tivortest::CopyFolder(snapshot_, data_);
     ASSERT_TRUE(LoadDatabase());
   }
 
   // Loads what is on disk after a crash and checks it.
   void Verify(int k, const std::vector<Stored>& extra) {
-    platform::faults::Reset();  // the power is back
-    FreeDatabase();
-    ResetEventLog();
-    platform::dos::ResetForTests();
+    Restart();  // the power is back
     ASSERT_TRUE(LoadDatabase()) << "crash point " << k;
     for (const auto& s : stored_) {
       HCONF c = OPENCONFERENCE(s.conf.c_str());
@@ -87,20 +75,8 @@ class CrashTest : public BaseTest {
 
   // Runs op once to count its mutating file operations, then once per crash point.
   void EveryCrashPoint(const std::function<void()>& op, const std::vector<Stored>& extra = {}) {
-    Restore();
-    platform::faults::Reset();
-    op();
-    int n = platform::faults::MutatingOps();
-    ASSERT_GT(n, 0);
-    for (int k = 1; k <= n; ++k) {
-      Restore();
-      platform::faults::Reset();
-      platform::faults::CrashAt(k);
-      op();
-      EXPECT_TRUE(platform::faults::Crashed() || k == n) << k;
-      Verify(k, extra);
-      if (HasFatalFailure()) return;
-    }
+    int n = 0;
+    tivortest::EveryCrashPoint({"", [&] { Restore(); }, op, nullptr, [&](int k) { Verify(k, extra); }}, &n);
     crashPoints_ += n;
   }
 

@@ -1,5 +1,6 @@
 // DATABASE.DAT, the topic files and their conversions, against hand-written fixtures.
 #include "base_fixture.h"
+#include "crash_points.h"
 
 #include "records.h"
 
@@ -198,6 +199,23 @@ TEST_F(DatabaseTest, LeftoverTempFileIsTakenWhenTheIndexIsMissing) {
   EXPECT_NE(OPENTOPIC(c, "General"), nullptr);
   EXPECT_EQ(Slurp(Data("DATABASE.DAT")), dat);
   EXPECT_FALSE(Exists(Data("DATABASE.TMP")));
+}
+
+TEST_F(DatabaseTest, CutShortTempFileIsKeptAsideAndTheBaseStillStarts) {
+  BuildGolden();
+  std::string dat = Slurp(Data("DATABASE.DAT"));
+  // A first save that a crash cut short: no DATABASE.DAT, a partial DATABASE.TMP.
+  for (size_t cut : {size_t(4), size_t(10 + 100), dat.size() - 1}) {
+    std::filesystem::remove(Data("DATABASE.DAT"));
+    std::filesystem::remove(Data("DATABASE.BAD"));
+    Put(Data("DATABASE.TMP"), dat.substr(0, cut));
+    FreeDatabase();
+    ASSERT_TRUE(LoadDatabase()) << "cut at " << cut;
+    EXPECT_EQ(OPENCONFERENCE("Test"), nullptr) << "a partial index is never taken, cut at " << cut;
+    EXPECT_FALSE(Exists(Data("DATABASE.TMP")));
+    EXPECT_FALSE(Exists(Data("DATABASE.DAT")));
+    EXPECT_EQ(Slurp(Data("DATABASE.BAD")), dat.substr(0, cut)) << "the partial file is kept, cut at " << cut;
+  }
 }
 
 TEST_F(DatabaseTest, DuplicateTopicRecordCountsOnce) {
@@ -417,34 +435,31 @@ TEST_F(DatabaseTest, Version100ConversionSurvivesAPowerCutAnywhere) {
     Put(Data("to1000.THD"), thd);
     Put(Data("to1000.TXT"), txt);
   };
-  setUp();
-  platform::faults::Reset();
-  ASSERT_TRUE(LoadDatabase());
-  int n = platform::faults::MutatingOps();
-  ASSERT_GT(n, 4);
-  for (int k = 1; k <= n; ++k) {
-    setUp();
-    platform::faults::Reset();
-    platform::faults::CrashAt(k);
-    LoadDatabase();
-    platform::faults::Reset();
-    FreeDatabase();
-    ResetEventLog();
-    platform::dos::ResetForTests();
-    // The next start finishes the conversion, whatever the cut left behind.
-    ASSERT_TRUE(LoadDatabase()) << k;
-    HTOPIC t = OPENTOPIC(OPENCONFERENCE("conf"), "topic");
-    ASSERT_NE(t, nullptr) << k;
-    ASSERT_TRUE(LoadTopicMsgs(t, TRUE)) << k;
-    ASSERT_EQ(Numbers(t), "1 2") << k;
-    for (auto [num, want] : {std::pair<DWORD, const char*>{1, "hello\r\n"}, {2, "world\r\n"}}) {
-      LPSTR s = GETMSGTEXT(GETMSG(t->lpFirstMsg, num));
-      ASSERT_NE(s, nullptr) << k;
-      EXPECT_STREQ(s, want) << k;
-      FREEMSGTEXTBUFFER(s);
-    }
-    EXPECT_EQ(Slurp(Data("DATABASE.DAT")).substr(2, 2), Le16(0x0120)) << k;
-  }
+  BOOL loaded = FALSE;
+  tivortest::EveryCrashPoint({
+      "",
+      setUp,
+      [&] { loaded = LoadDatabase(); },
+      [&] {
+        ASSERT_TRUE(loaded);
+        ASSERT_GT(platform::faults::MutatingOps(), 4);
+      },
+      [&](int k) {
+        Restart();
+        // The next start finishes the conversion, whatever the cut left behind.
+        ASSERT_TRUE(LoadDatabase()) << k;
+        HTOPIC t = OPENTOPIC(OPENCONFERENCE("conf"), "topic");
+        ASSERT_NE(t, nullptr) << k;
+        ASSERT_TRUE(LoadTopicMsgs(t, TRUE)) << k;
+        ASSERT_EQ(Numbers(t), "1 2") << k;
+        for (auto [num, want] : {std::pair<DWORD, const char*>{1, "hello\r\n"}, {2, "world\r\n"}}) {
+          LPSTR s = GETMSGTEXT(GETMSG(t->lpFirstMsg, num));
+          ASSERT_NE(s, nullptr) << k;
+          EXPECT_STREQ(s, want) << k;
+          FREEMSGTEXTBUFFER(s);
+        }
+        EXPECT_EQ(Slurp(Data("DATABASE.DAT")).substr(2, 2), Le16(0x0120)) << k;
+      }});
 }
 
 TEST_F(DatabaseTest, Version110ConversionSurvivesAPowerCutAnywhere) {
@@ -460,28 +475,28 @@ TEST_F(DatabaseTest, Version110ConversionSurvivesAPowerCutAnywhere) {
     Put(Data("to1000.THD"), thd);
     Put(Data("to1000.TXT"), txt);
   };
-  setUp();
-  platform::faults::Reset();
-  ASSERT_TRUE(LoadDatabase());
-  int n = platform::faults::MutatingOps();
-  for (int k = 1; k <= n; ++k) {
-    setUp();
-    platform::faults::Reset();
-    platform::faults::CrashAt(k);
-    LoadDatabase();
-    platform::faults::Reset();
-    FreeDatabase();
-    platform::dos::ResetForTests();
-    ASSERT_TRUE(LoadDatabase()) << k;
-    HTOPIC t = OPENTOPIC(OPENCONFERENCE("conf"), "topic");
-    ASSERT_TRUE(t && LoadTopicMsgs(t, TRUE)) << k;
-    ASSERT_EQ(Thread(t), "1 2:1") << k;
-    LPSTR s = GETMSGTEXT(GETMSG(t->lpFirstMsg, 2));
-    ASSERT_NE(s, nullptr) << k;
-    EXPECT_STREQ(s, "world\r\n") << k;
-    EXPECT_STREQ(GETMSG(t->lpFirstMsg, 2)->rec.szAuthor, "bob") << k;
-    FREEMSGTEXTBUFFER(s);
-  }
+  BOOL loaded = FALSE;
+  tivortest::EveryCrashPoint({
+      "",
+      setUp,
+      [&] { loaded = LoadDatabase(); },
+      [&] {
+        ASSERT_TRUE(loaded);
+      },
+      [&](int k) {
+        platform::faults::Reset();
+        FreeDatabase();
+        platform::dos::ResetForTests();
+        ASSERT_TRUE(LoadDatabase()) << k;
+        HTOPIC t = OPENTOPIC(OPENCONFERENCE("conf"), "topic");
+        ASSERT_TRUE(t && LoadTopicMsgs(t, TRUE)) << k;
+        ASSERT_EQ(Thread(t), "1 2:1") << k;
+        LPSTR s = GETMSGTEXT(GETMSG(t->lpFirstMsg, 2));
+        ASSERT_NE(s, nullptr) << k;
+        EXPECT_STREQ(s, "world\r\n") << k;
+        EXPECT_STREQ(GETMSG(t->lpFirstMsg, 2)->rec.szAuthor, "bob") << k;
+        FREEMSGTEXTBUFFER(s);
+      }});
 }
 
 TEST_F(DatabaseTest, MailRenumberingSurvivesAPowerCutAnywhere) {
@@ -497,26 +512,26 @@ TEST_F(DatabaseTest, MailRenumberingSurvivesAPowerCutAnywhere) {
     Put(Data("me1000.THD"), thd);
     Put(Data("me1000.TXT"), txt);
   };
-  setUp();
-  platform::faults::Reset();
-  ASSERT_TRUE(LoadDatabase());
-  int n = platform::faults::MutatingOps();
-  for (int k = 1; k <= n; ++k) {
-    setUp();
-    platform::faults::Reset();
-    platform::faults::CrashAt(k);
-    LoadDatabase();
-    platform::faults::Reset();
-    FreeDatabase();
-    platform::dos::ResetForTests();
-    ASSERT_TRUE(LoadDatabase()) << k;
-    HTOPIC t = OPENTOPIC(OPENCONFERENCE("mail"), "messages");
-    ASSERT_TRUE(t && LoadTopicMsgs(t, TRUE)) << k;
-    ASSERT_EQ(Thread(t), "1 2:1 3") << k;
-    std::string origs;
-    for (HMSG m = t->lpFirstMsg; m; m = m->lpNextNum) origs += std::to_string(m->rec.dwOrigNumber) + " ";
-    EXPECT_EQ(origs, "100 105 110 ") << k;
-  }
+  BOOL loaded = FALSE;
+  tivortest::EveryCrashPoint({
+      "",
+      setUp,
+      [&] { loaded = LoadDatabase(); },
+      [&] {
+        ASSERT_TRUE(loaded);
+      },
+      [&](int k) {
+        platform::faults::Reset();
+        FreeDatabase();
+        platform::dos::ResetForTests();
+        ASSERT_TRUE(LoadDatabase()) << k;
+        HTOPIC t = OPENTOPIC(OPENCONFERENCE("mail"), "messages");
+        ASSERT_TRUE(t && LoadTopicMsgs(t, TRUE)) << k;
+        ASSERT_EQ(Thread(t), "1 2:1 3") << k;
+        std::string origs;
+        for (HMSG m = t->lpFirstMsg; m; m = m->lpNextNum) origs += std::to_string(m->rec.dwOrigNumber) + " ";
+        EXPECT_EQ(origs, "100 105 110 ") << k;
+      }});
 }
 
 TEST_F(DatabaseTest, Version100ExitLeavesEverything) {

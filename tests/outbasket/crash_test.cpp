@@ -3,6 +3,7 @@
 // text, and no leftover work file.
 #include <functional>
 
+#include "crash_points.h"
 #include "ob_fixture.h"
 
 namespace {
@@ -25,15 +26,13 @@ class OutBasketCrashTest : public OutBasketTest {
   void Snapshot() {
     data_ = base_ + "/c/TIVOR/DATA";
     snapshot_ = base_ + "/snapshot";
-    fs::remove_all(snapshot_);
-    fs::copy(data_, snapshot_, fs::copy_options::recursive);
+    tivortest::CopyFolder(data_, snapshot_);
   }
 
   // The files of the snapshot, and the out-basket loaded from them.
   void Restore() {
     platform::faults::Reset();
-    fs::remove_all(data_);
-    fs::copy(snapshot_, data_, fs::copy_options::recursive);
+    tivortest::CopyFolder(snapshot_, data_);
     Reload();
   }
 
@@ -43,24 +42,24 @@ class OutBasketCrashTest : public OutBasketTest {
     Snapshot();
     Restore();
     auto before = Items();
-    platform::faults::Reset();
-    op();
-    int n = platform::faults::MutatingOps();
-    auto after = Items();
-    ASSERT_GT(n, 0) << what;
-    for (int k = 1; k <= n; ++k) {
-      Restore();
-      platform::faults::Reset();
-      platform::faults::CrashAt(k);
-      op();
-      platform::faults::Reset();  // the power is back
-      Reload();
-      auto now = Items();
-      EXPECT_TRUE(now == before || now == after)
-          << what << ": crash point " << k << " of " << n << " left " << now.size() << " objects";
-      EXPECT_FALSE(Exists(Data(OUTBASKET_NEW))) << what << " " << k;
-      EXPECT_FALSE(Exists(Data(OUTBASKET_TMP))) << what << " " << k;
-    }
+    decltype(before) after;
+    int n = 0;
+    tivortest::CrashPoints run{what, [&] { Restore(); }, op,
+                               [&] {
+                                 n = platform::faults::MutatingOps();
+                                 after = Items();
+                               },
+                               [&](int k) {
+                                 platform::faults::Reset();  // the power is back
+                                 Reload();
+                                 auto now = Items();
+                                 EXPECT_TRUE(now == before || now == after) << what << ": crash point " << k << " of "
+                                                                            << n << " left " << now.size() << " objects";
+                                 EXPECT_FALSE(Exists(Data(OUTBASKET_NEW))) << what << " " << k;
+                                 EXPECT_FALSE(Exists(Data(OUTBASKET_TMP))) << what << " " << k;
+                               }};
+    run.expectCrash = false;
+    tivortest::EveryCrashPoint(run);
   }
 
   std::string data_, snapshot_;
@@ -122,8 +121,7 @@ TEST_F(OutBasketCrashTest, StartUpCompaction) {
   EXPECT_LT(Slurp(Data(OUTBASKET_TXT)).size(), txt.size());
   for (int k = 1; k <= n; ++k) {
     FreeOutBasket();
-    fs::remove_all(data_);
-    fs::copy(snapshot_, data_, fs::copy_options::recursive);
+    tivortest::CopyFolder(snapshot_, data_);
     platform::faults::Reset();
     platform::faults::CrashAt(k);
     load();

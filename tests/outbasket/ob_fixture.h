@@ -17,47 +17,26 @@
 #include "core/config.h"
 #include "dos/dos.h"
 #include "dos/faults.h"
+#include "../support/drive_fixture.h"
 #include "eventlog.h"
 #include "files.h"
 #include "intl.h"
 #include "outbasket.h"
 #include "texts.h"
 
-class OutBasketTest : public ::testing::Test {
+class OutBasketTest : public tivortest::DriveTest {
  protected:
+  OutBasketTest() : DriveTest("tivor_ob_") {}
+
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    base_ = ::testing::TempDir() + "tivor_ob_" + name + "_" + std::to_string(::getpid());
-    std::filesystem::remove_all(base_);
-    std::filesystem::create_directories(base_ + "/c/TIVOR/DATA");
+    DriveTest::SetUp();
     std::filesystem::create_directories(base_ + "/c/TIVOR/SCRIPTS");
-    setenv("TIVOR_CONFIG", (base_ + "/platform.ini").c_str(), 1);
-    setenv("TIVOR_DRIVE_C", (base_ + "/c").c_str(), 1);
-    platform::config::Reload();
-    platform::dos::ResetForTests();
-    platform::faults::Reset();
-    _getdrive();
-    strcpy(szDataDir, "C:\\TIVOR\\DATA");
-    strcpy(szArchiveDir, "C:\\TIVOR\\ARCHIVE");
     strcpy(szScriptDir, "C:\\TIVOR\\SCRIPTS");
     strcpy(szIniFile, "C:\\TIVOR\\TIVOR.INI");
     ResetState();
   }
 
-  void TearDown() override {
-    platform::faults::Reset();
-    AllocFailNth(0);
-    ResetState();
-    platform::dos::ResetForTests();
-    unsetenv("TIVOR_CONFIG");
-    unsetenv("TIVOR_DRIVE_C");
-    platform::config::Reload();
-    std::error_code ec;
-    std::filesystem::remove_all(base_, ec);
-  }
+  void ResetArea() override { ResetState(); }
 
   static void ResetState() {
     FreeOutBasket();
@@ -76,24 +55,6 @@ class OutBasketTest : public ::testing::Test {
     dwScriptGeneration = 0;
     ASSERT_TRUE(LoadOutBasket());
   }
-
-  std::string Data(const std::string& name) const {
-    std::string up = name;
-    for (char& c : up) c = (char)toupper((unsigned char)c);
-    return base_ + "/c/TIVOR/DATA/" + up;
-  }
-  static std::string Slurp(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  static void Put(const std::string& p, const std::string& data) {
-    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-    std::ofstream f(p, std::ios::binary);
-    f << data;
-  }
-  static bool Exists(const std::string& p) { return std::filesystem::exists(p); }
 
   static OBJHEADER Header(HOBJECT h) {
     OBJHEADER x;
@@ -150,10 +111,10 @@ class OutBasketTest : public ::testing::Test {
     return r;
   }
 
-  std::string base_;
 };
 
-// Bytes from a hand-written fixture section: hex bytes, "text" (no NUL), zN (N zero
-// bytes), w:N and d:N (16- and 32-bit little-endian); '#' starts a comment. A file
-// holds sections that start with a line "@name".
-std::string FixtureBytes(const std::string& file, const std::string& section = "");
+// Bytes from a section of tests/fixtures/outbasket/<file> (see
+// tivortest::ReadFixtureBytes).
+inline std::string FixtureBytes(const std::string& file, const std::string& section = "") {
+  return tivortest::ReadFixtureBytes("outbasket", TIVOR_OUTBASKET_FIXTURES, file, section);
+}

@@ -31,6 +31,7 @@ struct Parent {
   std::function<int(WPARAM vk, int caret)> vkeyToItem;
   std::function<int(WPARAM ch, int caret)> charToItem;
   int measureHeight = 0;
+  std::function<void(const Note&)> onNote;  // runs inside the notification
   std::vector<int> codes(HWND from) const {
     std::vector<int> v;
     for (auto& n : notes)
@@ -49,7 +50,11 @@ inline LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (p) {
     switch (msg) {
       case WM_COMMAND:
-        if (LOWORD(lp)) p->notes.push_back({int(wp), HWND(LOWORD(lp)), int(int16_t(HIWORD(lp)))});
+        if (LOWORD(lp)) {
+          Note n{int(wp), HWND(LOWORD(lp)), int(int16_t(HIWORD(lp)))};
+          p->notes.push_back(n);
+          if (p->onNote) p->onNote(n);
+        }
         return 0;
       case WM_DRAWITEM:
         p->ownerMsgs.push_back(msg);

@@ -172,6 +172,25 @@ TEST_F(EditTest, WordWrapBreaksAtBlanksAndFmtLinesMarksSoftBreaks) {
   EXPECT_EQ(Text(e), text);
 }
 
+int CALLBACK BreakAnywhere(LPSTR, int ich, int, int code) { return code == WB_ISDELIMITER ? FALSE : ich; }
+
+TEST_F(EditTest, WordBreakProcDecidesWhereLinesWrap) {
+  HWND e = Make("EDIT", ES_MULTILINE, 38, 10, 10, 80, 200);
+  std::string text = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz";
+  S(e, WM_SETTEXT, 0, LPARAM(text.c_str()));
+  LRESULT plain = S(e, EM_GETLINECOUNT);
+  S(e, EM_SETWORDBREAKPROC, 0, LPARAM(BreakAnywhere));
+  EXPECT_EQ(S(e, EM_GETWORDBREAKPROC), LRESULT(BreakAnywhere));
+  S(e, WM_SETTEXT, 0, LPARAM(text.c_str()));
+  LRESULT lines = S(e, EM_GETLINECOUNT);
+  EXPECT_GT(lines, 2);
+  EXPECT_GE(lines, plain);
+  // Every character is still there, in order, across the lines.
+  std::string joined;
+  for (int i = 0; i < lines; ++i) joined += Line(e, i);
+  EXPECT_EQ(joined, text);
+}
+
 TEST_F(EditTest, TypingNotifiesUpdateThenChangeAndStopsAtTheLimit) {
   HWND e = Make("EDIT", WS_BORDER | ES_AUTOHSCROLL, 33, 10, 10, 200, 24);
   S(e, EM_LIMITTEXT, 5);

@@ -374,6 +374,31 @@ TEST_F(ListBoxTest, DirectoryListThroughTheDosLayer) {
   std::filesystem::remove_all(base);
 }
 
+TEST_F(ListBoxTest, ControlsDestroyedInsideTheirOwnNotificationsAreLeftAlone) {
+  struct Case {
+    const char* cls;
+    DWORD style;
+    int code;
+  };
+  for (Case c : {Case{"LISTBOX", LBS_NOTIFY, LBN_SELCHANGE}, Case{"EDIT", ES_AUTOHSCROLL, EN_UPDATE},
+                 Case{"EDIT", ES_AUTOHSCROLL, EN_CHANGE}, Case{"COMBOBOX", CBS_DROPDOWNLIST, CBN_SELCHANGE},
+                 Case{"COMBOBOX", CBS_DROPDOWN, CBN_EDITCHANGE}}) {
+    HWND h = Make(c.cls, c.style, 27, 10, 10, 200, 100);
+    ASSERT_NE(h, 0) << c.cls;
+    S(h, c.cls[0] == 'C' ? CB_ADDSTRING : LB_ADDSTRING, 0, LPARAM("alpha"));
+    S(h, c.cls[0] == 'C' ? CB_ADDSTRING : LB_ADDSTRING, 0, LPARAM("beta"));
+    parent_.onNote = [&](const Note& n) {
+      if (n.from == h && n.code == c.code) DestroyWindow(h);
+    };
+    SetFocus(h);
+    testkit::Key(VK_DOWN);
+    testkit::TypeText("xy");
+    testkit::Pump();
+    EXPECT_FALSE(IsWindow(h)) << c.cls << " " << c.code;
+    parent_.onNote = nullptr;
+  }
+}
+
 TEST_F(ListBoxTest, DestroyedListGivesTheFailureValue) {
   HWND lb = Make("LISTBOX", 0, 26);
   Add(lb, "x");

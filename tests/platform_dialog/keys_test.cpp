@@ -36,7 +36,13 @@ class DialogKeys : public DialogTest {};
 
 TEST_F(DialogKeys, KeyTable) {
   const KeyCase cases[] = {
-      {"Tab to the radio group's tab stop clicks it", IDC_FIRST, [] { Key(VK_TAB); }, IDC_RED, {IDC_RED}, {IDC_RED}},
+      {"Tab into a radio group leaves the choice alone", IDC_FIRST, [] { Key(VK_TAB); }, IDC_RED, {}},
+      {"Tab into a radio group goes to its checked button", IDC_FIRST,
+       [] {
+         CheckRadioButton(GetParent(GetFocus()), IDC_RED, IDC_BLUE, IDC_GREEN);
+         Key(VK_TAB);
+       },
+       IDC_GREEN, {}, {IDC_GREEN}},
       {"Tab skips a disabled tab stop", IDC_WRAP, [] { Key(VK_TAB); }, IDOK, {}},
       {"Tab wraps to the first", IDCANCEL, [] { Key(VK_TAB); }, IDC_FIRST, {}},
       {"Shift+Tab goes back and wraps", IDC_FIRST, ShiftTab, IDCANCEL, {}},
@@ -51,7 +57,7 @@ TEST_F(DialogKeys, KeyTable) {
       {"A text without & matches its first letter", IDC_FIRST, [] { Key('B'); }, IDC_BLUE, {IDC_BLUE}, {IDC_BLUE}},
       {"Alt+letter of a push button presses it where the focus is", IDC_WRAP, [] { Alt('F'); }, IDC_WRAP,
        {IDC_FIRST}},
-      {"A group box's letter goes into the group", IDC_FIRST, [] { Alt('C'); }, IDC_RED, {IDC_RED}, {IDC_RED}},
+      {"A group box's letter goes into the group", IDC_FIRST, [] { Alt('C'); }, IDC_RED, {}},
       {"No mnemonic in a SS_NOPREFIX text", IDC_FIRST, [] { Key('Z'); }, IDC_FIRST, {}},
       {"A disabled control's mnemonic is skipped for the next match", IDC_FIRST, [] { Key('O'); }, IDC_FIRST, {IDOK}},
       {"Space on a check box toggles it", IDC_WRAP, [] { Key(VK_SPACE); }, IDC_WRAP, {IDC_WRAP}, {IDC_WRAP}},
@@ -107,6 +113,59 @@ TEST_F(DialogKeys, DefaultLookFollowsAFocusedPushButtonAndEnterFollowsDefId) {
   EXPECT_TRUE(Commands().empty());
 }
 
+// A window that is no dialog but lets DefDlgProc keep its default button.
+LRESULT CALLBACK DefIdWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == DM_GETDEFID || msg == DM_SETDEFID) return DefDlgProc(h, msg, wp, lp);
+  if (msg == WM_COMMAND) Log().push_back({h, msg, wp, lp});
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(DialogKeys, DefIdWorksOnAWindowThatIsNotADialog) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefIdWindowProc;
+  wc.lpszClassName = "DefIdHost";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  auto host = [&] {
+    HWND w = CreateWindow("DefIdHost", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, 0, 0, inst, nullptr);
+    CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 4, 4, 100, 20, w, HMENU(IDC_FIRST), inst, nullptr);
+    CreateWindow("BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 4, 40, 60, 20, w, HMENU(IDOK), inst,
+                 nullptr);
+    CreateWindow("BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 70, 40, 60, 20, w, HMENU(IDCANCEL),
+                 inst, nullptr);
+    return w;
+  };
+  HWND w = host();
+  ASSERT_NE(w, 0);
+  auto look = [&](int id) { return GetWindowLong(GetDlgItem(w, id), GWL_STYLE) & 0x0F; };
+  SetFocus(GetDlgItem(w, IDC_FIRST));
+  EXPECT_EQ(SendMessage(w, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID)) << "the button that looks default";
+
+  EXPECT_TRUE(SendMessage(w, DM_SETDEFID, IDCANCEL, 0));
+  EXPECT_EQ(SendMessage(w, DM_GETDEFID, 0, 0), MAKELONG(IDCANCEL, DC_HASDEFID));
+  EXPECT_EQ(look(IDCANCEL), BS_DEFPUSHBUTTON);
+  EXPECT_EQ(look(IDOK), BS_PUSHBUTTON);
+
+  Log().clear();
+  Key(VK_RETURN);
+  PumpDialog(w);
+  EXPECT_EQ(Commands(), std::vector<int>{IDCANCEL}) << "Enter goes to the new default";
+
+  // With the focus outside the window the buttons still follow the new id.
+  SetFocus(owner);
+  EXPECT_TRUE(SendMessage(w, DM_SETDEFID, IDOK, 0));
+  EXPECT_EQ(look(IDOK), BS_DEFPUSHBUTTON);
+  EXPECT_EQ(look(IDCANCEL), BS_PUSHBUTTON);
+
+  // The id dies with the window; a new one starts from its own buttons.
+  DestroyWindow(w);
+  EXPECT_EQ(SendMessage(w, DM_GETDEFID, 0, 0), 0);
+  HWND again = host();
+  ASSERT_NE(again, 0);
+  w = again;
+  EXPECT_EQ(SendMessage(again, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+  DestroyWindow(again);
+}
+
 TEST_F(DialogKeys, GroupAndTabItemsSkipHiddenAndDisabledControls) {
   HWND dlg = Keys();
   ASSERT_NE(dlg, 0);
@@ -120,6 +179,59 @@ TEST_F(DialogKeys, GroupAndTabItemsSkipHiddenAndDisabledControls) {
   EXPECT_EQ(GetNextDlgTabItem(dlg, 0, TRUE), GetDlgItem(dlg, IDCANCEL));
   EnableWindow(GetDlgItem(dlg, IDC_OFF), TRUE);
   EXPECT_EQ(GetNextDlgTabItem(dlg, GetDlgItem(dlg, IDC_WRAP), FALSE), GetDlgItem(dlg, IDC_OFF));
+}
+
+// A control that asks for keys through WM_GETDLGCODE, as an edit does.
+LRESULT g_wantCode = 0;
+std::vector<std::pair<UINT, WPARAM>> g_gotKeys;
+LRESULT CALLBACK KeenProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_GETDLGCODE) return g_wantCode;
+  if (msg == WM_KEYDOWN || msg == WM_CHAR) g_gotKeys.push_back({msg, wp});
+  return DefWindowProc(h, msg, wp, lp);
+}
+
+TEST_F(DialogKeys, DlgCodeDecidesWhichKeysTheControlKeeps) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = KeenProc;
+  wc.lpszClassName = "Keen";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  struct Case {
+    const char* name;
+    LRESULT code;
+    UINT key;
+    bool controlGetsKeyDown;
+    int focusAfter;  // 0: stays on the control
+    std::vector<int> commands;
+  } cases[] = {
+      {"arrows wanted", DLGC_WANTARROWS, VK_DOWN, true, 0, {}},
+      {"arrows not wanted move in the group", 0, VK_UP, false, IDC_FIRST, {}},
+      {"Tab wanted", DLGC_WANTTAB, VK_TAB, true, 0, {}},
+      {"all keys but Tab", DLGC_WANTALLKEYS, VK_TAB, false, IDC_RED, {}},
+      {"all keys take Enter", DLGC_WANTALLKEYS, VK_RETURN, true, 0, {}},
+      {"Enter not wanted is the default button", DLGC_WANTCHARS, VK_RETURN, false, 0, {IDOK}},
+      {"Esc not wanted is Cancel", DLGC_WANTARROWS, VK_ESCAPE, false, 0, {IDCANCEL}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND dlg = Keys();
+    ASSERT_NE(dlg, 0);
+    // In the first group, after the First button.
+    HWND keen = CreateWindow("Keen", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10, dlg, HMENU(77), inst, nullptr);
+    SetWindowPos(keen, GetDlgItem(dlg, IDC_FIRST), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    g_wantCode = c.code;
+    SetFocus(keen);
+    PumpDialog(dlg);
+    g_gotKeys.clear();
+    Log().clear();
+    Key(c.key);
+    PumpDialog(dlg);
+    bool got = false;
+    for (auto& [m, w] : g_gotKeys) got |= m == WM_KEYDOWN && w == c.key;
+    EXPECT_EQ(got, c.controlGetsKeyDown);
+    EXPECT_EQ(GetFocus(), c.focusAfter ? GetDlgItem(dlg, c.focusAfter) : keen);
+    EXPECT_EQ(Commands(), c.commands);
+    DestroyWindow(dlg);
+  }
 }
 
 // ---- The modal loop ----

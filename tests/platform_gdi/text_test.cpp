@@ -313,6 +313,40 @@ TEST(Text, ExtTextOutOpaquesClipsAndSpaces) {
   EXPECT_EQ(testkit::Compare(a.Snapshot(), b.Snapshot()).count, 0);
 }
 
+TEST(DrawText, WordWiderThanTheRectangleKeepsItsOwnLine) {
+  TEXTMETRIC tm{};
+  Canvas probe(10, 10);
+  GetTextMetrics(probe.dc(), &tm);
+  const char* s = "ab Conferencing cd";
+  const int wordW = LOWORD(GetTextExtent(probe.dc(), "Conferencing", 12));
+  const int narrowW = wordW / 2;
+  ASSERT_GT(narrowW, int(LOWORD(GetTextExtent(probe.dc(), "ab", 2))));
+
+  RECT calc{5, 0, 5 + narrowW, 0};
+  EXPECT_EQ(DrawText(probe.dc(), s, -1, &calc, DT_WORDBREAK | DT_CALCRECT), 3 * tm.tmHeight);
+  EXPECT_EQ(calc.right, 5 + wordW) << "widened to the word";
+  EXPECT_EQ(calc.bottom, 3 * tm.tmHeight);
+
+  // Unclipped, the lines are "ab", the whole word, "cd".
+  Canvas drawn(300, 100), ref(300, 100);
+  SetBkMode(drawn.dc(), TRANSPARENT);
+  SetBkMode(ref.dc(), TRANSPARENT);
+  RECT box{0, 0, narrowW, 100};
+  DrawText(drawn.dc(), s, -1, &box, DT_WORDBREAK | DT_NOCLIP);
+  TextOut(ref.dc(), 0, 0, "ab", 2);
+  TextOut(ref.dc(), 0, tm.tmHeight, "Conferencing", 12);
+  TextOut(ref.dc(), 0, 2 * tm.tmHeight, "cd", 2);
+  EXPECT_EQ(testkit::Compare(drawn.Snapshot(), ref.Snapshot()).count, 0);
+  EXPECT_GT(drawn.Bounds(kBlack).right, narrowW);
+
+  // Clipped, the same ink inside the rectangle and none outside it.
+  Canvas clipped(300, 100);
+  SetBkMode(clipped.dc(), TRANSPARENT);
+  DrawText(clipped.dc(), s, -1, &box, DT_WORDBREAK);
+  EXPECT_LE(clipped.Bounds(kBlack).right, narrowW);
+  EXPECT_EQ(clipped.Count(kBlack), ref.Count(kBlack, box));
+}
+
 TEST(DrawText, CalcRectWordBreakAndAlignment) {
   Canvas cv(300, 200);
   SetBkMode(cv.dc(), TRANSPARENT);

@@ -66,6 +66,35 @@ TEST(Tasks, ThisProgramIsATask) {
   EXPECT_FALSE(TaskFindHandle(&found, 0x7FFE));
 }
 
+LRESULT CALLBACK PassOn(int code, WPARAM wp, LPARAM lp) { return CallNextHookEx(0, code, wp, lp); }
+
+TEST(Tasks, TestsCanPoseAsAnotherTask) {
+  const HTASK self = GetCurrentTask();
+  const HTASK other = HTASK(self + 0x10);
+  EXPECT_EQ(PlatformSetCurrentTaskForTests(other), 0);
+  EXPECT_EQ(GetCurrentTask(), other);
+  EXPECT_EQ(PlatformSetCurrentTaskForTests(HTASK(other + 1)), other) << "the stand-in it replaced";
+  EXPECT_EQ(GetCurrentTask(), HTASK(other + 1));
+
+  // A hook for the posing task is this task's hook; one for the real task is not.
+  PlatformSetCurrentTaskForTests(other);
+  EXPECT_EQ(SetWindowsHookEx(WH_CBT, PassOn, 0, self), 0);
+  HHOOK hook = SetWindowsHookEx(WH_CBT, PassOn, 0, other);
+  EXPECT_NE(hook, 0);
+  if (hook) {
+    EXPECT_TRUE(UnhookWindowsHookEx(hook));
+  }
+
+  EXPECT_EQ(PlatformSetCurrentTaskForTests(0), other);
+  EXPECT_EQ(GetCurrentTask(), self);
+  EXPECT_EQ(SetWindowsHookEx(WH_CBT, PassOn, 0, other), 0) << "the stand-in is gone";
+  hook = SetWindowsHookEx(WH_CBT, PassOn, 0, self);
+  EXPECT_NE(hook, 0);
+  if (hook) {
+    EXPECT_TRUE(UnhookWindowsHookEx(hook));
+  }
+}
+
 TEST(Tasks, WinExecFailuresGiveDosCodes) {
   struct Case {
     const char* cmd;

@@ -212,6 +212,42 @@ TEST_F(MdiTest, MaximiseTakesTheMenuBarPositionAndMovesWithActivation) {
   EXPECT_EQ(GetMenuItemCount(bar_), items);
 }
 
+TEST_F(MdiTest, SetMenuSwapsTheBarAndMovesTheWindowList) {
+  HWND a = NewChild("Alpha");
+  NewChild("Beta");
+  struct Case {
+    bool win16Packing;  // MAKELONG(frame, window) in lParam; else frame in wParam, window in lParam's low word
+  };
+  HMENU oldBar = bar_, oldWindow = window_;
+  for (Case c : {Case{true}, Case{false}}) {
+    HMENU bar = CreateMenu(), win = CreatePopupMenu();
+    AppendMenu(win, MF_STRING, 300, "&Cascade");
+    AppendMenu(bar, MF_POPUP, UINT(win), "&Window");
+    LRESULT prev = c.win16Packing ? SendMessage(client_, WM_MDISETMENU, 0, MAKELONG(bar, win))
+                                  : SendMessage(client_, WM_MDISETMENU, WPARAM(bar), MAKELONG(win, 0));
+    EXPECT_EQ(HMENU(prev), oldBar);
+    EXPECT_EQ(GetMenu(frame_), bar);
+    EXPECT_EQ(MenuText(win, 0xFF00), "&1 Alpha");
+    EXPECT_EQ(GetMenuState(oldWindow, 0xFF00, MF_BYCOMMAND), UINT(-1));  // gone from the old menu
+    EXPECT_EQ(GetMenuItemCount(oldWindow), 1);
+    oldBar = bar;
+    oldWindow = win;
+  }
+  // With a child maximised its system menu moves to the new bar.
+  SendMessage(client_, WM_MDIMAXIMIZE, WPARAM(a), 0);
+  HMENU bar = CreateMenu(), win = CreatePopupMenu();
+  AppendMenu(bar, MF_POPUP, UINT(win), "&Window");
+  SendMessage(client_, WM_MDISETMENU, 0, MAKELONG(bar, win));
+  EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(a, FALSE));
+  EXPECT_EQ(GetMenuItemCount(bar), 3);
+  EXPECT_EQ(GetMenuItemCount(oldBar), 1);
+  // Handles that are not menus are refused.
+  EXPECT_EQ(SendMessage(client_, WM_MDISETMENU, 0, MAKELONG(0x7FF0, 0)), 0);
+  EXPECT_EQ(GetMenu(frame_), bar);
+  DestroyMenu(bar_);
+  DestroyMenu(oldBar);
+}
+
 TEST_F(MdiTest, TileBothWaysAndCascade) {
   std::vector<HWND> kids;
   for (int i = 0; i < 3; ++i) kids.push_back(NewChild(("K" + std::to_string(i)).c_str()));

@@ -243,6 +243,21 @@ TEST_F(Tracking, TrackPopupMenuPostsTheCommandToItsWindow) {
   DestroyMenu(pop);
 }
 
+TEST_F(Tracking, AnItemWithoutTextIsSkippedAndNeverChosen) {
+  HMENU pop = CreatePopupMenu();
+  AppendMenu(pop, 0, 401, "&One");
+  AppendMenu(pop, 0, 1, "");  // an empty item that names the OK button's id
+  AppendMenu(pop, 0, 402, "&Two");
+  testkit::ModalScript script;
+  Script(script, {[] { Key(VK_DOWN); }, [] { Key(VK_DOWN); }, [] { Key(VK_RETURN); }});
+  TrackPopupMenu(pop, 0, 50, 50, 0, frame, nullptr);
+  testkit::Pump();
+  EXPECT_EQ(Commands(), std::vector<WPARAM>{402});
+  for (const Got& g : Seen()) EXPECT_FALSE(g.msg == WM_MENUSELECT && g.wp == 1) << "the empty item was selected";
+  EXPECT_EQ(GetMenuState(pop, 1, MF_BYPOSITION) & MF_SEPARATOR, 0u) << "the item itself is kept as it is";
+  DestroyMenu(pop);
+}
+
 TEST_F(Tracking, AltSpaceOpensTheSystemMenuAndItsCommandIsASysCommand) {
   testkit::ModalScript script;
   Script(script, {[] { Key('N'); }});  // Mi&nimize

@@ -162,6 +162,8 @@ TEST_F(WindowTest, CbtHookSeesEveryCreationBeforeNcCreateAndCanRefuse) {
   WNDCLASS wc{};
   wc.lpfnWndProc = TestProc;
   wc.lpszClassName = MAKEINTATOM(0x8002);
+  // The dialog manager's own class is registered at start: this test stands in for it.
+  UnregisterClass(MAKEINTATOM(0x8002), 0);
   ASSERT_EQ(RegisterClass(&wc), 0x8002);
   HWND dlg = CreateWindow(WC_DIALOG, "d", WS_POPUP, 0, 0, 10, 10, top, 0, 1, nullptr);
   ASSERT_NE(dlg, 0);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -168,13 +169,23 @@ class ZmodemScript : public ScriptLine {
   }
   // Runs a peer program on the pty's far end; once it ends the prompt follows.
   void RunPeer(const std::string& command, const std::string& script) {
-    linekit::Child peer({"/bin/sh", "-c", command + " <" + pair_->B() + " >" + pair_->B() + " 2>/dev/null"});
+    linekit::Child peer({"/bin/sh", "-c", command + " <" + pair_->B() + " >" + pair_->B() + " 2>" + dir_.File("peer.log")});
+    std::atomic<bool> done{false};
     std::thread prompt([&] {
       peer.Wait(30000);
       linekit::WriteAll(peer_, "\r\nM:");
+      // The transfer's ending may swallow that prompt; like the service, answer
+      // the wait's nudge (a CR) with the prompt again.
+      for (int i = 0; i < 100 && !done; ++i)
+        if (linekit::ReadUntil(peer_, "\r", 100).find('\r') != std::string::npos) linekit::WriteAll(peer_, "\r\nM:");
     });
+    nReceiveTimeout = 2;
     EXPECT_EQ(RunText(script), 1);
+    done = true;
     prompt.join();
+    EXPECT_EQ(nSessionState, SS_RUNNING);
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes[0];
+    if (HasFailure()) ADD_FAILURE() << "peer: " << Slurp(dir_.File("peer.log"));
   }
   std::string data_;
 };
@@ -196,6 +207,24 @@ TEST_F(ZmodemScript, UploadSendsWhatRzReceives) {
   std::string got;
   for (const auto& e : std::filesystem::directory_iterator(target)) got = Slurp(e.path().string());
   EXPECT_EQ(got, data_);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZmodemScript, OlrindexSendsTheRequestFileAndEndsAtThePrompt) {
+  std::string target = dir_.Path() + "/rz";
+  std::filesystem::create_directories(target);
+  // The service takes "go olrindex" and then receives the request file.
+  RunPeer("head -c 12 >/dev/null && cd " + target + " && exec rz -q",
+          "copy \"olrindex.scr\" <<\n search both text \"a b\" limit 5\n platform\n report\n<<\n"
+          "olrindex\n"
+          "if lasterror == 0\n" + Mark("ok") + "endif\n");
+  EXPECT_EQ(ReadFile("out.txt"), "ok\r\n");
+  std::string got;
+  for (const auto& e : std::filesystem::directory_iterator(target)) got = Slurp(e.path().string());
+  EXPECT_EQ(got, "search both text \"a b\" limit 5\r\nplatform\r\nreport\r\n");
 }
 
 }  // namespace

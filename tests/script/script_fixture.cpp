@@ -19,6 +19,7 @@
 #include "msgbase/texts.h"
 #include "script.h"
 #include "sessionstate.h"
+#include "standin.h"
 #include "tvcomm16/tvcomm16.h"
 #include "win/host.h"
 
@@ -27,39 +28,14 @@ namespace scripttest {
 std::vector<std::string> g_boxes;
 
 namespace {
-void WINAPI StandInTerminalWriteString(HWND, LPCSTR, int, BOOL) {}
-void WINAPI StandInDebugTrace(LPCSTR) {}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wcast-function-type"
-MODULE_EXPORTS_BEGIN(aStandInExports)
-  MODULE_EXPORT(111, "TERMINAL_WRITESTRING", StandInTerminalWriteString)
-  MODULE_EXPORT(113, "TVCDEBUGTRACE", StandInDebugTrace)
-MODULE_EXPORTS_END
-#pragma GCC diagnostic pop
-MODULE_PROGRAM("TIVOR", aStandInExports, MODULE_NO_IMPORTS)
-
 int RecordBox(LPCSTR lpszText, UINT, int) {
   g_boxes.push_back(lpszText);
   return IDOK;
 }
-
-bool LoadTvcomm() {
-  static HINSTANCE h = 0;
-  if (h >= 32) return true;
-  h = LoadLibrary((linekit::BinDir() + "/TVCOMM16.DLL").c_str());
-  return h >= 32;
-}
 }  // namespace
 
 void ScriptTest::SetUp() {
-  static bool started = false;
-  if (!started) {
-    static char arg0[] = "script_tests";
-    static char* argv[] = {arg0, nullptr};
-    PlatformStart(1, argv);
-    started = true;
-  }
+  tivortest::StartPlatform("script_tests");
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   base_ = ::testing::TempDir() + "tivor_script_" + info->name() + "_" + std::to_string(::getpid());
   std::filesystem::remove_all(base_);
@@ -124,7 +100,8 @@ int ScriptTest::Run(const std::string& name) { return RunScript(port_, name.c_st
 
 void LineScriptTest::SetUp() {
   ScriptTest::SetUp();
-  ASSERT_TRUE(LoadTvcomm()) << ModuleLastError();
+  std::string why;
+  ASSERT_TRUE(tivortest::LoadTvcomm(why)) << why;
 }
 
 void LineScriptTest::TearDown() {

@@ -7,8 +7,10 @@
 #include "comm/comm_internal.h"
 #include "core/clock.h"
 #include "core/config.h"
+#include "standin.h"
 #include "texts.h"
 #include "tvcomm16/tvcomm16.h"
+#include "wait.h"
 #include "win/host.h"
 
 namespace linetest {
@@ -18,26 +20,11 @@ void (*g_onEcho)(const std::string& block) = nullptr;
 std::vector<std::string> g_status;
 
 namespace {
-void WINAPI StandInTerminalWriteString(HWND, LPCSTR lpText, int nLength, BOOL) {
-  std::string block(lpText, size_t(nLength));
+void RecordTerminal(HWND, const std::string& block, BOOL) {
   g_terminal += block;
   if (g_onEcho) g_onEcho(block);
 }
-void WINAPI StandInDebugTrace(LPCSTR) {}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wcast-function-type"
-MODULE_EXPORTS_BEGIN(aStandInExports)
-  MODULE_EXPORT(111, "TERMINAL_WRITESTRING", StandInTerminalWriteString)
-  MODULE_EXPORT(113, "TVCDEBUGTRACE", StandInDebugTrace)
-MODULE_EXPORTS_END
-#pragma GCC diagnostic pop
-MODULE_PROGRAM("TIVOR", aStandInExports, MODULE_NO_IMPORTS)
-
-void SetConf(const char* var, const std::string& value) {
-  setenv(var, value.c_str(), 1);
-  platform::config::Reload();
-}
+using tivortest::SetConf;
 }  // namespace
 
 }  // namespace linetest
@@ -48,14 +35,9 @@ void SetSessionStatusText(LPCSTR lpszText) { linetest::g_status.push_back(lpszTe
 namespace linetest {
 
 bool LoadTvcomm(std::string& why) {
-  static HINSTANCE h = 0;
-  if (h >= 32) return true;
-  static char arg0[] = "modem_tests";
-  static char* argv[] = {arg0, nullptr};
-  PlatformStart(1, argv);
-  h = LoadLibrary((linekit::BinDir() + "/TVCOMM16.DLL").c_str());
-  if (h < 32) why = ModuleLastError();
-  return h >= 32;
+  tivortest::SetTerminalSink(RecordTerminal);
+  tivortest::StartPlatform("modem_tests");
+  return tivortest::LoadTvcomm(why) >= 32;
 }
 
 void Line::SetUp() {
@@ -156,6 +138,14 @@ size_t Line::ModemCount(const std::string& text) const {
   size_t n = 0;
   for (size_t p = modem_.Output().find(text); p != std::string::npos; p = modem_.Output().find(text, p + 1)) ++n;
   return n;
+}
+
+void Line::LogIn() {
+  LPCSTR login[1] = {"ogin:"}, pass[1] = {"assword:"};
+  ASSERT_EQ(WaitForStrings(0, 1, login), 0);
+  Put("alice");
+  ASSERT_EQ(WaitForStrings(0, 1, pass), 0);
+  Put("secret");
 }
 
 void Line::Put(const std::string& text) {

@@ -41,6 +41,8 @@ class Line : public ::testing::Test {
   size_t ModemCount(const std::string& text) const;
   // Sends a line to the service as a script's put would.
   void Put(const std::string& text);
+  // Answers the service's login and password prompts as alice / secret.
+  void LogIn();
 
   linekit::TempDir dir_;
   linekit::Child service_, modem_;

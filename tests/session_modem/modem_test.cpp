@@ -241,11 +241,8 @@ TEST_F(Modem, CarrierLostBehindTheModemGivesStateSix) {
   ASSERT_EQ(InitModem(0, idSessionPort), SS_RUNNING);
   ASSERT_EQ(DialService(0, idSessionPort), 0);
   wOnline = ONLINE_CONNECTED;
-  LPCSTR login[1] = {"ogin:"}, pass[1] = {"assword:"}, main[1] = {"M:"};
-  ASSERT_EQ(WaitForStrings(0, 1, login), 0);
-  Put("alice");
-  ASSERT_EQ(WaitForStrings(0, 1, pass), 0);
-  Put("secret");
+  LPCSTR main[1] = {"M:"};
+  ASSERT_NO_FATAL_FAILURE(LogIn());
   ASSERT_EQ(WaitForStrings(0, 1, main), 0);
   Put("killscratch");
   EXPECT_EQ(WaitForStrings(0, 1, main), -1);

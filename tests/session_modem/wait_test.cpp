@@ -235,11 +235,7 @@ TEST_F(Service, LoginPagesPromptAndClosingQuestions) {
 TEST_F(Service, TextSoonAfterAPromptRestartsThePromptWait) {
   ASSERT_GT(StartService(std::string(kScenario) + "trailing 40 A line that follows the prompt\n"), 0);
   ASSERT_TRUE(OpenPort(true));
-  LPCSTR login[1] = {"ogin:"}, pass[1] = {"assword:"};
-  ASSERT_EQ(WaitForStrings(0, 1, login), 0);
-  Put("alice");
-  ASSERT_EQ(WaitForStrings(0, 1, pass), 0);
-  Put("secret");
+  ASSERT_NO_FATAL_FAILURE(LogIn());
   int nMore = 0;
   EXPECT_EQ(MainPromptWait(nMore), 4) << "two pages, the early prompt, the real one";
   EXPECT_NE(linetest::g_terminal.find("A line that follows the prompt\r\nM:"), std::string::npos);
@@ -261,11 +257,8 @@ TEST_F(Service, WrongPasswordSilenceAndDroppedLine) {
     ASSERT_GT(StartService(kScenario, c.args), 0);
     ASSERT_TRUE(OpenPort(true));
     wOnline = ONLINE_CONNECTED;
-    LPCSTR login[1] = {"ogin:"}, pass[1] = {"assword:"}, main[1] = {"M:"};
-    ASSERT_EQ(WaitForStrings(0, 1, login), 0);
-    Put("alice");
-    ASSERT_EQ(WaitForStrings(0, 1, pass), 0);
-    Put("secret");
+    LPCSTR main[1] = {"M:"};
+    ASSERT_NO_FATAL_FAILURE(LogIn());
     int r = -1;
     if (c.args[0] == "--drop-after") {
       int nMore = 0;
@@ -294,11 +287,8 @@ TEST_F(Service, CarrierLossIsIgnoredWithoutCarrierDetect) {
   ASSERT_GT(StartService(kScenario, {"--drop-after", "1"}), 0);
   ASSERT_TRUE(OpenPort(true));
   wOnline = ONLINE_CONNECTED;
-  LPCSTR login[1] = {"ogin:"}, pass[1] = {"assword:"}, main[1] = {"M:"};
-  ASSERT_EQ(WaitForStrings(0, 1, login), 0);
-  Put("alice");
-  ASSERT_EQ(WaitForStrings(0, 1, pass), 0);
-  Put("secret");
+  LPCSTR main[1] = {"M:"};
+  ASSERT_NO_FATAL_FAILURE(LogIn());
   int nMore = 0;
   MainPromptWait(nMore);
   Put("opt terse unix y");

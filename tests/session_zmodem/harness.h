@@ -33,6 +33,12 @@ namespace zmtest {
 
 using Bytes = std::vector<uint8_t>;
 
+// A peer that goes away must fail the transfer, not kill the test with SIGPIPE.
+inline const bool kSigpipeIgnored = [] {
+    signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+
 inline Bytes ReadFile(const std::string& p)
 {
     std::ifstream f(p, std::ios::binary);

@@ -282,6 +282,7 @@ struct PeerCancel {
     static inline Transfer* self = nullptr;
     static inline Peer* peer = nullptr;
     static inline bool sent = false;
+    static inline bool sending = false;
     static const TRANSFERHOST* Host()
     {
         static const TRANSFERHOST host = [] {
@@ -290,10 +291,17 @@ struct PeerCancel {
                 if (s->nGauge < 5 || sent) return;
                 sent = true;
                 if (self->GetParam() == PTY) {
-                    peer->Kill(SIGSTOP);
                     Bytes seq(10, 0x18);
                     seq.insert(seq.end(), 10, 0x08);
-                    self->pty->Inject(seq);
+                    if (sending) {
+                        // Our input is nearly empty while we send: the sequence goes in
+                        // at once, before the stopped peer lets our output fill up.
+                        self->pty->Write(seq);
+                        peer->Kill(SIGSTOP);
+                    } else {
+                        peer->Kill(SIGSTOP);
+                        self->pty->Inject(seq);
+                    }
                 } else {
                     peer->Kill(SIGTERM);
                 }
@@ -313,6 +321,7 @@ TEST_P(Transfer, PeerCancelEndsBothDirectionsPromptly)
         Peer sz = Start(SzCmd("big.bin"), dir / "SRC");
         PeerCancel::peer = &sz;
         PeerCancel::sent = false;
+        PeerCancel::sending = false;
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(Receive(), 0);
         EXPECT_TRUE(PeerCancel::sent);
@@ -325,6 +334,7 @@ TEST_P(Transfer, PeerCancelEndsBothDirectionsPromptly)
         Peer rz = Start("rz -q -y", dir / "RZ");
         PeerCancel::peer = &rz;
         PeerCancel::sent = false;
+        PeerCancel::sending = true;
         auto t0 = std::chrono::steady_clock::now();
         std::string path = dir.path + "/SRC/big.bin";
         EXPECT_EQ(ZmodemSend(0, 1, path.c_str(), 0), 0);

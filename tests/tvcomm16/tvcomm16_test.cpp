@@ -12,6 +12,7 @@
 #include "comm/comm_internal.h"
 #include "core/config.h"
 #include "linekit.h"
+#include "standin.h"
 #include "tvcomm16.h"
 #include "win/host.h"
 #include "win/user.h"
@@ -25,21 +26,10 @@ struct Echo {
 };
 std::vector<Echo> g_echo;
 
-void WINAPI StandInTerminalWriteString(HWND hwnd, LPCSTR lpText, int nLength, BOOL fUpdate) {
-  g_echo.push_back({hwnd, std::string(lpText, size_t(nLength)), fUpdate});
-}
-void WINAPI StandInDebugTrace(LPCSTR) {}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wcast-function-type"
-MODULE_EXPORTS_BEGIN(aStandInExports)
-  MODULE_EXPORT(111, "TERMINAL_WRITESTRING", StandInTerminalWriteString)
-  MODULE_EXPORT(113, "TVCDEBUGTRACE", StandInDebugTrace)
-MODULE_EXPORTS_END
-#pragma GCC diagnostic pop
-MODULE_PROGRAM("TIVOR", aStandInExports, MODULE_NO_IMPORTS)
+void RecordEcho(HWND hwnd, const std::string& block, BOOL fUpdate) { g_echo.push_back({hwnd, block, fUpdate}); }
 
 HINSTANCE g_hLib = 0;
+std::string g_whyNoLib;
 
 // Any function as the loader's FARPROC (through void*, as the descriptor holds it).
 template <class F>
@@ -47,10 +37,7 @@ FARPROC Far(F f) {
   return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(f));
 }
 
-void SetConf(const char* var, const std::string& value) {
-  setenv(var, value.c_str(), 1);
-  platform::config::Reload();
-}
+using tivortest::SetConf;
 
 std::string EchoText() {
   std::string s;
@@ -61,13 +48,12 @@ std::string EchoText() {
 class Tvcomm : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static char arg0[] = "tvcomm16_tests";
-    static char* argv[] = {arg0, nullptr};
-    PlatformStart(1, argv);
-    g_hLib = LoadLibrary((linekit::BinDir() + "/TVCOMM16.DLL").c_str());
+    tivortest::SetTerminalSink(RecordEcho);
+    tivortest::StartPlatform("tvcomm16_tests");
+    g_hLib = tivortest::LoadTvcomm(g_whyNoLib);
   }
   void SetUp() override {
-    ASSERT_GE(g_hLib, 32) << ModuleLastError();
+    ASSERT_GE(g_hLib, 32) << g_whyNoLib;
     ASSERT_TRUE(pair_.Ok());
     SetConf("TIVOR_PORTS_COM3", pair_.A());
     peer_ = linekit::OpenRaw(pair_.B());

@@ -261,22 +261,22 @@ TEST_F(TvdmDialog, InitReportsAnOldOrUnregisteredCtl3dAndRemovesTheHooks) {
 TEST_F(TvdmDialog, TwentyFirstTaskGetsNoHookEntry) {
   // This task holds one entry; nineteen more tasks fill the table.
   for (int i = 1; i <= 19; ++i) {
-    g_hFakeTask = HTASK(0x7000 + i);
+    PlatformSetCurrentTaskForTests(HTASK(0x7000 + i));
     ASSERT_EQ(INITTVDM(inst), 0) << "task " << i + 1;
   }
-  g_hFakeTask = HTASK(0x7100);
+  PlatformSetCurrentTaskForTests(HTASK(0x7100));
   EXPECT_EQ(INITTVDM(inst), -4);
   // One task leaves: its entry is free for the next one.
-  g_hFakeTask = HTASK(0x7005);
+  PlatformSetCurrentTaskForTests(HTASK(0x7005));
   EXPECT_EQ(EXITTVDM(inst), 1);
-  g_hFakeTask = HTASK(0x7100);
+  PlatformSetCurrentTaskForTests(HTASK(0x7100));
   EXPECT_EQ(INITTVDM(inst), 0);
   EXPECT_EQ(EXITTVDM(inst), 1);
   for (int i = 1; i <= 19; ++i) {
-    g_hFakeTask = HTASK(0x7000 + i);
+    PlatformSetCurrentTaskForTests(HTASK(0x7000 + i));
     EXITTVDM(inst);
   }
-  g_hFakeTask = 0;
+  PlatformSetCurrentTaskForTests(0);
   // Dialogs of this task still get their help keys.
   HWND dlg = Create(IDD_SMALL);
   ASSERT_NE(dlg, 0);
@@ -302,9 +302,11 @@ TEST_F(TvdmDialog, DialogDestroyedBeforeItsFirstControlIsNeverSubclassedLater) {
   EXPECT_EQ(GetWindowLong(plain, GWL_WNDPROC), LONG_PTR(PlainProc));
   // A dialog that does get controls is subclassed and placed as usual.
   TVDMSETFRAMEWINDOW(frame);
+  Log().clear();
   HWND next = Create(IDD_SMALL);
   ASSERT_NE(next, 0);
-  EXPECT_NE(GetProp(next, "tvdmlowproc"), 0);
+  RECT rc = WindowRect(next), rf = WindowRect(frame);
+  EXPECT_EQ(rc.left, rf.left + ((rf.right - rf.left) - (rc.right - rc.left)) / 2);
   DestroyWindow(next);
 }
 

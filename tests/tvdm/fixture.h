@@ -16,8 +16,6 @@
 
 namespace tvdmtest {
 
-extern HTASK g_hFakeTask;
-
 struct Seen {
   HWND hwnd;
   UINT msg;
@@ -86,7 +84,7 @@ class TvdmTest : public ::testing::Test {
   void SetUp() override {
     Log().clear();
     HelpAnswer() = 0;
-    g_hFakeTask = 0;
+    PlatformSetCurrentTaskForTests(0);
     session_ = std::make_unique<testkit::UserSession>();
     DialogRegisterClasses();
     inst = GetModuleHandle("TVDMTEST");
@@ -106,7 +104,7 @@ class TvdmTest : public ::testing::Test {
     testkit::Pump();
   }
   void TearDown() override {
-    g_hFakeTask = 0;
+    PlatformSetCurrentTaskForTests(0);
     if (frame && IsWindow(frame)) DestroyWindow(frame);
     EXITTVDM(inst);
     if (hLib >= 32) FreeLibrary(hLib);

@@ -9,6 +9,7 @@ namespace tvdmtest {
 namespace {
 
 std::vector<std::pair<int, int>> g_moves;
+std::vector<UINT> g_private;  // TVDM's posted messages the window received
 int g_template = IDD_MDI;
 
 LRESULT CALLBACK MdiDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -18,6 +19,10 @@ LRESULT CALLBACK MdiDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto* mcs = static_cast<const MDICREATESTRUCT*>(cs->lpCreateParams);
       return TVDMMDIDIALOG(h, MAKEINTRESOURCE(g_template), mcs) ? 0 : -1;
     }
+    case WM_TVDMHELP:
+    case WM_TVDMF12:
+      g_private.push_back(msg);
+      return 0;
     case WM_TVDMMOVECONTROLS:
       g_moves.emplace_back(short(LOWORD(lp)), short(HIWORD(lp)));
       return 0;
@@ -35,6 +40,15 @@ LRESULT CALLBACK MdiFrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   return DefFrameProc(h, g_client, msg, wp, lp);
 }
+
+std::pair<int, int> Sum(const std::vector<std::pair<int, int>>& v) {
+  std::pair<int, int> s{0, 0};
+  for (auto& m : v) s = {s.first + m.first, s.second + m.second};
+  return s;
+}
+// The client size a template's window size is laid out for.
+int ClientW(SIZE t) { return t.cx - 2 * GetSystemMetrics(SM_CXFRAME); }
+int ClientH(SIZE t) { return t.cy - 2 * GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION); }
 
 class TvdmMdi : public TvdmTest {
  protected:
@@ -104,13 +118,20 @@ TEST_F(TvdmMdi, WindowTakesItsSizeAndHearsTheDifferenceOnce) {
     ASSERT_NE(h, 0);
     EXPECT_EQ(Size(h).cx, c.size.cx);
     EXPECT_EQ(Size(h).cy, c.size.cy);
-    ASSERT_EQ(g_moves.size(), 1u);
-    EXPECT_EQ(g_moves[0], c.move);
+    ASSERT_FALSE(g_moves.empty());
+    EXPECT_EQ(g_moves[0], c.move) << "the first sizing sends the difference at once";
+    // However the frame is measured, the moves add up to the client size's change.
+    RECT rc;
+    GetClientRect(h, &rc);
+    EXPECT_EQ(Sum(g_moves), std::make_pair(int(rc.right) - ClientW(t), int(rc.bottom) - ClientH(t)))
+        << ::testing::PrintToString(g_moves);
     // Later sizes report the change since the last layout.
     g_moves.clear();
-    SetWindowPos(h, 0, 0, 0, c.size.cx + 7, c.size.cy - 5, SWP_NOMOVE | SWP_NOZORDER);
-    ASSERT_EQ(g_moves.size(), 1u);
-    EXPECT_EQ(g_moves[0], std::make_pair(7, -5));
+    SetWindowPos(h, 0, 0, 0, c.size.cx + 7, c.size.cy + 9, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(h, 0, 0, 0, c.size.cx + 2, c.size.cy + 9, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(g_moves.size(), 2u) << ::testing::PrintToString(g_moves);
+    EXPECT_EQ(g_moves[0], std::make_pair(7, 9));
+    EXPECT_EQ(g_moves[1], std::make_pair(-5, 0));
     SendMessage(g_client, WM_MDIDESTROY, WPARAM(h), 0);
   }
   g_template = 999;
@@ -122,23 +143,22 @@ TEST_F(TvdmMdi, IconicWindowHearsNothingUntilRestored) {
   HWND h = Open(t.cx + 20, t.cy + 10, WS_MINIMIZE);
   ASSERT_NE(h, 0);
   EXPECT_TRUE(IsIconic(h));
-  EXPECT_TRUE(g_moves.empty());
+  EXPECT_TRUE(g_moves.empty()) << ::testing::PrintToString(g_moves);
   SendMessage(g_client, WM_MDIRESTORE, WPARAM(h), 0);
   testkit::Pump();
   ASSERT_FALSE(IsIconic(h));
-  ASSERT_EQ(g_moves.size(), 1u);
+  ASSERT_FALSE(g_moves.empty());
   RECT rc;
   GetClientRect(h, &rc);
-  int clientW = t.cx - 2 * GetSystemMetrics(SM_CXFRAME);
-  int clientH = t.cy - 2 * GetSystemMetrics(SM_CYFRAME) - GetSystemMetrics(SM_CYCAPTION);
-  EXPECT_EQ(g_moves[0], std::make_pair(int(rc.right) - clientW, int(rc.bottom) - clientH));
+  EXPECT_EQ(Sum(g_moves), std::make_pair(int(rc.right) - ClientW(t), int(rc.bottom) - ClientH(t)))
+      << "the difference from the template comes on restore";
 
   // Minimised again: a size change meanwhile comes on the next restore.
   g_moves.clear();
   ShowWindow(h, SW_MINIMIZE);
-  EXPECT_TRUE(g_moves.empty());
+  EXPECT_TRUE(g_moves.empty()) << ::testing::PrintToString(g_moves);
   ShowWindow(h, SW_RESTORE);
-  ASSERT_EQ(g_moves.size(), 1u);
+  ASSERT_EQ(g_moves.size(), 1u) << ::testing::PrintToString(g_moves);
   EXPECT_EQ(g_moves[0], std::make_pair(0, 0));
 }
 
@@ -151,6 +171,9 @@ TEST_F(TvdmMdi, WindowCannotBeDraggedBelowItsTemplate) {
   EXPECT_EQ(mmi.ptMinTrackSize.x, t.cx);
   EXPECT_EQ(mmi.ptMinTrackSize.y, t.cy);
   EXPECT_GT(mmi.ptMaxTrackSize.x, 0) << "the rest is MDI's own";
+  SetWindowPos(h, 0, 0, 0, t.cx - 30, t.cy - 20, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(Size(h).cx, t.cx);
+  EXPECT_EQ(Size(h).cy, t.cy);
 }
 
 TEST_F(TvdmMdi, ClosingFreesEveryBigEditHeapAndLeavesPlainEdits) {
@@ -175,9 +198,9 @@ TEST_F(TvdmMdi, ClosingFreesEveryBigEditHeapAndLeavesPlainEdits) {
   char sz[64];
   GetWindowText(big1, sz, sizeof(sz));
   EXPECT_STREQ(sz, "A long reply, kept in the control's own heap.");
-  HWND def = GetDlgItem(h, IDOK);
-  EXPECT_EQ(LOWORD(SendMessage(h, DM_GETDEFID, 0, 0)), IDOK) << "the template's default button";
-  (void)def;
+  LRESULT def = SendMessage(h, DM_GETDEFID, 0, 0);
+  EXPECT_EQ(HIWORD(def), DC_HASDEFID);
+  EXPECT_EQ(LOWORD(def), IDOK) << "the template's default button";
 
   SendMessage(g_client, WM_MDIDESTROY, WPARAM(h), 0);
   testkit::Pump();
@@ -239,6 +262,28 @@ TEST_F(TvdmMdi, DrawDialogFillsAPlainWindowAndSetsItsCaption) {
   EXPECT_EQ(n, 4);
   EXPECT_EQ(TVDMDRAWDIALOG(page, MAKEINTRESOURCE(999)), 0u);
   DestroyWindow(page);
+}
+
+TEST_F(TvdmMdi, MainLoopFilterGivesMdiDialogWindowsTheDialogKeys) {
+  g_private.clear();
+  HWND h = Open(0, 0);
+  ASSERT_NE(h, 0);
+  HWND plain = GetDlgItem(h, IDC_PLAIN);
+  SetFocus(plain);
+  testkit::MessageSpy spy;
+  spy.Watch(plain);
+  testkit::Key(VK_F1);
+  testkit::Key(VK_F12);
+  testkit::Key('A');
+  // The main program's loop: keys of MDI dialog windows go through the filter.
+  MSG m;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_KEYDOWN && CallMsgFilter(&m, MSGF_DIALOGBOX)) continue;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  EXPECT_EQ(g_private, (std::vector<UINT>{WM_TVDMHELP, WM_TVDMF12}));
+  EXPECT_EQ(spy.Count(plain, WM_KEYDOWN), 1) << "only the letter reaches the control";
 }
 
 }  // namespace

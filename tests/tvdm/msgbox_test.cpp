@@ -1,5 +1,6 @@
 // The program's own message box.
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,10 @@ struct Shown {
   HWND box = 0;
   std::vector<Button> buttons;
   bool hasClose = false;
-  RECT rcBox{}, rcText{}, rcIcon{};
+  RECT rcBox{}, rcClient{}, rcText{}, rcIcon{};
+  int defId = 0;
   bool hasIcon = false;
-  bool iconProc = false;
+  int iconColours = 0;  // distinct colours painted in the icon control
 };
 
 RECT ClientRectIn(HWND box, HWND h) {
@@ -41,16 +43,25 @@ Shown Inspect() {
     if (strcasecmp(cls, "button") != 0) continue;
     char sz[32];
     GetWindowText(h, sz, sizeof(sz));
-    bool def = (GetWindowLong(h, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
-    s.buttons.push_back({GetDlgCtrlID(h), sz, def, ClientRectIn(s.box, h)});
+    s.buttons.push_back({GetDlgCtrlID(h), sz, false, ClientRectIn(s.box, h)});
   }
   s.hasClose = GetMenuState(GetSystemMenu(s.box, FALSE), SC_CLOSE, MF_BYCOMMAND) != UINT(-1);
+  LRESULT def = SendMessage(s.box, DM_GETDEFID, 0, 0);
+  s.defId = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : 0;
+  for (Button& b : s.buttons) b.isDefault = b.id == s.defId;
   s.rcBox = WindowRect(s.box);
+  GetClientRect(s.box, &s.rcClient);
   if (HWND t = GetDlgItem(s.box, IDTVMBTEXT)) s.rcText = ClientRectIn(s.box, t);
   if (HWND i = GetDlgItem(s.box, IDTVMBICON)) {
     s.hasIcon = true;
     s.rcIcon = ClientRectIn(s.box, i);
-    s.iconProc = GetWindowLong(i, GWL_WNDPROC) == LONG_PTR(ICONPROC);
+    UpdateWindow(i);
+    HDC hdc = GetDC(i);
+    std::set<COLORREF> seen;
+    for (int y = 0; y < s.rcIcon.bottom - s.rcIcon.top; y += 2)
+      for (int x = 0; x < s.rcIcon.right - s.rcIcon.left; x += 2) seen.insert(GetPixel(hdc, x, y));
+    ReleaseDC(i, hdc);
+    s.iconColours = int(seen.size());
   }
   return s;
 }
@@ -120,8 +131,7 @@ TEST_F(TvdmMsgBox, ButtonsDefaultEscapeAndCloseFollowTypeAndFlags) {
         EXPECT_EQ(s.buttons[i].rc.top, s.buttons[0].rc.top);
       }
     }
-    RECT rcClient;
-    GetClientRect(s.box, &rcClient);
+    const RECT& rcClient = s.rcClient;
     int rowMid = (s.buttons.front().rc.left + s.buttons.back().rc.right) / 2;
     EXPECT_NEAR(rowMid, rcClient.right / 2, 3) << "the row is centred";
     EXPECT_EQ(s.hasClose, c.cancels);
@@ -153,14 +163,14 @@ TEST_F(TvdmMsgBox, LongTextWrapsAtHalfTheScreenAndShortTextKeepsTheMinimum) {
 TEST_F(TvdmMsgBox, IconSitsLeftOfTheTextAndIsDrawnByIconProc) {
   BoxRun run = RunBox(frame, "Sure?", MB_YESNO | MB_ICONQUESTION, 0);
   ASSERT_TRUE(run.shown.hasIcon);
-  EXPECT_TRUE(run.shown.iconProc);
+  EXPECT_GT(run.shown.iconColours, 1) << "the icon is drawn";
   EXPECT_EQ(run.shown.rcIcon.right - run.shown.rcIcon.left, GetSystemMetrics(SM_CXICON));
-  EXPECT_GE(run.shown.rcText.left, run.shown.rcIcon.right + 30);
+  EXPECT_NEAR(run.shown.rcText.left - run.shown.rcIcon.right, 18, 3) << "18 pixels right of the icon";
   BoxRun plain = RunBox(frame, "Sure?", MB_YESNO, 0);
   EXPECT_FALSE(plain.shown.hasIcon);
 }
 
-std::vector<UINT> g_hooked;
+std::vector<unsigned> g_hooked;
 LRESULT CALLBACK HelpHook(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INITDIALOG || msg == WM_COMMAND) g_hooked.push_back(msg == WM_COMMAND ? 0x10000u | wp : msg);
   if (msg == WM_COMMAND && wp == IDTVMBHELP) return 1;
@@ -173,7 +183,7 @@ TEST_F(TvdmMsgBox, HookSeesEveryMessageFirstAndHelpLeavesTheBoxOpen) {
   testkit::ModalScript script;
   script.Then(MSGF_DIALOGBOX, [&] {
     s = Inspect();
-    SendMessage(s.box, WM_COMMAND, IDTVMBHELP, 0);
+    PostMessage(s.box, WM_COMMAND, IDTVMBHELP, 0);
     return 0;
   });
   script.Then(MSGF_DIALOGBOX, [&] {
@@ -184,12 +194,10 @@ TEST_F(TvdmMsgBox, HookSeesEveryMessageFirstAndHelpLeavesTheBoxOpen) {
   EXPECT_EQ(TVDMMSGBOX(frame, "Text", nullptr, MB_OK, TVMB_HELP, HelpHook), IDOK);
   EXPECT_TRUE(script.Done());
   ASSERT_GE(g_hooked.size(), 3u);
-  EXPECT_EQ(g_hooked[0], UINT(WM_INITDIALOG));
+  EXPECT_EQ(g_hooked[0], unsigned(WM_INITDIALOG));
   EXPECT_EQ(g_hooked[1], 0x10000u | IDTVMBHELP);
   EXPECT_EQ(g_hooked[2], 0x10000u | IDOK);
   EXPECT_FALSE(s.hasClose);
-  char sz[32];
-  (void)sz;
 }
 
 TEST_F(TvdmMsgBox, SystemModalErrorWithoutFlagsGoesToTheSystemBox) {

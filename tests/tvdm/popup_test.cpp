@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/clock.h"
 #include "fixture.h"
 
 extern "C" HBRUSH WINAPI TvdmShadowBrush(void);
@@ -9,7 +10,11 @@ extern "C" HBRUSH WINAPI TvdmShadowBrush(void);
 namespace tvdmtest {
 namespace {
 
-using testkit::ButtonDown;
+// Presses a second apart, so that none makes a double click.
+void ButtonDown(int x, int y, int button) {
+  platform::clock::Advance(1000);
+  testkit::ButtonDown(x, y, button);
+}
 using testkit::ButtonUp;
 
 class TvdmPopup : public TvdmTest {
@@ -109,7 +114,6 @@ TEST_F(TvdmPopup, LongHelpIsBoundedWrappedAndKeptOnTheScreen) {
   // Longer than the buffer: at most 511 characters are taken.
   std::string tooLong(700, 'w');
   for (size_t i = 7; i < tooLong.size(); i += 8) tooLong[i] = ' ';
-  const std::string oneWord(60, 'M');
   char szLong[256];
   LoadString(inst, IDS_LONGHELP, szLong, sizeof(szLong));
   int lineHeight = 0;
@@ -145,19 +149,10 @@ TEST_F(TvdmPopup, LongHelpIsBoundedWrappedAndKeptOnTheScreen) {
   ButtonUp(pt.x, pt.y, 2);
   PumpDialog(dlg);
 
-  HelpAnswer() = reinterpret_cast<LRESULT>(oneWord.c_str());
-  ButtonDown(pt.x, pt.y, 2);
-  PumpDialog(dlg);
-  ASSERT_NE(Popup(), 0);
-  rc = WindowRect(Popup());
-  EXPECT_GT(rc.right - rc.left, 160 + 28) << "one word wider than the wrap widens the popup";
-  ButtonUp(pt.x, pt.y, 2);
-  PumpDialog(dlg);
-
   // Near the bottom-right corner the popup ends at the screen edges.
   int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-  RECT rcDlg = WindowRect(dlg);
-  SetWindowPos(dlg, 0, cx - (rcDlg.right - rcDlg.left) + 20, cy - (rcDlg.bottom - rcDlg.top) + 40, 0, 0,
+  RECT rcDlg = WindowRect(dlg), rcE = WindowRect(edit);
+  SetWindowPos(dlg, 0, rcDlg.left + (cx - 4 - rcE.right), rcDlg.top + (cy - 4 - rcE.bottom), 0, 0,
                SWP_NOSIZE | SWP_NOZORDER);
   PumpDialog(dlg);
   RECT rcEdit = WindowRect(edit);

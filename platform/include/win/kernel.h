@@ -276,6 +276,10 @@ WINAPI_EXPORT void FreeProcInstance(FARPROC lpProc);
 
 /* The task running now; during an exit notice, the task that is ending. */
 WINAPI_EXPORT HTASK GetCurrentTask(void);
+/* Platform extension for tests: GetCurrentTask answers hTask (which need not be a
+ * real task) until it is called again; 0 gives back this program's own task.
+ * Returns the stand-in it replaces (0 if none). */
+WINAPI_EXPORT HTASK PlatformSetCurrentTaskForTests(HTASK hTask);
 WINAPI_EXPORT UINT GetNumTasks(void);
 WINAPI_EXPORT BOOL IsTask(HTASK hTask);
 /* Starts the program the command line names (a DOS path, or a host program found on

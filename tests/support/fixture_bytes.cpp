@@ -1,19 +1,28 @@
-#include <cstdlib>
+#include "fixture_bytes.h"
+
+#include <stdlib.h>
+
+#include <cctype>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <string>
 
-#include "base_fixture.h"
+namespace tivortest {
 
-std::string FixtureBytes(const std::string& name) {
+std::string ReadFixtureBytes(const std::string& area, const std::string& fallback, const std::string& file,
+                             const std::string& section) {
   const char* src = getenv("TIVOR_SOURCE_DIR");
-  std::string path = src && *src ? std::string(src) + "/tests/fixtures/msgbase/" + name
-                                 : std::string(TIVOR_MSGBASE_FIXTURES) + "/" + name;
+  std::string path = src && *src ? std::string(src) + "/tests/fixtures/" + area + "/" + file : fallback + "/" + file;
   std::ifstream f(path);
   if (!f) throw std::runtime_error("no fixture " + path);
   std::string out, line;
+  bool in = section.empty(), found = section.empty();
   while (std::getline(f, line)) {
+    if (!section.empty() && !line.empty() && line[0] == '@') {
+      in = line.substr(1) == section;
+      found = found || in;
+      continue;
+    }
+    if (!in) continue;
     size_t i = 0;
     while (i < line.size()) {
       char c = line[i];
@@ -24,6 +33,7 @@ std::string FixtureBytes(const std::string& name) {
       }
       if (c == '"') {
         size_t j = line.find('"', i + 1);
+        if (j == std::string::npos) throw std::runtime_error("unterminated text in " + path);
         out += line.substr(i + 1, j - i - 1);
         i = j + 1;
         continue;
@@ -46,5 +56,8 @@ std::string FixtureBytes(const std::string& name) {
       }
     }
   }
+  if (!found) throw std::runtime_error("no section " + section + " in " + path);
   return out;
 }
+
+}  // namespace tivortest
