@@ -1317,9 +1317,13 @@ int ZmodemSend(HWND hwndOwner, int nPort, LPCSTR lpszFiles, int nUnused)
         ok = false;
         // Counted apart from the files' errors: a late repeat of a header the
         // receiver sent during the files must not end the session.
+        // Another header is a late repeat of one from the files: read on, as a
+        // second ZFIN would have the receiver take it for its "OO".
+        bool fSendFin = true;
         for (int nFinErrors = 0;;) {
-            SendHex(s, ZFIN, zero);
+            if (fSendFin) SendHex(s, ZFIN, zero);
             int c = GetHeader(s, hdr);
+            fSendFin = c == ZTIMEOUT || c == ZERROR;
             if (c == ZFIN) {
                 line.Write(reinterpret_cast<const BYTE*>("OO"), 2);
                 ok = true;

@@ -295,9 +295,9 @@ struct PeerCancel {
                     seq.insert(seq.end(), 10, 0x08);
                     if (sending) {
                         // Our input is nearly empty while we send: the sequence goes in
-                        // at once, before the stopped peer lets our output fill up.
+                        // at once. The peer reads on, so that our output never fills
+                        // and a blocked write cannot hide the cancel.
                         self->pty->Write(seq);
-                        peer->Kill(SIGSTOP);
                     } else {
                         peer->Kill(SIGSTOP);
                         self->pty->Inject(seq);
