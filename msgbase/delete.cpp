@@ -16,33 +16,6 @@ namespace {
 
 DWORD Less(DWORD v, DWORD d) { return v > d ? v - d : 0; }
 
-void ThreadUnlinkRun(HTOPIC t, HMSG first, HMSG last) {
-  if (first->lpPrevThread)
-    first->lpPrevThread->lpNextThread = last->lpNextThread;
-  else
-    t->lpFirstThread = last->lpNextThread;
-  if (last->lpNextThread)
-    last->lpNextThread->lpPrevThread = first->lpPrevThread;
-  else
-    t->lpLastThread = first->lpPrevThread;
-  first->lpPrevThread = nullptr;
-  last->lpNextThread = nullptr;
-}
-
-void ThreadInsertRunAfter(HTOPIC t, HMSG after, HMSG first, HMSG last) {
-  HMSG next = after ? after->lpNextThread : t->lpFirstThread;
-  first->lpPrevThread = after;
-  last->lpNextThread = next;
-  if (after)
-    after->lpNextThread = first;
-  else
-    t->lpFirstThread = first;
-  if (next)
-    next->lpPrevThread = last;
-  else
-    t->lpLastThread = last;
-}
-
 // A root's counts of the rest of its thread, from the nodes.
 void RecountRoot(HMSG r) {
   r->dwUnread = r->dwPriority = 0;
@@ -121,7 +94,7 @@ BOOL UnlinkMsg(HMSG m, BOOL fFreeSlot, WPARAM wParam) {
     last = first;
     while (last->lpNextThread && last->lpNextThread->dwDepth > m->dwDepth) last = last->lpNextThread;
   }
-  ThreadUnlinkRun(t, m, m);
+  ThreadUnlink(t, m, m);
   if (!oldRoot) IndexRemoveRoot(t, m);
   IndexRemoveNumber(t, m);
   if (first) {
@@ -142,8 +115,8 @@ BOOL UnlinkMsg(HMSG m, BOOL fFreeSlot, WPARAM wParam) {
     if (oldRoot && last->lpNextThread && last->lpNextThread->dwDepth > 0) {
       HMSG end = last->lpNextThread;
       while (end->lpNextThread && end->lpNextThread->dwDepth > 0) end = end->lpNextThread;
-      ThreadUnlinkRun(t, first, last);
-      ThreadInsertRunAfter(t, end, first, last);
+      ThreadUnlink(t, first, last);
+      ThreadInsertAfter(t, end, first, last);
     }
     for (HMSG p = first;; p = p->lpNextThread) {
       if (p->dwDepth == 0) RecountRoot(p);

@@ -111,6 +111,10 @@ DWORD FindMsgByMessageId(HTOPIC hTopic, LPCSTR lpszMessageId);
 void MakeTitleFromText(LPSTR lpszTitle, const char* lpText, DWORD dwLength);
 DWORD FirstLineLength(const char* lpText, DWORD dwLength);
 HMSG SubThreadEnd(HMSG hMsg);
+// Thread order is one list; a sub-thread is a run [first, last] of it.
+void ThreadUnlink(HTOPIC hTopic, HMSG first, HMSG last);
+// Splices [first, last] after `after`, or at the front when after is 0.
+void ThreadInsertAfter(HTOPIC hTopic, HMSG after, HMSG first, HMSG last);
 
 // ---------------------------------------------------------------- loading
 BOOL LoadTopicMsgs(HTOPIC hTopic, BOOL fRepair);

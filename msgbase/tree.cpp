@@ -30,6 +30,31 @@ int FoldCompare(const char* a, const char* b) {
   }
 }
 
+void ThreadInsertBefore(HTOPIC t, HMSG before, HMSG m) {
+  ThreadInsertAfter(t, before ? before->lpPrevThread : t->lpLastThread, m, m);
+}
+
+void NumberInsertBefore(HTOPIC t, HMSG before, HMSG m) {
+  HMSG prev = before ? before->lpPrevNum : t->lpLastMsg;
+  m->lpPrevNum = prev;
+  m->lpNextNum = before;
+  if (prev)
+    prev->lpNextNum = m;
+  else
+    t->lpFirstMsg = m;
+  if (before)
+    before->lpPrevNum = m;
+  else
+    t->lpLastMsg = m;
+}
+
+inline bool Unread(HMSG m) { return !(m->rec.wAttr & MA_READ); }
+inline bool Prio(HMSG m) { return (m->rec.wAttr & MA_PRIORITY) != 0; }
+
+void Sub(DWORD& v, DWORD d) { v = v > d ? v - d : 0; }
+
+}  // namespace
+
 // Thread order is one list; a sub-thread is a run [first, last] of it.
 void ThreadUnlink(HTOPIC t, HMSG first, HMSG last) {
   if (first->lpPrevThread)
@@ -58,31 +83,6 @@ void ThreadInsertAfter(HTOPIC t, HMSG after, HMSG first, HMSG last) {
   else
     t->lpLastThread = last;
 }
-
-void ThreadInsertBefore(HTOPIC t, HMSG before, HMSG m) {
-  ThreadInsertAfter(t, before ? before->lpPrevThread : t->lpLastThread, m, m);
-}
-
-void NumberInsertBefore(HTOPIC t, HMSG before, HMSG m) {
-  HMSG prev = before ? before->lpPrevNum : t->lpLastMsg;
-  m->lpPrevNum = prev;
-  m->lpNextNum = before;
-  if (prev)
-    prev->lpNextNum = m;
-  else
-    t->lpFirstMsg = m;
-  if (before)
-    before->lpPrevNum = m;
-  else
-    t->lpLastMsg = m;
-}
-
-inline bool Unread(HMSG m) { return !(m->rec.wAttr & MA_READ); }
-inline bool Prio(HMSG m) { return (m->rec.wAttr & MA_PRIORITY) != 0; }
-
-void Sub(DWORD& v, DWORD d) { v = v > d ? v - d : 0; }
-
-}  // namespace
 
 HMSG SubThreadEnd(HMSG m) {
   while (m->lpLastComment) m = m->lpLastComment;
