@@ -221,15 +221,7 @@ extern "C" BOOL WINAPI DELETETOPIC(HTOPIC t) {
   BroadcastToMdiChildren(WM_TOPICDELETED, 0, (LPARAM)t);
   RaiseEvent(6, (LPARAM)t);
   FreeTopicMsgs(t);
-  if (t->lpPrev)
-    t->lpPrev->lpNext = t->lpNext;
-  else
-    c->lpFirstTopic = t->lpNext;
-  if (t->lpNext)
-    t->lpNext->lpPrev = t->lpPrev;
-  else
-    c->lpLastTopic = t->lpPrev;
-  if (c->rec.wTopics) c->rec.wTopics--;
+  DetachTopicNode(t);
   SubtractTopicCounts(t);
   char base[9];
   CopyField(base, sizeof base, t->rec.szFileName);

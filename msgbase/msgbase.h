@@ -111,6 +111,8 @@ DWORD FindMsgByMessageId(HTOPIC hTopic, LPCSTR lpszMessageId);
 void MakeTitleFromText(LPSTR lpszTitle, const char* lpText, DWORD dwLength);
 DWORD FirstLineLength(const char* lpText, DWORD dwLength);
 HMSG SubThreadEnd(HMSG hMsg);
+// Takes a topic out of its conference's list and count; the node stays allocated.
+void DetachTopicNode(HTOPIC hTopic);
 // Thread order is one list; a sub-thread is a run [first, last] of it.
 void ThreadUnlink(HTOPIC hTopic, HMSG first, HMSG last);
 // Splices [first, last] after `after`, or at the front when after is 0.

@@ -200,6 +200,13 @@ bool WriteTxtHeaderTo(HFILE h, HTOPIC t) {
 }
 
 void UnlinkTopicNode(HTOPIC t) {
+  DetachTopicNode(t);
+  FreeMem(t);
+}
+
+}  // namespace
+
+void DetachTopicNode(HTOPIC t) {
   HCONF c = t->hConf;
   if (t->lpPrev)
     t->lpPrev->lpNext = t->lpNext;
@@ -210,10 +217,7 @@ void UnlinkTopicNode(HTOPIC t) {
   else
     c->lpLastTopic = t->lpPrev;
   if (c->rec.wTopics) c->rec.wTopics--;
-  FreeMem(t);
 }
-
-}  // namespace
 
 extern "C" HTOPIC WINAPI CREATETOPIC(HCONF c, LPCSTR name) {
   if (!c) return nullptr;
