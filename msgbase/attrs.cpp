@@ -1,5 +1,6 @@
 // Message attributes: every change is made in memory with its counts and written at
 // once to the message's slot in the topic's .THD, under a record lock.
+#include "appends.h"
 #include "eventlog.h"
 #include "files.h"
 #include "msgbase.h"
@@ -88,6 +89,12 @@ BOOL UnlockFileRegion(HFILE h, DWORD len) {
 
 HFILE LockMsgRecord(HMSG m) {
   HTOPIC t = m->hTopic;
+  if (m->rec.dwThdPos == appends::kNoSlot) {
+    LogThd("Database seek failure", m);
+    return HFILE_ERROR;
+  }
+  // A slot still held by CREATEMSG goes to the file before it is changed there.
+  if (appends::SlotHeld(t, m->rec.dwThdPos)) appends::WriteHeld();
   if (lpThdTopic != t || hThdFile == HFILE_ERROR) {
     CloseThdFile();
     char name[16];

@@ -1,6 +1,7 @@
 // DATABASE.DAT: loading the index (with the conversions of the older versions),
 // saving it through DATABASE.TMP, freeing the tree, and making base names.
 #include "alloc.h"
+#include "appends.h"
 #include "eventlog.h"
 #include "files.h"
 #include "msgbase.h"
@@ -252,12 +253,19 @@ int ConvertAll(WORD version) {
 }  // namespace
 
 void CloseThdFile() {
+  appends::WriteHeld();
   if (hThdFile != HFILE_ERROR) _lclose(hThdFile);
   hThdFile = HFILE_ERROR;
   lpThdTopic = nullptr;
   if (hTxtFile != HFILE_ERROR) _lclose(hTxtFile);
   hTxtFile = HFILE_ERROR;
   lpTxtTopic = nullptr;
+  appends::Reset();
+}
+
+BOOL FlushTopicWrites() {
+  appends::WriteHeld();
+  return !appends::TakeFailure();
 }
 
 BOOL MakeUniqueFileName(LPCSTR name, LPCSTR ext, BOOL fCreate, LPSTR out, int nFolder) {
@@ -462,12 +470,15 @@ BOOL LoadDatabase() {
 BOOL SaveDatabase() {
   SweepIdleTopics();
   CloseThdFile();
-  if (!fDatabaseDirty) return TRUE;
+  // A held message write that failed makes the save fail too, once; the index is
+  // written all the same, with the messages as they now are.
+  const BOOL ok = !appends::TakeFailure();
+  if (!fDatabaseDirty) return ok;
   if (!lpFirstConf) {
     TVDELETEFILE(kDat, FOLDER_DATA);
     if (Exists(kDat, FOLDER_DATA)) return FALSE;
     fDatabaseDirty = FALSE;
-    return TRUE;
+    return ok;
   }
   std::vector<BYTE> buf(DBHEADER_SIZE);
   DBHEADER h{DB_MAGIC, DB_VERSION, dbHeader.poDefault};
@@ -495,11 +506,14 @@ BOOL SaveDatabase() {
   dbHeader = h;
   fDatabaseTruncated = FALSE;
   fDatabaseDirty = FALSE;
-  return TRUE;
+  return ok;
 }
 
 void FreeDatabase() {
   CloseThdFile();
+  // A held write that failed here is in the event log; the messages it concerned
+  // are gone with the tree (callers save first).
+  appends::TakeFailure();
   BroadcastToMdiChildren(WM_CONFDELETED, (WPARAM)-1, 0);
   RaiseEvent(5, -1);
   for (HCONF c = lpFirstConf; c;) {

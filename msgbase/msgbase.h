@@ -11,6 +11,9 @@
 //   UNLOCKTOPIC(t);
 //   SaveDatabase();
 //
+// CREATEMSG may hold its file writes until another topic's message, an unload, a
+// read of the topic's files or the save (appends.h); FlushTopicWrites() writes them.
+//
 // Message handles are valid only while their topic is loaded; the sweep unloads
 // every topic nobody has locked. Code that rewrites a topic's files calls
 // CloseThdFile() first and checks LoadTopicMsgs() before it writes anything.
@@ -89,9 +92,14 @@ BOOL LoadDatabase();
 BOOL SaveDatabase();
 void FreeDatabase();
 BOOL MakeUniqueFileName(LPCSTR lpszName, LPCSTR lpszExt, BOOL fCreate, LPSTR lpszOut, int nFolder);
-// Closes the cached .THD handle and the cached .TXT append handle. Anything that
-// rewrites, renames or deletes a topic's files calls it first.
+// Writes what CREATEMSG holds back, then closes the cached .THD handle and the cached
+// .TXT append handle. Anything that rewrites, renames or deletes a topic's files
+// calls it first.
 void CloseThdFile();
+// Writes what CREATEMSG holds back for the open topic. FALSE when this or an earlier
+// held write failed since the last report (CREATEMSG's CM_WRITEERROR, SaveDatabase's
+// FALSE or this): those messages are kept without their texts.
+BOOL FlushTopicWrites();
 // Set by LoadDatabase when DATABASE.DAT was cut short; the next save keeps the old
 // file as DATABASE.BAD before it replaces it.
 extern BOOL fDatabaseTruncated;

@@ -56,9 +56,21 @@ void OrphanRemove(TOPICINDEX* x, DWORD commentTo, HMSG m) {
 
 }  // namespace
 
+namespace {
+
+// Numbers mostly arrive in ascending order: those go in at the end without a search.
+void Put(std::map<DWORD, HMSG>& map, DWORD n, HMSG m) {
+  if (map.empty() || map.rbegin()->first < n)
+    map.emplace_hint(map.end(), n, m);
+  else
+    map[n] = m;
+}
+
+}  // namespace
+
 void IndexAddNumber(HTOPIC t, HMSG m) {
   TOPICINDEX* x = TopicIndex(t);
-  x->byNumber[m->rec.dwNumber] = m;
+  Put(x->byNumber, m->rec.dwNumber, m);
   OrigAdd(x, m);
   IdAdd(x, m);
 }
@@ -73,7 +85,7 @@ void IndexRemoveNumber(HTOPIC t, HMSG m) {
 
 void IndexAddRoot(HTOPIC t, HMSG m) {
   TOPICINDEX* x = TopicIndex(t);
-  x->roots[m->rec.dwNumber] = m;
+  Put(x->roots, m->rec.dwNumber, m);
   OrphanAdd(x, m);
 }
 
@@ -100,6 +112,7 @@ void IndexRecordChanged(HTOPIC t, HMSG m) {
 
 HMSG IndexFindNumber(HTOPIC t, DWORD n) {
   TOPICINDEX* x = TopicIndex(t);
+  if (x->byNumber.empty() || x->byNumber.rbegin()->first < n) return nullptr;
   auto it = x->byNumber.find(n);
   return it == x->byNumber.end() ? nullptr : it->second;
 }

@@ -1,6 +1,7 @@
 // The read-only side: walks over conferences, topics and messages, the searches
 // across the base, the info records and the attribute tests.
 #include "alloc.h"
+#include "appends.h"
 #include "files.h"
 #include "msgbase.h"
 #include "msgindex.h"
@@ -270,6 +271,8 @@ HMSG GetNextUnreadPriorityMsg(HTOPIC t, HMSG m, int order, BOOL fwd) {
 
 extern "C" LPSTR WINAPI GETMSGTEXT(HMSG m) {
   if (!m) return nullptr;
+  // Held texts of the topic go to the file first (a failure cuts this one back).
+  if (m->hTopic == lpTxtTopic) appends::WriteHeld();
   if (m->rec.dwTextLength == 0) {
     if (!Has(m, MA_PURGED)) return nullptr;
     char notice[300];

@@ -50,6 +50,9 @@ bool Repair(DWORD stored, DWORD counted, DWORD* conf, DWORD* total) {
 }  // namespace
 
 void FreeTopicMsgs(HTOPIC t) {
+  // What CREATEMSG holds for the topic goes out while its nodes can still take a
+  // failure.
+  if (lpThdTopic == t || lpTxtTopic == t) CloseThdFile();
   for (HMSG m = t->lpFirstMsg; m;) {
     HMSG next = m->lpNextNum;
     m->bTag = 0;  // a stale handle must not pass for a message
@@ -57,7 +60,6 @@ void FreeTopicMsgs(HTOPIC t) {
     m = next;
   }
   DropTopicIndex(t);
-  if (lpThdTopic == t || lpTxtTopic == t) CloseThdFile();
   t->lpFirstMsg = t->lpLastMsg = t->lpFirstThread = t->lpLastThread = nullptr;
   t->lpLastInserted = nullptr;
   t->rec.wFlags |= TF_NOTLOADED;

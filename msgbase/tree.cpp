@@ -1,6 +1,7 @@
 // Creation and threading: conferences, topics and messages, and the insert that
 // places a message in number order and thread order and keeps the counts.
 #include "alloc.h"
+#include "appends.h"
 #include "dates.h"
 #include "eventlog.h"
 #include "files.h"
@@ -288,7 +289,7 @@ HMSG InsertMsgNode(HTOPIC t, THDREC* r, DWORD FAR* lpdwOldPos, BOOL FAR* lpfRepl
     m->rec = *r;
     m->wExpanded = 1;
     TOPICINDEX* x = TopicIndex(t);
-    auto succ = x->byNumber.upper_bound(n);
+    auto succ = x->byNumber.empty() || x->byNumber.rbegin()->first < n ? x->byNumber.end() : x->byNumber.upper_bound(n);
     NumberInsertBefore(t, succ == x->byNumber.end() ? nullptr : succ->second, m);
     if (parent) {
       m->dwDepth = parent->dwDepth + 1;
@@ -297,7 +298,7 @@ HMSG InsertMsgNode(HTOPIC t, THDREC* r, DWORD FAR* lpdwOldPos, BOOL FAR* lpfRepl
       parent->lpLastComment = m;
       m->lpRoot = parent->lpRoot ? parent->lpRoot : parent;
     } else {
-      auto next = x->roots.upper_bound(n);
+      auto next = x->roots.empty() || x->roots.rbegin()->first < n ? x->roots.end() : x->roots.upper_bound(n);
       ThreadInsertBefore(t, next == x->roots.end() ? nullptr : next->second, m);
     }
     IndexAddNumber(t, m);
@@ -389,11 +390,17 @@ DWORD FindMsgByMessageId(HTOPIC t, LPCSTR id) {
 
 namespace {
 
+// The cached .TXT and .THD handles always belong to one topic: a message of another
+// topic first writes out and closes the old topic's.
+void SwitchTopic(HTOPIC t) {
+  if ((lpThdTopic && lpThdTopic != t) || (lpTxtTopic && lpTxtTopic != t)) CloseThdFile();
+}
+
 // The topic's .THD through the one cached handle; created only when it is missing,
 // never over a file that exists but cannot be opened.
 HFILE ThdHandleFor(HTOPIC t) {
   if (lpThdTopic == t && hThdFile != HFILE_ERROR) return hThdFile;
-  CloseThdFile();
+  SwitchTopic(t);
   char name[16];
   TopicFileName(t, "THD", name);
   HFILE h = TVOPENFILE(name, FOLDER_DATA, OF_WRITE | OF_SHARE_DENY_NONE);
@@ -408,9 +415,7 @@ HFILE ThdHandleFor(HTOPIC t) {
 // only when it is missing.
 HFILE TxtHandleFor(HTOPIC t, int* result) {
   if (lpTxtTopic == t && hTxtFile != HFILE_ERROR) return hTxtFile;
-  if (hTxtFile != HFILE_ERROR) _lclose(hTxtFile);
-  hTxtFile = HFILE_ERROR;
-  lpTxtTopic = nullptr;
+  SwitchTopic(t);
   char txt[16];
   TopicFileName(t, "TXT", txt);
   HFILE h = TVOPENFILE(txt, FOLDER_DATA, OF_WRITE);
@@ -434,12 +439,6 @@ HFILE TxtHandleFor(HTOPIC t, int* result) {
   hTxtFile = h;
   lpTxtTopic = t;
   return h;
-}
-
-bool WriteSlot(HFILE h, const THDREC* r) {
-  BYTE buf[THDREC_SIZE];
-  WriteThdRec(buf, r);
-  return _llseek(h, (LONG)r->dwThdPos, 0) == (LONG)r->dwThdPos && WriteAll(h, buf, sizeof buf);
 }
 
 }  // namespace
@@ -484,21 +483,19 @@ extern "C" int WINAPI CREATEMSG(HTOPIC t, HMSG FAR* lphMsg, DWORD dwNumber, DWOR
   DWORD oldPos = 0;
   BOOL replaced = FALSE;
   m = InsertMsgNode(t, &r, &oldPos, &replaced, fLocal);
+  // A replaced message that has no slot in the file gets a new one.
+  const BOOL overSlot = replaced && oldPos != appends::kNoSlot;
   if (!m) {
     result = CM_NOMEMORY;
   } else {
     // The text first: a record on disk never points at text that is not there.
-    // The append handle stays open for the next message of the same topic.
+    // The append handle stays open for the next message of the same topic, and the
+    // writes may be held until a later message or a flush (appends.h).
     HFILE h = TxtHandleFor(t, &result);
+    appends::Begin(t, h != HFILE_ERROR ? len : 0, overSlot, oldPos);
     if (h != HFILE_ERROR) {
       if (len == 0) ADDEVENTLOGITEM(LOG_WARNING | LOG_DATABASE, "CreateMsg got a zero length message");
-      LONG end = _llseek(h, 0, 2);
-      m->rec.dwTextLength = len;
-      m->rec.dwTextOffset = end < 0 ? 0 : (DWORD)end;
-      if (end < 0 || (len && !WriteAll(h, text, len))) {
-        m->rec.dwTextOffset = m->rec.dwTextLength = 0;
-        result = CM_WRITEERROR;
-      }
+      if (int w = appends::PutText(h, m, text, len)) result = w;
     }
     // Counts.
     if (!replaced) {
@@ -519,18 +516,13 @@ extern "C" int WINAPI CREATEMSG(HTOPIC t, HMSG FAR* lphMsg, DWORD dwNumber, DWOR
     if (t->rec.dwLast == 0 || num > t->rec.dwLast) t->rec.dwLast = num;
     t->rec.wFlags = (WORD)((t->rec.wFlags | TF_MODIFIED) & ~TF_RESIGNED);
 
-    // The record: over the replaced slot, else appended after the last whole slot
-    // (a torn slot left by a crash is overwritten, so slots stay aligned).
+    // The record: over the replaced slot, else appended after the last whole slot.
     HFILE th = ThdHandleFor(t);
-    if (th == HFILE_ERROR) {
+    DWORD pos = 0;
+    if (th == HFILE_ERROR || !appends::SlotPos(th, overSlot, oldPos, &pos)) {
       result = CM_WRITEERROR;
     } else {
-      if (replaced) {
-        m->rec.dwThdPos = oldPos;
-      } else {
-        LONG end = _llseek(th, 0, 2);
-        m->rec.dwThdPos = end < 0 ? 0 : (DWORD)(end / (LONG)THDREC_SIZE) * (DWORD)THDREC_SIZE;
-      }
+      m->rec.dwThdPos = pos;
       m->rec.dwOrigNumber = dwNumber;
       TOPICINDEX* x = TopicIndex(t);
       if (x->fOrigBuilt) {
@@ -539,9 +531,11 @@ extern "C" int WINAPI CREATEMSG(HTOPIC t, HMSG FAR* lphMsg, DWORD dwNumber, DWOR
         IndexRecordChanging(t, m, &old);
         IndexRecordChanged(t, m);
       }
-      if (!WriteSlot(th, &m->rec)) result = CM_WRITEERROR;
+      if (int w = appends::PutSlot(th, m)) result = w;
     }
   }
+  // A held write of an earlier message that failed is reported here at the latest.
+  if (result == CM_OK && appends::TakeFailure()) result = CM_WRITEERROR;
   if (lphMsg) *lphMsg = m;
   ReleaseTopicLock(t);
   RaiseEvent(4, (LPARAM)m);

@@ -80,6 +80,12 @@ void BM_ReadScratchpad(benchmark::State& state) {
     FreshBase();
     state.ResumeTiming();
     if (!ReadScratchpad(0, "C:\\IN\\SCRATCHP.DAT", 0)) state.SkipWithError("read failed");
+    state.PauseTiming();
+    // A fast read that stored less is no result.
+    DWORD stored = 0;
+    for (HCONF c = lpFirstConf; c; c = c->lpNext) stored += c->dwMsgs;
+    if (stored != (DWORD)kMessages) state.SkipWithError("messages missing after the read");
+    state.ResumeTiming();
   }
   state.counters["msgs/s"] = benchmark::Counter((double)kMessages, benchmark::Counter::kIsIterationInvariantRate);
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)gBytes);

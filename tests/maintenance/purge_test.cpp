@@ -183,6 +183,7 @@ TEST_F(PurgeTest, StopKeepsTheFilesAndTakesBackTheBackup) {
 
 TEST_F(PurgeTest, DisabledAndModelessOptionsWriteNothing) {
   FiveMessages();
+  ASSERT_TRUE(FlushTopicWrites());
   std::string base = t_->rec.szFileName;
   std::string thd = Slurp(Data(base + ".THD"));
   Options(PO_DISABLED | PO_MAXMSGS, 1);

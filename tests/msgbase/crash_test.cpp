@@ -100,6 +100,25 @@ TEST_F(CrashTest, CreateMsgAtEveryCrashPoint) {
   EXPECT_GT(crashPoints_, 3);
 }
 
+// Held texts and slots of two topics in turn, and a text too long to be held.
+TEST_F(CrashTest, CreateMsgsAcrossTopicsAtEveryCrashPoint) {
+  const std::string big(150000, 'b');
+  EveryCrashPoint(
+      [&] {
+        Store(Topic("Topic"), 7, 3, "seven\r\n");
+        Store(Topic("Other"), 2, 1, "other two\r\n");
+        Store(Topic("Topic"), 8, 0, big);
+        Store(Topic("Topic"), 9, 8, "nine\r\n");
+        Store(Topic("Other"), 3, 0, "other three\r\n");
+        SaveDatabase();
+      },
+      {{"Conf", "Topic", 7, "seven\r\n"},
+       {"Conf", "Other", 2, "other two\r\n"},
+       {"Conf", "Topic", 8, big},
+       {"Conf", "Topic", 9, "nine\r\n"},
+       {"Conf", "Other", 3, "other three\r\n"}});
+}
+
 TEST_F(CrashTest, CreateMsgIntoANewTopicAtEveryCrashPoint) {
   EveryCrashPoint(
       [&] {

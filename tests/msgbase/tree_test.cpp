@@ -256,6 +256,7 @@ TEST_F(TreeTest, StoreIntoTopicWithoutThreadFileStartsIt) {
   ASSERT_TRUE(topic->rec.wFlags & TF_NOTLOADED);
   ASSERT_NE(Store(topic, 1, 0, "first"), nullptr);
   EXPECT_EQ(topic->rec.dwMsgs, 1u);
+  ASSERT_TRUE(FlushTopicWrites());
   EXPECT_EQ(Slurp(Data(std::string(topic->rec.szFileName) + ".THD")).size(), 270u);
 }
 
@@ -278,9 +279,9 @@ TEST_F(TreeTest, UnreadableThreadFileIsNeverOverwritten) {
 
 TEST_F(TreeTest, TextFileThatCannotBeOpenedIsNeverRecreated) {
   Store(topic, 1, 0, "kept text");
+  CloseThdFile();
   std::string txtPath = Data(std::string(topic->rec.szFileName) + ".TXT");
   std::string txt = Slurp(txtPath);
-  CloseThdFile();
   platform::faults::FailNth(platform::faults::Op::Open, 1, DOSERR_SHARING_VIOLATION);
   int result = -1;
   HMSG m = Store(topic, 2, 0, "new", "T", "", &result);
