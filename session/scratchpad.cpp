@@ -13,6 +13,7 @@
 #include "eventlog.h"
 #include "files.h"
 #include "intl.h"
+#include "mailthread.h"
 #include "msgbase.h"
 #include "records.h"
 #include "scratchpad_seams.h"
@@ -234,7 +235,7 @@ void ResetItem() {
 }
 
 void Warn(const char* format, const char* name) {
-  char text[120];
+  char text[320];
   snprintf(text, sizeof text, format, name);
   ADDEVENTLOGITEM(LOG_WARNING | LOG_COMMS, text);
 }
@@ -291,6 +292,36 @@ DWORD LookupMessageId(const char* id) {
 
 // ---------------------------------------------------------------- storing
 
+// Whether a stored mail names the service's message n as its parent: an In-Reply-To
+// of "memo.n" among its headers or on the first line after them, where the reader
+// took it from. A comment-to alone may be a local number whose message was deleted.
+BOOL AwaitsParent(HMSG m, DWORD n) {
+  LPSTR text = GETMSGTEXT(m);
+  if (!text) return FALSE;
+  std::string all(text, GETMSGTEXTLENGTH(m));
+  FREEMSGTEXTBUFFER(text);
+  bool inBody = false, found = false;
+  for (size_t at = 0; at < all.size() && !found;) {
+    size_t end = all.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(at, end - at);
+    at = end < all.size() && all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n' ? end + 2 : end + 1;
+    const char* p = inBody ? line.c_str() : SkipBlanks(line.c_str());
+    const char* colon = strchr(p, ':');
+    if (colon && (size_t)(colon - p) == 11 && strncasecmp(p, "In-Reply-To", 11) == 0) {
+      const char* v = SkipBlanks(colon + 1);
+      if (*v == '<') ++v;
+      if (StartsWithI(v, "memo.")) {
+        v += 5;
+        found = Number(v) == n;
+      }
+    }
+    if (inBody) break;
+    if (!*p) inBody = true;
+  }
+  return found;
+}
+
 int StoreMessage(const char* conf, const char* topicName, DWORD number, DWORD commentTo, const char* title,
                  const char* author, const char* id, const DATEREC& date, const TIMEREC& time, WORD flags,
                  WORD binmail, const char* text, DWORD length) {
@@ -310,6 +341,8 @@ int StoreMessage(const char* conf, const char* topicName, DWORD number, DWORD co
   if (r == CM_OK && m) {
     if (IsOwnAddress(author)) MARKMSGPRIORITY(m, 1);
     if (binmail) GetSetMsgBinmail(m, 1);
+    // Replies stored by an earlier read, before this parent came.
+    if (number != NEXT_LOCAL && IsMailConference(c)) AdoptMailReplies(m, AwaitsParent);
   }
   ReleaseTopicLock(t);
   return r;
@@ -437,7 +470,11 @@ void ParseThreadHeader(const char* p) {
   ParseNumberField(p);
   p = SkipBlanks(p);
   const char* open = strchr(p, '(');
-  CopyN(S.szAuthor, sizeof S.szAuthor, p, open ? (size_t)(open - p) : strlen(p));
+  // The blank that parts the author from "(" is the header's layout, not the name's:
+  // kept, no author would ever be the user's own address.
+  size_t len = open ? (size_t)(open - p) : strlen(p);
+  while (len && (p[len - 1] == ' ' || p[len - 1] == '\t')) --len;
+  CopyN(S.szAuthor, sizeof S.szAuthor, p, len);
   if (!open) {
     S.fTitleFromText = 0;
     return;
@@ -1308,6 +1345,9 @@ BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet) {
   R = nullptr;
   if (lpfnStartSweeper) lpfnStartSweeper();
 
+  // After a store error there is no save: what was stored before it still goes to
+  // its files now.
+  if (S.wStoreError) FlushTopicWrites();
   if (!S.wStoreError && !SaveDatabase()) {
     SpWriteErrorBox(szDataDir);
     S.wStoreError = 1;

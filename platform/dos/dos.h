@@ -47,6 +47,9 @@ std::string DriveLetters();
 // Reads the drive table again from the configuration and forgets open files,
 // searches and cached profiles (tests).
 void ResetForTests();
+// Folder indexes follow the kernel's change reports where it gives them (the default);
+// off, every folder is checked by its time stamp instead.
+void SetFolderWatching(bool on);
 // Closes every open file (shutdown).
 void CloseAll();
 // Forgets cached file contents (profiles), so the next read goes to the disk.

@@ -1,5 +1,8 @@
 // The drive table, DOS path rules and the last DOS error.
 #include <dirent.h>
+#include <pthread.h>
+#include <sys/inotify.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -80,15 +83,27 @@ std::string Canonical(const std::string& p) {
   return buf;
 }
 
-// The DOS names of a host folder, so that a name that is not there costs no scan.
-// Trusted only while the folder's time stamp is unchanged and old enough that a
-// change within the same clock tick cannot hide behind it.
+// The DOS names of a host folder, so that a lookup is a hash probe rather than a
+// scan or a system call per name. Where the kernel reports the folder's changes
+// (inotify, on local file systems) the index follows every create, delete and rename,
+// ours and other programs' alike, and is never read again. Elsewhere it is trusted
+// only while the folder's time stamp is unchanged and old enough that a change within
+// the same clock tick cannot hide behind it.
+enum class Kind : unsigned char { Unknown, File, Dir, Link };
+
+struct Entry {
+  std::string host;  // the name as the host has it
+  Kind kind = Kind::Unknown;
+  bool dup = false;  // another host name differs from it only in case
+};
+
 struct FolderIndex {
   dev_t dev = 0;
   ino_t ino = 0;
   struct timespec mtime {};
   bool racy = true;
-  std::unordered_map<std::string, std::string> names;  // upper case -> host name
+  int wd = -1;  // the folder's watch; -1: validated by its time stamp
+  std::unordered_map<std::string, Entry> names;  // upper case -> entry
 };
 
 constexpr int64_t kRacyNs = 20'000'000;
@@ -99,50 +114,257 @@ std::unordered_map<std::string, FolderIndex>& Folders() {
   return f;
 }
 
+// The change queue of the indexed folders: one inotify descriptor for the process.
+struct Watcher {
+  int fd = -1;
+  bool tried = false;
+  std::unordered_map<int, std::string> dirs;  // watch -> folder
+};
+
+Watcher& W() {
+  static Watcher w;
+  return w;
+}
+
+// A child made by fork shares the parent's queue: it must not read its events.
+bool g_forked = false;
+// Off: every folder is validated by its time stamp (tests of that path).
+bool g_watching = true;
+
+void CloseWatcher() {
+  Watcher& w = W();
+  if (w.fd >= 0) ::close(w.fd);
+  w = Watcher{};
+}
+
+int WatcherFd() {
+  Watcher& w = W();
+  if (g_forked) {
+    g_forked = false;
+    Folders().clear();
+    CloseWatcher();
+  }
+  if (!w.tried) {
+    w.tried = true;
+    static bool registered = [] {
+      ::pthread_atfork(nullptr, nullptr, [] { g_forked = true; });
+      return true;
+    }();
+    (void)registered;
+    w.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  }
+  return w.fd;
+}
+
+// File systems whose changes, made by any program on this machine, the kernel reports.
+bool ReportsChanges(const std::string& dir) {
+  struct statfs fs;
+  if (::statfs(dir.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x01021994:  // tmpfs
+    case 0x858458F6:  // ramfs
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0xF2F52010:  // f2fs
+    case 0x794C7630:  // overlayfs
+    case 0x2FC12FC1:  // zfs
+    case 0x3153464A:  // jfs
+    case 0x52654973:  // reiserfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Forget(std::unordered_map<std::string, FolderIndex>::iterator it) {
+  Watcher& w = W();
+  if (it->second.wd >= 0 && w.fd >= 0) {
+    w.dirs.erase(it->second.wd);
+    ::inotify_rm_watch(w.fd, it->second.wd);
+  }
+  Folders().erase(it);
+}
+
+void ForgetAll() {
+  auto& all = Folders();
+  while (!all.empty()) Forget(all.begin());
+}
+
+// Forgets the index of a folder and of every folder below it.
+void ForgetUnder(const std::string& dir) {
+  auto& all = Folders();
+  for (auto it = all.begin(); it != all.end();) {
+    const std::string& k = it->first;
+    bool under = k.size() >= dir.size() && k.compare(0, dir.size(), dir) == 0 &&
+                 (k.size() == dir.size() || k[dir.size()] == '/');
+    auto next = std::next(it);
+    if (under) Forget(it);
+    it = next;
+  }
+}
+
+Kind KindOf(mode_t m) {
+  if (S_ISLNK(m)) return Kind::Link;
+  if (S_ISDIR(m)) return Kind::Dir;
+  return Kind::File;
+}
+
+Kind KindOf(unsigned char d_type) {
+  switch (d_type) {
+    case DT_DIR: return Kind::Dir;
+    case DT_REG: return Kind::File;
+    case DT_LNK: return Kind::Link;
+    default: return Kind::Unknown;
+  }
+}
+
+void Add(FolderIndex& idx, std::string_view host, Kind kind) {
+  std::string key = UpStr(host);
+  auto [it, fresh] = idx.names.try_emplace(key);
+  Entry& e = it->second;
+  if (!fresh && e.host != host) {
+    e.dup = true;
+    // The canonical spelling wins, as an exact lookup would find it.
+    if (host != key) return;
+  }
+  e.host = std::string(host);
+  e.kind = kind;
+}
+
+// Brings one name of an indexed folder up to date with the host. False when the
+// index can no longer be trusted.
+bool Refresh(FolderIndex& idx, const std::string& dir, const std::string& name) {
+  if (!IsDosName(name)) return true;
+  struct stat st;
+  if (::lstat((dir + "/" + name).c_str(), &st) == 0) {
+    Add(idx, name, KindOf(st.st_mode));
+    return true;
+  }
+  auto it = idx.names.find(UpStr(name));
+  if (it == idx.names.end() || it->second.host != name) return true;
+  // Another spelling of the same name may still be there: only a scan can tell.
+  if (it->second.dup) return false;
+  idx.names.erase(it);
+  return true;
+}
+
+// Applies the changes the kernel reported since the last call.
+void Drain() {
+  Watcher& w = W();
+  int fd = WatcherFd();
+  if (fd < 0) return;
+  alignas(struct inotify_event) char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+      at += ssize_t(sizeof(struct inotify_event) + ev->len);
+      if (ev->mask & IN_Q_OVERFLOW) {
+        ForgetAll();
+        continue;
+      }
+      auto d = w.dirs.find(ev->wd);
+      if (d == w.dirs.end()) continue;
+      std::string dir = d->second;
+      auto& all = Folders();
+      auto it = all.find(dir);
+      if (it == all.end() || it->second.wd != ev->wd) continue;
+      if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+        ForgetUnder(dir);
+        continue;
+      }
+      if (!ev->len) continue;
+      std::string name(ev->name);
+      // A folder that went or came: whatever was indexed below that path is stale.
+      if (ev->mask & IN_ISDIR) ForgetUnder(dir + "/" + name);
+      it = all.find(dir);
+      if (it != all.end() && !Refresh(it->second, dir, name)) Forget(it);
+    }
+  }
+}
+
 bool Racy(const struct timespec& t) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   return (int64_t(now.tv_sec) - t.tv_sec) * 1'000'000'000 + (now.tv_nsec - t.tv_nsec) < kRacyNs;
 }
 
+// The index of a host folder, or null when the folder cannot be read. The caller has
+// drained the change queue.
 const FolderIndex* IndexOf(const std::string& dir) {
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   auto& all = Folders();
   auto it = all.find(dir);
+  if (it != all.end() && it->second.wd >= 0) return &it->second;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (it != all.end()) Forget(it);
+    return nullptr;
+  }
   if (it != all.end() && !it->second.racy && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
       it->second.mtime.tv_sec == st.st_mtim.tv_sec && it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
     return &it->second;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return nullptr;
+  if (it != all.end()) Forget(it);
+  if (all.size() >= kMaxFolders) ForgetAll();
   FolderIndex idx;
   idx.dev = st.st_dev;
   idx.ino = st.st_ino;
   idx.mtime = st.st_mtim;
   idx.racy = Racy(st.st_mtim);
+  // The watch comes before the scan, so that no change falls between the two.
+  Watcher& w = W();
+  int fd = WatcherFd();
+  if (fd >= 0 && g_watching && ReportsChanges(dir)) {
+    int wd = ::inotify_add_watch(fd, dir.c_str(),
+                                 IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                     IN_ONLYDIR | IN_EXCL_UNLINK);
+    // A folder already watched under another path is left to its time stamp.
+    if (wd >= 0 && !w.dirs.count(wd)) {
+      idx.wd = wd;
+      w.dirs[wd] = dir;
+    }
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) {
+    if (idx.wd >= 0) {
+      w.dirs.erase(idx.wd);
+      ::inotify_rm_watch(fd, idx.wd);
+    }
+    return nullptr;
+  }
   while (dirent* e = ::readdir(d)) {
     std::string_view n(e->d_name);
     if (n == "." || n == ".." || !IsDosName(n)) continue;
-    idx.names.emplace(UpStr(n), std::string(n));
+    Add(idx, n, KindOf(e->d_type));
   }
   ::closedir(d);
-  if (all.size() >= kMaxFolders) all.clear();
   return &(all[dir] = std::move(idx));
 }
 
-// Finds an entry of a host folder whose name matches a canonical DOS name.
-bool FindEntry(const std::string& dir, const std::string& name, std::string& found) {
-  struct stat st;
-  std::string exact = dir + "/" + name;
-  if (::lstat(exact.c_str(), &st) == 0) {
-    found = name;
-    return true;
+// Finds an entry of a host folder whose name matches a canonical DOS name. The caller
+// has drained the change queue.
+bool FindEntry(const std::string& dir, const std::string& name, std::string& found, Kind* kind = nullptr) {
+  if (kind) *kind = Kind::Unknown;
+  auto& all = Folders();
+  auto known = all.find(dir);
+  // Where changes are reported a folder is indexed at its first use; elsewhere only a
+  // name that is not there as written costs the scan.
+  bool watchable = g_watching && WatcherFd() >= 0;
+  if (known == all.end() ? !watchable : known->second.wd < 0) {
+    struct stat st;
+    std::string exact = dir + "/" + name;
+    if (::lstat(exact.c_str(), &st) == 0) {
+      found = name;
+      return true;
+    }
   }
   const FolderIndex* idx = IndexOf(dir);
   if (!idx) return false;
   auto it = idx->names.find(name);
   if (it == idx->names.end()) return false;
-  found = it->second;
+  found = it->second.host;
+  if (kind && idx->wd >= 0) *kind = it->second.kind;
   return true;
 }
 
@@ -197,6 +419,7 @@ Table& Tab() {
   Drive& cd = t->drives['C'];
   if (cd.ready) {
     // Folders already there in another case are taken as they are.
+    Drain();
     auto folder = [](const std::string& parent, const char* name) {
       std::string found;
       if (FindEntry(parent, name, found)) return parent + "/" + found;
@@ -292,11 +515,18 @@ std::string DriveLetters() {
   return r;
 }
 
+void SetFolderWatching(bool on) {
+  std::lock_guard g(Mutex());
+  ForgetAll();
+  g_watching = on;
+}
+
 void ResetForTests() {
   std::lock_guard g(Mutex());
   CloseAll();
   ForgetCachedFiles();
-  Folders().clear();
+  ForgetAll();
+  g_watching = true;
   TablePtr().reset();
   t_error = 0;
 }
@@ -318,7 +548,10 @@ bool NormalizeName(std::string_view name, bool wild, std::string& out) {
     if ((c == '*' || c == '?') && !wild) return false;
   }
   out = UpStr(base.substr(0, 8));
-  if (!ext.empty()) out += "." + UpStr(ext.substr(0, 3));
+  if (!ext.empty()) {
+    out += '.';
+    out += UpStr(ext.substr(0, 3));
+  }
   return true;
 }
 
@@ -390,16 +623,23 @@ int Lookup(const Path& path, Resolved& out) {
   out.path = path;
   std::string host = d->root;
   struct stat st;
+  Drain();
   for (size_t i = 0; i < path.parts.size(); ++i) {
     bool last = i + 1 == path.parts.size();
     std::string found;
-    if (!FindEntry(host, path.parts[i], found)) {
+    Kind kind;
+    if (!FindEntry(host, path.parts[i], found, &kind)) {
       if (!last) return DOSERR_PATH_NOT_FOUND;
       out.host = host + "/" + path.parts[i];
       return 0;
     }
     std::string next = host + "/" + found;
-    if (::lstat(next.c_str(), &st) != 0) return last ? DOSERR_FILE_NOT_FOUND : DOSERR_PATH_NOT_FOUND;
+    // A watched folder knows what its entries are; links and the rest are asked.
+    if (kind == Kind::File || kind == Kind::Dir) {
+      st.st_mode = kind == Kind::Dir ? S_IFDIR : S_IFREG;
+    } else if (::lstat(next.c_str(), &st) != 0) {
+      return last ? DOSERR_FILE_NOT_FOUND : DOSERR_PATH_NOT_FOUND;
+    }
     if (S_ISLNK(st.st_mode)) {
       std::string target = Canonical(next);
       // A dangling link or one that leads out of the drive is refused.

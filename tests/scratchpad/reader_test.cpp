@@ -10,15 +10,16 @@ static std::vector<std::pair<std::string, std::string>> notedNames;
 TEST_F(ReaderTest, ConferenceStylesStoreEveryMessageExactly) {
   ASSERT_TRUE(ReadFixture("conferences.spd"));
   CheckMessages({
-      {"general", "chat", 12, "fred ", Date(1994, 3, 5), Time(14, 20), "First line is the title", 0,
+      {"general", "chat", 12, "fred", Date(1994, 3, 5), Time(14, 20), "First line is the title", 0,
        "First line is the title\r\nx y\r\n"},
-      // Blanks before "(" stay in the name; "c12" comments and leaves the title to the text.
-      {"general", "chat", 13, "jane smith ", Date(1994, 3, 6), Time(9, 5), "Reply text", 12, "Reply text\r\n"},
+      // Blanks inside the name stay, the one before "(" does not; "c12" comments and
+      // leaves the title to the text.
+      {"general", "chat", 13, "jane smith", Date(1994, 3, 6), Time(9, 5), "Reply text", 12, "Reply text\r\n"},
       {"general", "news", 7, "bob", Date(1995, 3, 7), Time(10, 30), "News title line", 5,
        "News title line\r\nbody of news\r\n"},
       {"general", "news", 8, "ann", Date(2003, 4, 1), Time(8, 0), "Hello", 7, "Hello\r\n"},
       // The file ends inside this one: what arrived is stored.
-      {"general", "chat", 14, "fred ", Date(1994, 3, 8), Time(10, 0), "Cut message line one", 0,
+      {"general", "chat", 14, "fred", Date(1994, 3, 8), Time(10, 0), "Cut message line one", 0,
        "Cut message line one\r\n"},
   });
   EXPECT_EQ(MsgCount(Topic("general", "chat")), 3u);
@@ -115,6 +116,26 @@ TEST_F(ReaderTest, MailHeadersThreadingAndMarks) {
   EXPECT_EQ(notedNames[0], std::make_pair(std::string("fred"), std::string("Fred Bloggs")));
 }
 
+// The thread header's author ends before the blanks that part it from "(", so the
+// user's own messages are found by the own-address test.
+TEST_F(ReaderTest, ThreadHeaderAuthorsAreTheNameAlone) {
+  ASSERT_TRUE(ReadText(">>>general/chat #1, me (2 1Mar94 10:00\nA\n"
+                       ">>>general/chat #2, me@VAB.COM (2 1Mar94 10:00\nB\n"
+                       ">>>general/chat #3, meg (2 1Mar94 10:00\nC\n"
+                       ">>>general/chat #4, some one  \t(2 1Mar94 10:00\nD\n"));
+  struct Case {
+    DWORD number;
+    const char* author;
+    bool priority;
+  } cases[] = {{1, "me", true}, {2, "me@VAB.COM", true}, {3, "meg", false}, {4, "some one", false}};
+  for (const auto& c : cases) {
+    HMSG m = Msg("general", "chat", c.number);
+    ASSERT_NE(m, nullptr) << c.number;
+    EXPECT_STREQ(m->rec.szAuthor, c.author) << c.number;
+    EXPECT_EQ((m->rec.wAttr & MA_PRIORITY) != 0, c.priority) << c.number;
+  }
+}
+
 TEST_F(ReaderTest, UsenetArticlesGetTheirNumbersTopicsAndReferences) {
   ASSERT_TRUE(ReadFixture("usenet.spd"));
   CheckMessages({
@@ -177,11 +198,11 @@ TEST_F(ReaderTest, CutTextsAndBlocksEndAtTheNextItem) {
   ASSERT_TRUE(ReadFixture("hostile.spd"));
   CheckMessages({
       // Declared 1000 characters: the separator and a complete header end it.
-      {"general", "chat", 20, "fred ", Date(1994, 3, 8), Time(10, 0), "Short text but declared long.", 0,
+      {"general", "chat", 20, "fred", Date(1994, 3, 8), Time(10, 0), "Short text but declared long.", 0,
        "Short text but declared long.\r\n"},
       {"general", "chat", 21, "jane", Date(1994, 3, 8), Time(10, 5), "Hello", 0, "Hello\r\n"},
       // The resume block without its end marker ended at this header and was dropped.
-      {"general", "chat", 22, "fred ", Date(1994, 3, 8), Time(11, 0), "After", 0, "After\r\n"},
+      {"general", "chat", 22, "fred", Date(1994, 3, 8), Time(11, 0), "After", 0, "After\r\n"},
   });
   EXPECT_FALSE(Exists(Folder("RESUME", "CUTOFF.RSM")));
   EXPECT_TRUE(EventLogHas("resume block ends without its end marker"));
