@@ -59,6 +59,10 @@ typedef struct tagTRANSFERHOST {
     void (*ShowStatus)(const TRANSFERSTATUS* lpStatus, UINT wChanged);
     void (*SetInTransfer)(BOOL fInTransfer);  // fInTransfer and tool-bar buttons 2102, 2103
     void (*SetGauge)(HWND hwndGauge, int nPercent);
+    // The status display: opened as a transfer starts (before the first
+    // ShowStatus), closed as it ends. Null members do nothing.
+    void (*OpenStatus)(BOOL fSend);
+    void (*CloseStatus)(void);
 } TRANSFERHOST;
 
 // Set by the status dialog's Stop button; cleared when a transfer starts.

@@ -10,6 +10,7 @@
 #include "msgbase/texts.h"
 #include "transfer.h"
 #include "transferhost.h"
+#include "transferstatus.h"
 #include "tvcomm16.h"
 #include "zmodem.h"
 
@@ -121,16 +122,23 @@ int DriverRead(void* u, BYTE* lpBuf, int cb, DWORD dwTimeout)
         int n = 0;
         while (n < cb && TVC_READCHAR(0, id, lpBuf + n)) ++n;
         if (n) return n;
-        // The driver's buffer and the port's queue are empty: read the port itself,
-        // which also notices a connection the peer closed.
-        n = ReadComm(id, lpBuf, cb);
-        if (n < 0) n = -n;
-        if (n) return n;
+        // A look between two blocks of a send: the line is checked when it is
+        // waited on, not at every look.
+        if (dwTimeout == 0) return 0;
         if (!TVC_ISDTRACTIVE(id)) return -1;
         DWORD waited = GetTickCount() - start;
         if (waited >= dwTimeout) return 0;
         PlatformWaitComm(id, UINT(dwTimeout - waited));
     }
+}
+
+// Esc, the Stop button or a quit, looked for while a write waits for room; the
+// messages are pumped meanwhile so that the Stop button can be pressed.
+bool WriteCancelled()
+{
+    const TRANSFERHOST* h = GetTransferHost();
+    if (!h->PumpMessage()) return true;
+    return fTransferCancel || h->IsEscapeDown();
 }
 
 BOOL DriverWrite(void* u, const BYTE* lpData, int cb)
@@ -141,7 +149,6 @@ BOOL DriverWrite(void* u, const BYTE* lpData, int cb)
     // down, or takes nothing for the driver's patience, fails the write.
     DWORD last = GetTickCount();
     while (cb > 0) {
-        if (!TVC_ISDTRACTIVE(id)) return FALSE;
         int n = WriteComm(id, lpData, cb);
         if (n < 0) n = -n;
         if (n > 0) {
@@ -150,19 +157,30 @@ BOOL DriverWrite(void* u, const BYTE* lpData, int cb)
             last = GetTickCount();
             continue;
         }
+        // Nothing taken: the queue is full or the line is down.
+        if (!TVC_ISDTRACTIVE(id)) return FALSE;
+        if (WriteCancelled()) {
+            // What still waits to go would hold the cancel sequence up behind it.
+            TVC_CLEAROUTBOUND(id);
+            return FALSE;
+        }
         if (GetTickCount() - last >= kWritePatience) return FALSE;
-        PlatformWaitComm(id, 10);
+        // Until the line takes more (the port's own watch drains the queue) or a
+        // message comes.
+        PlatformWaitComm(-1, 10);
     }
     return TRUE;
 }
 void DriverClearIn(void* u) { TVC_CLEARINBOUND(static_cast<DriverLine*>(u)->idComm); }
 void DriverClearOut(void* u) { TVC_CLEAROUTBOUND(static_cast<DriverLine*>(u)->idComm); }
 BOOL DriverCarrier(void* u) { return TVC_ISDTRACTIVE(static_cast<DriverLine*>(u)->idComm) != 0; }
+void DriverUnread(void* u, const BYTE* lpData, int cb) { TvcUnreadBlock(static_cast<DriverLine*>(u)->idComm, lpData, cb); }
 
 const ZMPORT* DriverPort(int idComm)
 {
     driverLine.idComm = idComm;
-    driverLine.port = {&driverLine, DriverRead, DriverWrite, DriverClearIn, DriverClearOut, DriverCarrier};
+    driverLine.port = {&driverLine, DriverRead, DriverWrite, DriverClearIn, DriverClearOut, DriverCarrier,
+                       DriverUnread};
     return &driverLine.port;
 }
 
@@ -180,9 +198,12 @@ BOOL ProgramDosName(LPCSTR lpszOffered, char* lpszOut, size_t cbOut, BOOL fMayAs
 
 void TransferUseProgramServices(const TRANSFERHOST* lpShell)
 {
-    hostNow.ShowStatus = lpShell && lpShell->ShowStatus ? lpShell->ShowStatus : NoStatus;
+    // The status display is the program's own dialog unless the shell gives one.
+    hostNow.ShowStatus = lpShell && lpShell->ShowStatus ? lpShell->ShowStatus : TransferStatusShow;
     hostNow.SetInTransfer = lpShell && lpShell->SetInTransfer ? lpShell->SetInTransfer : NoInTransfer;
-    hostNow.SetGauge = lpShell && lpShell->SetGauge ? lpShell->SetGauge : NoGauge;
+    hostNow.SetGauge = lpShell && lpShell->SetGauge ? lpShell->SetGauge : TransferStatusSetGauge;
+    hostNow.OpenStatus = lpShell && lpShell->OpenStatus ? lpShell->OpenStatus : TransferStatusOpen;
+    hostNow.CloseStatus = lpShell && lpShell->CloseStatus ? lpShell->CloseStatus : TransferStatusClose;
     SetTransferHost(&hostNow);
     SetTransferFiles(&kDosFiles);
     ZmodemSetPortLookup(DriverPort);

@@ -100,14 +100,33 @@ public:
     int Get(DWORD ms)
     {
         if (pos_ < len_) return buf_[pos_++];
-        int n = p_->Read(p_->lpUser, buf_, int(sizeof buf_), ms);
+        int n = p_->Read(p_->lpUser, buf_, fSingle_ ? 1 : int(sizeof buf_), ms);
         if (n < 0) return ZNOCARRIER;
         if (n == 0) return ZTIMEOUT;
         len_ = n, pos_ = 0;
         return buf_[pos_++];
     }
     bool Buffered() const { return pos_ < len_; }
+    // From now on one byte at a time from the port, so that nothing is taken from
+    // the line past what the transfer reads itself.
+    void ReadSingly() { fSingle_ = true; }
+    // What was read from the port and not used goes back to it.
+    void GiveBack()
+    {
+        if (pos_ < len_ && p_->Unread) p_->Unread(p_->lpUser, buf_ + pos_, len_ - pos_);
+        pos_ = len_ = 0;
+    }
     void Unget() { if (pos_ > 0) --pos_; }
+    // Bytes taken from the line, in front of what it holds still.
+    void PutBack(const BYTE* lp, int cb)
+    {
+        int rest = len_ - pos_;
+        if (cb <= 0 || cb + rest > int(sizeof buf_)) return;
+        std::memmove(buf_ + cb, buf_ + pos_, size_t(rest));
+        std::memcpy(buf_, lp, size_t(cb));
+        pos_ = 0;
+        len_ = cb + rest;
+    }
     void Purge()
     {
         pos_ = len_ = 0;
@@ -121,6 +140,7 @@ private:
     const ZMPORT* p_;
     BYTE buf_[8192];
     int pos_ = 0, len_ = 0;
+    bool fSingle_ = false;
 };
 
 // State of one transfer call.
@@ -537,12 +557,14 @@ void BeginTransfer(ZMSTATE& s, Line& line, bool fSend)
     fTransferCancel = 0;
     lpStatusNow = &s.status;
     fStatusSend = fSend;
+    if (Host()->OpenStatus) Host()->OpenStatus(fSend ? TRUE : FALSE);
     Show(s, TSF_CAPTION | TSF_ERRORS);
     Host()->SetInTransfer(TRUE);
 }
 
 void EndTransfer(ZMSTATE& s)
 {
+    if (Host()->CloseStatus) Host()->CloseStatus();
     Host()->SetInTransfer(FALSE);
     lpStatusNow = nullptr;
 }
@@ -551,21 +573,54 @@ void EndTransfer(ZMSTATE& s)
 
 // The closing exchange: ZFIN until the sender's "OO" (or silence). The sender
 // answers at once and every file is already closed, so a short wait is enough; a
-// sender that flushes its line on exit may lose the "OO" altogether.
+// sender that flushes its line on exit may lose the "OO" altogether. What follows
+// is the service's next prompt: the exchange reads the line one byte at a time and
+// gives back every byte that is not its own, so that the prompt reaches the next
+// reader whole.
 constexpr DWORD kFinWait = 2000;
 
 void AckFin(ZMSTATE& s)
 {
     BYTE zero[4] = {};
+    s.line->ReadSingly();
     for (int i = 0; i < 4; ++i) {
         SendBin(s, ZFIN, zero, false);
         int c = WaitChar(s, kFinWait);
         if (c == 'O') {
-            WaitChar(s, 100);
-            return;
+            int c2 = WaitChar(s, 100);
+            if (c2 >= 0 && c2 != 'O') s.line->Unget();
+            break;
         }
-        if (c < 0) return;
+        if (c < 0) break;
+        if ((c & 0x7F) != ZPAD) {
+            // Not the sender's: the line has moved on without an "OO".
+            s.line->Unget();
+            break;
+        }
+        // The sender repeats its ZFIN when "*", maybe another "*", ZDLE and a
+        // header format follow; anything else is the next text, given back whole.
+        BYTE seen[4] = {BYTE(c)};
+        int n = 1, k = WaitChar(s, 100);
+        if (k >= 0) seen[n++] = BYTE(k);
+        if (k >= 0 && (k & 0x7F) == ZPAD) {
+            k = WaitChar(s, 100);
+            if (k >= 0) seen[n++] = BYTE(k);
+        }
+        int format = -1;
+        if (k == ZDLE) {
+            k = WaitChar(s, 100);
+            if (k >= 0) seen[n++] = BYTE(k);
+            if (k == ZHEX || k == ZBIN || k == ZBIN32) format = k;
+        }
+        if (format < 0) {
+            s.line->PutBack(seen, n);
+            break;
+        }
+        BYTE hdr[4];
+        int h = format == ZHEX ? ReadHexHeader(s, hdr, 0) : ReadBinHeader(s, hdr, format == ZBIN32, 0);
+        if (h < 0) break;
     }
+    s.line->GiveBack();
 }
 
 // Splits the caller's name argument into a directory and a forced name.
@@ -941,7 +996,15 @@ SendResult SendFileData(ZMSTATE& s, int hf, bool fCrc32)
                 if (s.dwPos + n >= s.dwSize || (s.dwRxBuf && window + n >= s.dwRxBuf) ||
                     (!s.dwRxBuf && !(s.bRxFlags & CANOVIO)) || recovering)
                     end = ZCRCW;
-                if (!SendSubpacket(s, buf, int(n), end, fCrc32)) return SEND_FAILED;
+                if (!SendSubpacket(s, buf, int(n), end, fCrc32)) {
+                    // The line gave up the write: the user stopped it while it waited,
+                    // or the line is gone.
+                    if (AbortRequested()) {
+                        s.fUserCancel = true;
+                        SetMessage(s, "Aborted from keyboard");
+                    }
+                    return SEND_FAILED;
+                }
                 s.dwPos += n;
                 s.dwDone += n;
                 window += n;

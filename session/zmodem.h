@@ -57,7 +57,9 @@
 #define CANFC32 0x20
 
 // The line as the transfer sees it. Read waits up to dwTimeout ms for at least one
-// byte and answers the count, 0 on a time-out, -1 when the line is gone.
+// byte and answers the count, 0 on a time-out, -1 when the line is gone. Unread
+// (may be null) puts bytes the transfer read but did not use back in front of the
+// line's input, for whoever reads the line next.
 typedef struct tagZMPORT {
     void* lpUser;
     int (*Read)(void* lpUser, BYTE* lpBuf, int cb, DWORD dwTimeout);
@@ -65,6 +67,7 @@ typedef struct tagZMPORT {
     void (*ClearInbound)(void* lpUser);
     void (*ClearOutbound)(void* lpUser);
     BOOL (*IsCarrier)(void* lpUser);
+    void (*Unread)(void* lpUser, const BYTE* lpData, int cb);
 } ZMPORT;
 
 // Finds the line behind a port id; the comm adapter installs one.

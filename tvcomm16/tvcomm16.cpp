@@ -194,6 +194,22 @@ WINAPI_EXPORT int WINAPI TVC_COMMNOTIFICATION(HWND hwnd, int idComm, UINT wNotif
   return 1;
 }
 
+int WINAPI TvcUnreadBlock(int idComm, const BYTE FAR* lpData, int cb) {
+  int nLeft = wRxCount - wRxPos;
+  if (cb <= 0 || !lpData) return 0;
+  if (cb > TVC_RXBUFFER - nLeft) return 0;
+  if (cb <= wRxPos && memcmp(abRxBuffer + wRxPos - cb, lpData, (size_t)cb) == 0) {
+    /* The bytes just handed out: step back over them. */
+    wRxPos = (WORD)(wRxPos - cb);
+    return cb;
+  }
+  memmove(abRxBuffer + cb, abRxBuffer + wRxPos, (size_t)nLeft);
+  memcpy(abRxBuffer, lpData, (size_t)cb);
+  wRxPos = 0;
+  wRxCount = (WORD)(cb + nLeft);
+  return cb;
+}
+
 WINAPI_EXPORT int WINAPI TVC_CLEAROUTBOUND(int idComm) { return FlushComm(idComm, 0); }
 
 WINAPI_EXPORT int WINAPI TVC_CLEARINBOUND(int idComm) {

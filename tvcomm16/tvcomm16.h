@@ -48,6 +48,12 @@ WINAPI_EXPORT int WINAPI TVC_ISCHARREADY(int idComm);
 WINAPI_EXPORT int WINAPI TVC_ISCTSACTIVE(int idComm);
 WINAPI_EXPORT int WINAPI TVC_ISDTRACTIVE(int idComm);
 
+/* For TIVOR's own line code, not an export of the library: puts bytes that a
+ * reader took but did not use back in front of the receive buffer, so that the
+ * next TVC_READCHAR hands them out first. The number put back: cb, or 0 when
+ * they do not fit beside what the buffer still holds. */
+int WINAPI TvcUnreadBlock(int idComm, const BYTE FAR* lpData, int cb);
+
 WIN_END_DECLS
 
 #endif

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "arc.h"
+#include "lrzsz_pair.h"
 #include "session_arc/testfiles.h"
 #include "session_zmodem/harness.h"
 #include "transfer.h"
@@ -49,44 +50,9 @@ Setup& S()
 
 FdLine* lineNow;
 
-// sz -> rz through one socat pty pair: the peers' own rate on this machine.
 double LrzszSeconds()
 {
-    Peer socat;
-    int err = -1;
-    socat = Peer("exec socat -d -d pty,raw,echo=0 pty,raw,echo=0", "", &err);
-    std::string text;
-    std::vector<std::string> names;
-    char buf[512];
-    while (names.size() < 2) {
-        struct pollfd pf = {err, POLLIN, 0};
-        if (poll(&pf, 1, 5000) <= 0) break;
-        ssize_t n = read(err, buf, sizeof buf);
-        if (n <= 0) break;
-        text.append(buf, size_t(n));
-        names.clear();
-        for (size_t at = 0; (at = text.find("PTY is ", at)) != std::string::npos;) {
-            at += 7;
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos) break;
-            names.push_back(text.substr(at, end - at));
-        }
-    }
-    close(err);
-    if (names.size() < 2) return -1;
-    std::system(("rm -f '" + S().dir.path + "/RZ/bench.bin'").c_str());
-    // Both ends held open, so that a peer's last bytes survive the other's exit.
-    int h0 = open(names[0].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    int h1 = open(names[1].c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    auto t0 = Clock::now();
-    Peer rz("exec rz -q -y <" + names[0] + " >" + names[0] + " 2>/dev/null", S().dir / "RZ");
-    Peer sz("exec sz -q bench.bin <" + names[1] + " >" + names[1] + " 2>/dev/null", S().dir / "SRC");
-    rz.Wait(60000);
-    sz.Wait(60000);
-    double t = Seconds(t0);
-    close(h0);
-    close(h1);
-    return ReadFile(S().dir / "RZ" / "bench.bin") == S().data ? t : -1;
+    return lrzszpair::LrzszSeconds(S().dir / "SRC", S().dir / "RZ", "bench.bin", S().data);
 }
 
 double OursSeconds(bool send)
@@ -106,7 +72,9 @@ double OursSeconds(bool send)
         double t = Seconds(t0);
         return ReadFile(S().dir / "RZ" / "bench.bin") == S().data ? t : -1;
     }
-    Peer sz = pty.Run("sz -q bench.bin", S().dir / "SRC");
+    // As from the service: its next prompt follows the transfer at once, which is
+    // what ends the closing exchange when the sender's "OO" is lost in its exit.
+    Peer sz = pty.Run("sh -c 'sz -q bench.bin; printf \"\\r\\nM: \"'", S().dir / "SRC");
     if (!WaitForSenderPrompt(line.fd) || ZmodemReceive(0, 1, nullptr, TRUE) != 1) return -1;
     sz.Wait(60000);
     double t = Seconds(t0);

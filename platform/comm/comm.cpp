@@ -2,6 +2,7 @@
 // "TELNET". Each port keeps its own receive and transmit queues of the sizes that
 // OpenComm was given; the host's buffers sit behind them.
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -119,6 +121,10 @@ struct Port {
 
   Ring rx, tx;
   UINT error = 0;
+  // The host may still hold bytes we wrote (false once it was seen empty since
+  // the last write): spares asking it at every look at the queues.
+  mutable bool host_out = false;
+  int64_t last_fill_ns = 0;  // steady clock, when the queue was last topped up
   bool have_unget = false;
   uint8_t unget = 0;
 
@@ -310,6 +316,7 @@ void Hangup(Port& p) {
 
 // A write that never blocks and never raises SIGPIPE on a closed connection.
 ssize_t HostWrite(const Port& p, const void* data, size_t len) {
+  p.host_out = true;
   if (p.kind == Kind::Tcp) return ::send(p.fd, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
   return ::write(p.fd, data, len);
 }
@@ -346,9 +353,19 @@ void FlushTx(Port& p) {
   if (p.evmask & EV_TXEMPTY) p.ev->word |= EV_TXEMPTY;
 }
 
+constexpr int64_t kFillPauseNs = 2'000'000;
+
 // Moves what the host has received into the receive queue, as far as it fits.
 void FillRx(Port& p) {
   if (p.fd < 0 || p.hup) return;
+  // A queue more than half full is topped up at most every 2 ms: a reader
+  // that takes a little at a time would otherwise cost a host read for every
+  // little it takes. What waits in the host meanwhile is taken a moment later.
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  if (p.rx.Size() > p.rx.Capacity() / 2 && now - p.last_fill_ns < kFillPauseNs) return;
+  p.last_fill_ns = now;
   uint8_t buf[16384];
   size_t got_total = 0;
   while (p.rx.Free()) {
@@ -383,16 +400,22 @@ void FillRx(Port& p) {
   }
   // A full queue loses nothing: the rest waits in the host until it is read.
   if (got_total && (p.evmask & EV_RXCHAR)) p.ev->word |= EV_RXCHAR;
-  if (p.kind == Kind::Tty && !p.real_lines && !p.hup) {
+  // Without modem lines a pty's hang-up shows only in poll; a read that brought
+  // bytes has just shown the line up.
+  if (p.kind == Kind::Tty && !p.real_lines && !p.hup && !got_total) {
     pollfd pf{p.fd, POLLIN, 0};
     if (::poll(&pf, 1, 0) > 0 && (pf.revents & POLLHUP)) Hangup(p);
   }
 }
 
+// Bytes the host still has to send. On a socket that excludes what was sent and
+// waits for the peer's acknowledgement: a driver's queue is empty once its bytes
+// are on the wire.
 size_t HostOutQueue(const Port& p) {
-  if (p.fd < 0 || p.hup) return 0;
+  if (p.fd < 0 || p.hup || !p.host_out) return 0;
   int n = 0;
-  if (ioctl(p.fd, TIOCOUTQ, &n) != 0 || n < 0) return 0;
+  if (ioctl(p.fd, p.kind == Kind::Tcp ? SIOCOUTQNSD : TIOCOUTQ, &n) != 0 || n < 0) n = 0;
+  if (n == 0) p.host_out = false;
   return size_t(n);
 }
 
@@ -1016,14 +1039,37 @@ WINAPI_EXPORT void WINAPI PlatformWaitComm(int idComDev, UINT uTimeout) {
   if (uTimeout == 0) return;
   UINT slice = std::min(uTimeout, kWaitSlice);
   Port* p = Find(idComDev);
+  if (p && (p->rx.Size() || p->have_unget)) return;
+  // What the host receives meanwhile goes into the receive queue, as the driver
+  // would have put it there, whether or not notifications are on.
   int watch = 0;
+  bool took = false;
   if (p && p->fd >= 0 && !p->hup) {
-    if (p->rx.Size()) return;
-    watch = platform::loop::Watch(p->fd, POLLIN, [](int, short) {});
+    watch = platform::loop::Watch(p->fd, POLLIN, [idComDev, &took](int, short) {
+      if (Port* q = Find(idComDev)) {
+        FillRx(*q);
+        NoteLines(*q);
+        took = true;
+      }
+    });
   }
-  bool any = platform::loop::RunOnce(int(slice));
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    int left = int(slice) - int(spent.count());
+    if (left <= 0) break;
+    took = false;
+    bool any = platform::loop::RunOnce(left);
+    if (!any) {
+      if (Idle()) Idle()(slice);
+      break;
+    }
+    p = Find(idComDev);
+    // Bytes came, the line went, or the loop had other work: the caller looks.
+    if (!took || !p || p->hup || p->rx.Size()) break;
+    // Readable, but nothing for the queue (telnet negotiation): wait on.
+  }
   if (watch) platform::loop::Unwatch(watch);
-  if (!any && Idle()) Idle()(slice);
 }
 
 }  // extern "C"

@@ -239,6 +239,7 @@ struct ScriptLine {
         turn = pos = 0;
         answered = false;
         out.clear();
+        given.clear();
     }
     ScriptLine()
     {
@@ -267,8 +268,21 @@ struct ScriptLine {
         };
         port.ClearOutbound = [](void*) {};
         port.IsCarrier = [](void*) -> BOOL { return TRUE; };
+        port.Unread = [](void* u, const BYTE* b, int cb) {
+            auto* l = static_cast<ScriptLine*>(u);
+            l->given.insert(l->given.end(), b, b + cb);
+        };
     }
     bool Sent(const BYTE* p, int n) const { return std::search(out.begin(), out.end(), p, p + n) != out.end(); }
+    // What the next reader of the line gets: the bytes given back, then the rest.
+    Bytes given;
+    Bytes Rest() const
+    {
+        Bytes r = given;
+        for (size_t t = turn; t < turns.size(); ++t)
+            r.insert(r.end(), turns[t].begin() + long(t == turn ? std::min(pos, turns[t].size()) : 0), turns[t].end());
+        return r;
+    }
 };
 
 ScriptLine* scriptNow = nullptr;
@@ -581,5 +595,45 @@ TEST_F(ScriptedReceive, SenderKeepsToTheReceiversBufferWithEitherCrc)
         EXPECT_EQ(r.openEnds, 0);
         EXPECT_EQ(crc32 ? r.headersA : r.headersC, 0);
         EXPECT_GT(crc32 ? r.headersC : r.headersA, 0);
+    }
+}
+
+// After the session the service's next prompt follows at once: whatever the sender
+// does about its "OO", the closing exchange leaves every byte that is not its own
+// for the script's wait.
+TEST_F(ScriptedReceive, ClosingExchangeGivesTheNextPromptBack)
+{
+    BYTE fin[32];
+    const BYTE zero[4] = {};
+    const Bytes finHeader(fin, fin + ZmodemHexHeader(ZFIN, zero, fin));
+    auto text = [](const char* t) { return Bytes(t, t + std::strlen(t)); };
+    auto join = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Bytes> closing;  // the turns after the sender's ZFIN
+        Bytes nextReader;
+    } cases[] = {
+        {"OO, then the prompt", {text("OO\r\nRf: ")}, text("\r\nRf: ")},
+        {"only OO", {text("OO")}, {}},
+        {"the OO was lost", {text("\r\nRf: ")}, text("\r\nRf: ")},
+        {"a single O", {text("Ox M:")}, text("x M:")},
+        {"no OO, and the prompt starts with a star", {text("** Main: ")}, text("** Main: ")},
+        {"the sender repeats its ZFIN", {finHeader, text("OOM:")}, text("M:")},
+        {"a sender that did not wait", {join(finHeader, text("OOM:"))}, text("M:")},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + dir.path + "/DL'/*").c_str());
+        auto turns = OneFileSession("page.txt", text("page"));
+        turns.pop_back();  // the "OO"
+        if (std::string(c.name) == "a sender that did not wait") turns.pop_back();
+        turns.insert(turns.end(), c.closing.begin(), c.closing.end());
+        line.Load(turns);
+        EXPECT_EQ(ZmodemReceive(0, 1, nullptr, FALSE), 1);
+        EXPECT_EQ(line.Rest(), c.nextReader);
+        EXPECT_EQ(zmtest::ReadFile(dir.path + "/DL/PAGE.TXT"), text("page"));
     }
 }

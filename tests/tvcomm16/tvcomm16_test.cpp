@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -338,4 +339,64 @@ TEST_F(Tvcomm, ReceivedTextReachesTheTerminalThroughItsMessages) {
   while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
   EXPECT_TRUE(g_echo.empty());
   DestroyWindow(hwnd);
+}
+
+// A write that waits sends each byte once the transmit queue is empty; on a network
+// line the queue is empty once the bytes are sent, not when the peer acknowledged
+// them (which may wait for the peer's delayed acknowledgement every time).
+TEST_F(Tvcomm, WaitingWritesGoOutAtTheLinesPace) {
+  const std::string line = "put \"join conference.general\" " + std::string(160, 'w') + "\r";
+  auto timed = [&](int id, int fd) {
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(TVC_WRITESTRING(id, line.data(), int(line.size()), TRUE), 1);
+    auto spent = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(linekit::ReadN(fd, line.size()), line);
+    return spent;
+  };
+  id_ = TVC_OPENCONNECTION(0, "COM3", 57600, FALSE);
+  ASSERT_GE(id_, 0);
+  EXPECT_LT(timed(id_, peer_), std::chrono::milliseconds(1500)) << "pty";
+  TVC_CLOSECONNECTION(0, id_);
+  id_ = -1;
+
+  linekit::Listener l;
+  SetConf("TIVOR_TELNET_PORT", std::to_string(l.Port()));
+  SetConf("TIVOR_TELNET_RAW", "1");
+  id_ = TVC_OPENCONNECTION(0, "TELNET", 2400, FALSE);
+  int fd = l.Accept();
+  ASSERT_GE(id_, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_LT(timed(id_, fd), std::chrono::milliseconds(1500)) << "tcp";
+  ::close(fd);
+  unsetenv("TIVOR_TELNET_PORT");
+  unsetenv("TIVOR_TELNET_RAW");
+  platform::config::Reload();
+}
+
+// Bytes a reader took and gives back come out again before anything newer, also
+// after the buffer was refilled and when the buffer was empty.
+TEST_F(Tvcomm, BytesGivenBackAreReadFirst) {
+  id_ = TVC_OPENCONNECTION(0, "COM3", 9600, FALSE);
+  ASSERT_GE(id_, 0);
+  ASSERT_TRUE(linekit::WriteAll(peer_, "OOM: "));
+  WaitQueued(5);
+  BYTE b;
+  std::string taken;
+  for (int i = 0; i < 3 && TVC_READCHAR(0, id_, &b); ++i) taken += char(b);
+  ASSERT_EQ(taken, "OOM");
+  EXPECT_EQ(TvcUnreadBlock(id_, reinterpret_cast<const BYTE*>("M"), 1), 1);
+  // Not what was handed out last: put in front all the same.
+  EXPECT_EQ(TvcUnreadBlock(id_, reinterpret_cast<const BYTE*>("xy"), 2), 2);
+  std::string rest;
+  while (TVC_READCHAR(0, id_, &b)) rest += char(b);
+  EXPECT_EQ(rest, "xyM: ");
+  EXPECT_EQ(TVC_ISCHARREADY(id_), 0);
+  // Into an empty buffer; more than the buffer can hold is refused whole.
+  EXPECT_EQ(TvcUnreadBlock(id_, reinterpret_cast<const BYTE*>("Rf:"), 3), 3);
+  EXPECT_EQ(TVC_ISCHARREADY(id_), 1);
+  std::string big(TVC_RXBUFFER, 'z');
+  EXPECT_EQ(TvcUnreadBlock(id_, reinterpret_cast<const BYTE*>(big.data()), int(big.size())), 0);
+  rest.clear();
+  while (TVC_READCHAR(0, id_, &b)) rest += char(b);
+  EXPECT_EQ(rest, "Rf:");
 }

@@ -157,9 +157,12 @@ WINAPI_EXPORT LPCSTR ModuleLastError(void);
   extern "C" __attribute__((weak, visibility("hidden"))) const RESOURCETABLE        \
       tivor_module_resources;
 
+/* Protected: every library defines the symbol, and each must see its own (two
+ * libraries in one process would otherwise share the first one's). */
 #define MODULE_LIBRARY_EX(name, exports, imports, libmain, wep, heap)                \
   MODULE_RESOURCES_REF_                                                              \
-  extern "C" WINAPI_EXPORT const MODULEDESCRIPTOR tivor_module_descriptor = {        \
+  extern "C" __attribute__((visibility("protected"))) const MODULEDESCRIPTOR         \
+      tivor_module_descriptor = {                                                    \
       MODULE_MAGIC, MODULE_ABI,  MDF_LIBRARY, (name), (exports), (imports),          \
       (libmain),    (wep),       (WORD)(heap), &tivor_module_resources};
 

@@ -1,0 +1,20 @@
+/* Ids of the program's resources, shared by the resource script and the code. */
+#ifndef TIVOR_RESOURCE_H
+#define TIVOR_RESOURCE_H
+
+/* Transfer status dialog. */
+#define IDD_TRANSFERSTATUS 6183
+#define IDC_TS_GAUGE 6054
+#define IDC_TS_FILENAME 7094
+#define IDC_TS_FILESIZE 6144
+#define IDC_TS_CPS 6145
+#define IDC_TS_TIME 7096
+#define IDC_TS_REMAINING 6084
+#define IDC_TS_ERRORS 6085
+#define IDC_TS_MESSAGE 6402
+
+/* Strings. */
+#define IDS_ZMODEMRECEIVE 8097
+#define IDS_ZMODEMSEND 8099
+
+#endif
