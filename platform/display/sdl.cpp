@@ -30,6 +30,8 @@ struct LibraryAllocations {
 #if defined(__SANITIZE_ADDRESS__)
   LibraryAllocations() { __lsan_disable(); }
   ~LibraryAllocations() { __lsan_enable(); }
+#else
+  LibraryAllocations() {}  // a scope marker only
 #endif
 };
 
