@@ -162,7 +162,8 @@ long WriteImpl(HFILE hf, const char* buf, long cb) {
   if (!f) return Fail(DOSERR_INVALID_HANDLE);
   if (cb < 0 || (cb > 0 && !buf)) return Fail(DOSERR_INVALID_PARAMETER);
   if (f->access == 0) return Fail(DOSERR_ACCESS_DENIED);
-  uint64_t pos = Pos(f->fd);
+  // The file pointer is only needed for a truncation or against region locks.
+  const uint64_t pos = cb == 0 || !F().locks.empty() ? Pos(f->fd) : 0;
   if (cb == 0) {
     // A write of nothing sets the file's end at the file pointer.
     if (int e = faults::hook::Mutating(faults::Op::Write)) return Fail(e);
@@ -199,7 +200,8 @@ long ReadImpl(HFILE hf, void* buf, long cb) {
   if (!f) return Fail(DOSERR_INVALID_HANDLE);
   if (cb < 0 || (cb > 0 && !buf)) return Fail(DOSERR_INVALID_PARAMETER);
   if (f->access == 1) return Fail(DOSERR_ACCESS_DENIED);
-  if (int e = LockCheck(hf, *f, Pos(f->fd), uint64_t(cb))) return Fail(e);
+  if (!F().locks.empty())
+    if (int e = LockCheck(hf, *f, Pos(f->fd), uint64_t(cb))) return Fail(e);
   long done = 0;
   char* p = static_cast<char*>(buf);
   while (done < cb) {

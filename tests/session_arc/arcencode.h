@@ -2,6 +2,7 @@
 // old hashed 12-bit LZW of methods 5 to 7, and a member header builder.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -120,10 +121,12 @@ inline void Put32(Bytes& o, uint32_t v) { Put16(o, v & 0xFFFF); Put16(o, v >> 16
 inline Bytes Archive(uint8_t method, const Bytes& packed, const Bytes& original, uint16_t date = 0x5A35,
                      uint16_t time = 0x6C21, const std::string& name = "MEMBER.TXT")
 {
-    Bytes o{0x1A, method};
-    std::string n = name.substr(0, 12);
-    o.insert(o.end(), n.begin(), n.end());
-    o.insert(o.end(), 13 - n.size(), 0);
+    // Mark, method and the name padded with NULs to 13 bytes.
+    Bytes o(2 + 13, 0);
+    o[0] = 0x1A;
+    o[1] = method;
+    const std::string n = name.substr(0, 12);
+    std::copy(n.begin(), n.end(), o.begin() + 2);
     Put32(o, uint32_t(packed.size()));
     Put16(o, date);
     Put16(o, time);

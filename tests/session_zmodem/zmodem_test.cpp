@@ -1,6 +1,7 @@
 // Transfers against lrzsz over a socat pty pair and loopback TCP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -291,8 +292,8 @@ struct PeerCancel {
                 if (s->nGauge < 5 || sent) return;
                 sent = true;
                 if (self->GetParam() == PTY) {
-                    Bytes seq(10, 0x18);
-                    seq.insert(seq.end(), 10, 0x08);
+                    Bytes seq(20, 0x08);
+                    std::fill_n(seq.begin(), 10, 0x18);
                     if (sending) {
                         // Our input is nearly empty while we send: the sequence goes in
                         // at once. The peer reads on, so that our output never fills
