@@ -4,6 +4,7 @@
 #include <cstdio>
 
 int fTransferCancel = 0;
+int fInTransfer = 0;
 
 namespace {
 

@@ -67,6 +67,8 @@ typedef struct tagTRANSFERHOST {
 
 // Set by the status dialog's Stop button; cleared when a transfer starts.
 extern int fTransferCancel;
+// 1 while a transfer runs.
+extern int fInTransfer;
 
 // The program installs its own; the defaults pump nothing, see no key, log nothing
 // and have no files (every file call fails).

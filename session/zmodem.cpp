@@ -559,12 +559,14 @@ void BeginTransfer(ZMSTATE& s, Line& line, bool fSend)
     fStatusSend = fSend;
     if (Host()->OpenStatus) Host()->OpenStatus(fSend ? TRUE : FALSE);
     Show(s, TSF_CAPTION | TSF_ERRORS);
+    fInTransfer = 1;
     Host()->SetInTransfer(TRUE);
 }
 
 void EndTransfer(ZMSTATE& s)
 {
     if (Host()->CloseStatus) Host()->CloseStatus();
+    fInTransfer = 0;
     Host()->SetInTransfer(FALSE);
     lpStatusNow = nullptr;
 }

@@ -476,6 +476,8 @@ TEST_F(ScriptedReceive, SilenceEndsWithTimeoutAndTheCancelSequence)
               (Bytes{0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}));
     EXPECT_FALSE(rec.inTransfer);
     EXPECT_EQ(rec.inTransferCalls, 2);
+    EXPECT_TRUE(rec.flagFollowed);
+    EXPECT_EQ(fInTransfer, 0);
 }
 
 } // namespace

@@ -363,6 +363,7 @@ struct Recorder {
     int stopAtGauge = -1;
     bool inTransfer = false;
     int inTransferCalls = 0;
+    bool flagFollowed = true;  // fInTransfer matched every call of the hook
 };
 
 inline Recorder*& CurrentRecorder()
@@ -392,6 +393,7 @@ inline const TRANSFERHOST* RecordingHost()
         },
         [](BOOL f) {
             CurrentRecorder()->inTransfer = f;
+            CurrentRecorder()->flagFollowed = CurrentRecorder()->flagFollowed && fInTransfer == (f ? 1 : 0);
             ++CurrentRecorder()->inTransferCalls;
         },
         [](HWND, int) {},
