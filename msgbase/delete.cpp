@@ -128,14 +128,7 @@ BOOL UnlinkMsg(HMSG m, BOOL fFreeSlot, WPARAM wParam) {
   // Number limits.
   if (t->lpFirstMsg == m && m->lpNextNum) t->rec.dwFirst = m->lpNextNum->rec.dwNumber;
   if (t->lpLastMsg == m && m->lpPrevNum) t->rec.dwLast = m->lpPrevNum->rec.dwNumber;
-  if (m->lpPrevNum)
-    m->lpPrevNum->lpNextNum = m->lpNextNum;
-  else
-    t->lpFirstMsg = m->lpNextNum;
-  if (m->lpNextNum)
-    m->lpNextNum->lpPrevNum = m->lpPrevNum;
-  else
-    t->lpLastMsg = m->lpPrevNum;
+  NumberUnlink(t, m);
   if (t->lpLastInserted == m) t->lpLastInserted = nullptr;
 
   // Counts (the root's were recounted above).

@@ -11,28 +11,6 @@ namespace {
 inline bool Unread(HMSG m) { return !(m->rec.wAttr & MA_READ); }
 inline bool Prio(HMSG m) { return (m->rec.wAttr & MA_PRIORITY) != 0; }
 
-void NumberUnlink(HTOPIC t, HMSG m) {
-  if (m->lpPrevNum)
-    m->lpPrevNum->lpNextNum = m->lpNextNum;
-  else
-    t->lpFirstMsg = m->lpNextNum;
-  if (m->lpNextNum)
-    m->lpNextNum->lpPrevNum = m->lpPrevNum;
-  else
-    t->lpLastMsg = m->lpPrevNum;
-  m->lpPrevNum = m->lpNextNum = nullptr;
-}
-
-void NumberAppend(HTOPIC t, HMSG m) {
-  m->lpPrevNum = t->lpLastMsg;
-  m->lpNextNum = nullptr;
-  if (t->lpLastMsg)
-    t->lpLastMsg->lpNextNum = m;
-  else
-    t->lpFirstMsg = m;
-  t->lpLastMsg = m;
-}
-
 // Moves the root a and its sub-thread under the parent, with new numbers after the
 // topic's highest.
 void Adopt(HTOPIC t, HMSG parent, HMSG a) {

@@ -123,6 +123,9 @@ HMSG SubThreadEnd(HMSG hMsg);
 void DetachTopicNode(HTOPIC hTopic);
 // Thread order is one list; a sub-thread is a run [first, last] of it.
 void ThreadUnlink(HTOPIC hTopic, HMSG first, HMSG last);
+// Takes m out of the number order / puts it at its end (the caller keeps the order).
+void NumberUnlink(HTOPIC hTopic, HMSG m);
+void NumberAppend(HTOPIC hTopic, HMSG m);
 // Splices [first, last] after `after`, or at the front when after is 0.
 void ThreadInsertAfter(HTOPIC hTopic, HMSG after, HMSG first, HMSG last);
 

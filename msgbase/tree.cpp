@@ -56,6 +56,29 @@ void Sub(DWORD& v, DWORD d) { v = v > d ? v - d : 0; }
 
 }  // namespace
 
+// Number order is one list too.
+void NumberUnlink(HTOPIC t, HMSG m) {
+  if (m->lpPrevNum)
+    m->lpPrevNum->lpNextNum = m->lpNextNum;
+  else
+    t->lpFirstMsg = m->lpNextNum;
+  if (m->lpNextNum)
+    m->lpNextNum->lpPrevNum = m->lpPrevNum;
+  else
+    t->lpLastMsg = m->lpPrevNum;
+  m->lpPrevNum = m->lpNextNum = nullptr;
+}
+
+void NumberAppend(HTOPIC t, HMSG m) {
+  m->lpPrevNum = t->lpLastMsg;
+  m->lpNextNum = nullptr;
+  if (t->lpLastMsg)
+    t->lpLastMsg->lpNextNum = m;
+  else
+    t->lpFirstMsg = m;
+  t->lpLastMsg = m;
+}
+
 // Thread order is one list; a sub-thread is a run [first, last] of it.
 void ThreadUnlink(HTOPIC t, HMSG first, HMSG last) {
   if (first->lpPrevThread)

@@ -129,21 +129,9 @@ void Zmodem(benchmark::State& state, bool send)
         state.SkipWithError("TVCOMM16 did not load");
         return;
     }
-    double ours = 0, peer = 0;
-    for (auto _ : state) {
-        double o = OursSeconds(send);
-        double p = lrzszpair::LrzszSeconds(S().drive + "/SRC", S().drive + "/RZ", "bench.bin", S().data);
-        if (o < 0 || p < 0) {
-            state.SkipWithError("transfer failed");
-            return;
-        }
-        ours += o, peer += p;
-        state.SetIterationTime(o);
-    }
-    double mb = double(S().data.size()) / (1 << 20) * double(state.iterations());
-    state.counters["ours_MBps"] = mb / ours;
-    state.counters["lrzsz_MBps"] = mb / peer;
-    state.counters["ratio"] = peer / ours;  // >= 0.8 is the goal
+    lrzszpair::CompareWithLrzsz(
+        state, S().data.size(), [&] { return OursSeconds(send); },
+        [] { return lrzszpair::LrzszSeconds(S().drive + "/SRC", S().drive + "/RZ", "bench.bin", S().data); });
 }
 
 void DriverReceiveVsSzRz(benchmark::State& state) { Zmodem(state, false); }

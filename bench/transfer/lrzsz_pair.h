@@ -2,7 +2,10 @@
 // transfer benchmarks compare with.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,27 +20,8 @@ inline double LrzszSeconds(const std::string& src, const std::string& dest, cons
 {
     using namespace zmtest;
     using Clock = std::chrono::steady_clock;
-    Peer socat;
-    int err = -1;
-    socat = Peer("exec socat -d -d pty,raw,echo=0 pty,raw,echo=0", "", &err);
-    std::string text;
     std::vector<std::string> names;
-    char buf[512];
-    while (names.size() < 2) {
-        struct pollfd pf = {err, POLLIN, 0};
-        if (poll(&pf, 1, 5000) <= 0) break;
-        ssize_t n = read(err, buf, sizeof buf);
-        if (n <= 0) break;
-        text.append(buf, size_t(n));
-        names.clear();
-        for (size_t at = 0; (at = text.find("PTY is ", at)) != std::string::npos;) {
-            at += 7;
-            size_t end = text.find('\n', at);
-            if (end == std::string::npos) break;
-            names.push_back(text.substr(at, end - at));
-        }
-    }
-    close(err);
+    Peer socat = StartPtyPair(names);
     if (names.size() < 2) return -1;
     std::system(("rm -f '" + dest + "/" + name + "'").c_str());
     auto t0 = Clock::now();
@@ -52,6 +36,27 @@ inline double LrzszSeconds(const std::string& src, const std::string& dest, cons
     rz.Kill(SIGTERM);
     rz.Wait(5000);
     return ReadFile(dest + "/" + name) == data ? t : -1;
+}
+
+// Times ours against the peers' own rate for a file of the given size, one pair of
+// runs an iteration; -1 from either ends the benchmark with an error.
+inline void CompareWithLrzsz(benchmark::State& state, size_t cbFile, const std::function<double()>& ours,
+                             const std::function<double()>& peers)
+{
+    double tOurs = 0, tPeers = 0;
+    for (auto _ : state) {
+        double o = ours(), p = peers();
+        if (o < 0 || p < 0) {
+            state.SkipWithError("transfer failed");
+            return;
+        }
+        tOurs += o, tPeers += p;
+        state.SetIterationTime(o);
+    }
+    double mb = double(cbFile) / (1 << 20) * double(state.iterations());
+    state.counters["ours_MBps"] = mb / tOurs;
+    state.counters["lrzsz_MBps"] = mb / tPeers;
+    state.counters["ratio"] = tPeers / tOurs;  // >= 0.8 is the goal
 }
 
 } // namespace lrzszpair

@@ -251,6 +251,33 @@ inline bool WaitForSenderPrompt(int fd)
     return state == 3;
 }
 
+// Starts socat with a pty pair; names gets the two ptys' paths (fewer when it failed).
+inline Peer StartPtyPair(std::vector<std::string>& names)
+{
+    int err = -1;
+    Peer socat("exec socat -d -d pty,raw,echo=0 pty,raw,echo=0", "", &err);
+    std::string text;
+    char buf[512];
+    names.clear();
+    while (names.size() < 2) {
+        struct pollfd pf = {err, POLLIN, 0};
+        if (poll(&pf, 1, 5000) <= 0) break;
+        ssize_t n = read(err, buf, sizeof buf);
+        if (n <= 0) break;
+        text.append(buf, size_t(n));
+        names.clear();
+        for (size_t at = 0; (at = text.find("PTY is ", at)) != std::string::npos;) {
+            at += 7;
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) break;
+            names.push_back(text.substr(at, end - at));
+        }
+    }
+    // socat keeps writing notices; they go nowhere once the pipe is closed.
+    close(err);
+    return socat;
+}
+
 // A socat pty pair: our end open raw, the other end's path for the peer.
 struct PtyPair {
     Peer socat;
@@ -283,27 +310,8 @@ struct PtyPair {
     }
     bool Open(FdLine& line)
     {
-        int err = -1;
-        socat = Peer("exec socat -d -d pty,raw,echo=0 pty,raw,echo=0", "", &err);
-        std::string text;
         std::vector<std::string> names;
-        char buf[512];
-        while (names.size() < 2) {
-            struct pollfd pf = {err, POLLIN, 0};
-            if (poll(&pf, 1, 5000) <= 0) break;
-            ssize_t n = read(err, buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, size_t(n));
-            names.clear();
-            for (size_t at = 0; (at = text.find("PTY is ", at)) != std::string::npos;) {
-                at += 7;
-                size_t end = text.find('\n', at);
-                if (end == std::string::npos) break;
-                names.push_back(text.substr(at, end - at));
-            }
-        }
-        // socat keeps writing notices; they go nowhere once the pipe is closed.
-        close(err);
+        socat = StartPtyPair(names);
         if (names.size() < 2) return false;
         ours = names[0], theirs = names[1];
         // Held open so that a peer's last bytes are not lost in the hang-up when it exits.

@@ -22,6 +22,7 @@
 #include "dos/dos.h"
 #include "linekit.h"
 #include "msgbase/eventlog.h"
+#include "program_line.h"
 #include "session_zmodem/harness.h"
 #include "transfer.h"
 #include "transferhost.h"
@@ -150,35 +151,10 @@ class HostTransfer : public ::testing::TestWithParam<Link> {
     idComm = TVC_OPENCONNECTION(0, "TELNET", 57600, FALSE);
     int fd = listener->Accept(10000);
     if (fd < 0) return Peer();
-    // The peer's standard input and output are the socket, blocking, kept across exec.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    fcntl(fd, F_SETFD, 0);
-    // Through bash, which takes descriptors past 9.
-    std::string n = std::to_string(fd), script = dir.File("peer" + std::to_string(++nPeers) + ".sh");
-    std::string text = "exec " + cmd + " <&" + n + " >&" + n + " " + n + ">&-" + quiet + "\n";
-    zmtest::WriteFile(script, Bytes(text.begin(), text.end()));
-    Peer p("exec bash " + script, cwd);
-    ::close(fd);
-    return p;
+    return StartOnSocket(fd, cmd, cwd, dir.File("peer" + std::to_string(++nPeers) + ".sh"), quiet);
   }
 
-  // As the terminal does before a download: reads through the port up to the
-  // sender's "**" ZDLE, then the receive starts at the header's format character.
-  int Receive() {
-    if (idComm < 0) return -1;
-    int state = 0;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (state < 3 && std::chrono::steady_clock::now() < end) {
-      BYTE c;
-      if (!TVC_READCHAR(0, idComm, &c)) {
-        PlatformWaitComm(idComm, 100);
-        continue;
-      }
-      state = c == '*' ? (state < 2 ? state + 1 : 2) : (c == ZDLE && state == 2) ? 3 : 0;
-    }
-    if (state < 3) return -1;
-    return ZmodemReceive(0, idComm, nullptr, TRUE);
-  }
+  int Receive() { return ReceiveAfterSenderStart(0, idComm); }
 
   // The host path of a name on drive C:, whatever case the DOS layer gave it.
   std::string OnC(const std::string& rel) const {

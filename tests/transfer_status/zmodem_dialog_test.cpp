@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "fixture.h"
 #include "session_zmodem/harness.h"
+#include "transfer_host/program_line.h"
 #include "tvcomm16/tvcomm16.h"
 #include "win/host.h"
 #include "zmodem.h"
@@ -111,32 +112,10 @@ class ZmodemDialog : public tstest::StatusTest {
     idComm = TVC_OPENCONNECTION(0, "TELNET", 57600, FALSE);
     int fd = listener->Accept(10000);
     if (fd < 0) return zmtest::Peer();
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    fcntl(fd, F_SETFD, 0);
-    std::string n = std::to_string(fd), script = dir.File("peer.sh");
-    std::string text = "exec " + cmd + " <&" + n + " >&" + n + " " + n + ">&- 2>/dev/null\n";
-    zmtest::WriteFile(script, zmtest::Bytes(text.begin(), text.end()));
-    zmtest::Peer p("exec bash " + script, cwd);
-    ::close(fd);
-    return p;
+    return hosttest::StartOnSocket(fd, cmd, cwd, dir.File("peer.sh"));
   }
 
-  // As the terminal does: reads up to the sender's "**" ZDLE, then receives.
-  int Receive() {
-    if (idComm < 0) return -1;
-    int state = 0;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (state < 3 && std::chrono::steady_clock::now() < end) {
-      BYTE c;
-      if (!TVC_READCHAR(0, idComm, &c)) {
-        PlatformWaitComm(idComm, 100);
-        continue;
-      }
-      state = c == '*' ? (state < 2 ? state + 1 : 2) : (c == ZDLE && state == 2) ? 3 : 0;
-    }
-    if (state < 3) return -1;
-    return ZmodemReceive(hwndTerminal, idComm, nullptr, TRUE);
-  }
+  int Receive() { return hosttest::ReceiveAfterSenderStart(hwndTerminal, idComm); }
 
   std::string OnC(const std::string& rel) const {
     for (const auto& e : std::filesystem::directory_iterator(drive + "/DL"))
