@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -49,10 +50,12 @@ std::string ReadPort(int id, size_t n) {
 // Waits until GetCommError reports at least n bytes in the receive queue.
 COMSTAT WaitInQueue(int id, UINT n) {
   COMSTAT st{};
-  for (int i = 0; i < 200; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
     GetCommError(id, &st);
-    if (st.cbInQue >= n) break;
-    linekit::WaitReadable(platform::comm::HostFd(id), 50);
+    if (st.cbInQue >= n || std::chrono::steady_clock::now() > end) break;
+    // Bytes already waiting in the host reach a well-filled queue at its own pace.
+    if (linekit::WaitReadable(platform::comm::HostFd(id), 50)) usleep(1000);
   }
   return st;
 }

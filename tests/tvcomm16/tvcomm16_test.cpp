@@ -78,10 +78,12 @@ class Tvcomm : public ::testing::Test {
   // Waits until n bytes sit in the port's receive queue.
   void WaitQueued(UINT n) {
     COMSTAT st{};
-    for (int i = 0; i < 200; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
       GetCommError(id_, &st);
-      if (st.cbInQue >= n) return;
-      linekit::WaitReadable(platform::comm::HostFd(id_), 25);
+      if (st.cbInQue >= n || std::chrono::steady_clock::now() > end) return;
+      // Bytes already waiting in the host reach a well-filled queue at its own pace.
+      if (linekit::WaitReadable(platform::comm::HostFd(id_), 25)) usleep(1000);
     }
   }
   linekit::TempDir dir_;
