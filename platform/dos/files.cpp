@@ -156,6 +156,12 @@ uint64_t Pos(int fd) {
   return p < 0 ? 0 : uint64_t(p);
 }
 
+// Sets the DOS error and gives it back, for the calls that return the error number.
+unsigned Refuse(int dos_error) {
+  Fail(dos_error);
+  return unsigned(dos_error);
+}
+
 long WriteImpl(HFILE hf, const char* buf, long cb) {
   std::lock_guard g(Mutex());
   File* f = Get(hf);
@@ -458,20 +464,10 @@ WINAPI_EXPORT int _commit(int handle) {
 WINAPI_EXPORT unsigned _dos_getftime(int handle, unsigned* date, unsigned* time) {
   std::lock_guard g(Mutex());
   File* f = Get(handle);
-  if (!f) {
-    Fail(DOSERR_INVALID_HANDLE);
-    return DOSERR_INVALID_HANDLE;
-  }
-  if (!date || !time) {
-    Fail(DOSERR_INVALID_PARAMETER);
-    return DOSERR_INVALID_PARAMETER;
-  }
+  if (!f) return Refuse(DOSERR_INVALID_HANDLE);
+  if (!date || !time) return Refuse(DOSERR_INVALID_PARAMETER);
   struct stat st;
-  if (::fstat(f->fd, &st) != 0) {
-    int e = FromHostErrno(errno);
-    Fail(e);
-    return unsigned(e);
-  }
+  if (::fstat(f->fd, &st) != 0) return Refuse(FromHostErrno(errno));
   uint16_t d, t;
   PackDosTime(st.st_mtime, d, t);
   *date = d;
@@ -483,52 +479,40 @@ WINAPI_EXPORT unsigned _dos_getftime(int handle, unsigned* date, unsigned* time)
 WINAPI_EXPORT unsigned _dos_setftime(int handle, unsigned date, unsigned time) {
   std::lock_guard g(Mutex());
   File* f = Get(handle);
-  if (!f) {
-    Fail(DOSERR_INVALID_HANDLE);
-    return DOSERR_INVALID_HANDLE;
-  }
+  if (!f) return Refuse(DOSERR_INVALID_HANDLE);
   time_t when;
-  if (!UnpackDosTime(uint16_t(date), uint16_t(time), when)) {
-    Fail(DOSERR_INVALID_PARAMETER);
-    return DOSERR_INVALID_PARAMETER;
-  }
-  if (int e = faults::hook::Mutating(faults::Op::Any)) {
-    Fail(e);
-    return unsigned(e);
-  }
+  if (!UnpackDosTime(uint16_t(date), uint16_t(time), when)) return Refuse(DOSERR_INVALID_PARAMETER);
+  if (int e = faults::hook::Mutating(faults::Op::Any)) return Refuse(e);
   struct timespec ts[2];
   ts[0].tv_sec = ts[1].tv_sec = when;
   ts[0].tv_nsec = ts[1].tv_nsec = 0;
-  if (::futimens(f->fd, ts) != 0) {
-    int e = FromHostErrno(errno);
-    Fail(e);
-    return unsigned(e);
-  }
+  if (::futimens(f->fd, ts) != 0) return Refuse(FromHostErrno(errno));
   SetError(0);
   return 0;
 }
 
+namespace {
+
+// What both region calls check first; 0 when the call may go on.
+unsigned RegionCallRefused(const File* f) {
+  if (!f) return Refuse(DOSERR_INVALID_HANDLE);
+  if (!DosShareInstalled()) return Refuse(DOSERR_INVALID_FUNCTION);
+  return 0;
+}
+
+}  // namespace
+
 WINAPI_EXPORT unsigned DosLockRegion(HFILE hf, DWORD offset, DWORD length) {
   std::lock_guard g(Mutex());
   File* f = Get(hf);
-  if (!f) {
-    Fail(DOSERR_INVALID_HANDLE);
-    return DOSERR_INVALID_HANDLE;
-  }
-  if (!DosShareInstalled()) {
-    Fail(DOSERR_INVALID_FUNCTION);
-    return DOSERR_INVALID_FUNCTION;
-  }
+  if (unsigned e = RegionCallRefused(f)) return e;
   if (length == 0) {
     SetError(0);
     return 0;
   }
   uint64_t off = offset, len = length;
   for (const Lock& l : F().locks) {
-    if (l.dev == f->dev && l.ino == f->ino && off < l.off + l.len && l.off < off + len) {
-      Fail(DOSERR_LOCK_VIOLATION);
-      return DOSERR_LOCK_VIOLATION;
-    }
+    if (l.dev == f->dev && l.ino == f->ino && off < l.off + l.len && l.off < off + len) return Refuse(DOSERR_LOCK_VIOLATION);
   }
   // Other processes see the lock as well.
   struct flock fl {};
@@ -536,10 +520,7 @@ WINAPI_EXPORT unsigned DosLockRegion(HFILE hf, DWORD offset, DWORD length) {
   fl.l_whence = SEEK_SET;
   fl.l_start = off_t(off);
   fl.l_len = off_t(len);
-  if (::fcntl(f->fd, F_OFD_SETLK, &fl) != 0 && (errno == EAGAIN || errno == EACCES)) {
-    Fail(DOSERR_LOCK_VIOLATION);
-    return DOSERR_LOCK_VIOLATION;
-  }
+  if (::fcntl(f->fd, F_OFD_SETLK, &fl) != 0 && (errno == EAGAIN || errno == EACCES)) return Refuse(DOSERR_LOCK_VIOLATION);
   F().locks.push_back({f->dev, f->ino, hf, off, len});
   SetError(0);
   return 0;
@@ -548,14 +529,7 @@ WINAPI_EXPORT unsigned DosLockRegion(HFILE hf, DWORD offset, DWORD length) {
 WINAPI_EXPORT unsigned DosUnlockRegion(HFILE hf, DWORD offset, DWORD length) {
   std::lock_guard g(Mutex());
   File* f = Get(hf);
-  if (!f) {
-    Fail(DOSERR_INVALID_HANDLE);
-    return DOSERR_INVALID_HANDLE;
-  }
-  if (!DosShareInstalled()) {
-    Fail(DOSERR_INVALID_FUNCTION);
-    return DOSERR_INVALID_FUNCTION;
-  }
+  if (unsigned e = RegionCallRefused(f)) return e;
   if (length == 0) {
     SetError(0);
     return 0;
@@ -574,8 +548,7 @@ WINAPI_EXPORT unsigned DosUnlockRegion(HFILE hf, DWORD offset, DWORD length) {
       return 0;
     }
   }
-  Fail(DOSERR_LOCK_VIOLATION);
-  return DOSERR_LOCK_VIOLATION;
+  return Refuse(DOSERR_LOCK_VIOLATION);
 }
 
 WINAPI_EXPORT int _locking(int handle, int mode, long nbytes) {
