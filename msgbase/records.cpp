@@ -173,18 +173,24 @@ void WriteTopicRec(BYTE* p, const TOPICREC* r) {
   w.B(r->abReserved, sizeof r->abReserved);
 }
 
-void ReadThdRec(const BYTE* p, THDREC* r) {
-  Rd rd{p};
+// The fields every version shares, up to the slot position; only the author's
+// width differs between them.
+static void ReadThdHead(Rd& rd, THDREC* r, size_t cbAuthor) {
   r->dwNumber = rd.D();
   r->dwCommentTo = rd.D();
   rd.S(r->szTitle, sizeof r->szTitle);
-  rd.S(r->szAuthor, sizeof r->szAuthor);
+  rd.S(r->szAuthor, cbAuthor);
   r->wDate = rd.W();
   r->wTime = rd.W();
   r->dwTextOffset = rd.D();
   r->dwTextLength = rd.D();
   r->wAttr = rd.W();
   r->dwThdPos = rd.D();
+}
+
+void ReadThdRec(const BYTE* p, THDREC* r) {
+  Rd rd{p};
+  ReadThdHead(rd, r, sizeof r->szAuthor);
   rd.S(r->szMessageId, sizeof r->szMessageId);
   r->dwOrigNumber = rd.D();
 }
@@ -208,16 +214,7 @@ void WriteThdRec(BYTE* p, const THDREC* r) {
 void ReadThdRec100(const BYTE* p, THDREC* r) {
   memset(r, 0, sizeof *r);
   Rd rd{p};
-  r->dwNumber = rd.D();
-  r->dwCommentTo = rd.D();
-  rd.S(r->szTitle, sizeof r->szTitle);
-  rd.S(r->szAuthor, sizeof r->szAuthor);
-  r->wDate = rd.W();
-  r->wTime = rd.W();
-  r->dwTextOffset = rd.D();
-  r->dwTextLength = rd.D();
-  r->wAttr = rd.W();
-  r->dwThdPos = rd.D();
+  ReadThdHead(rd, r, sizeof r->szAuthor);
   // The 40 trailing bytes become the start of the Message-Id when they hold a text.
   char tail[40];
   rd.B((BYTE*)tail, sizeof tail);
@@ -227,16 +224,7 @@ void ReadThdRec100(const BYTE* p, THDREC* r) {
 void ReadThdRec110(const BYTE* p, THDREC* r) {
   memset(r, 0, sizeof *r);
   Rd rd{p};
-  r->dwNumber = rd.D();
-  r->dwCommentTo = rd.D();
-  rd.S(r->szTitle, sizeof r->szTitle);
-  rd.S(r->szAuthor, 40);
-  r->wDate = rd.W();
-  r->wTime = rd.W();
-  r->dwTextOffset = rd.D();
-  r->dwTextLength = rd.D();
-  r->wAttr = rd.W();
-  r->dwThdPos = rd.D();
+  ReadThdHead(rd, r, 40);
   rd.S(r->szMessageId, sizeof r->szMessageId);
   r->dwOrigNumber = rd.D();
 }
