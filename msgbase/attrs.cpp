@@ -4,7 +4,6 @@
 #include "eventlog.h"
 #include "files.h"
 #include "msgbase.h"
-#include "seams.h"
 
 #include <cstdio>
 

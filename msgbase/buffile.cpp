@@ -1,7 +1,6 @@
 #include "buffile.h"
 
 #include "alloc.h"
-#include "seams.h"
 
 #include <cstring>
 

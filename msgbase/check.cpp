@@ -7,7 +7,7 @@
 #include "files.h"
 #include "msgindex.h"
 #include "purge.h"
-#include "seams.h"
+#include "msgbase/upcalls.h"
 #include "texts.h"
 
 #include <cstdio>
@@ -16,8 +16,6 @@
 #include <vector>
 
 BOOL fRepairAutoFix = TRUE, fRepairReport = TRUE, fRepairRebuild = FALSE, fRepairUsenet = FALSE;
-BOOL(FAR* lpfnRepairOptionsDialog)(HWND, REPAIROPTIONS*);
-CHECKPROC lpfnCheckProgress;
 LPARAM lCheckProgressParam;
 
 REPAIROPTIONS DefaultRepairOptions() { return REPAIROPTIONS{TRUE, TRUE, FALSE, FALSE}; }
@@ -237,7 +235,7 @@ void Checker::CheckTopic(HTOPIC t) {
     cmp(t->rec.dwLast, last, nullptr, nullptr, IDS_LAST);
     cmp(t->rec.dwMsgs, msgs, &c->dwMsgs, nullptr, IDS_MSGS);
     cmp(t->rec.dwMarked, marked, nullptr, &dwTotalMarked, IDS_MARKED);
-    if (cmp(t->rec.dwUnread, unread, &c->dwUnread, &dwTotalUnread, IDS_UNREAD) && o.fAutoFix && UserReady()) {
+    if (cmp(t->rec.dwUnread, unread, &c->dwUnread, &dwTotalUnread, IDS_UNREAD) && o.fAutoFix) {
       if (hwndFrame) SendMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, (LPARAM)t);
       if (hwndConfList) SendMessage(hwndConfList, (UINT)WM_UPDATEUNREAD, 0, (LPARAM)t);
     }
@@ -620,15 +618,15 @@ BOOL CheckDatabase() {
   fRepairReport = o.fReport;
   fRepairRebuild = o.fRebuild;
   fRepairUsenet = o.fUsenet;
-  if (lpfnRepairOptionsDialog && !lpfnRepairOptionsDialog(hwndFrame, &o)) return FALSE;
+  if (MsgbaseHost.lpfnRepairOptionsDialog && !MsgbaseHost.lpfnRepairOptionsDialog(hwndFrame, &o)) return FALSE;
   fRepairAutoFix = o.fAutoFix;
   fRepairReport = o.fReport;
   fRepairRebuild = o.fRebuild;
   fRepairUsenet = o.fUsenet;
-  if (hwndFrame && UserReady()) EnableWindow(hwndFrame, FALSE);
+  if (hwndFrame) EnableWindow(hwndFrame, FALSE);
   BOOL rebuilt = FALSE;
-  DWORD found = RunDatabaseCheck(&o, lpfnCheckProgress, lCheckProgressParam, &rebuilt);
-  if (hwndFrame && UserReady()) EnableWindow(hwndFrame, TRUE);
+  DWORD found = RunDatabaseCheck(&o, MsgbaseHost.lpfnCheckProgress, lCheckProgressParam, &rebuilt);
+  if (hwndFrame) EnableWindow(hwndFrame, TRUE);
   if (rebuilt) return TRUE;
   if (!found) {
     ShowMessageBox(hwndFrame, 0, Text(7625).c_str(), MB_OK | 0x0040 /* MB_ICONINFORMATION */);
@@ -668,11 +666,11 @@ BOOL RebuildDatabase(HWND owner) {
       continue;
     }
     HTOPIC t = AdoptTopicFiles(base.c_str(), th);
-    if (t && lpfnCheckProgress) {
+    if (t && MsgbaseHost.lpfnCheckProgress) {
       CHECKPROGRESS pp{};
       pp.hConf = t->hConf;
       pp.hTopic = t;
-      lpfnCheckProgress(CK_TOPIC, &pp, lCheckProgressParam);
+      MsgbaseHost.lpfnCheckProgress(CK_TOPIC, &pp, lCheckProgressParam);
     }
   }
   fDatabaseDirty = TRUE;
@@ -683,6 +681,6 @@ BOOL RebuildDatabase(HWND owner) {
   }
   FreeDatabase();
   if (!LoadDatabase()) return FALSE;
-  if (hwndConfList && UserReady()) SendMessage(hwndConfList, (UINT)WM_CONFCREATED, 0, 0);
+  if (hwndConfList) SendMessage(hwndConfList, (UINT)WM_CONFCREATED, 0, 0);
   return TRUE;
 }

@@ -41,9 +41,8 @@ constexpr int CK_TOPICDONE = 5;
 // 0 stops the check (CK_FIX's result is not looked at).
 typedef BOOL(CALLBACK* CHECKPROC)(int nPhase, const CHECKPROGRESS FAR* lpProgress, LPARAM lParam);
 
-// The window side: the options dialog (0: cancelled) and the progress window.
-extern BOOL(FAR* lpfnRepairOptionsDialog)(HWND hwndOwner, REPAIROPTIONS* lpOptions);
-extern CHECKPROC lpfnCheckProgress;
+// The window side (MsgbaseHost): the options dialog (0: cancelled) and the progress
+// window, which hears lCheckProgressParam.
 extern LPARAM lCheckProgressParam;
 
 // The command: 1 when problems were found, 0 otherwise (also when cancelled).

@@ -6,7 +6,6 @@
 #include "files.h"
 #include "msgbase.h"
 #include "msgindex.h"
-#include "seams.h"
 #include "texts.h"
 
 #include <cstdio>

@@ -1,23 +1,13 @@
 #include "dlgfield.h"
 
 #include "alloc.h"
-#include "seams.h"
 #include "texts.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-// Dialog text calls the platform does not declare yet (see seams.h).
-namespace msgbase_seams {
-inline int GetDlgItemText(HWND, ...) { return 0; }
-inline BOOL SetDlgItemText(HWND, ...) { return FALSE; }
-}  // namespace msgbase_seams
-#pragma weak GetDlgItem
-#pragma weak SetFocus
-
 namespace {
-constexpr UINT kEmSetSel = 0x0401;
 
 void FieldText(HWND hDlg, int id, char (&buf)[20]) {
   buf[0] = 0;
@@ -50,10 +40,10 @@ DWORD ParseDlgLong(HWND hDlg, int id, BOOL FAR* ok) {
 }
 
 void FocusAndSelect(HWND hDlg, int id) {
-  if (!UserReady() || !(void*)&GetDlgItem || !(void*)&SetFocus) return;
   HWND h = GetDlgItem(hDlg, id);
+  if (!h) return;
   SetFocus(h);
-  SendMessage(h, kEmSetSel, 0, MAKELPARAM(0, 32767));
+  SendMessage(h, EM_SETSEL, 0, MAKELPARAM(0, 32767));
 }
 
 BOOL GetDlgInt(HWND hDlg, int id, WORD FAR* out, int low, int high) {

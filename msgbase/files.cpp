@@ -1,13 +1,13 @@
 #include "files.h"
 
 #include "alloc.h"
-#include "seams.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 char szDataDir[144] = "C:\\TIVOR";
+char szScriptDir[144];
 char szArchiveDir[144] = "C:\\TIVOR\\ARCHIVE";
 
 namespace {

@@ -7,6 +7,8 @@
 
 extern char szDataDir[144];
 extern char szArchiveDir[144];
+// The scripts directory; a script object's file is only deleted inside it.
+extern char szScriptDir[144];
 
 constexpr size_t PATH_MAX_DOS = 260;
 

@@ -176,9 +176,6 @@ constexpr UINT WM_UPDATEUNREAD = 1035;
 constexpr UINT WM_MSGDELETED = 1036;
 constexpr UINT WM_TOPICCREATED = 1038;
 constexpr UINT WM_CONFCREATED = 1039;
-// Add-on events; the add-on manager installs the hook.
-extern BOOL(FAR* lpfnRaiseEvent)(int nEvent, LPARAM lValue);
+// Add-on events, through MsgbaseHost.
 void RaiseEvent(int nEvent, LPARAM lValue);
-// The status bar's text; the frame installs the hook.
-extern void(FAR* lpfnSetStatusText)(LPCSTR lpszText);
 void NotifyUnreadChanged();

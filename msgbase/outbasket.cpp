@@ -8,7 +8,7 @@
 #include "intl.h"
 #include "msgbase.h"
 #include "records.h"
-#include "seams.h"
+#include "msgbase/upcalls.h"
 #include "texts.h"
 
 #include <cstdarg>
@@ -30,10 +30,7 @@ WORD wNextSuccessId = SG_FIRSTRUNNING;
 DWORD dwScriptGeneration;
 HWND hwndOutBasket;
 BOOL fOutBasketInternalComms = TRUE;
-HWND(FAR* lpfnFindObjectWindow)(HOBJECT);
-// The session and the shell own these; the weak definitions stand until they exist.
-__attribute__((weak)) BOOL fInSession;
-__attribute__((weak)) char szScriptDir[144];
+BOOL fInSession;
 
 namespace {
 
@@ -89,7 +86,7 @@ void FreeNode(HOBJECT h) {
 }
 
 void NotifyFrame() {
-  if (UserReady() && hwndFrame) SendMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, 0);
+  if (hwndFrame) SendMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, 0);
 }
 
 // Running ids never fall back into the fixed groups when the counter wraps.
@@ -186,7 +183,7 @@ void DeleteScriptFile(const char* file) {
 
 void DestroyEditor(HOBJECT h) {
   HWND w = FindObjectWindow(h);
-  if (w && hwndMDIClient && UserReady()) SendMessage(hwndMDIClient, (UINT)WM_MDIDESTROY, (WPARAM)w, 0);
+  if (w && hwndMDIClient) SendMessage(hwndMDIClient, (UINT)WM_MDIDESTROY, (WPARAM)w, 0);
 }
 
 // Takes one object out of the list; its script file, when it has one, goes into
@@ -529,8 +526,8 @@ void MarkObjectCarried(HOBJECT hObject) {
 }
 
 HWND FindObjectWindow(HOBJECT hObject) {
-  if (!hObject || !lpfnFindObjectWindow) return 0;
-  return lpfnFindObjectWindow(hObject);
+  if (!hObject || !MsgbaseHost.lpfnFindObjectWindow) return 0;
+  return MsgbaseHost.lpfnFindObjectWindow(hObject);
 }
 
 BOOL OutOfMemoryBox(HWND hwndOwner) {

@@ -22,6 +22,7 @@
 // written again at every start, so a script of an earlier run never meets them.
 #pragma once
 
+#include "files.h"
 #include "objrec.h"
 
 #include <tivor.h>
@@ -48,10 +49,6 @@ extern HWND hwndOutBasket;
 extern BOOL fOutBasketInternalComms;
 // 1 while a connection session runs: objects queued meanwhile get OF_NEW.
 extern BOOL fInSession;
-// The scripts directory; a script object's file is only deleted inside it.
-extern char szScriptDir[144];
-// The editor window of an object, for REMOVEOBJECT; installed by the compose windows.
-extern HWND(FAR *lpfnFindObjectWindow)(HOBJECT hObject);
 
 // ---------------------------------------------------------------- exports
 WIN_BEGIN_DECLS

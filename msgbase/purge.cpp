@@ -7,7 +7,6 @@
 #include "eventlog.h"
 #include "files.h"
 #include "outbasket.h"
-#include "seams.h"
 #include "texts.h"
 
 #include <algorithm>
@@ -642,16 +641,16 @@ namespace {
 
 // The windows show what the purge left.
 void PurgeDone(HWND owner) {
-  if (owner && UserReady()) EnableWindow(owner, TRUE);
+  if (owner) EnableWindow(owner, TRUE);
   BroadcastToMdiChildren(WM_SETVIEWMODE, 0, 0);
-  if (hwndFrame && UserReady()) PostMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, 0);
+  if (hwndFrame) PostMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, 0);
 }
 
 }  // namespace
 
 BOOL PurgeWithProgress(HWND owner, LPVOID target, PURGEPROC cb) {
   fPurgeStop = FALSE;
-  if (owner && UserReady()) EnableWindow(owner, FALSE);
+  if (owner) EnableWindow(owner, FALSE);
   if (target && IsTopicNode(target)) {
     PurgeTopic(static_cast<HTOPIC>(target), cb);
   } else if (target) {
@@ -672,7 +671,7 @@ BOOL CompactAllTopics(HWND owner, PURGEPROC cb) {
   if (ShowMessageBox(owner, 493, ask[0] ? ask : "Compact all topics. Are you sure ?", 0x0004 | 0x0020) != 6)
     return FALSE;
   fPurgeStop = FALSE;
-  if (owner && UserReady()) EnableWindow(owner, FALSE);
+  if (owner) EnableWindow(owner, FALSE);
   for (HCONF c = lpFirstConf; c && !fPurgeStop; c = c->lpNext)
     for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) CompactTopicText(t, cb);
   PurgeDone(owner);

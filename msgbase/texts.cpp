@@ -1,6 +1,5 @@
 #include "texts.h"
 
-#include "seams.h"
 
 #include <tivor.h>
 
@@ -33,10 +32,8 @@ LPSTR LoadText(UINT id) {
   return buf;
 }
 
-namespace msgbase_seams {
-inline BOOL EndDialog(HWND, ...) { return FALSE; }
-inline BOOL WinHelp(HWND, ...) { return FALSE; }
-}  // namespace msgbase_seams
+// Until the platform's help window is linked in.
+static BOOL WinHelp(HWND, LPCSTR, UINT, DWORD) { return FALSE; }
 
 namespace {
 
@@ -56,7 +53,7 @@ int ShowMessageBox(HWND owner, int nHelp, LPCSTR text, UINT style) {
   if (lpfnMessageBoxAnswer) return lpfnMessageBoxAnswer(text, style, nHelp);
   // Unattended runs must not stop on a question: the box's first button answers.
   if (fAutoMode) return IDOK;
-  if (UserReady() && hwndFrame && IsIconic(hwndFrame)) {
+  if (hwndFrame && IsIconic(hwndFrame)) {
     // The frame flashes (its timer 3) until the user restores it; the loop waits
     // for messages rather than spinning.
     SetTimer(hwndFrame, 3, 500, nullptr);
@@ -126,7 +123,6 @@ void BeepOrFlash() {
 }
 
 BOOL PumpMessage(HWND hwndDlg) {
-  if (!UserReady()) return TRUE;
   MSG msg;
   if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) return TRUE;
   if (msg.message == WM_QUIT) {
@@ -142,7 +138,7 @@ BOOL PumpMessage(HWND hwndDlg) {
 }
 
 LRESULT SendToChildren(HWND parent, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  if (!parent || !UserReady()) return 0;
+  if (!parent) return 0;
   LRESULT r = 0;
   HWND child = GetWindow(parent, GW_CHILD);
   while (child) {

@@ -4,7 +4,7 @@
 #include "files.h"
 #include "msgbase.h"
 #include "msgindex.h"
-#include "seams.h"
+#include "msgbase/upcalls.h"
 #include "texts.h"
 
 #include <cstdio>
@@ -12,16 +12,14 @@
 #include <vector>
 
 LOADFAIL nLastLoadFailure;
-BOOL(FAR* lpfnRaiseEvent)(int, LPARAM);
-void(FAR* lpfnSetStatusText)(LPCSTR);
+MSGBASEHOST MsgbaseHost;
 
 void RaiseEvent(int nEvent, LPARAM lValue) {
-  if (lpfnRaiseEvent) lpfnRaiseEvent(nEvent, lValue);
+  if (MsgbaseHost.lpfnRaiseEvent) MsgbaseHost.lpfnRaiseEvent(nEvent, lValue);
 }
 
 void NotifyUnreadChanged() {
-  if (!UserReady()) return;
-  if (hwndFrame) SendMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, 0);
+    if (hwndFrame) SendMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, 0);
   if (hwndConfList) PostMessage(hwndConfList, (UINT)WM_UPDATEUNREAD, 0, 0);
 }
 
@@ -85,7 +83,7 @@ BOOL LoadTopicMsgs(HTOPIC t, BOOL fRepair) {
   // Leftovers of an earlier failed load are never built upon.
   if (t->lpFirstMsg) FreeTopicMsgs(t);
   HCURSOR hcurOld = 0;
-  bool busy = hwndFrame && UserReady() && GetActiveWindow() == hwndFrame;
+  bool busy = hwndFrame && GetActiveWindow() == hwndFrame;
   if (busy) hcurOld = SetCursor(LoadCursor(0, IDC_WAIT));
 
   constexpr DWORD kChunk = THDREC_SIZE * 3884;  // about 1 MB
@@ -168,7 +166,7 @@ void FinishLoad(HTOPIC t, BOOL fRepair) {
       if (!strstr(fmt, "%s")) snprintf(fmt, sizeof fmt, "Repaired database for %%s/%%s");
       char text[256];
       snprintf(text, sizeof text, fmt, c->rec.szName, t->rec.szName);
-      if (lpfnSetStatusText) lpfnSetStatusText(text);
+      if (MsgbaseHost.lpfnSetStatusText) MsgbaseHost.lpfnSetStatusText(text);
       ADDEVENTLOGITEM(LOG_WARNING | LOG_DATABASE, text);
       fDatabaseDirty = TRUE;
     }
@@ -200,11 +198,9 @@ void SweepIdleTopics() {
   for (HCONF c = lpFirstConf; c; c = c->lpNext) {
     for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) {
       if (t->wLockCount || (t->rec.wFlags & TF_NOTLOADED)) continue;
-      if (UserReady()) {
-        MSG msg;
-        if (PeekMessage(&msg, 0, WM_MOUSEFIRST, 0x0209, PM_NOREMOVE)) return;
-        if (PeekMessage(&msg, 0, WM_KEYFIRST, 0x0108, PM_NOREMOVE)) return;
-      }
+      MSG msg;
+      if (PeekMessage(&msg, 0, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE)) return;
+      if (PeekMessage(&msg, 0, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) return;
       UnloadTopicMsgs(t);
     }
   }

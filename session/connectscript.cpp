@@ -21,7 +21,7 @@
 
 CONNECTSETTINGS csConnect = {10, FALSE, FALSE, FALSE, FALSE, FALSE, 74, "usenet"};
 BOOL fBatchClosed = TRUE;
-__attribute__((weak)) BOOL fClosing;
+BOOL fClosing;
 BOOL fScriptWriteError;
 
 namespace {

@@ -27,7 +27,7 @@ char szScriptString[SCRIPT_STRING_MAX + 1];
 int16_t nScriptNumber;
 WORD fLastError;
 // The log-in dialog owns the user's password; this stands until it is linked in.
-__attribute__((weak)) char szPassword[40];
+char szPassword[40];
 
 namespace {
 

@@ -9,11 +9,11 @@ class CheckTest : public MaintTest {
     MaintTest::SetUp();
     ASSERT_TRUE(LoadDatabase());
     fixes.clear();
-    lpfnCheckProgress = &CheckTest::Progress;
+    MsgbaseHost.lpfnCheckProgress = &CheckTest::Progress;
   }
   void TearDown() override {
-    lpfnCheckProgress = nullptr;
-    lpfnRepairOptionsDialog = nullptr;
+    MsgbaseHost.lpfnCheckProgress = nullptr;
+    MsgbaseHost.lpfnRepairOptionsDialog = nullptr;
     MaintTest::TearDown();
   }
   static inline std::vector<std::string> fixes;
@@ -66,7 +66,7 @@ TEST_F(CheckTest, WrongUnreadCountIsFixedAndReportedOrOnlyReported) {
     ASSERT_TRUE(LoadDatabase());
     HTOPIC t = DriftedTopic();
     chosen = REPAIROPTIONS{c.fix, c.report, FALSE, FALSE};
-    lpfnRepairOptionsDialog = &CheckTest::Choose;
+    MsgbaseHost.lpfnRepairOptionsDialog = &CheckTest::Choose;
     boxes.clear();
     EXPECT_TRUE(CheckDatabase());
     EXPECT_EQ(t->rec.dwUnread, c.unreadAfter);
@@ -122,7 +122,7 @@ TEST_F(CheckTest, EmptyTopicIsNotComparedAndACleanBaseSaysSo) {
   HTOPIC t = CREATETOPIC(CREATECONFERENCE("Conf"), "Empty");
   ASSERT_TRUE(SaveDatabase());
   t->rec.dwUnread = 4;  // no messages: not compared
-  lpfnRepairOptionsDialog = nullptr;
+  MsgbaseHost.lpfnRepairOptionsDialog = nullptr;
   EXPECT_FALSE(CheckDatabase());
   EXPECT_EQ(t->rec.dwUnread, 4u);
   EXPECT_EQ(LastBox(), "Tivor has not detected any problems with your database");
@@ -156,7 +156,7 @@ TEST_F(CheckTest, RebuildOptionRewritesEveryThdAndDropsFreeSlots) {
   std::string base = t->rec.szFileName;
   EXPECT_EQ(Slurp(Data(base + ".THD")).size(), 5 * THDREC_SIZE);
   chosen = REPAIROPTIONS{TRUE, TRUE, TRUE, FALSE};
-  lpfnRepairOptionsDialog = &CheckTest::Choose;
+  MsgbaseHost.lpfnRepairOptionsDialog = &CheckTest::Choose;
   EXPECT_FALSE(CheckDatabase());
   EXPECT_EQ(LastBox(), "Tivor has not detected any problems with your database");
   EXPECT_EQ(Slurp(Data(base + ".THD")).size(), 4 * THDREC_SIZE);

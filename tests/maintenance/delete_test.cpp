@@ -9,10 +9,10 @@ class DeleteTest : public MaintTest {
     MaintTest::SetUp();
     ASSERT_TRUE(LoadDatabase());
     events.clear();
-    lpfnRaiseEvent = &DeleteTest::OnEvent;
+    MsgbaseHost.lpfnRaiseEvent = &DeleteTest::OnEvent;
   }
   void TearDown() override {
-    lpfnRaiseEvent = nullptr;
+    MsgbaseHost.lpfnRaiseEvent = nullptr;
     MaintTest::TearDown();
   }
   // Events with whether the message was still in its topic when it was raised.

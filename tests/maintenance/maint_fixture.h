@@ -19,6 +19,7 @@
 #include "delete.h"
 #include "../support/msgbase_fixture.h"
 #include "purge.h"
+#include "msgbase/upcalls.h"
 
 class MaintTest : public BaseTest {
  protected:

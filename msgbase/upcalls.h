@@ -1,0 +1,29 @@
+// What the message base asks of the windows above it: one record, filled by the
+// shell at start-up. Each row names what fills it and whether that code is built
+// (1) or comes with a later window (0); a member left null does what its row says.
+#pragma once
+
+#include <windows.h>
+
+#include "msgbase/check.h"
+#include "msgbase/msgbase.h"
+#include "msgbase/outbasket.h"
+
+// X(result, name, parameters, filled by, built, when null)
+#define MSGBASE_UPCALLS(X)                                                                             \
+  X(BOOL, RaiseEvent, (int nEvent, LPARAM lValue), "the add-on manager", 0, "no event is raised")      \
+  X(void, SetStatusText, (LPCSTR lpszText), "the frame's status line", 1, "the text is not shown")    \
+  X(HWND, FindObjectWindow, (HOBJECT hObject), "the out-basket's editor windows", 0,                  \
+    "no object has a window")                                                                        \
+  X(BOOL, RepairOptionsDialog, (HWND hwndOwner, REPAIROPTIONS * lpOptions),                            \
+    "the Repair Options dialog", 0, "the check runs with the default options")                                           \
+  X(BOOL, CheckProgress, (int nPhase, const CHECKPROGRESS FAR* lpProgress, LPARAM lParam),            \
+    "the check's progress dialog", 1, "the check runs without a display")
+
+struct MSGBASEHOST {
+#define MSGBASE_UPCALL_MEMBER(result, name, params, who, built, none) result(FAR* lpfn##name) params;
+  MSGBASE_UPCALLS(MSGBASE_UPCALL_MEMBER)
+#undef MSGBASE_UPCALL_MEMBER
+};
+
+extern MSGBASEHOST MsgbaseHost;
