@@ -16,9 +16,7 @@ DWORD Stepped(DWORD v, long d) {
 }
 
 void LogThd(const char* what, HMSG m) {
-  char msg[120];
-  snprintf(msg, sizeof msg, "%s: %s.THD", what, m->hTopic->rec.szFileName);
-  ADDEVENTLOGITEM(LOG_ERROR | LOG_DATABASE, msg);
+  AddEventLogLine(LOG_ERROR | LOG_DATABASE, "%s: %s.THD", what, m->hTopic->rec.szFileName);
 }
 
 inline bool Has(HMSG m, WORD bit) { return (m->rec.wAttr & bit) != 0; }

@@ -39,24 +39,17 @@ bool Exists(const char* name, int folder) {
   return MakeFolderPath(p, sizeof p, name, folder) && _access(p, 0) == 0;
 }
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const char* name, std::vector<BYTE>& out, int* dosError) {
+// Reads a whole file of the data folder; false when it cannot be opened or read.
+bool ReadDataFile(const char* name, std::vector<BYTE>& out, int* dosError) {
+  out.clear();
   HFILE h = TVOPENFILE(name, FOLDER_DATA, OF_READ);
   if (h == HFILE_ERROR) {
     if (dosError) *dosError = PlatformDosError();
     return false;
   }
-  LONG size = _llseek(h, 0, 2);
-  _llseek(h, 0, 0);
-  out.assign(size > 0 ? (size_t)size : 0, 0);
-  long got = out.empty() ? 0 : ReadAll(h, out.data(), (DWORD)out.size());
+  bool ok = ReadOpenFile(h, out, dosError);
   _lclose(h);
-  if (got < 0) {
-    if (dosError) *dosError = DOSERR_READ_FAULT;
-    return false;
-  }
-  out.resize((size_t)got);
-  return true;
+  return ok;
 }
 
 // An index that parses to its last byte. A save cut short by a crash does not, and
@@ -129,7 +122,7 @@ int ConvertTopic110(HTOPIC t) {
   std::string base = t->rec.szFileName;
   std::string thd = base + ".THD", xxx = base + ".XXX";
   std::vector<BYTE> old;
-  if (!ReadWholeFile(thd.c_str(), old, nullptr)) return 0;
+  if (!ReadDataFile(thd.c_str(), old, nullptr)) return 0;
   if (!SlotsNameTheirOffsets(old, THDREC110_SIZE, 142)) return 0;
   std::vector<BYTE> out(old.size() / THDREC110_SIZE * THDREC_SIZE);
   for (size_t i = 0; i * THDREC110_SIZE < old.size(); ++i) {
@@ -155,7 +148,7 @@ int ConvertTopic100(HTOPIC t) {
   if (Exists(xxx.c_str(), FOLDER_DATA)) {
     if (!Exists(yyy.c_str(), FOLDER_DATA)) {
       std::vector<BYTE> done;
-      if (!ReadWholeFile(xxx.c_str(), done, nullptr) || !SlotsNameTheirOffsets(done, THDREC_SIZE, 182)) {
+      if (!ReadDataFile(xxx.c_str(), done, nullptr) || !SlotsNameTheirOffsets(done, THDREC_SIZE, 182)) {
         char text[120];
         snprintf(text, sizeof text, "Conversion of %s left in %s", thd.c_str(), xxx.c_str());
         ADDEVENTLOGITEM(LOG_ERROR | LOG_DATABASE, text);
@@ -167,9 +160,9 @@ int ConvertTopic100(HTOPIC t) {
   }
   if (Exists(yyy.c_str(), FOLDER_DATA)) TVDELETEFILE(yyy.c_str(), FOLDER_DATA);
   std::vector<BYTE> old, text;
-  if (!ReadWholeFile(thd.c_str(), old, nullptr)) return 0;
+  if (!ReadDataFile(thd.c_str(), old, nullptr)) return 0;
   if (!SlotsNameTheirOffsets(old, THDREC100_SIZE, 182)) return 0;
-  if (!ReadWholeFile(txt.c_str(), text, nullptr)) text.clear();
+  if (!ReadDataFile(txt.c_str(), text, nullptr)) text.clear();
   TXTHEADER th;
   memset(&th, 0, sizeof th);
   th.wMagic = TXT_MAGIC;
@@ -311,7 +304,7 @@ BOOL LoadDatabase() {
   fDatabaseTruncated = FALSE;
   std::vector<BYTE> f;
   int err = 0;
-  if (!ReadWholeFile(kDat, f, &err)) {
+  if (!ReadDataFile(kDat, f, &err)) {
     bool missing = err == DOSERR_FILE_NOT_FOUND || err == DOSERR_PATH_NOT_FOUND;
     if (!missing) {
       // An index that exists but cannot be read is not an empty base.
@@ -324,8 +317,8 @@ BOOL LoadDatabase() {
     // One cut short by a crash is kept as DATABASE.BAD and the base starts empty.
     std::vector<BYTE> tmp;
     const bool haveTmp = Exists(kTmp, FOLDER_DATA);
-    if (haveTmp && ReadWholeFile(kTmp, tmp, nullptr) && IsWholeIndex(tmp) && Swap(kTmp, kDat) &&
-        ReadWholeFile(kDat, f, &err)) {
+    if (haveTmp && ReadDataFile(kTmp, tmp, nullptr) && IsWholeIndex(tmp) && Swap(kTmp, kDat) &&
+        ReadDataFile(kDat, f, &err)) {
       ADDEVENTLOGITEM(LOG_WARNING | LOG_DATABASE, "Database index recovered from DATABASE.TMP");
     } else {
       if (haveTmp && Exists(kTmp, FOLDER_DATA)) {

@@ -8,6 +8,7 @@
 #include "intl.h"
 #include "records.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -152,6 +153,15 @@ BOOL WriteEventLog() {
   fInSync = ok;
   if (ok) fDropped = false;
   return ok ? TRUE : FALSE;
+}
+
+void AddEventLogLine(WORD wKind, LPCSTR lpszFormat, ...) {
+  char text[160];
+  va_list ap;
+  va_start(ap, lpszFormat);
+  vsnprintf(text, sizeof text, lpszFormat, ap);
+  va_end(ap);
+  ADDEVENTLOGITEM(wKind, text);
 }
 
 extern "C" BOOL WINAPI ADDEVENTLOGITEM(WORD wKind, LPCSTR lpszText) {

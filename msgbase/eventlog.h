@@ -27,6 +27,9 @@ constexpr WORD EVENTLOG_DEFAULT_LIMIT = 100;
 constexpr WORD EVENTLOG_MAX_LIMIT = 30000;
 constexpr WORD EVENTLOG_DEFAULT_ALLOWED = 0x701F;
 
+// ADDEVENTLOGITEM with a printf-style text, cut to the log's width.
+void AddEventLogLine(WORD wKind, LPCSTR lpszFormat, ...) __attribute__((format(printf, 2, 3)));
+
 BOOL LoadEventLog(HWND hwndOwner);
 BOOL AppendEventRecord(const EVENTLOGREC* lpRec);
 // Brings event.log in line with memory; 1 written (or deleted when empty).

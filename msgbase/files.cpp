@@ -224,6 +224,7 @@ long ReadAll(HFILE hf, void* data, DWORD cb) {
   return _hread(hf, data, (long)cb);
 }
 
+
 int CopyFile(LPCSTR src, LPCSTR dst) {
   OFSTRUCT ofs, ofd;
   HFILE hs = OpenFile(src, &ofs, OF_READ | OF_SHARE_DENY_WRITE);

@@ -4,6 +4,8 @@
 #include <tivor.h>
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 extern char szDataDir[144];
 extern char szArchiveDir[144];
@@ -49,3 +51,49 @@ BOOL ReplaceFileSafely(LPCSTR lpszTemp, LPCSTR lpszTarget);
 bool WriteAll(HFILE hf, const void* lpData, DWORD cb);
 // Reads up to cb bytes (any size); the count read, or -1.
 long ReadAll(HFILE hf, void* lpData, DWORD cb);
+// Reads an open file whole from its start into a std::string or std::vector<BYTE>.
+// False when it cannot be read whole; then out is empty and *lpDosError (may be
+// null) holds the DOS error.
+template <typename Buffer>
+bool ReadOpenFile(HFILE hf, Buffer& out, int* lpDosError = nullptr) {
+  out.clear();
+  LONG size = _llseek(hf, 0, 2);
+  if (size < 0 || _llseek(hf, 0, 0) != 0) {
+    if (lpDosError) *lpDosError = PlatformDosError();
+    return false;
+  }
+  out.resize((size_t)size);
+  long got = ReadAll(hf, out.data(), (DWORD)size);
+  if (got != (long)size) {
+    if (lpDosError) *lpDosError = got < 0 ? PlatformDosError() : DOSERR_READ_FAULT;
+    out.clear();
+    return false;
+  }
+  return true;
+}
+// Opens a file by its DOS path and reads it whole, as ReadOpenFile.
+template <typename Buffer>
+bool ReadWholeFile(LPCSTR lpszPath, Buffer& out, int* lpDosError = nullptr) {
+  out.clear();
+  HFILE hf = _lopen(lpszPath, OF_READ);
+  if (hf == HFILE_ERROR) {
+    if (lpDosError) *lpDosError = PlatformDosError();
+    return false;
+  }
+  bool ok = ReadOpenFile(hf, out, lpDosError);
+  _lclose(hf);
+  return ok;
+}
+// Calls fn(line) for each line of a text, without its line end (CR LF, LF or a lone
+// CR); a last line without a line end counts, an empty text has no lines.
+template <typename F>
+void ForEachLine(std::string_view text, F fn) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    fn(text.substr(start, end - start));
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+}

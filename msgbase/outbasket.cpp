@@ -42,15 +42,6 @@ BOOL fOutBasketPartial;
 
 bool DataPath(char* out, const char* name) { return MakeFolderPath(out, PATH_MAX_DOS, name, FOLDER_DATA); }
 
-void Log(WORD wKind, const char* fmt, ...) {
-  char buf[160];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  ADDEVENTLOGITEM(wKind, buf);
-}
-
 OBJHEADER Hdr(HOBJECT h) {
   OBJHEADER x;
   ReadObjHeader(h->abRecord, &x);
@@ -166,7 +157,7 @@ void DeleteScriptFile(const char* file) {
   char joined[PATH_MAX_DOS];
   JoinPath(joined, szScriptDir, file);
   if (!*szScriptDir || !_fullpath(full, joined, sizeof full) || !_fullpath(dir, szScriptDir, sizeof dir)) {
-    Log(LOG_WARNING | LOG_DISKIO, "Script file kept: %.60s", file);
+    AddEventLogLine(LOG_WARNING | LOG_DISKIO, "Script file kept: %.60s", file);
     return;
   }
   size_t n = strlen(dir);
@@ -175,7 +166,7 @@ void DeleteScriptFile(const char* file) {
   const char* name = inside ? full + n + 1 : "";
   inside = inside && !strchr(name, '\\') && !strchr(name, '/') && IsPlainFileName(name);
   if (!inside) {
-    Log(LOG_WARNING | LOG_DISKIO, "Script file outside the scripts directory kept: %.40s", file);
+    AddEventLogLine(LOG_WARNING | LOG_DISKIO, "Script file outside the scripts directory kept: %.40s", file);
     return;
   }
   DosRemove(full);
@@ -232,9 +223,9 @@ void RecoverCompaction() {
   long size = FileSizeOf(tmp);
   if (size >= 0 && TextsPacked(size)) {
     if (ReplaceFileSafely(tmp, txt)) {
-      Log(LOG_MESSAGE | LOG_DISKIO, "Out-basket texts recovered from outbaskt.tmp");
+      AddEventLogLine(LOG_MESSAGE | LOG_DISKIO, "Out-basket texts recovered from outbaskt.tmp");
     } else {
-      Log(LOG_ERROR | LOG_DISKIO, "Out-basket: outbaskt.tmp could not be renamed");
+      AddEventLogLine(LOG_ERROR | LOG_DISKIO, "Out-basket: outbaskt.tmp could not be renamed");
       fOutBasketPartial = TRUE;
     }
     return;
@@ -255,7 +246,7 @@ void CheckTextRanges() {
     if (x.dwTextLength <= OBJ_TEXT_MAX && end <= (unsigned long long)size) continue;
     char row[80];
     FormatObjectRow(h->abRecord, row, sizeof row);
-    Log(LOG_WARNING | LOG_DATABASE, "Out-basket text lost, held: %.50s", row);
+    AddEventLogLine(LOG_WARNING | LOG_DATABASE, "Out-basket text lost, held: %.50s", row);
     x.bFlags |= OF_HOLD;
     x.dwTextOffset = x.dwTextLength = 0;
     SetHdr(h, x);
@@ -278,14 +269,14 @@ void ReadIndex() {
   BYTE* buf = static_cast<BYTE*>(AllocGlobalMem((DWORD)size));
   if (!buf) {
     _lclose(hf);
-    Log(LOG_ERROR | LOG_DATABASE, "Out-basket not loaded: out of memory");
+    AddEventLogLine(LOG_ERROR | LOG_DATABASE, "Out-basket not loaded: out of memory");
     fOutBasketPartial = TRUE;
     return;
   }
   long got = ReadAll(hf, buf, (DWORD)size);
   _lclose(hf);
   if (got != size) {
-    Log(LOG_ERROR | LOG_DISKIO, "Out-basket index could not be read");
+    AddEventLogLine(LOG_ERROR | LOG_DISKIO, "Out-basket index could not be read");
     fOutBasketPartial = TRUE;
     if (got < 0) got = 0;
   }
@@ -295,20 +286,20 @@ void ReadIndex() {
     OBJCHECK c = CheckObjectRecord(rec, (size_t)(got - off));
     if (c == OC_UNTERMINATED) {
       TerminateObjectStrings(rec);
-      Log(LOG_WARNING | LOG_DATABASE, "Out-basket item %ld: a field was cut", off);
+      AddEventLogLine(LOG_WARNING | LOG_DATABASE, "Out-basket item %ld: a field was cut", off);
       fOutBasketDirty = TRUE;
     } else if (c != OC_OK) {
       if (got == size) {
         // The damaged bytes are kept aside before the next save drops them.
         char bad[PATH_MAX_DOS];
         if (DataPath(bad, OUTBASKET_BAD)) CopyFile(idx, bad);
-        Log(LOG_ERROR | LOG_DATABASE, "Out-basket index damaged at byte %ld: %ld bytes dropped", off, got - off);
+        AddEventLogLine(LOG_ERROR | LOG_DATABASE, "Out-basket index damaged at byte %ld: %ld bytes dropped", off, got - off);
         fOutBasketDirty = TRUE;
       }
       break;
     }
     if (!AddObjectNode(rec)) {
-      Log(LOG_ERROR | LOG_DATABASE, "Out-basket not wholly loaded: out of memory");
+      AddEventLogLine(LOG_ERROR | LOG_DATABASE, "Out-basket not wholly loaded: out of memory");
       fOutBasketPartial = TRUE;
       break;
     }
@@ -350,7 +341,7 @@ BOOL SaveOutBasket() {
   if (fOutBasketPartial) return FALSE;
   if (lpFirstObject) {
     if (!WriteIndexFile()) {
-      Log(LOG_ERROR | LOG_DISKIO, "Out-basket index could not be written");
+      AddEventLogLine(LOG_ERROR | LOG_DISKIO, "Out-basket index could not be written");
       return FALSE;
     }
   } else {
@@ -358,7 +349,7 @@ BOOL SaveOutBasket() {
     char idx[PATH_MAX_DOS], txt[PATH_MAX_DOS];
     if (!DataPath(idx, OUTBASKET_IDX) || !DataPath(txt, OUTBASKET_TXT)) return FALSE;
     if (FileExists(idx) && DosRemove(idx) != 0) {
-      Log(LOG_ERROR | LOG_DISKIO, "Out-basket index could not be deleted");
+      AddEventLogLine(LOG_ERROR | LOG_DISKIO, "Out-basket index could not be deleted");
       return FALSE;
     }
     if (FileExists(txt)) DosRemove(txt);
@@ -468,7 +459,7 @@ BOOL CompactOutBasketText() {
       fOutBasketDirty = FALSE;
       DosRemove(tmp);
     }
-    Log(LOG_ERROR | LOG_DISKIO, "Out-basket texts could not be compacted");
+    AddEventLogLine(LOG_ERROR | LOG_DISKIO, "Out-basket texts could not be compacted");
     return FALSE;
   }
   fOutBasketDirty = FALSE;
@@ -548,16 +539,16 @@ BOOL WriteErrorBox(HWND hwndOwner) {
 extern "C" HOBJECT WINAPI PUTOBJECT(HOBJECT hObject, LPCVOID lpRecord, LPCSTR lpszText) {
   const BYTE* rec = static_cast<const BYTE*>(lpRecord);
   if (!rec || CheckObjectRecord(rec, GetObjTypeSize(rec[0])) != OC_OK) {
-    Log(LOG_WARNING | LOG_DATABASE, "Out-basket item refused: bad record of type %d", rec ? rec[0] : -1);
+    AddEventLogLine(LOG_WARNING | LOG_DATABASE, "Out-basket item refused: bad record of type %d", rec ? rec[0] : -1);
     return nullptr;
   }
   DWORD len = lpszText ? (DWORD)strnlen(lpszText, OBJ_TEXT_MAX + 1) : 0;
   if (len > OBJ_TEXT_MAX) {
-    Log(LOG_WARNING | LOG_DATABASE, "Out-basket item refused: text of 64 KB or more");
+    AddEventLogLine(LOG_WARNING | LOG_DATABASE, "Out-basket item refused: text of 64 KB or more");
     return nullptr;
   }
   if (fOutBasketPartial) {  // the files hold items memory does not
-    Log(LOG_ERROR | LOG_DATABASE, "Out-basket not loaded whole: nothing can be queued");
+    AddEventLogLine(LOG_ERROR | LOG_DATABASE, "Out-basket not loaded whole: nothing can be queued");
     return nullptr;
   }
   WORD wSize = GetObjTypeSize(rec[0]);
@@ -594,7 +585,7 @@ extern "C" HOBJECT WINAPI PUTOBJECT(HOBJECT hObject, LPCVOID lpRecord, LPCSTR lp
   if (len) {
     DWORD off = 0;
     if (!AppendText(lpszText, len, &off)) {
-      Log(LOG_ERROR | LOG_DISKIO, "Out-basket text could not be written");
+      AddEventLogLine(LOG_ERROR | LOG_DISKIO, "Out-basket text could not be written");
       undo();
       return nullptr;
     }

@@ -21,12 +21,6 @@ namespace {
 
 constexpr DWORD kIoChunk = 1u << 20;
 
-void Log(WORD kind, const char* fmt, const char* a, const char* b = "") {
-  char text[160];
-  snprintf(text, sizeof text, fmt, a, b);
-  ADDEVENTLOGITEM(kind, text);
-}
-
 void TopicFile(char (&out)[16], const char* base, const char* ext) { snprintf(out, sizeof out, "%s.%s", base, ext); }
 
 void ShowWriteErrorOnce() {
@@ -226,7 +220,7 @@ BOOL BackupPurgedMsg(HMSG m) {
   HFILE h = TVOPENFILE(name, FOLDER_DATA, OF_WRITE);
   if (h == HFILE_ERROR && PlatformDosError() == DOSERR_FILE_NOT_FOUND) h = TVCREATEFILE(name, FOLDER_DATA, 0);
   if (h == HFILE_ERROR) {
-    Log(LOG_ERROR | LOG_DATABASE, "File create failure: %s", name);
+    AddEventLogLine(LOG_ERROR | LOG_DATABASE, "File create failure: %s", name);
     return FALSE;
   }
   bool ok = _llseek(h, 0, 2) >= 0 && WriteMsgAsText(h, m);
@@ -277,7 +271,7 @@ int RewriteTopicThd(HTOPIC t, RECORDPROC each, LPVOID ctx) {
   CloseThdFile();
   HFILE h = TVCREATEFILE(wrk, FOLDER_DATA, 0);
   if (h == HFILE_ERROR) {
-    Log(LOG_ERROR | LOG_DATABASE, "File create failure: %s", wrk);
+    AddEventLogLine(LOG_ERROR | LOG_DATABASE, "File create failure: %s", wrk);
     return 1;
   }
   BlockWriter w(h);
@@ -302,7 +296,7 @@ int RewriteTopicThd(HTOPIC t, RECORDPROC each, LPVOID ctx) {
     // The old .THD stays, and the slot positions in memory with it.
     TVDELETEFILE(wrk, FOLDER_DATA);
     if (result == 0) {
-      Log(LOG_ERROR | LOG_DATABASE, "Database write failure: %s", thd);
+      AddEventLogLine(LOG_ERROR | LOG_DATABASE, "Database write failure: %s", thd);
       result = 1;
     }
     return result;
@@ -342,7 +336,7 @@ int PurgeTopic(HTOPIC t, PURGEPROC cb) {
     TopicFile(wrk, t->rec.szFileName, "WRK");
     HFILE h = TVCREATEFILE(wrk, FOLDER_DATA, 0);
     if (h == HFILE_ERROR) {
-      Log(LOG_ERROR | LOG_DATABASE, "File create failure: %s", wrk);
+      AddEventLogLine(LOG_ERROR | LOG_DATABASE, "File create failure: %s", wrk);
       ++failures;
       rewrite = false;
     } else {
@@ -437,14 +431,14 @@ int CompactLocked(HTOPIC t, PURGEPROC cb, PURGEPROGRESS* pp) {
   TopicFile(thd, oldBase, "THD");
   HFILE hOld = TVOPENFILE(txt, FOLDER_DATA, OF_READ);
   if (hOld == HFILE_ERROR) {
-    Log(LOG_ERROR | LOG_DATABASE, "File open failure: %s", txt);
+    AddEventLogLine(LOG_ERROR | LOG_DATABASE, "File open failure: %s", txt);
     return 1;
   }
   LONG oldSize = _llseek(hOld, 0, 2);
   BYTE hb[TXTHEADER_SIZE];
   if (oldSize < (LONG)TXTHEADER_SIZE || _llseek(hOld, 0, 0) != 0 || ReadAll(hOld, hb, sizeof hb) != (long)sizeof hb) {
     _lclose(hOld);
-    Log(LOG_ERROR | LOG_DATABASE, "File read failure: %s", txt);
+    AddEventLogLine(LOG_ERROR | LOG_DATABASE, "File read failure: %s", txt);
     return 1;
   }
   TXTHEADER th;
@@ -483,7 +477,7 @@ int CompactLocked(HTOPIC t, PURGEPROC cb, PURGEPROGRESS* pp) {
       if (thdLen > 0 && (_llseek(hThd, 0, 0) != 0 || !LockFileRegion(hThd, (DWORD)thdLen))) {
         _lclose(hThd);
         _lclose(hOld);
-        Log(LOG_ERROR | LOG_DATABASE, "Database lock failure: %s", thd);
+        AddEventLogLine(LOG_ERROR | LOG_DATABASE, "Database lock failure: %s", thd);
         return 1;
       }
     }
@@ -499,7 +493,7 @@ int CompactLocked(HTOPIC t, PURGEPROC cb, PURGEPROGRESS* pp) {
   if (!MakeUniqueFileName(t->rec.szName, "TXT", TRUE, newBase, FOLDER_DATA)) {
     releaseThd();
     _lclose(hOld);
-    Log(LOG_ERROR | LOG_DATABASE, "File create failure: %s", txt);
+    AddEventLogLine(LOG_ERROR | LOG_DATABASE, "File create failure: %s", txt);
     return 1;
   }
   // The base the texts came from: a check that finds its files left behind by a
@@ -517,7 +511,7 @@ int CompactLocked(HTOPIC t, PURGEPROC cb, PURGEPROGRESS* pp) {
 
   HFILE hNew = TVCREATEFILE(ntxt, FOLDER_DATA, 0);
   if (hNew == HFILE_ERROR) {
-    Log(LOG_ERROR | LOG_DATABASE, "File create failure: %s", ntxt);
+    AddEventLogLine(LOG_ERROR | LOG_DATABASE, "File create failure: %s", ntxt);
     result = 1;
   } else {
     BlockWriter w(hNew);
@@ -541,7 +535,7 @@ int CompactLocked(HTOPIC t, PURGEPROC cb, PURGEPROGRESS* pp) {
       }
       p.dwNew = w.Pos();
       if (!rd.CopyTo(w, off, len)) {
-        if (w.ok) Log(LOG_ERROR | LOG_DATABASE, "File read failure: %s", txt);
+        if (w.ok) AddEventLogLine(LOG_ERROR | LOG_DATABASE, "File read failure: %s", txt);
         result = 1;
         break;
       }
@@ -588,7 +582,7 @@ int CompactLocked(HTOPIC t, PURGEPROC cb, PURGEPROGRESS* pp) {
     fDatabaseDirty = TRUE;
     if (!SaveDatabase()) {
       CopyField(t->rec.szFileName, sizeof t->rec.szFileName, oldBase);
-      Log(LOG_ERROR | LOG_DATABASE, "Database write failure: %s", "DATABASE.DAT");
+      AddEventLogLine(LOG_ERROR | LOG_DATABASE, "Database write failure: %s", "DATABASE.DAT");
       result = 1;
     }
   }

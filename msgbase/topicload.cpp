@@ -26,9 +26,7 @@ void NotifyUnreadChanged() {
 namespace {
 
 void LogFile(const char* what, HTOPIC t, const char* ext) {
-  char msg[120];
-  snprintf(msg, sizeof msg, "%s: %s.%s", what, t->rec.szFileName, ext);
-  ADDEVENTLOGITEM(LOG_ERROR | LOG_DATABASE, msg);
+  AddEventLogLine(LOG_ERROR | LOG_DATABASE, "%s: %s.%s", what, t->rec.szFileName, ext);
 }
 
 // Moves a stored count to a counted one, and the conference and totals with it.

@@ -425,23 +425,12 @@ void WriteMailDirRequest(HFILE hFile) {
 BOOL IncludeScriptFile(HFILE hFile, LPCSTR lpszName) {
   char szPath[PATH_MAX_DOS];
   JoinPath(szPath, szScriptDir, lpszName);
-  HFILE hf = _lopen(szPath, OF_READ);
-  if (hf == HFILE_ERROR) return FALSE;
-  LONG cb = _llseek(hf, 0, 2);
-  _llseek(hf, 0, 0);
-  std::string text(size_t(cb > 0 ? cb : 0), '\0');
-  if (cb > 0 && ReadAll(hf, text.data(), DWORD(cb)) != cb) text.clear();
-  _lclose(hf);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 259) line.resize(259);
-    if (!line.empty()) ServiceText(hFile, line);
-  }
+  std::string text;
+  if (!ReadWholeFile(szPath, text)) return FALSE;
+  ForEachLine(text, [&](std::string_view line) {
+    if (line.size() > 259) line = line.substr(0, 259);
+    if (!line.empty()) ServiceText(hFile, std::string(line));
+  });
   return TRUE;
 }
 
@@ -652,22 +641,14 @@ void RetrievePass(RUNSTATE& rs) {
       const SCRIPTOBJ& r = Rec<SCRIPTOBJ>(h);
       char szPath[PATH_MAX_DOS];
       JoinPath(szPath, szScriptDir, r.szFile);
-      HFILE hf = _lopen(szPath, OF_READ);
-      if (hf == HFILE_ERROR) continue;
-      LONG cb = _llseek(hf, 0, 2);
-      _llseek(hf, 0, 0);
-      std::string text(size_t(cb > 0 ? cb : 0), '\0');
-      if (cb > 0 && ReadAll(hf, text.data(), DWORD(cb)) != cb) text.clear();
-      _lclose(hf);
-      size_t start = 0;
-      while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (CopyServiceScriptLine(f, line.c_str())) rs.fNeedDownload = true;
+      std::string text;
+      if (!ReadWholeFile(szPath, text)) {
+        ADDEVENTLOGITEM(LOG_ERROR | LOG_DISKIO, Fmt("Service script %s could not be read", r.szFile).c_str());
+        continue;
       }
+      ForEachLine(text, [&](std::string_view line) {
+        if (CopyServiceScriptLine(f, std::string(line).c_str())) rs.fNeedDownload = true;
+      });
     } else if (t == OBJ_RETRIEVE && !rs.MailOnly()) {
       const RETRIEVEOBJ& r = Rec<RETRIEVEOBJ>(h);
       if (lstrcmpi(r.szConference, "UseNet") == 0) continue;

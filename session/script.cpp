@@ -108,16 +108,7 @@ struct SCRIPTFILE {
 };
 
 bool LoadScriptFile(LPCSTR lpszPath, SCRIPTFILE& f) {
-  HFILE hf = _lopen(lpszPath, OF_READ);
-  if (hf == HFILE_ERROR) return false;
-  LONG cb = _llseek(hf, 0, 2);
-  bool ok = cb >= 0 && _llseek(hf, 0, 0) == 0;
-  if (ok) {
-    f.text.resize(size_t(cb));
-    ok = cb == 0 || ReadAll(hf, f.text.data(), DWORD(cb)) == cb;
-  }
-  _lclose(hf);
-  return ok;
+  return ReadWholeFile(lpszPath, f.text);
 }
 
 // Lines of a here-document that follows a copy line: up to "<<" or the end.
@@ -162,11 +153,7 @@ LPCSTR BaseName(LPCSTR lpszPath) {
   return p;
 }
 
-void LogComms(LPCSTR lpszFormat, LPCSTR lpszArg) {
-  char szText[200];
-  FormatText(szText, sizeof szText, lpszFormat, lpszArg);
-  ADDEVENTLOGITEM(LOG_COMMS_ERROR, szText);
-}
+void LogComms(LPCSTR lpszFormat, LPCSTR lpszArg) { AddEventLogLine(LOG_COMMS_ERROR, lpszFormat, lpszArg); }
 
 int WaitFor(std::initializer_list<LPCSTR> strings) {
   LPCSTR a[SCRIPT_WAITFOR_MAX];

@@ -361,6 +361,50 @@ TEST_F(FilesTest, CopyAndBackup) {
   EXPECT_TRUE(Exists(Data("KEEP.DAT")));
 }
 
+TEST_F(FilesTest, WholeFilesReadOrFail) {
+  std::string bytes("a\0b\r\nc", 6);
+  Put(Data("WHOLE.DAT"), bytes);
+  char path[PATH_MAX_DOS];
+  MakeFolderPath(path, sizeof path, "WHOLE.DAT", FOLDER_DATA);
+  std::string text = "old";
+  EXPECT_TRUE(ReadWholeFile(path, text));
+  EXPECT_EQ(text, bytes);
+  std::vector<BYTE> raw;
+  EXPECT_TRUE(ReadWholeFile(path, raw));
+  EXPECT_EQ(std::string(raw.begin(), raw.end()), bytes);
+  Put(Data("EMPTY.DAT"), "");
+  MakeFolderPath(path, sizeof path, "EMPTY.DAT", FOLDER_DATA);
+  EXPECT_TRUE(ReadWholeFile(path, text));
+  EXPECT_TRUE(text.empty());
+  MakeFolderPath(path, sizeof path, "MISSING.DAT", FOLDER_DATA);
+  int err = 0;
+  text = "old";
+  EXPECT_FALSE(ReadWholeFile(path, text, &err));
+  EXPECT_EQ(err, 2);  // file not found
+  EXPECT_TRUE(text.empty());
+}
+
+TEST(LinesTest, EveryLineEndAndALastLineWithout) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"one", {"one"}},
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"one\ntwo", {"one", "two"}},
+      {"one\rtwo\r", {"one", "two"}},
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\n\rb", {"a", "", "b"}},  // LF then a lone CR: two line ends
+      {"\n", {""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    ForEachLine(c.text, [&](std::string_view line) { got.emplace_back(line); });
+    EXPECT_EQ(got, c.lines) << c.text;
+  }
+}
+
 }  // namespace
 
 namespace {
