@@ -1,5 +1,6 @@
 // Deleting messages, topics and conferences; moving them; their settings.
 #include "delete.h"
+#include "msgbase/dlist.h"
 
 #include "alloc.h"
 #include "eventlog.h"
@@ -173,14 +174,7 @@ extern "C" BOOL WINAPI DELETECONFERENCE(HCONF c) {
   if (!c || c->bTag != TAG_CONF) return FALSE;
   BroadcastToMdiChildren(WM_CONFDELETED, 0, (LPARAM)c);
   RaiseEvent(5, (LPARAM)c);
-  if (c->lpPrev)
-    c->lpPrev->lpNext = c->lpNext;
-  else
-    lpFirstConf = c->lpNext;
-  if (c->lpNext)
-    c->lpNext->lpPrev = c->lpPrev;
-  else
-    lpLastConf = c->lpPrev;
+  ListUnlink(c, lpFirstConf, lpLastConf);
   // Base names of the files, deleted once the index no longer names them.
   std::vector<std::string> bases;
   for (HTOPIC t = c->lpFirstTopic; t;) {
@@ -230,28 +224,9 @@ extern "C" BOOL WINAPI DELETETOPIC(HTOPIC t) {
 
 namespace {
 
-void SwapConfWithNext(HCONF a) {
-  HCONF b = a->lpNext;
-  HCONF before = a->lpPrev, after = b->lpNext;
-  if (before) before->lpNext = b; else lpFirstConf = b;
-  if (after) after->lpPrev = a; else lpLastConf = a;
-  b->lpPrev = before;
-  b->lpNext = a;
-  a->lpPrev = b;
-  a->lpNext = after;
-}
+void SwapConfWithNext(HCONF a) { ListSwapWithNext(a, lpFirstConf, lpLastConf); }
 
-void SwapTopicWithNext(HTOPIC a) {
-  HCONF c = a->hConf;
-  HTOPIC b = a->lpNext;
-  HTOPIC before = a->lpPrev, after = b->lpNext;
-  if (before) before->lpNext = b; else c->lpFirstTopic = b;
-  if (after) after->lpPrev = a; else c->lpLastTopic = a;
-  b->lpPrev = before;
-  b->lpNext = a;
-  a->lpPrev = b;
-  a->lpNext = after;
-}
+void SwapTopicWithNext(HTOPIC a) { ListSwapWithNext(a, a->hConf->lpFirstTopic, a->hConf->lpLastTopic); }
 
 }  // namespace
 

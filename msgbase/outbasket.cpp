@@ -1,5 +1,6 @@
 // The out-basket store: the object list, outbaskt.idx and outbaskt.txt.
 #include "outbasket.h"
+#include "msgbase/dlist.h"
 
 #include "alloc.h"
 #include "dates.h"
@@ -49,27 +50,9 @@ OBJHEADER Hdr(HOBJECT h) {
 }
 void SetHdr(HOBJECT h, const OBJHEADER& x) { WriteObjHeader(h->abRecord, &x); }
 
-void Link(HOBJECT h) {
-  h->lpNext = nullptr;
-  h->lpPrev = lpLastObject;
-  if (lpLastObject)
-    lpLastObject->lpNext = h;
-  else
-    lpFirstObject = h;
-  lpLastObject = h;
-}
+void Link(HOBJECT h) { ListAppend(h, lpFirstObject, lpLastObject); }
 
-void Unlink(HOBJECT h) {
-  if (h->lpPrev)
-    h->lpPrev->lpNext = h->lpNext;
-  else
-    lpFirstObject = h->lpNext;
-  if (h->lpNext)
-    h->lpNext->lpPrev = h->lpPrev;
-  else
-    lpLastObject = h->lpPrev;
-  h->lpNext = h->lpPrev = nullptr;
-}
+void Unlink(HOBJECT h) { ListUnlink(h, lpFirstObject, lpLastObject); }
 
 void FreeNode(HOBJECT h) {
   h->bTag = 0;

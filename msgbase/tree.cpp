@@ -1,6 +1,7 @@
 // Creation and threading: conferences, topics and messages, and the insert that
 // places a message in number order and thread order and keeps the counts.
 #include "alloc.h"
+#include "msgbase/dlist.h"
 #include "appends.h"
 #include "dates.h"
 #include "eventlog.h"
@@ -133,17 +134,7 @@ HCONF InsertConferenceNode(const CONFREC* r, BOOL fSorted) {
       before = p;
     }
   }
-  HCONF prev = before ? before->lpPrev : lpLastConf;
-  c->lpPrev = prev;
-  c->lpNext = before;
-  if (prev)
-    prev->lpNext = c;
-  else
-    lpFirstConf = c;
-  if (before)
-    before->lpPrev = c;
-  else
-    lpLastConf = c;
+  ListInsertBefore(c, before, lpFirstConf, lpLastConf);
   if (fSorted) {
     BroadcastToMdiChildren(WM_CONFCREATED, 0, (LPARAM)c);
     RaiseEvent(2, (LPARAM)c);
@@ -158,12 +149,7 @@ HTOPIC InsertTopicNode(HCONF c, const TOPICREC* r) {
   t->rec = *r;
   t->rec.wFlags |= TF_NOTLOADED;
   t->hConf = c;
-  t->lpPrev = c->lpLastTopic;
-  if (c->lpLastTopic)
-    c->lpLastTopic->lpNext = t;
-  else
-    c->lpFirstTopic = t;
-  c->lpLastTopic = t;
+  ListAppend(t, c->lpFirstTopic, c->lpLastTopic);
   c->rec.wTopics++;
   return t;
 }
@@ -232,14 +218,7 @@ void UnlinkTopicNode(HTOPIC t) {
 
 void DetachTopicNode(HTOPIC t) {
   HCONF c = t->hConf;
-  if (t->lpPrev)
-    t->lpPrev->lpNext = t->lpNext;
-  else
-    c->lpFirstTopic = t->lpNext;
-  if (t->lpNext)
-    t->lpNext->lpPrev = t->lpPrev;
-  else
-    c->lpLastTopic = t->lpPrev;
+  ListUnlink(t, c->lpFirstTopic, c->lpLastTopic);
   if (c->rec.wTopics) c->rec.wTopics--;
 }
 
