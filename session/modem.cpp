@@ -38,7 +38,7 @@ static BOOL FifoKeyIsWrong(LPSTR lpszKey, int cbKey) {
   snprintf(lpszKey, (size_t)cbKey, "%sfifo", szCommPort);
   for (i = 0; lpszKey[i]; ++i) lpszKey[i] = (char)tolower((unsigned char)lpszKey[i]);
   GetPrivateProfileString("386enh", lpszKey, "", szValue, sizeof szValue, "SYSTEM.INI");
-  return strcasecmp(szValue, "true") == 0;
+  return lstrcmpi(szValue, "true") == 0;
 }
 
 int InitModem(HWND hDlg, int idPort) {

@@ -105,7 +105,7 @@ static DWORD DrawDialog(HWND hwnd, LPCSTR lpszTemplate, HFONT *phFont) {
 
     HINSTANCE hInstCtl = hInst;
     HGLOBAL hHeap = 0;
-    if (strcasecmp(lpszClass, "bigedit") == 0) {
+    if (lstrcmpi(lpszClass, "bigedit") == 0) {
       lpszClass = "EDIT";
       if ((hHeap = NewBigEditHeap()) != 0) hInstCtl = HINSTANCE(hHeap);
     }
@@ -120,7 +120,7 @@ static DWORD DrawDialog(HWND hwnd, LPCSTR lpszTemplate, HFONT *phFont) {
     }
     if (!hwndCtl) continue;
     SendMessage(hwndCtl, WM_SETFONT, WPARAM(hFont), 0);
-    if (strcasecmp(lpszClass, "BUTTON") == 0 && (dwItemStyle & 0x0F) == BS_DEFPUSHBUTTON)
+    if (lstrcmpi(lpszClass, "BUTTON") == 0 && (dwItemStyle & 0x0F) == BS_DEFPUSHBUTTON)
       SendMessage(hwnd, DM_SETDEFID, id, 0);
   }
   Ctl3dSubclassDlgEx(hwnd, CTL3D_ALL);
@@ -220,7 +220,7 @@ static void DestroyMdiDialog(HWND hwnd) {
     hwndNext = GetWindow(h, GW_HWNDNEXT);
     char sz[8];
     GetClassName(h, sz, sizeof(sz));
-    if (strncasecmp(sz, "edit", 4) != 0 || HINSTANCE(GetWindowWord(h, GWW_HINSTANCE)) == hInst) continue;
+    if (_strnicmp(sz, "edit", 4) != 0 || HINSTANCE(GetWindowWord(h, GWW_HINSTANCE)) == hInst) continue;
     for (size_t i = 0; i < aBigEditHeaps.size(); ++i)
       if (aBigEditHeaps[i].hwndEdit == h && HINSTANCE(aBigEditHeaps[i].hSeg) == HINSTANCE(GetWindowWord(h, GWW_HINSTANCE))) {
         HGLOBAL hSeg = aBigEditHeaps[i].hSeg;
