@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "intl.h"
+#include "msgbase/intl.h"
 #include "lineseams.h"
 
 char szCommPort[COMMPORT_NAME];

@@ -11,7 +11,7 @@
 #include "transfer.h"
 #include "transferhost.h"
 #include "transferstatus.h"
-#include "tvcomm16.h"
+#include "tvcomm16/tvcomm16.h"
 #include "zmodem.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "commsettings.h"
 #include "lineseams.h"
 #include "sessionstate.h"
-#include "texts.h"
+#include "msgbase/texts.h"
 #include "tvcomm16/tvcomm16.h"
 
 /* PumpMessage runs at most once per clock tick while bytes keep arriving, so that

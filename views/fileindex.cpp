@@ -6,13 +6,13 @@
 #include <string>
 #include <strings.h>
 
-#include "alloc.h"
-#include "buffile.h"
-#include "eventlog.h"
+#include "msgbase/alloc.h"
+#include "msgbase/buffile.h"
+#include "msgbase/eventlog.h"
 #include "filelists.h"
-#include "files.h"
-#include "msgbase.h"
-#include "records.h"
+#include "msgbase/files.h"
+#include "msgbase/msgbase.h"
+#include "msgbase/records.h"
 #include "sidefile.h"
 
 LPINDEXCATNODE lpFirstIndexCat, lpLastIndexCat;

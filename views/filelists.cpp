@@ -4,10 +4,10 @@
 #include <cstring>
 #include <strings.h>
 
-#include "alloc.h"
-#include "dates.h"
-#include "files.h"
-#include "msgbase.h"
+#include "msgbase/alloc.h"
+#include "msgbase/dates.h"
+#include "msgbase/files.h"
+#include "msgbase/msgbase.h"
 #include "sidefile.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "alloc.h"
+#include "msgbase/alloc.h"
 #include "sidefile.h"
 
 void ParticipantsFileName(HCONF c, LPSTR out) {

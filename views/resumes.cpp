@@ -5,12 +5,12 @@
 #include <cstring>
 #include <strings.h>
 
-#include "alloc.h"
-#include "dates.h"
-#include "eventlog.h"
-#include "files.h"
+#include "msgbase/alloc.h"
+#include "msgbase/dates.h"
+#include "msgbase/eventlog.h"
+#include "msgbase/files.h"
 #include "filelists.h"
-#include "records.h"
+#include "msgbase/records.h"
 #include "sidefile.h"
 
 LPRESUMENODE lpFirstResume, lpLastResume;

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <strings.h>
 
-#include "alloc.h"
-#include "eventlog.h"
-#include "files.h"
-#include "records.h"
+#include "msgbase/alloc.h"
+#include "msgbase/eventlog.h"
+#include "msgbase/files.h"
+#include "msgbase/records.h"
 #include "sidefile.h"
 
 LPHELPNODE lpFirstHelp, lpLastHelp;

@@ -6,11 +6,11 @@
 #include <string>
 #include <strings.h>
 
-#include "alloc.h"
-#include "buffile.h"
-#include "files.h"
+#include "msgbase/alloc.h"
+#include "msgbase/buffile.h"
+#include "msgbase/files.h"
 #include "sidefile.h"
-#include "texts.h"
+#include "msgbase/texts.h"
 
 // The extraction of an ARC download; the session installs it.
 void(FAR* lpfnUncompressList)(HWND hwndParent, LPCSTR lpszFile);

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "alloc.h"
-#include "files.h"
+#include "msgbase/alloc.h"
+#include "msgbase/files.h"
 
 BOOL IsSafeDosName(LPCSTR name) {
   if (!name || !*name) return FALSE;

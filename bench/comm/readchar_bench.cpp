@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "commsettings.h"
-#include "core/config.h"
-#include "linekit.h"
-#include "sessionstate.h"
+#include "session/commsettings.h"
+#include "platform/core/config.h"
+#include "tests/doubles/linekit.h"
+#include "session/sessionstate.h"
 #include "tvcomm16/tvcomm16.h"
-#include "wait.h"
+#include "session/wait.h"
 
 namespace {
 

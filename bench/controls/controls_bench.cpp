@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "testkit/user_kit.h"
+#include "platform/testkit/user_kit.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <windows.h>
 
-#include "core/config.h"
-#include "core/screen.h"
+#include "platform/core/config.h"
+#include "platform/core/screen.h"
 
 namespace screen = platform::screen;
 

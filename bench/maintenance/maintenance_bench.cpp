@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "core/config.h"
-#include "dos/dos.h"
-#include "dos/faults.h"
-#include "eventlog.h"
-#include "files.h"
-#include "msgbase.h"
-#include "purge.h"
-#include "records.h"
-#include "texts.h"
+#include "msgbase/check.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/faults.h"
+#include "msgbase/eventlog.h"
+#include "msgbase/files.h"
+#include "msgbase/msgbase.h"
+#include "msgbase/purge.h"
+#include "msgbase/records.h"
+#include "msgbase/texts.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
-#include "dos/dos.h"
-#include "dos/faults.h"
-#include "eventlog.h"
-#include "files.h"
-#include "msgbase.h"
-#include "records.h"
-#include "texts.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/faults.h"
+#include "msgbase/eventlog.h"
+#include "msgbase/files.h"
+#include "msgbase/msgbase.h"
+#include "msgbase/records.h"
+#include "msgbase/texts.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/config.h"
-#include "dos/dos.h"
-#include "eventlog.h"
-#include "files.h"
-#include "outbasket.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "msgbase/eventlog.h"
+#include "msgbase/files.h"
+#include "msgbase/outbasket.h"
 
 namespace {
 

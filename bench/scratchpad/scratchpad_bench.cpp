@@ -11,13 +11,13 @@
 #include <random>
 #include <string>
 
-#include "core/config.h"
-#include "dos/dos.h"
-#include "eventlog.h"
-#include "files.h"
-#include "msgbase.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "msgbase/eventlog.h"
+#include "msgbase/files.h"
+#include "msgbase/msgbase.h"
 #include "session/scratchpad.h"
-#include "texts.h"
+#include "msgbase/texts.h"
 #include "views/resumes.h"
 #include "views/servicehelp.h"
 

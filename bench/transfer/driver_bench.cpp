@@ -9,16 +9,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/config.h"
-#include "dos/dos.h"
-#include "linekit.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "tests/doubles/linekit.h"
 #include "lrzsz_pair.h"
-#include "session_zmodem/harness.h"
-#include "standin.h"
-#include "transfer.h"
-#include "transferhost.h"
+#include "tests/session_zmodem/harness.h"
+#include "tests/support/standin.h"
+#include "session/transfer.h"
+#include "session/transferhost.h"
 #include "tvcomm16/tvcomm16.h"
-#include "zmodem.h"
+#include "session/zmodem.h"
 
 namespace {
 

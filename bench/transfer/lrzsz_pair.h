@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "session_zmodem/harness.h"
+#include "tests/session_zmodem/harness.h"
 
 namespace lrzszpair {
 

@@ -5,12 +5,12 @@
 #include <chrono>
 #include <string>
 
-#include "arc.h"
+#include "session/arc.h"
 #include "lrzsz_pair.h"
-#include "session_arc/testfiles.h"
-#include "session_zmodem/harness.h"
-#include "transfer.h"
-#include "zmodem.h"
+#include "tests/session_arc/testfiles.h"
+#include "tests/session_zmodem/harness.h"
+#include "session/transfer.h"
+#include "session/zmodem.h"
 
 namespace {
 

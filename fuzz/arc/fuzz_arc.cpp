@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "arc.h"
-#include "crc.h"
+#include "session/arc.h"
+#include "session/crc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "zmodem.h"
+#include "session/zmodem.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "commsettings.h"
-#include "connectscript.h"
-#include "core/clock.h"
+#include "session/commsettings.h"
+#include "session/connectscript.h"
+#include "platform/core/clock.h"
 #include "msgbase/eventlog.h"
 #include "msgbase/files.h"
 #include "msgbase/msgbase.h"
 #include "msgbase/texts.h"
-#include "script.h"
-#include "script_fixture.h"
-#include "sessionstate.h"
+#include "session/script.h"
+#include "tests/script/script_fixture.h"
+#include "session/sessionstate.h"
 
 using scripttest::g_boxes;
 using scripttest::LineScriptTest;

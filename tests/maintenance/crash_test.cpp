@@ -4,9 +4,9 @@
 // counts equal a recount.
 #include "maint_fixture.h"
 
-#include "crash_points.h"
+#include "tests/support/crash_points.h"
 
-#include "dates.h"
+#include "msgbase/dates.h"
 
 #include <set>
 

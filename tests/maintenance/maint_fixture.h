@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "delete.h"
-#include "../support/msgbase_fixture.h"
-#include "purge.h"
+#include "msgbase/check.h"
+#include "msgbase/delete.h"
+#include "tests/support/msgbase_fixture.h"
+#include "msgbase/purge.h"
 #include "msgbase/upcalls.h"
 
 class MaintTest : public BaseTest {

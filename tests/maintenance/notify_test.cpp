@@ -1,6 +1,6 @@
 // The windows hear of every removal before it happens, and of purges and repairs.
 #include "maint_fixture.h"
-#include "testkit/user_kit.h"
+#include "platform/testkit/user_kit.h"
 
 namespace {
 

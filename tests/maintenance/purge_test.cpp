@@ -1,7 +1,7 @@
 // Purge by count, by age and deleted-only, the backup, and text compaction.
 #include "maint_fixture.h"
 
-#include "dates.h"
+#include "msgbase/dates.h"
 
 namespace {
 

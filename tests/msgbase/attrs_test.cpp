@@ -1,8 +1,8 @@
 // Attribute setters: the node, the counts, and the message's own 270-byte slot.
 #include "base_fixture.h"
 
-#include "core/clock.h"
-#include "records.h"
+#include "platform/core/clock.h"
+#include "msgbase/records.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/msgbase_fixture.h"
+#include "tests/support/msgbase_fixture.h"
 
 #ifdef TIVOR_MSGBASE_FIXTURES
 // Bytes from tests/fixtures/msgbase/<name> (see tivortest::ReadFixtureBytes).

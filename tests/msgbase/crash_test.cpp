@@ -2,7 +2,7 @@
 // SaveDatabase: after each, the base loads with every message stored before the
 // operation present and byte-identical, and with counts equal to a recount.
 #include "base_fixture.h"
-#include "crash_points.h"
+#include "tests/support/crash_points.h"
 
 #include <functional>
 #include <map>

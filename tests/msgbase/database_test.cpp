@@ -1,8 +1,8 @@
 // DATABASE.DAT, the topic files and their conversions, against hand-written fixtures.
 #include "base_fixture.h"
-#include "crash_points.h"
+#include "tests/support/crash_points.h"
 
-#include "records.h"
+#include "msgbase/records.h"
 
 namespace {
 

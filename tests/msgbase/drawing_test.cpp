@@ -1,7 +1,7 @@
 // Transparent bitmaps, checked pixel by pixel in memory bitmaps.
 #include <gtest/gtest.h>
 
-#include "drawing.h"
+#include "msgbase/drawing.h"
 
 namespace {
 

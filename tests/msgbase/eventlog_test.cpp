@@ -1,8 +1,8 @@
 // The event log store: filter, limit, modes, and event.log on disk.
 #include "base_fixture.h"
 
-#include "core/clock.h"
-#include "records.h"
+#include "platform/core/clock.h"
+#include "msgbase/records.h"
 
 namespace {
 

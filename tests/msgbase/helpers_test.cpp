@@ -2,11 +2,11 @@
 // builder, number formatting and the record readers.
 #include "base_fixture.h"
 
-#include "buffile.h"
-#include "dlgfield.h"
-#include "intl.h"
-#include "dates.h"
-#include "records.h"
+#include "msgbase/buffile.h"
+#include "msgbase/dlgfield.h"
+#include "msgbase/intl.h"
+#include "msgbase/dates.h"
+#include "msgbase/records.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Mail numbers, inherited attributes and the counts, checked again after a reload.
 #include "base_fixture.h"
 
-#include "records.h"
+#include "msgbase/records.h"
 
 #include <random>
 

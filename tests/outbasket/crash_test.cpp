@@ -3,7 +3,7 @@
 // text, and no leftover work file.
 #include <functional>
 
-#include "crash_points.h"
+#include "tests/support/crash_points.h"
 #include "ob_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The frame hears of every queuing and removal, and of nothing that failed.
 #include "ob_fixture.h"
-#include "testkit/user_kit.h"
+#include "platform/testkit/user_kit.h"
 
 namespace {
 

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
-#include "core/config.h"
-#include "dos/dos.h"
-#include "dos/faults.h"
-#include "../support/drive_fixture.h"
-#include "eventlog.h"
-#include "files.h"
-#include "intl.h"
-#include "outbasket.h"
-#include "texts.h"
+#include "msgbase/alloc.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/faults.h"
+#include "tests/support/drive_fixture.h"
+#include "msgbase/eventlog.h"
+#include "msgbase/files.h"
+#include "msgbase/intl.h"
+#include "msgbase/outbasket.h"
+#include "msgbase/texts.h"
 
 class OutBasketTest : public tivortest::DriveTest {
  protected:

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "comm/comm_internal.h"
-#include "core/config.h"
-#include "core/loop.h"
-#include "linekit.h"
+#include "platform/comm/comm_internal.h"
+#include "platform/core/config.h"
+#include "platform/core/loop.h"
+#include "tests/doubles/linekit.h"
 #include "win/comm.h"
 #include "win/profile.h"
 #include "win/user.h"
-#include "dos/dos.h"
+#include "platform/dos/dos.h"
 
 using namespace std::string_literals;
 

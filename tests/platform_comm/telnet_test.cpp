@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "comm/telnet.h"
+#include "platform/comm/telnet.h"
 
 using platform::comm::Telnet;
 using namespace std::string_literals;

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "comm/comm_internal.h"
-#include "core/config.h"
-#include "linekit.h"
+#include "platform/comm/comm_internal.h"
+#include "platform/core/config.h"
+#include "tests/doubles/linekit.h"
 #include "win/comm.h"
 
 namespace {

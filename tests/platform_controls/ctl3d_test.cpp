@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "controls_fixture.h"
-#include "core/config.h"
-#include "testkit/screen_kit.h"
+#include "platform/core/config.h"
+#include "platform/testkit/screen_kit.h"
 
 using namespace ctltest;
 

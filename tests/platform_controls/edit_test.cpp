@@ -1,7 +1,7 @@
 // EDIT: the EM_ messages in their Win16 packing, notifications, limits, the
 // private heap, undo, the clipboard, styles and keys.
 #include "controls_fixture.h"
-#include "testkit/screen_kit.h"
+#include "platform/testkit/screen_kit.h"
 
 using namespace ctltest;
 

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "controls_fixture.h"
-#include "core/config.h"
-#include "dos/dos.h"
-#include "testkit/screen_kit.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "platform/testkit/screen_kit.h"
 
 using namespace ctltest;
 

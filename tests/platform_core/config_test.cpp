@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "core/config.h"
+#include "platform/core/config.h"
 
 namespace {
 

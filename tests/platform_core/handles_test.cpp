@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "core/clock.h"
-#include "core/handles.h"
+#include "platform/core/clock.h"
+#include "platform/core/handles.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "core/loop.h"
+#include "platform/core/loop.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "dlg_fixture.h"
-#include "testkit/screen_kit.h"
+#include "platform/testkit/screen_kit.h"
 #include "win/controls.h"
 
 using namespace dlgtest;

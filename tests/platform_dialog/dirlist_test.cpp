@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/config.h"
+#include "platform/core/config.h"
 #include "dlg_fixture.h"
-#include "dos/dos.h"
+#include "platform/dos/dos.h"
 
 using namespace dlgtest;
 

@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/config.h"
-#include "dos/dos.h"
-#include "dos/faults.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/faults.h"
 #include "win/dosfile.h"
 
 class DriveTest : public ::testing::Test {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform_dos/drive_fixture.h"
+#include "tests/platform_dos/drive_fixture.h"
 #include "win/dosfile.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/clock.h"
-#include "platform_dos/drive_fixture.h"
+#include "platform/core/clock.h"
+#include "tests/platform_dos/drive_fixture.h"
 #include "win/dosfile.h"
 
 namespace {

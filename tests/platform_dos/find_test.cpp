@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform_dos/drive_fixture.h"
+#include "tests/platform_dos/drive_fixture.h"
 #include "win/dosfile.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "platform_dos/drive_fixture.h"
+#include "tests/platform_dos/drive_fixture.h"
 #include "win/dosfile.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Pens, brushes, shapes, clipping, regions and mapping modes.
 #include <gtest/gtest.h>
 
-#include "testkit/screen_kit.h"
+#include "platform/testkit/screen_kit.h"
 
 using testkit::Canvas;
 

@@ -1,10 +1,10 @@
 // Icons and cursors.
 #include <gtest/gtest.h>
 
-#include "core/screen.h"
-#include "display/cursor.h"
-#include "gdi/icon.h"
-#include "testkit/screen_kit.h"
+#include "platform/core/screen.h"
+#include "platform/display/cursor.h"
+#include "platform/gdi/icon.h"
+#include "platform/testkit/screen_kit.h"
 
 using testkit::Canvas;
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "testkit/screen_kit.h"
+#include "platform/testkit/screen_kit.h"
 
 using testkit::Canvas;
 

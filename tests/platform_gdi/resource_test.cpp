@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "testkit/screen_kit.h"
+#include "platform/testkit/screen_kit.h"
 
 using testkit::Canvas;
 

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "core/config.h"
-#include "core/screen.h"
-#include "testkit/screen_kit.h"
+#include "platform/core/config.h"
+#include "platform/core/screen.h"
+#include "platform/testkit/screen_kit.h"
 
 namespace screen = platform::screen;
 

@@ -9,9 +9,9 @@
 
 #include <windows.h>
 
-#include "core/config.h"
-#include "core/screen.h"
-#include "display/cursor.h"
+#include "platform/core/config.h"
+#include "platform/core/screen.h"
+#include "platform/display/cursor.h"
 
 namespace screen = platform::screen;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testkit/screen_kit.h"
+#include "platform/testkit/screen_kit.h"
 
 using testkit::Canvas;
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dos/dos.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
-#include "core/loop.h"
+#include "platform/core/clock.h"
+#include "platform/core/loop.h"
 
 namespace {
 

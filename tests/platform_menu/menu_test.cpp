@@ -3,7 +3,7 @@
 #include <string>
 
 #include "menu_fixture.h"
-#include "testkit/screen_kit.h"
+#include "platform/testkit/screen_kit.h"
 
 using namespace menutest;
 

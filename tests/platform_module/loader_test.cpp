@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform_module/program.h"
+#include "tests/platform_module/program.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "module/module_internal.h"
-#include "platform_module/resource_ids.h"
+#include "platform/module/module_internal.h"
+#include "tests/platform_module/resource_ids.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Mouse and keyboard: routing, activation by click, double clicks, capture,
 // ClipCursor, key messages and their bits, characters, and the move loop.
-#include "core/clock.h"
+#include "platform/core/clock.h"
 #include "user_fixture.h"
 
 using testkit::Expect;

@@ -3,8 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "core/clock.h"
-#include "core/loop.h"
+#include "platform/core/clock.h"
+#include "platform/core/loop.h"
 #include "user_fixture.h"
 
 using testkit::Expect;

@@ -1,6 +1,6 @@
 // Painting: update regions, WM_PAINT and WM_ERASEBKGND, clipping between
 // windows, scrolling, and the non-client look, checked on the framebuffer.
-#include "testkit/screen_kit.h"
+#include "platform/testkit/screen_kit.h"
 #include "user_fixture.h"
 
 using testkit::MessageSpy;

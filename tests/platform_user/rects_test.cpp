@@ -1,5 +1,5 @@
 // Rectangle lists behind visible and update regions, and the CBT hook's vetoes.
-#include "user/rects.h"
+#include "platform/user/rects.h"
 #include "user_fixture.h"
 
 using namespace platform::user;

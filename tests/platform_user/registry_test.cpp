@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "user/window.h"
+#include "platform/user/window.h"
 #include "user_fixture.h"
 
 extern char** environ;

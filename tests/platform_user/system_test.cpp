@@ -3,8 +3,8 @@
 // switches, system timers, messages to the task).
 #include <cstring>
 
-#include "core/screen.h"
-#include "testkit/screen_kit.h"
+#include "platform/core/screen.h"
+#include "platform/testkit/screen_kit.h"
 #include "user_fixture.h"
 
 using testkit::MessageSpy;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "testkit/user_kit.h"
+#include "platform/testkit/user_kit.h"
 
 namespace usertest {
 

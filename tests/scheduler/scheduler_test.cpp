@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "msgbase/intl.h"
-#include "scheduler.h"
-#include "script_fixture.h"
+#include "session/scheduler.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "delete.h"
+#include "msgbase/delete.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // a scratchpad and look at what it stored.
 #pragma once
 
-#include "msgbase/base_fixture.h"
+#include "tests/msgbase/base_fixture.h"
 #include "session/scratchpad.h"
-#include "dates.h"
+#include "msgbase/dates.h"
 #include "views/resumes.h"
 #include "views/servicehelp.h"
 

@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "commsettings.h"
+#include "session/commsettings.h"
 #include "msgbase/intl.h"
 #include "msgbase/texts.h"
-#include "commsettings.h"
-#include "script.h"
+#include "session/commsettings.h"
+#include "session/script.h"
 #include "script_fixture.h"
-#include "sessionstate.h"
+#include "session/sessionstate.h"
 
 using scripttest::g_boxes;
 using scripttest::ScriptTest;

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "commsettings.h"
-#include "script.h"
+#include "session/commsettings.h"
+#include "session/script.h"
 #include "script_fixture.h"
-#include "sessionstate.h"
+#include "session/sessionstate.h"
 
 using scripttest::g_boxes;
 using scripttest::LineScriptTest;
@@ -136,8 +136,8 @@ TEST_F(ScriptLine, UploadRefusedByTheServiceFails) {
 #include <fstream>
 #include <sstream>
 
-#include "transferhost.h"
-#include "zmodem.h"
+#include "session/transferhost.h"
+#include "session/zmodem.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "commsettings.h"
-#include "core/config.h"
-#include "dos/dos.h"
-#include "dos/faults.h"
+#include "session/commsettings.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/faults.h"
 #include "msgbase/intl.h"
 #include "msgbase/msgbase.h"
 #include "msgbase/outbasket.h"
 #include "msgbase/texts.h"
-#include "script.h"
-#include "sessionstate.h"
-#include "standin.h"
+#include "session/script.h"
+#include "session/sessionstate.h"
+#include "tests/support/standin.h"
 #include "tvcomm16/tvcomm16.h"
 #include "win/host.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "linekit.h"
+#include "tests/doubles/linekit.h"
 
 namespace scripttest {
 

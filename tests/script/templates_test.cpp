@@ -10,7 +10,7 @@
 #include "msgbase/outbasket.h"
 #include "msgbase/texts.h"
 #include "script_fixture.h"
-#include "templates.h"
+#include "session/templates.h"
 
 using scripttest::g_boxes;
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "msgbase/texts.h"
-#include "commsettings.h"
-#include "script.h"
+#include "session/commsettings.h"
+#include "session/script.h"
 #include "script_fixture.h"
-#include "sessionstate.h"
+#include "session/sessionstate.h"
 
 using scripttest::g_boxes;
 using scripttest::ScriptTest;

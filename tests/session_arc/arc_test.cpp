@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "arc.h"
-#include "crc.h"
-#include "session_arc/arcencode.h"
-#include "session_arc/testfiles.h"
+#include "session/arc.h"
+#include "session/crc.h"
+#include "tests/session_arc/arcencode.h"
+#include "tests/session_arc/testfiles.h"
 
 namespace {
 

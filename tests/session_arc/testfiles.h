@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "transfer.h"
+#include "session/transfer.h"
 
 namespace testfiles {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "linekit.h"
+#include "tests/doubles/linekit.h"
 
 namespace {
 

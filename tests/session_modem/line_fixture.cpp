@@ -4,13 +4,13 @@
 #include <cstring>
 #include <fstream>
 
-#include "comm/comm_internal.h"
-#include "core/clock.h"
-#include "core/config.h"
-#include "standin.h"
-#include "texts.h"
+#include "platform/comm/comm_internal.h"
+#include "platform/core/clock.h"
+#include "platform/core/config.h"
+#include "tests/support/standin.h"
+#include "msgbase/texts.h"
 #include "tvcomm16/tvcomm16.h"
-#include "wait.h"
+#include "session/wait.h"
 #include "win/host.h"
 
 namespace linetest {

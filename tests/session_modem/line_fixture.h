@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "commsettings.h"
-#include "linekit.h"
-#include "sessionstate.h"
+#include "session/commsettings.h"
+#include "tests/doubles/linekit.h"
+#include "session/sessionstate.h"
 
 namespace linetest {
 

@@ -3,15 +3,15 @@
 
 #include <cstring>
 
-#include "comm/comm_internal.h"
-#include "core/config.h"
-#include "dos/dos.h"
+#include "platform/comm/comm_internal.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
 #include "win/profile.h"
 #include "line_fixture.h"
-#include "modem.h"
-#include "texts.h"
+#include "session/modem.h"
+#include "msgbase/texts.h"
 #include "tvcomm16/tvcomm16.h"
-#include "wait.h"
+#include "session/wait.h"
 
 using linetest::Line;
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "commsettings.h"
-#include "core/config.h"
-#include "dos/dos.h"
-#include "intl.h"
-#include "linekit.h"
-#include "lineseams.h"
+#include "session/commsettings.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "msgbase/intl.h"
+#include "tests/doubles/linekit.h"
+#include "session/lineseams.h"
 #include "win/profile.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <thread>
 
-#include "comm/comm_internal.h"
-#include "core/clock.h"
-#include "core/config.h"
+#include "platform/comm/comm_internal.h"
+#include "platform/core/clock.h"
+#include "platform/core/config.h"
 #include "line_fixture.h"
 #include "tvcomm16/tvcomm16.h"
-#include "wait.h"
+#include "session/wait.h"
 
 using linetest::Line;
 

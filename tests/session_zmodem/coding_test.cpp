@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "crc.h"
-#include "session_arc/testfiles.h"
-#include "session_zmodem/harness.h"
-#include "transfer.h"
-#include "zmodem.h"
+#include "session/crc.h"
+#include "tests/session_arc/testfiles.h"
+#include "tests/session_zmodem/harness.h"
+#include "session/transfer.h"
+#include "session/zmodem.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "transfer.h"
-#include "zmodem.h"
+#include "session/transfer.h"
+#include "session/zmodem.h"
 
 namespace zmtest {
 

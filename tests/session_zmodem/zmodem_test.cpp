@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "session_arc/testfiles.h"
-#include "session_zmodem/harness.h"
-#include "transfer.h"
-#include "zmodem.h"
+#include "tests/session_arc/testfiles.h"
+#include "tests/session_zmodem/harness.h"
+#include "session/transfer.h"
+#include "session/zmodem.h"
 
 namespace {
 

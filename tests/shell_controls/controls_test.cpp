@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "shell/controls.h"
-#include "testkit/screen_kit.h"
-#include "testkit/user_kit.h"
+#include "platform/testkit/screen_kit.h"
+#include "platform/testkit/user_kit.h"
 
 MODULE_PROGRAM("SHELLTEST", MODULE_NO_EXPORTS, MODULE_NO_IMPORTS)
 

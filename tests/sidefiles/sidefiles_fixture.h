@@ -1,8 +1,8 @@
 // A fresh base with its data folders, and the side-file stores emptied.
 #pragma once
 
-#include "msgbase/base_fixture.h"
-#include "dates.h"
+#include "tests/msgbase/base_fixture.h"
+#include "msgbase/dates.h"
 #include "views/filelists.h"
 #include "views/participants.h"
 #include "views/resumes.h"

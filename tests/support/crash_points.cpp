@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "dos/faults.h"
+#include "platform/dos/faults.h"
 
 namespace tivortest {
 

@@ -14,11 +14,11 @@
 #include <sstream>
 #include <string>
 
-#include "alloc.h"
-#include "core/config.h"
-#include "dos/dos.h"
-#include "dos/faults.h"
-#include "files.h"
+#include "msgbase/alloc.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/faults.h"
+#include "msgbase/files.h"
 #include "fixture_bytes.h"
 
 namespace tivortest {

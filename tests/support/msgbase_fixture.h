@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "alloc.h"
-#include "core/config.h"
-#include "dos/dos.h"
-#include "dos/faults.h"
+#include "msgbase/alloc.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/faults.h"
 #include "drive_fixture.h"
-#include "eventlog.h"
-#include "files.h"
-#include "intl.h"
-#include "msgbase.h"
-#include "texts.h"
+#include "msgbase/eventlog.h"
+#include "msgbase/files.h"
+#include "msgbase/intl.h"
+#include "msgbase/msgbase.h"
+#include "msgbase/texts.h"
 
 // A message a test stored, to look for again after a crash.
 struct Stored {

@@ -2,8 +2,8 @@
 
 #include <stdlib.h>
 
-#include "core/config.h"
-#include "linekit.h"
+#include "platform/core/config.h"
+#include "tests/doubles/linekit.h"
 #include "win/host.h"
 
 namespace tivortest {

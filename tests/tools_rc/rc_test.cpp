@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "rc.h"
+#include "tools/rc/rc.h"
 
 namespace {
 

@@ -16,19 +16,19 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "arc.h"
-#include "comm/comm_internal.h"
-#include "core/config.h"
-#include "dos/dos.h"
-#include "linekit.h"
+#include "session/arc.h"
+#include "platform/comm/comm_internal.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "tests/doubles/linekit.h"
 #include "msgbase/eventlog.h"
 #include "program_line.h"
-#include "session_zmodem/harness.h"
-#include "transfer.h"
-#include "transferhost.h"
+#include "tests/session_zmodem/harness.h"
+#include "session/transfer.h"
+#include "session/transferhost.h"
 #include "tvcomm16/tvcomm16.h"
 #include "win/host.h"
-#include "zmodem.h"
+#include "session/zmodem.h"
 #include <functional>
 
 namespace hosttest {

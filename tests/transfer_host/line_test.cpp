@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "host_fixture.h"
-#include "testkit/user_kit.h"
+#include "platform/testkit/user_kit.h"
 #include "win/user.h"
 
 namespace hosttest {

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <string>
 
-#include "session_zmodem/harness.h"
+#include "tests/session_zmodem/harness.h"
 #include "tvcomm16/tvcomm16.h"
-#include "zmodem.h"
+#include "session/zmodem.h"
 
 namespace hosttest {
 

@@ -14,20 +14,20 @@
 #include <sstream>
 #include <string>
 
-#include "core/config.h"
-#include "dos/dos.h"
-#include "linekit.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
+#include "tests/doubles/linekit.h"
 #include "msgbase/intl.h"
 #include "msgbase/texts.h"
 #include "res/resource.h"
-#include "scratchpad.h"
-#include "sessionstate.h"
+#include "session/scratchpad.h"
+#include "session/sessionstate.h"
 #include "shell/controls.h"
-#include "testkit/screen_kit.h"
-#include "testkit/user_kit.h"
-#include "transfer.h"
-#include "transferhost.h"
-#include "transferstatus.h"
+#include "platform/testkit/screen_kit.h"
+#include "platform/testkit/user_kit.h"
+#include "session/transfer.h"
+#include "session/transferhost.h"
+#include "session/transferstatus.h"
 
 namespace tstest {
 

@@ -9,13 +9,13 @@
 #include <chrono>
 #include <functional>
 
-#include "core/clock.h"
+#include "platform/core/clock.h"
 #include "fixture.h"
-#include "session_zmodem/harness.h"
-#include "transfer_host/program_line.h"
+#include "tests/session_zmodem/harness.h"
+#include "tests/transfer_host/program_line.h"
 #include "tvcomm16/tvcomm16.h"
 #include "win/host.h"
-#include "zmodem.h"
+#include "session/zmodem.h"
 
 namespace {
 

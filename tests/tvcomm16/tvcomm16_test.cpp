@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "comm/comm_internal.h"
-#include "core/config.h"
-#include "linekit.h"
-#include "standin.h"
-#include "tvcomm16.h"
+#include "platform/comm/comm_internal.h"
+#include "platform/core/config.h"
+#include "tests/doubles/linekit.h"
+#include "tests/support/standin.h"
+#include "tvcomm16/tvcomm16.h"
 #include "win/host.h"
 #include "win/user.h"
 

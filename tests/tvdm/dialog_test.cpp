@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/config.h"
+#include "platform/core/config.h"
 #include "fixture.h"
 
 namespace tvdmtest {

@@ -12,7 +12,7 @@
 #include <tvdm.h>
 
 #include "ids.h"
-#include "testkit/user_kit.h"
+#include "platform/testkit/user_kit.h"
 
 namespace tvdmtest {
 

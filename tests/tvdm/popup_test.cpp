@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/clock.h"
+#include "platform/core/clock.h"
 #include "fixture.h"
 
 extern "C" HBRUSH WINAPI TvdmShadowBrush(void);
