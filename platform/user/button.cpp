@@ -4,30 +4,10 @@
 #include "user/dialog_internal.h"
 #include "user/window.h"
 
-#if __has_include("win/controls.h")
 #include "win/controls.h"
-#endif
 
 namespace platform::user::dlg {
 namespace {
-
-#ifndef ODT_BUTTON
-// The owner-draw record, when the list controls' header is not there yet.
-struct DRAWITEMSTRUCT {
-  UINT CtlType;
-  UINT CtlID;
-  UINT itemID;
-  UINT itemAction;
-  UINT itemState;
-  HWND hwndItem;
-  HDC hDC;
-  RECT rcItem;
-  DWORD itemData;
-};
-constexpr UINT ODT_BUTTON = 4;
-constexpr UINT ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4;
-constexpr UINT ODS_SELECTED = 1, ODS_GRAYED = 2, ODS_DISABLED = 4, ODS_CHECKED = 8, ODS_FOCUS = 0x10;
-#endif
 
 // Window words: the state and the font.
 constexpr int kState = 0, kFont = 2, kExtra = 4;

@@ -8,42 +8,7 @@
 #include "user/dialog_internal.h"
 #include "user/window.h"
 
-#if __has_include("win/controls.h")
 #include "win/controls.h"
-#endif
-#ifndef LB_RESETCONTENT
-#define LB_RESETCONTENT (WM_USER + 5)
-#endif
-#ifndef LB_GETCURSEL
-#define LB_GETCURSEL (WM_USER + 9)
-#endif
-#ifndef LB_GETTEXT
-#define LB_GETTEXT (WM_USER + 10)
-#endif
-#ifndef LB_GETTEXTLEN
-#define LB_GETTEXTLEN (WM_USER + 11)
-#endif
-#ifndef LB_DIR
-#define LB_DIR (WM_USER + 14)
-#endif
-#ifndef CB_DIR
-#define CB_DIR (WM_USER + 5)
-#endif
-#ifndef CB_GETCURSEL
-#define CB_GETCURSEL (WM_USER + 7)
-#endif
-#ifndef CB_GETLBTEXT
-#define CB_GETLBTEXT (WM_USER + 8)
-#endif
-#ifndef CB_GETLBTEXTLEN
-#define CB_GETLBTEXTLEN (WM_USER + 9)
-#endif
-#ifndef CB_RESETCONTENT
-#define CB_RESETCONTENT (WM_USER + 11)
-#endif
-#ifndef LB_ERR
-#define LB_ERR (-1)
-#endif
 
 namespace platform::user::dlg {
 namespace {
