@@ -1,0 +1,27 @@
+/* Ids of the settings dialogs: fonts and display. */
+#ifndef TIVOR_RES_SETTINGS_H
+#define TIVOR_RES_SETTINGS_H
+
+/* Font Settings. */
+#define IDD_FONTSETTINGS 6211
+#define IDC_FS_APPLYTO 6142
+#define IDC_FS_FACE 1136
+#define IDC_FS_STYLE 1137
+#define IDC_FS_SIZE 1138
+#define IDC_FS_APPLY 1026
+#define IDC_FS_SAMPLE 1092
+#define IDC_HELPBUTTON 6002
+
+/* Display Settings. */
+#define IDD_DISPLAYSETTINGS 6206
+#define IDC_DS_SMALL 6092
+#define IDC_DS_STANDARD 6093
+#define IDC_DS_WRAP 6031
+#define IDC_DS_BEEP 6144
+#define IDC_DS_NEWKEYS 6145
+#define IDC_DS_AUTOINDENT 6146
+
+/* The font names of the Font Settings list, in its order. */
+#define IDS_FONTNAME_FIRST 9600
+
+#endif
