@@ -21,6 +21,12 @@
 #define IDC_DS_NEWKEYS 6145
 #define IDC_DS_AUTOINDENT 6146
 
+/* Colour Settings. */
+#define IDD_COLOURSETTINGS 6207
+#define IDC_CS_ITEM 6018
+#define IDC_CS_APPLY 6091
+#define IDC_CS_DEFAULTS 6339
+
 /* The font names of the Font Settings list, in its order. */
 #define IDS_FONTNAME_FIRST 9600
 

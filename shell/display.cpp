@@ -9,6 +9,7 @@
 #include "shell/display.h"
 #include "shell/dlgform.h"
 #include "shell/fonts.h"
+#include "shell/tvdmbind.h"
 
 int nWordWrap = 74;
 BOOL fAutoIndent = TRUE;
@@ -20,13 +21,8 @@ namespace {
 constexpr UINT kHelpContext = 211;
 BOOL fInDefDisplaySettings;
 
-// TVDM is bound by ordinal, as the program binds it.
 void SetDialogMode(BOOL fMode) {
-  HMODULE hTvdm = GetModuleHandle("TVDM");
-  using SETMODE = BOOL(WINAPI*)(BOOL);
-  auto lpfn = hTvdm ? reinterpret_cast<SETMODE>(reinterpret_cast<void (*)()>(GetProcAddress(hTvdm, MAKEINTRESOURCE(21))))
-                    : nullptr;
-  if (lpfn) lpfn(fMode);
+  if (auto lpfn = TvdmEntry<BOOL(WINAPI*)(BOOL)>(21)) lpfn(fMode);
 }
 
 BOOL WideScreen() { return GetSystemMetrics(SM_CXSCREEN) > 640; }

@@ -16,6 +16,7 @@
 #include "platform/testkit/user_kit.h"
 #include "res/settings.h"
 #include "session/sessionstate.h"
+#include "shell/colours.h"
 #include "shell/display.h"
 #include "shell/fonts.h"
 #include "tests/support/drive_fixture.h"
@@ -95,6 +96,13 @@ class SettingsDialogs : public tivortest::DriveTest {
     heard.clear();
     LoadFonts();
     LoadDisplaySettings();
+    LoadColours();
+  }
+
+  std::string Ini(const char* section, const char* key) {
+    char sz[64] = {};
+    GetPrivateProfileString(section, key, "(none)", sz, sizeof sz, szIniFile);
+    return sz;
   }
 
   void ResetArea() override {
@@ -334,6 +342,98 @@ void ExpectGolden(HWND h, const std::string& name) {
   EXPECT_EQ(d.count, 0) << name << ": first difference at " << d.first.x << "," << d.first.y << "; see " << built;
 }
 
+TEST(ColourValues, ParseAndFormat) {
+  struct Case {
+    const char* text;
+    BOOL ok;
+    COLORREF cr;
+  } cases[] = {
+      {"0 128 255", TRUE, RGB(0, 128, 255)}, {"  1   2 3", TRUE, RGB(1, 2, 3)},
+      {"300 -1 5", TRUE, RGB(44, 255, 5)},    {"1 2", FALSE, 0},
+      {"", FALSE, 0},                         {"red green blue", FALSE, 0},
+  };
+  for (const Case& c : cases) {
+    COLORREF cr = 0x12345678;
+    EXPECT_EQ(ParseColour(c.text, &cr), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(cr, c.cr) << c.text;
+    }
+  }
+  char sz[20];
+  FormatColour(RGB(0, 128, 255), sz, sizeof sz);
+  EXPECT_STREQ(sz, "0 128 255");
+  EXPECT_EQ(PaletteColour(8), RGB(255, 0, 0));
+  EXPECT_EQ(PaletteColour(48), COLORREF(0));
+  EXPECT_EQ(PalettePosition(RGB(0xC0, 0xDC, 0xC0)), 11);
+  EXPECT_EQ(PalettePosition(RGB(1, 2, 3)), -1);
+}
+
+TEST_F(SettingsDialogs, ColoursLoadFromTheIniOrTheirDefaults) {
+  WritePrivateProfileString("Colours", "message", "0 128 255", szIniFile);
+  WritePrivateProfileString("Colours", "edit", "not a colour", szIniFile);
+  WritePrivateProfileString("Colours", "status", "", szIniFile);
+  LoadColours();
+  EXPECT_EQ(aColours[CI_MESSAGE], RGB(0, 128, 255));
+  EXPECT_EQ(aColours[CI_EDIT], GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(aColours[CI_STATUS], GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(aColours[CI_MARKED], RGB(0, 0, 255));
+  EXPECT_EQ(aColours[CI_TERMINALBACKGND], GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(aColours[CI_RESIGNEDTOPIC], GetSysColor(COLOR_BTNSHADOW));
+}
+
+TEST_F(SettingsDialogs, ColourSettingsChangesOnlyWhatTheUserPicked) {
+  WritePrivateProfileString("Colours", "message", "1 2 3", szIniFile);  // outside the palette
+  LoadColours();
+  HWND child = NewChild("Messages");
+  heard.clear();
+  HWND hDlg = Open(IDD_COLOURSETTINGS, ColoursDlgProc);
+  ASSERT_NE(hDlg, 0);
+  EXPECT_EQ(SendDlgItemMessage(hDlg, IDC_CS_ITEM, LB_GETCOUNT, 0, 0), CI_COUNT);
+  // The buttons past the palette are inert.
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hDlg, 6298)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(hDlg, 6297)));
+  Command(hDlg, 6300);
+  Command(hDlg, IDOK);  // nothing picked: nothing changes, nothing is written
+  EXPECT_EQ(aColours[CI_MESSAGE], RGB(1, 2, 3));
+  EXPECT_EQ(Ini("Colours", "message"), "1 2 3");
+  EXPECT_EQ(Ini("Colours", "edit"), "(none)");
+  if (IsWindow(hDlg)) DestroyWindow(hDlg);
+
+  hDlg = Open(IDD_COLOURSETTINGS, ColoursDlgProc);
+  SendDlgItemMessage(hDlg, IDC_CS_ITEM, LB_SETCURSEL, CI_MARKED, 0);
+  Command(hDlg, IDC_CS_ITEM, LBN_SELCHANGE);
+  Command(hDlg, 6258);  // red
+  heard.clear();
+  Command(hDlg, IDC_CS_APPLY);
+  EXPECT_EQ(aColours[CI_MARKED], RGB(255, 0, 0));
+  EXPECT_EQ(Ini("Colours", "marked"), "(none)");  // Apply writes nothing
+  EXPECT_EQ(Text(GetDlgItem(hDlg, IDCANCEL)), "&Close");
+  (void)child;
+  Command(hDlg, IDOK);
+  EXPECT_EQ(Ini("Colours", "marked"), "255 0 0");
+  EXPECT_EQ(Ini("Colours", "message"), "1 2 3");
+  EXPECT_EQ(aColours[CI_MESSAGE], RGB(1, 2, 3));
+  if (IsWindow(hDlg)) DestroyWindow(hDlg);
+}
+
+TEST_F(SettingsDialogs, ColourDefaultsThenCancelKeepTheIni) {
+  WritePrivateProfileString("Colours", "marked", "0 255 0", szIniFile);
+  LoadColours();
+  HWND hDlg = Open(IDD_COLOURSETTINGS, ColoursDlgProc);
+  Command(hDlg, IDC_CS_DEFAULTS);
+  EXPECT_EQ(aColours[CI_MARKED], RGB(0, 0, 255));  // set at once
+  Command(hDlg, IDCANCEL);
+  EXPECT_EQ(aColours[CI_MARKED], RGB(0, 0, 255));
+  EXPECT_EQ(Ini("Colours", "marked"), "0 255 0");
+  if (IsWindow(hDlg)) DestroyWindow(hDlg);
+  // Defaults then OK: the keys go, so that system colours follow the system.
+  hDlg = Open(IDD_COLOURSETTINGS, ColoursDlgProc);
+  Command(hDlg, IDC_CS_DEFAULTS);
+  Command(hDlg, IDOK);
+  EXPECT_EQ(Ini("Colours", "marked"), "(none)");
+  if (IsWindow(hDlg)) DestroyWindow(hDlg);
+}
+
 TEST_F(SettingsDialogs, PicturesOfTheDialogs) {
   HWND hDlg = Open(IDD_FONTSETTINGS, FontSettingsDlgProc);
   UpdateWindow(hDlg);
@@ -344,6 +444,11 @@ TEST_F(SettingsDialogs, PicturesOfTheDialogs) {
   UpdateWindow(hDlg);
   testkit::Pump();
   ExpectGolden(hDlg, "displaysettings");
+  DestroyWindow(hDlg);
+  hDlg = Open(IDD_COLOURSETTINGS, ColoursDlgProc);
+  UpdateWindow(hDlg);
+  testkit::Pump();
+  ExpectGolden(hDlg, "coloursettings");
   DestroyWindow(hDlg);
 }
 
