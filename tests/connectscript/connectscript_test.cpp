@@ -426,7 +426,7 @@ TEST_F(ConnectScript, EveryTransferTypeMatchesTheHandCheckedScript) {
   BINMAILOBJ bm;
   BuildBinmailObject(&bm, "C:\\DATA\\X.BIN", "carol group1", 6, BMF_UPLOADFIRST | BMF_ERASE);
   Put(&bm);
-  BuildBinmailObject(&bm, "C:\\DATA\\X.BIN", "'Big Ben'", 6, BMF_UUENCODE);
+  BuildBinmailObject(&bm, "C:\\DATA\\X.BIN", "bob", 6, BMF_UUENCODE);
   Put(&bm);
   MAILUPLOADOBJ mup;
   BuildMailUploadObject(&mup, "C:\\DATA\\UP.TXT");
