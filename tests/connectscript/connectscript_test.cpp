@@ -405,4 +405,51 @@ TEST_F(ConnectScript, AFailedBatchUploadKeepsEveryMessageQueued) {
   EXPECT_EQ(GETOBJECTCOUNT(), 0);
 }
 
+// Each transfer type's statements and success line, in queue order, in the frame of a
+// run without new messages.
+TEST_F(ConnectScript, EveryTransferTypeMatchesTheHandCheckedScript) {
+  csConnect.fArcScratch = TRUE;
+  std::ofstream(base_ + "/c/DATA/X.BIN", std::ios::binary) << "binary";
+  std::ofstream(base_ + "/c/DATA/UP.TXT", std::ios::binary) << "upload";
+  OBJHEADER plain;
+  BuildPlainObject(&plain, OBJ_GETCONFLIST);
+  Put(&plain);
+  BuildPlainObject(&plain, OBJ_GETUSERLIST);
+  Put(&plain);
+  DOWNLOADOBJ dl;
+  BuildDownloadObject(&dl, "vab", "files", "a.zip", "A.ZIP", "C:\\DL", 0);
+  Put(&dl);
+  RESUMEOBJ res;
+  BuildResumeObject(&res, OBJ_PUTRESUME, "", "ALICE.RES");
+  Put(&res);
+  // Uploaded first, to a name and a group; and one with the mail domain after the name.
+  BINMAILOBJ bm;
+  BuildBinmailObject(&bm, "C:\\DATA\\X.BIN", "carol group1", 6, BMF_UPLOADFIRST | BMF_ERASE);
+  Put(&bm);
+  BuildBinmailObject(&bm, "C:\\DATA\\X.BIN", "bob", 6, BMF_UUENCODE);
+  Put(&bm);
+  MAILUPLOADOBJ mup;
+  BuildMailUploadObject(&mup, "C:\\DATA\\UP.TXT");
+  Put(&mup);
+  MAILDOWNLOADOBJ mdl;
+  BuildMailDownloadObject(&mdl, "in.txt", "IN.TXT", "C:\\DL");
+  Put(&mdl);
+  BuildPlainObject(&plain, OBJ_MAILDIR);
+  Put(&plain);
+  SCRIPTOBJ scr;
+  BuildScriptObject(&scr, OBJ_SCRIPT, "mine.scr", "Mine");
+  Put(&scr);
+  UPLOADOBJ up;
+  BuildUploadObject(&up, "vab", "files", "C:\\DATA\\UP.TXT");
+  Put(&up, "A \"tool\".\r\n");
+  MAILEXPORTOBJ exp;
+  BuildMailExportObject(&exp, "vab", "chat", "notes.txt", MEF_ERASE);
+  Put(&exp);
+  MAILRENAMEOBJ ren;
+  BuildMailRenameObject(&ren, "old.txt", "new.txt");
+  Put(&ren);
+  ASSERT_TRUE(BuildConnectScript(BCS_NONEWMESSAGES));
+  ExpectSameLines(NewMes(), Golden("TRANSFERS.SCR"));
+}
+
 }  // namespace
