@@ -27,6 +27,17 @@
 #define IDC_CS_APPLY 6091
 #define IDC_CS_DEFAULTS 6339
 
+/* Signature Editor and New Signature. */
+#define IDD_SIGNATURES 6191
+#define IDC_SG_LIST 6018
+#define IDC_SG_EDITOR 6031
+#define IDC_SG_NEW 6249
+#define IDC_SG_DELETE 6026
+#define IDC_SG_NOTE 6400
+#define IDD_NEWSIGNATURE 6326
+#define IDC_NS_NAME 6031
+#define IDS_SAVESIGNATURE 9610
+
 /* The font names of the Font Settings list, in its order. */
 #define IDS_FONTNAME_FIRST 9600
 
