@@ -34,8 +34,7 @@
 #define IDRETRY 4
 #endif
 
-SCRATCHPADSTATE spState = {0, 1, 0, "", "", 0, 0, 0, 0, 0, nullptr, 0, "", "", "", {}, {}, 0, 0, 0, 0, 0, "",
-                           "",  0, 0, 4, 0, 0, nullptr};
+SCRATCHPADSTATE spState = {.wLineState = 0, .wStyle = 1, .wLabelMode = 4};
 HWND hwndStatusDlg;
 
 void(FAR* lpfnScratchpadGauge)(WORD);
@@ -222,6 +221,19 @@ void AppendLine(const char* p, size_t n) {
 
 void ClearCounters() { S.dwLength = S.dwTextLength = S.dwCounted = 0; }
 
+// The flags of a Joining line belong to the joined topic (named alone or as
+// conference/topic): any other item starts without them.
+void KeepJoinedFlags() {
+  char full[sizeof S.szConference + sizeof S.szTopic];
+  snprintf(full, sizeof full, "%s/%s", S.szConference, S.szTopic);
+  if (!S.szJoinedTopic[0] || (lstrcmpi(S.szJoinedTopic, S.szTopic) != 0 && lstrcmpi(S.szJoinedTopic, full) != 0))
+    S.wTopicFlags = 0;
+}
+void DropJoinedFlags() {
+  S.wTopicFlags = 0;
+  S.szJoinedTopic[0] = 0;
+}
+
 // Every item starts from nothing: no title, author, id, date or numbers of the last.
 void ResetItem() {
   S.szTitle[0] = S.szAuthor[0] = S.szMessageId[0] = 0;
@@ -292,6 +304,25 @@ DWORD LookupMessageId(const char* id) {
 
 // ---------------------------------------------------------------- storing
 
+// A message of the topic with this author, date, time and text: an item without a
+// number or Message-Id that an earlier read stored already.
+bool HasSameMessage(HTOPIC t, const char* author, const DATEREC& date, const TIMEREC& time, const char* text,
+                    DWORD length) {
+  if (!LoadTopicMsgs(t, TRUE)) return false;
+  bool dated = HasDate(date);
+  WORD wDate = dated ? PackDate(&date) : 0, wTime = dated ? PackTime(&time) : 0;
+  for (HMSG m = t->lpFirstMsg; m; m = m->lpNextNum) {
+    if (GETMSGTEXTLENGTH(m) != length || strcmp(m->rec.szAuthor, author) != 0) continue;
+    if (dated && (m->rec.wDate != wDate || m->rec.wTime != wTime)) continue;
+    LPSTR stored = GETMSGTEXT(m);
+    if (!stored) continue;
+    bool same = memcmp(stored, text, length) == 0;
+    FREEMSGTEXTBUFFER(stored);
+    if (same) return true;
+  }
+  return false;
+}
+
 // Whether a stored mail names the service's message n as its parent: an In-Reply-To
 // of "memo.n" among its headers or on the first line after them, where the reader
 // took it from. A comment-to alone may be a local number whose message was deleted.
@@ -332,7 +363,8 @@ int StoreMessage(const char* conf, const char* topicName, DWORD number, DWORD co
   if (S.hLastTopic && S.hLastTopic != t) UnloadTopicMsgs(S.hLastTopic);
   S.hLastTopic = t;
   // The same article or mail read again (no number to replace it by) is not stored twice.
-  if (number == NEXT_LOCAL && *id && FindMsgByMessageId(t, id)) return CM_OK;
+  if (number == NEXT_LOCAL && (*id ? FindMsgByMessageId(t, id) != 0 : HasSameMessage(t, author, date, time, text, length)))
+    return CM_OK;
   LOCKTOPIC(t);
   HMSG m = nullptr;
   bool dated = HasDate(date);
@@ -440,49 +472,51 @@ void StoreDeferred() {
 
 // ---------------------------------------------------------------- parsers
 
-// "conference/topic" into the state; p moves past it and the blanks after it.
-void ParseConfTopic(const char*& p) {
+// A thread header line after its ">>>": conference/topic, number, author, then after
+// "(" the length, date and time and a "c" comment-to. Complete when it holds
+// conference/topic, a number, an author and "(": only such a line starts a message.
+struct THREADHEADER {
+  char szConference[15], szTopic[78], szAuthor[100];
+  DWORD dwNumber, dwLength, dwCommentTo;
+  DATEREC date;
+  TIMEREC time;
+  bool fConfTopic, fOpen, fComment;
+};
+bool ParseThreadHeaderFields(const char* p, THREADHEADER* h) {
+  memset(h, 0, sizeof *h);
   const char* slash = nullptr;
   for (const char* q = p; *q && *q != ' '; ++q)
     if (*q == '/') {
       slash = q;
       break;
     }
-  if (!slash) return;
-  CopyN(S.szConference, sizeof S.szConference, p, (size_t)(slash - p));
-  const char* t = slash + 1;
-  const char* e = t;
-  while (*e && *e != ' ' && *e != '\t') ++e;
-  CopyN(S.szTopic, sizeof S.szTopic, t, (size_t)(e - t));
-  p = SkipBlanks(e);
-  ShowConfTopic();
-}
-
-void ParseNumberField(const char*& p) {
+  // A quoted header (">>>>...") names no conference.
+  if (slash && slash > p && *p != '>') {
+    h->fConfTopic = true;
+    CopyN(h->szConference, sizeof h->szConference, p, (size_t)(slash - p));
+    const char* t = slash + 1;
+    const char* e = t;
+    while (*e && *e != ' ' && *e != '\t') ++e;
+    CopyN(h->szTopic, sizeof h->szTopic, t, (size_t)(e - t));
+    if (e == t) h->fConfTopic = false;
+    p = SkipBlanks(e);
+  }
   if (*p == '#') ++p;
-  S.dwNumber = Number(p);
+  bool numbered = false;
+  h->dwNumber = Number(p, &numbered);
   if (*p == ',') ++p;
-  p = SkipBlanks(p);
-}
-
-void ParseThreadHeader(const char* p) {
-  ParseConfTopic(p);
-  ParseNumberField(p);
   p = SkipBlanks(p);
   const char* open = strchr(p, '(');
   // The blank that parts the author from "(" is the header's layout, not the name's:
   // kept, no author would ever be the user's own address.
   size_t len = open ? (size_t)(open - p) : strlen(p);
   while (len && (p[len - 1] == ' ' || p[len - 1] == '\t')) --len;
-  CopyN(S.szAuthor, sizeof S.szAuthor, p, len);
-  if (!open) {
-    S.fTitleFromText = 0;
-    return;
-  }
+  CopyN(h->szAuthor, sizeof h->szAuthor, p, len);
+  bool complete = h->fConfTopic && numbered && len && open;
+  if (!open) return complete;
+  h->fOpen = true;
   p = open + 1;
-  S.dwLength = Number(p);
-  memset(&S.date, 0, sizeof S.date);
-  memset(&S.time, 0, sizeof S.time);
+  h->dwLength = Number(p);
   if (*p) ++p;
   DWORD day = Number(p);
   char mon[4] = {0};
@@ -498,19 +532,22 @@ void ParseThreadHeader(const char* p) {
   if (*p == ':') ++p;
   DWORD minute = Number(p);
   p = SkipBlanks(p);
-  S.date.wDay = Word16(day);
-  S.date.wMonth = (WORD)MonthOf(mon, true);
-  S.date.wYear = digits ? ExpandYear(year) : 0;
-  S.time.wHour = Word16(hour);
-  S.time.wMinute = Word16(minute);
+  h->date.wDay = Word16(day);
+  h->date.wMonth = (WORD)MonthOf(mon, true);
+  h->date.wYear = digits ? ExpandYear(year) : 0;
+  h->time.wHour = Word16(hour);
+  h->time.wMinute = Word16(minute);
   if (*p == 'c') {
     ++p;
     p = SkipBlanks(p);
-    S.dwCommentTo = Number(p);
-    S.fTitleFromText = 0;
-  } else {
-    S.fTitleFromText = 1;
+    h->fComment = true;
+    h->dwCommentTo = Number(p);
   }
+  return complete;
+}
+bool IsThreadHeader(const char* line) {
+  THREADHEADER h;
+  return StartsWith(line, ">>>") && ParseThreadHeaderFields(line + 3, &h);
 }
 
 void ParseMailDateInto(const char* v, DATEREC* d, TIMEREC* t) {
@@ -661,7 +698,9 @@ void ParseReferences(const char* v) {
 void ParseJoining(const char* rest) {
   S.wTopicFlags = 0;
   const char* p = SkipBlanks(rest);
+  const char* word = p;
   while (*p && *p != ' ' && *p != '\t') ++p;
+  CopyN(S.szJoinedTopic, sizeof S.szJoinedTopic, word, (size_t)(p - word));
   p = SkipBlanks(p);
   if (*p == '(') {
     if (p[1] == 'F') S.wTopicFlags |= TF_FILES;
@@ -738,14 +777,7 @@ bool ParseHeaderFields(const char* line, MSGHEADER* h) {
 // A line that can only be the start of a new item: the reader takes it as one even
 // when the item before it declared more text than it had.
 bool IsCompleteItemStart(const char* line, size_t len) {
-  if (StartsWith(line, ">>>")) {
-    const char* p = line + 3;
-    const char* slash = nullptr;
-    for (const char* q = p; *q && *q != ' '; ++q)
-      if (*q == '/') slash = q;
-    const char* open = strchr(p, '(');
-    return slash && slash > p && open && open[1] >= '0' && open[1] <= '9';
-  }
+  if (StartsWith(line, ">>>")) return IsThreadHeader(line);
   if (StartsWith(line, "Memo #")) {
     const char* open = strchr(line, '(');
     return open && open[1] >= '1' && open[1] <= '9';
@@ -784,13 +816,16 @@ void StateHeaderLine(const char* line) {
   if (IsMailName(S.szConference) || strcasecmp(S.szConference, "UseNet") == 0) {
     bool mail = IsMailName(S.szConference);
     S.dwCommentTo = S.dwTextLength = S.dwCounted = 0;
-    S.wTopicFlags = 0;
+    DropJoinedFlags();
     S.dwNumber = NEXT_LOCAL;
     S.szMessageId[0] = 0;
     if (mail) S.fScanInReplyTo = S.fScanBinmail = 1;
+    // The headers give the title, or the no-subject title when they have none.
+    S.fTitleFromText = 1;
     S.wLineState = mail ? 10 : 20;
     return;
   }
+  KeepJoinedFlags();
   ParseServiceDate(h.lpszDate, &S.date, &S.time);
   S.dwTextLength = S.dwCounted = 0;
   S.fTitleFromText = 0;
@@ -818,7 +853,7 @@ void MailItem(const char* line) {
   strcpy(S.szConference, "Mail");
   strcpy(S.szTopic, "messages");
   ShowConfTopic();
-  S.wTopicFlags = 0;
+  DropJoinedFlags();
   S.fScanInReplyTo = S.fScanBinmail = 1;
   S.fTitleFromText = 1;
   S.wLineState = 5;
@@ -827,6 +862,7 @@ void MailItem(const char* line) {
 void BlockStart(const char* rest, WORD state) {
   if (!Flush()) return;
   ClearCounters();
+  DropJoinedFlags();
   rest = SkipBlanks(rest);
   // Trailing blanks are not part of a name.
   size_t n = strlen(rest);
@@ -869,10 +905,12 @@ void StateBetween(const char* line, size_t len) {
     S.fNoTopics = *SkipBlanks(e) == '1';
     S.fTopicListEnded = 0;
     ClearCounters();
+    DropJoinedFlags();
     S.wLineState = 17;
   } else if ((m = Marker(line, len, "!*_HelpListStart_"))) {
     if (!Flush()) return;
     ClearCounters();
+    DropJoinedFlags();
     S.wLineState = 14;
   } else if ((m = Marker(line, len, "!*_FileListStart_"))) {
     BlockStart(m, 16);
@@ -892,6 +930,7 @@ void StateBetween(const char* line, size_t len) {
     S.dwLength = Number(p);
     if (!S.dwLength) return;
     ResetItem();
+    DropJoinedFlags();
     strcpy(S.szConference, "UseNet");
     S.szTopic[0] = 0;
     S.dwNumber = NEXT_LOCAL;
@@ -902,9 +941,25 @@ void StateBetween(const char* line, size_t len) {
     ParseJoining(line + 7);
     S.wLineState = 0;
   } else if (StartsWith(line, ">>>")) {
+    // Only a complete header starts a message; any other ">>>" line is ignored here.
+    THREADHEADER h;
+    if (!ParseThreadHeaderFields(line + 3, &h)) return;
     if (!Flush()) return;
     ResetItem();
-    ParseThreadHeader(line + 3);
+    strcpy(S.szConference, h.szConference);
+    strcpy(S.szTopic, h.szTopic);
+    ShowConfTopic();
+    KeepJoinedFlags();
+    S.dwNumber = h.dwNumber;
+    CopyField(S.szAuthor, sizeof S.szAuthor, h.szAuthor);
+    S.fTitleFromText = 0;
+    if (h.fOpen) {
+      S.dwLength = h.dwLength;
+      S.date = h.date;
+      S.time = h.time;
+      S.dwCommentTo = h.dwCommentTo;
+      S.fTitleFromText = h.fComment ? 0 : 1;
+    }
     S.szTitle[0] = 0;
     S.dwTextLength = S.dwCounted = 0;
     S.wStyle = 1;
@@ -1100,7 +1155,8 @@ void StateConference(const char* line, size_t len) {
         EndBlock();
       } else if (!*line || *line == ' ' || *line == '\t') {
         S.fTopicListEnded = 1;
-      } else if (*line == '-' || S.fTopicListEnded || S.fNoTopics) {
+      } else if (*line == '-' || *line == '=' || S.fTopicListEnded || S.fNoTopics) {
+        // Rules (a separator before the next item among them) are never topics.
       } else {
         const char* e = line;
         while (*e && *e != ' ' && *e != '\t') ++e;
@@ -1164,7 +1220,7 @@ void HandleLine(const char* line, size_t len) {
       StateBetween(line, len);
       break;
     case 4:
-      if (StartsWith(line, ">>>") || S.dwCounted >= S.dwLength)
+      if (S.dwCounted >= S.dwLength)
         StateBetween(line, len);
       else
         StateText(line, len);
@@ -1300,7 +1356,7 @@ BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet) {
   S.fTitleFromText = 0;
   S.wStoreError = 0;
   S.wLabelMode = 4;
-  S.wTopicFlags = 0;
+  DropJoinedFlags();
   ClearCounters();
   ResetItem();
   S.szConference[0] = S.szTopic[0] = 0;

@@ -26,6 +26,7 @@ struct SCRATCHPADSTATE {
   DATEREC date;
   TIMEREC time;
   WORD wTopicFlags;
+  char szJoinedTopic[93];  // the topic of the last Joining line, which wTopicFlags are for
   WORD fScanInReplyTo;
   WORD fScanBinmail;
   WORD fBinmail;

@@ -103,6 +103,42 @@ void ParseLastOn(const char* p, WORD* pwDate, WORD* pwTime) {
   }
 }
 
+// The nickname a resume text starts with (at most 14 characters kept); false when
+// the first line holds nothing after it.
+bool FirstLineNick(const char* line, char* nick, const char** rest) {
+  const char* p = SkipBlanks(line);
+  int n = 0;
+  // A bare LF ends the name as a CR does.
+  while (*p && *p != ' ' && *p != '\r' && *p != '\n' && *p != '\t') {
+    if (n < 14) nick[n++] = *p;
+    ++p;
+  }
+  nick[n] = 0;
+  if (rest) *rest = p;
+  return n && *p && *p != '\r' && *p != '\n';
+}
+
+// The first 79 bytes of a resume file, zero-ended; false when it cannot be read.
+bool ReadFirstLine(LPCSTR file, char* line) {
+  HFILE h = TVOPENFILE(file, FOLDER_RESUME, OF_READ);
+  if (h == HFILE_ERROR) return false;
+  long got = ReadAll(h, line, 79);
+  _lclose(h);
+  if (got < 0) return false;
+  line[got] = 0;
+  return true;
+}
+
+// Whether a file of the folder holds a resume of this user (the index may not know
+// it yet: the program ended before it was saved).
+bool FileIsUsers(LPCSTR file, LPCSTR nick) {
+  char line[80], first[15], want[15];
+  if (!ReadFirstLine(file, line)) return false;
+  FirstLineNick(line, first, nullptr);
+  CopyField(want, sizeof want, nick);
+  return first[0] && lstrcmpi(first, want) == 0;
+}
+
 }  // namespace
 
 void ReadResumeRec(const BYTE* p, RESUMEREC* r) {
@@ -174,23 +210,9 @@ BOOL RebuildResumeIndex() {
 
 LPRESUMENODE IndexResumeFile(LPCSTR file, BOOL fFresh) {
   if (!IsSafeDosName(file)) return nullptr;
-  HFILE h = TVOPENFILE(file, FOLDER_RESUME, OF_READ);
-  if (h == HFILE_ERROR) return nullptr;
-  char line[80];
-  long got = ReadAll(h, line, 79);
-  _lclose(h);
-  if (got < 0) return nullptr;
-  line[got] = 0;
-  const char* p = SkipBlanks(line);
-  char nick[15];
-  int n = 0;
-  // A bare LF ends the name as a CR does.
-  while (*p && *p != ' ' && *p != '\r' && *p != '\n' && *p != '\t') {
-    if (n < 14) nick[n++] = *p;
-    ++p;
-  }
-  nick[n] = 0;
-  if (!n || *p == '\r' || *p == '\n' || !*p) return nullptr;
+  char line[80], nick[15];
+  const char* p;
+  if (!ReadFirstLine(file, line) || !FirstLineNick(line, nick, &p)) return nullptr;
   if (strcasecmp(nick, "No") == 0) {
     TVDELETEFILE(file, FOLDER_RESUME);
     return nullptr;
@@ -267,10 +289,11 @@ BOOL ResumeFileNameFor(LPCSTR nick, LPSTR out) {
   snprintf(name, sizeof name, "%s.RSM", stem);
   // The name of another user's resume (nicknames may share their first eight
   // characters) is never taken over.
+  // A file that no node claims but that holds this user's resume is replaced.
   bool taken = false;
   for (LPRESUMENODE r = lpFirstResume; r; r = r->lpNext)
-    if (strcasecmp(r->rec.szFile, name) == 0) taken = true;
-  if (!taken && TVQUERYFILEEXISTS(name, FOLDER_RESUME)) taken = true;
+    if (lstrcmpi(r->rec.szFile, name) == 0) taken = true;
+  if (!taken && TVQUERYFILEEXISTS(name, FOLDER_RESUME) && !FileIsUsers(name, nick)) taken = true;
   if (!taken) {
     strcpy(out, name);
     return TRUE;
@@ -281,9 +304,10 @@ BOOL ResumeFileNameFor(LPCSTR nick, LPSTR out) {
     int keep = 8 - digits;
     if (keep > n) keep = n;
     snprintf(name, sizeof name, "%.*s%s.RSM", keep, stem, num);
-    bool used = TVQUERYFILEEXISTS(name, FOLDER_RESUME);
+    bool used = false;
     for (LPRESUMENODE r = lpFirstResume; r && !used; r = r->lpNext)
-      if (strcasecmp(r->rec.szFile, name) == 0) used = true;
+      if (lstrcmpi(r->rec.szFile, name) == 0) used = true;
+    if (!used && TVQUERYFILEEXISTS(name, FOLDER_RESUME) && !FileIsUsers(name, nick)) used = true;
     if (!used) {
       strcpy(out, name);
       return TRUE;

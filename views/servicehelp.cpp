@@ -51,6 +51,17 @@ void InsertBefore(LPHELPNODE at, LPHELPNODE n) {
   at->lpPrev = n;
 }
 
+// Into the list before the first topic that sorts at or after it (case-sensitive).
+void InsertSorted(LPHELPNODE n) {
+  if (lpLastHelp && strcmp(lpLastHelp->rec.szTopic, n->rec.szTopic) < 0) {
+    InsertBefore(nullptr, n);
+    return;
+  }
+  LPHELPNODE at = lpFirstHelp;
+  while (at && strcmp(at->rec.szTopic, n->rec.szTopic) < 0) at = at->lpNext;
+  InsertBefore(at, n);
+}
+
 void RememberListTime() {
   HFILE h = TVOPENFILE(kListName, FOLDER_VABHELP, OF_READ);
   if (h == HFILE_ERROR) return;
@@ -132,8 +143,9 @@ BOOL RebuildHelpList() {
   DWORD len = 0;
   LPSTR data = ReadSideFile(kDownloadName, FOLDER_VABHELP, &len);
   if (!data) return FALSE;
-  // The new list in the download's order; topics found by search, so an order
-  // that is not sorted never makes a second node of a topic.
+  // The new list, sorted; topics found by search, so an old list that is not sorted
+  // never makes a second node of a topic.
+  LPHELPNODE oldFirst = lpFirstHelp, oldLast = lpLastHelp;
   LPHELPNODE first = nullptr, last = nullptr;
   const char* p = data;
   const char* end = data + len;
@@ -149,13 +161,18 @@ BOOL RebuildHelpList() {
       size_t n = 0;
       for (const char* q = p; q < stop && *q != ' ' && *q != '\t' && n < 43; ++q) topic[n++] = *q ? *q : ' ';
       topic[n] = 0;
-      bool dup = false;
-      for (LPHELPNODE x = first; x; x = x->lpNext)
-        if (strcmp(x->rec.szTopic, topic) == 0) dup = true;
+      // Searched in the new list, then in the old one.
+      lpFirstHelp = first;
+      lpLastHelp = last;
+      bool dup = FindHelpTopic(topic) != nullptr;
+      lpFirstHelp = oldFirst;
+      lpLastHelp = oldLast;
       if (n && !dup) {
         LPHELPNODE node = FindHelpTopic(topic);
         if (node) {
           Unlink(node);
+          oldFirst = lpFirstHelp;
+          oldLast = lpLastHelp;
         } else {
           node = static_cast<LPHELPNODE>(AllocMem(sizeof(HELPNODE)));
           if (!node) {
@@ -164,33 +181,28 @@ BOOL RebuildHelpList() {
           }
           CopyField(node->rec.szTopic, sizeof node->rec.szTopic, topic);
         }
-        node->lpPrev = last;
-        node->lpNext = nullptr;
-        if (last)
-          last->lpNext = node;
-        else
-          first = node;
-        last = node;
+        lpFirstHelp = first;
+        lpLastHelp = last;
+        InsertSorted(node);
+        first = lpFirstHelp;
+        last = lpLastHelp;
+        lpFirstHelp = oldFirst;
+        lpLastHelp = oldLast;
       }
     }
     p = next;
   }
   FreeGlobalMem(data);
-  // Topics the download no longer lists stay until the end of the program, after
-  // the listed ones, but are not written.
-  LPHELPNODE oldFirst = lpFirstHelp, oldLast = lpLastHelp;
+  // Topics the download no longer lists stay until the end of the program, in
+  // their sorted places, but are not written.
   lpFirstHelp = first;
   lpLastHelp = last;
   BOOL written = ok && SaveHelpList();
-  if (oldFirst) {
-    if (last) {
-      last->lpNext = oldFirst;
-      oldFirst->lpPrev = last;
-      lpLastHelp = oldLast;
-    } else {
-      lpFirstHelp = oldFirst;
-      lpLastHelp = oldLast;
-    }
+  for (LPHELPNODE n = oldFirst; n;) {
+    LPHELPNODE next = n->lpNext;
+    n->lpPrev = n->lpNext = nullptr;
+    InsertSorted(n);
+    n = next;
   }
   if (!written) {
     ADDEVENTLOGITEM(LOG_ERROR | LOG_DISKIO, "helplist.dat cannot be written; vabhelp.dat kept");
