@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files.h"
-#include "msgbase.h"
-#include "records.h"
-#include "texts.h"
+#include "msgbase/files.h"
+#include "msgbase/msgbase.h"
+#include "msgbase/records.h"
+#include "msgbase/texts.h"
 
 constexpr UINT WM_SETVIEWMODE_SP = 1030;
 

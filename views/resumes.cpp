@@ -1,17 +1,15 @@
-#include "resumes.h"
+#include "views/resumes.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
-#include "alloc.h"
-#include "dates.h"
-#include "eventlog.h"
-#include "files.h"
-#include "filelists.h"
-#include "records.h"
-#include "sidefile.h"
+#include "msgbase/alloc.h"
+#include "msgbase/dates.h"
+#include "msgbase/files.h"
+#include "msgbase/records.h"
+#include "views/filelists.h"
+#include "views/sidefile.h"
 
 LPRESUMENODE lpFirstResume, lpLastResume;
 BOOL fResumesLoaded, fResumesChanged;
@@ -45,7 +43,7 @@ void Append(LPRESUMENODE n) {
 
 void InsertSorted(LPRESUMENODE n) {
   LPRESUMENODE at = lpFirstResume;
-  while (at && strcasecmp(at->rec.szUser, n->rec.szUser) <= 0) at = at->lpNext;
+  while (at && lstrcmpi(at->rec.szUser, n->rec.szUser) <= 0) at = at->lpNext;
   if (!at) {
     Append(n);
     return;
@@ -57,6 +55,12 @@ void InsertSorted(LPRESUMENODE n) {
   else
     lpFirstResume = n;
   at->lpPrev = n;
+}
+
+bool StartsWithI(const char* p, const char* text) {
+  for (; *text; ++p, ++text)
+    if (!*p || tolower((unsigned char)*p) != tolower((unsigned char)*text)) return false;
+  return true;
 }
 
 const char* SkipBlanks(const char* p) {
@@ -139,6 +143,21 @@ bool FileIsUsers(LPCSTR file, LPCSTR nick) {
   return first[0] && lstrcmpi(first, want) == 0;
 }
 
+void ReadNode(LPVOID node, const BYTE* rec) { ReadResumeRec(rec, &static_cast<LPRESUMENODE>(node)->rec); }
+void WriteNode(BYTE* rec, LPCVOID node) { WriteResumeRec(rec, &static_cast<const RESUMENODE*>(node)->rec); }
+LPVOID NextNode(LPVOID node) { return node ? static_cast<LPRESUMENODE>(node)->lpNext : lpFirstResume; }
+// In file order; a user indexed while the index was not loaded keeps that newer node.
+BOOL AdoptNode(LPVOID p) {
+  auto* n = static_cast<LPRESUMENODE>(p);
+  if (FindResume(n->rec.szUser)) return FALSE;
+  FillFullName(n);
+  Append(n);
+  return TRUE;
+}
+
+const SIDESTORE kStore = {kIndexName, FOLDER_RESUME, RESUMEREC_SIZE, sizeof(RESUMENODE), ReadNode,
+                          AdoptNode,  WriteNode,     NextNode,       TRUE};
+
 }  // namespace
 
 void ReadResumeRec(const BYTE* p, RESUMEREC* r) {
@@ -172,24 +191,10 @@ void FreeResumeIndex() {
 
 BOOL LoadResumeIndex() {
   if (fResumesLoaded) return TRUE;
-  DWORD len = 0;
-  LPSTR data = ReadSideFile(kIndexName, FOLDER_RESUME, &len);
-  if (!data) return RebuildResumeIndex();
-  if (len % RESUMEREC_SIZE) {
-    char text[80];
-    snprintf(text, sizeof text, "resume.dat damaged (%lu bytes); not read", (unsigned long)len);
-    ADDEVENTLOGITEM(LOG_ERROR | LOG_DISKIO, text);
-    FreeGlobalMem(data);
-    return FALSE;
-  }
-  for (DWORD at = 0; at < len; at += RESUMEREC_SIZE) {
-    auto* n = static_cast<LPRESUMENODE>(AllocMem(sizeof(RESUMENODE)));
-    if (!n) break;
-    ReadResumeRec(reinterpret_cast<const BYTE*>(data) + at, &n->rec);
-    FillFullName(n);
-    Append(n);
-  }
-  FreeGlobalMem(data);
+  int r = LoadSideStore(&kStore, nullptr);
+  if (r == SS_MISSING) return RebuildResumeIndex();
+  // Refused (damaged, no memory, unreadable): not loaded, so nothing is saved over it.
+  if (r != SS_OK) return FALSE;
   fResumesLoaded = TRUE;
   fResumesChanged = FALSE;
   return TRUE;
@@ -213,13 +218,13 @@ LPRESUMENODE IndexResumeFile(LPCSTR file, BOOL fFresh) {
   char line[80], nick[15];
   const char* p;
   if (!ReadFirstLine(file, line) || !FirstLineNick(line, nick, &p)) return nullptr;
-  if (strcasecmp(nick, "No") == 0) {
+  if (lstrcmpi(nick, "No") == 0) {
     TVDELETEFILE(file, FOLDER_RESUME);
     return nullptr;
   }
   WORD wDate = 0, wTime = 0;
   p = SkipBlanks(p);
-  if (strncasecmp(p, "was last on ", 12) == 0) ParseLastOn(p + 12, &wDate, &wTime);
+  if (StartsWithI(p, "was last on ")) ParseLastOn(p + 12, &wDate, &wTime);
   if (!fResumesLoaded && fFresh) LoadResumeIndex();
   LPRESUMENODE node = FindResume(nick);
   if (!node) {
@@ -240,7 +245,7 @@ LPRESUMENODE IndexResumeFile(LPCSTR file, BOOL fFresh) {
 
 LPRESUMENODE FindResume(LPCSTR nick) {
   for (LPRESUMENODE n = lpFirstResume; n; n = n->lpNext)
-    if (strcasecmp(n->rec.szUser, nick) == 0) return n;
+    if (lstrcmpi(n->rec.szUser, nick) == 0) return n;
   return nullptr;
 }
 
@@ -251,21 +256,9 @@ void SetResumeFullName(LPCSTR nick, LPCSTR full) {
 
 BOOL SaveResumeIndex() {
   if (!fResumesLoaded) return TRUE;
-  if (!lpFirstResume) {
-    TVDELETEFILE(kIndexName, FOLDER_RESUME);
-    fResumesChanged = FALSE;
-    return TRUE;
-  }
-  DWORD count = 0;
-  for (LPRESUMENODE n = lpFirstResume; n; n = n->lpNext) ++count;
-  auto* buf = static_cast<BYTE*>(AllocGlobalMem(count * RESUMEREC_SIZE));
-  if (!buf) return FALSE;
-  DWORD at = 0;
-  for (LPRESUMENODE n = lpFirstResume; n; n = n->lpNext, at += RESUMEREC_SIZE) WriteResumeRec(buf + at, &n->rec);
-  BOOL ok = WriteSideFile(kIndexName, FOLDER_RESUME, reinterpret_cast<const char*>(buf), at);
-  FreeGlobalMem(buf);
-  if (ok) fResumesChanged = FALSE;
-  return ok;
+  if (SaveSideStore(&kStore) != SS_OK) return FALSE;
+  fResumesChanged = FALSE;
+  return TRUE;
 }
 
 BOOL ResumeFileNameFor(LPCSTR nick, LPSTR out) {
