@@ -26,6 +26,7 @@ struct SCRATCHPADSTATE {
   DATEREC date;
   TIMEREC time;
   WORD wTopicFlags;
+  char szJoinedTopic[93];  // the topic of the last Joining line, which wTopicFlags are for
   WORD fScanInReplyTo;
   WORD fScanBinmail;
   WORD fBinmail;
@@ -68,7 +69,5 @@ extern void(FAR* lpfnStartSweeper)();
 // extracts the first member in place, keeping the file when that fails).
 extern void(FAR* lpfnUncompressDownload)(HWND hwndParent, LPCSTR lpszFile);
 
-// Parsers, for the reader and its tests.
-// The mail "Date" header: weekday optional, two- or four-digit year, seconds and
-// zone ignored. Fields not given stay 0.
-void ParseMailDate(LPCSTR lpszValue, LPDATEREC lpDate, LPTIMEREC lpTime);
+// The parsers of its lines (ParseMailDate among them).
+#include "session/scratchpad_parse.h"

@@ -1,21 +1,21 @@
-#include "fileindex.h"
+#include "views/fileindex.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "msgbase/alloc.h"
 #include "msgbase/buffile.h"
 #include "msgbase/eventlog.h"
-#include "filelists.h"
 #include "msgbase/files.h"
 #include "msgbase/msgbase.h"
 #include "msgbase/records.h"
-#include "sidefile.h"
+#include "views/filelists.h"
+#include "views/sidefile.h"
 
 LPINDEXCATNODE lpFirstIndexCat, lpLastIndexCat;
+BOOL fIndexCatsLoaded;
 void(FAR* lpfnIndexReportParsed)();
 
 namespace {
@@ -59,6 +59,28 @@ WORD HitsOf(const char* base) {
   DWORD n = size > 0 ? (DWORD)size / INDEXHITREC_SIZE : 0;
   return (WORD)(n > 0xFFFF ? 0xFFFF : n);
 }
+
+void AppendCat(LPINDEXCATNODE n) {
+  n->lpNext = nullptr;
+  if (lpLastIndexCat)
+    lpLastIndexCat->lpNext = n;
+  else
+    lpFirstIndexCat = n;
+  lpLastIndexCat = n;
+}
+
+void ReadNode(LPVOID node, const BYTE* rec) { ReadIndexCatRec(rec, &static_cast<LPINDEXCATNODE>(node)->rec); }
+void WriteNode(BYTE* rec, LPCVOID node) { WriteIndexCatRec(rec, &static_cast<const INDEXCATNODE*>(node)->rec); }
+LPVOID NextNode(LPVOID node) { return node ? static_cast<LPINDEXCATNODE>(node)->lpNext : lpFirstIndexCat; }
+BOOL AdoptNode(LPVOID p) {
+  auto* n = static_cast<LPINDEXCATNODE>(p);
+  n->wHits = IsSafeDosName(n->rec.szHitFile) ? HitsOf(n->rec.szHitFile) : 0;
+  AppendCat(n);
+  return TRUE;
+}
+
+const SIDESTORE kStore = {kCatFile, FOLDER_INDEX, INDEXCATREC_SIZE, sizeof(INDEXCATNODE), ReadNode,
+                          AdoptNode, WriteNode,   NextNode,         FALSE};
 
 }  // namespace
 
@@ -104,57 +126,28 @@ void FreeIndexCategories() {
     n = next;
   }
   lpFirstIndexCat = lpLastIndexCat = nullptr;
-}
-
-static void AppendCat(LPINDEXCATNODE n) {
-  n->lpNext = nullptr;
-  if (lpLastIndexCat)
-    lpLastIndexCat->lpNext = n;
-  else
-    lpFirstIndexCat = n;
-  lpLastIndexCat = n;
+  fIndexCatsLoaded = FALSE;
 }
 
 WORD LoadIndexCategories() {
   FreeIndexCategories();
-  DWORD len = 0;
-  LPSTR data = ReadSideFile(kCatFile, FOLDER_INDEX, &len);
-  if (!data) return 0;
-  if (len % INDEXCATREC_SIZE) {
-    char text[80];
-    snprintf(text, sizeof text, "platform.idx damaged (%lu bytes); not read", (unsigned long)len);
-    ADDEVENTLOGITEM(LOG_ERROR | LOG_DISKIO, text);
-    FreeGlobalMem(data);
-    return 0;
-  }
-  WORD count = 0;
-  for (DWORD at = 0; at < len && count < 0xFFFF; at += INDEXCATREC_SIZE) {
-    auto* n = static_cast<LPINDEXCATNODE>(AllocMem(sizeof(INDEXCATNODE)));
-    if (!n) break;
-    ReadIndexCatRec(reinterpret_cast<const BYTE*>(data) + at, &n->rec);
-    n->wHits = IsSafeDosName(n->rec.szHitFile) ? HitsOf(n->rec.szHitFile) : 0;
-    AppendCat(n);
-    ++count;
-  }
-  FreeGlobalMem(data);
-  return count;
+  DWORD count = 0;
+  int r = LoadSideStore(&kStore, &count);
+  // A missing or damaged list starts empty (a damaged one is logged); no memory or a
+  // failed read refuse, so that no save replaces the list with part of it.
+  if (r == SS_NOMEMORY || r == SS_READ) return 0;
+  fIndexCatsLoaded = TRUE;
+  return r == SS_OK ? (WORD)(count > 0xFFFF ? 0xFFFF : count) : 0;
 }
 
 BOOL SaveIndexCategories() {
-  DWORD count = 0;
-  for (LPINDEXCATNODE n = lpFirstIndexCat; n; n = n->lpNext) ++count;
-  auto* buf = static_cast<BYTE*>(AllocGlobalMem(count * INDEXCATREC_SIZE + 1));
-  if (!buf) return FALSE;
-  DWORD at = 0;
-  for (LPINDEXCATNODE n = lpFirstIndexCat; n; n = n->lpNext, at += INDEXCATREC_SIZE) WriteIndexCatRec(buf + at, &n->rec);
-  BOOL ok = WriteSideFile(kCatFile, FOLDER_INDEX, reinterpret_cast<const char*>(buf), at);
-  FreeGlobalMem(buf);
-  return ok;
+  if (!fIndexCatsLoaded) return FALSE;
+  return SaveSideStore(&kStore) == SS_OK;
 }
 
 LPINDEXCATNODE FindIndexCategory(LPCSTR name) {
   for (LPINDEXCATNODE n = lpFirstIndexCat; n; n = n->lpNext)
-    if (strcasecmp(n->rec.szCategory, name) == 0) return n;
+    if (lstrcmpi(n->rec.szCategory, name) == 0) return n;
   return nullptr;
 }
 
@@ -215,7 +208,12 @@ BOOL ParseIndexReport(LPCSTR dir) {
     _lclose(h);
     return FALSE;
   }
-  if (!lpFirstIndexCat) LoadIndexCategories();
+  if (!fIndexCatsLoaded) LoadIndexCategories();
+  // The categories could not be read: the report waits for the next time.
+  if (!fIndexCatsLoaded) {
+    CloseBufFile(bf);
+    return FALSE;
+  }
   LPINDEXCATNODE current = nullptr;
   std::string hits;
   int categoriesLeft = 0;

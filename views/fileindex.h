@@ -38,9 +38,13 @@ struct INDEXCATNODE {
 typedef INDEXCATNODE FAR* LPINDEXCATNODE;
 
 extern LPINDEXCATNODE lpFirstIndexCat, lpLastIndexCat;
+extern BOOL fIndexCatsLoaded;
 
-// Number of categories read (0 when platform.idx is missing or damaged).
+// Number of categories read (0 when platform.idx is missing or damaged: the list then
+// starts empty). Without memory for the whole list, or when it cannot be read, the
+// list stays empty and not loaded.
 WORD LoadIndexCategories();
+// 0 when the list is not loaded (a save would replace the file with part of it).
 BOOL SaveIndexCategories();
 LPINDEXCATNODE AddIndexCategory(LPCSTR lpszName);
 LPINDEXCATNODE FindIndexCategory(LPCSTR lpszName);

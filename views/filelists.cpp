@@ -1,14 +1,13 @@
-#include "filelists.h"
+#include "views/filelists.h"
 
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "msgbase/alloc.h"
 #include "msgbase/dates.h"
 #include "msgbase/files.h"
 #include "msgbase/msgbase.h"
-#include "sidefile.h"
+#include "views/sidefile.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ int LookupMonth(LPCSTR name, BOOL fAnyCase) {
   static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   for (int i = 0; i < 12; ++i)
-    if ((fAnyCase ? strcasecmp(name, kMonths[i]) : strcmp(name, kMonths[i])) == 0) return i + 1;
+    if ((fAnyCase ? lstrcmpi(name, kMonths[i]) : strcmp(name, kMonths[i])) == 0) return i + 1;
   return 0;
 }
 

@@ -1,10 +1,10 @@
-#include "participants.h"
+#include "views/participants.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "msgbase/alloc.h"
-#include "sidefile.h"
+#include "views/sidefile.h"
 
 void ParticipantsFileName(HCONF c, LPSTR out) {
   CONFINFO ci;

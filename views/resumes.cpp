@@ -1,17 +1,15 @@
-#include "resumes.h"
+#include "views/resumes.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "msgbase/alloc.h"
 #include "msgbase/dates.h"
-#include "msgbase/eventlog.h"
 #include "msgbase/files.h"
-#include "filelists.h"
 #include "msgbase/records.h"
-#include "sidefile.h"
+#include "views/filelists.h"
+#include "views/sidefile.h"
 
 LPRESUMENODE lpFirstResume, lpLastResume;
 BOOL fResumesLoaded, fResumesChanged;
@@ -45,7 +43,7 @@ void Append(LPRESUMENODE n) {
 
 void InsertSorted(LPRESUMENODE n) {
   LPRESUMENODE at = lpFirstResume;
-  while (at && strcasecmp(at->rec.szUser, n->rec.szUser) <= 0) at = at->lpNext;
+  while (at && lstrcmpi(at->rec.szUser, n->rec.szUser) <= 0) at = at->lpNext;
   if (!at) {
     Append(n);
     return;
@@ -57,6 +55,12 @@ void InsertSorted(LPRESUMENODE n) {
   else
     lpFirstResume = n;
   at->lpPrev = n;
+}
+
+bool StartsWithI(const char* p, const char* text) {
+  for (; *text; ++p, ++text)
+    if (!*p || tolower((unsigned char)*p) != tolower((unsigned char)*text)) return false;
+  return true;
 }
 
 const char* SkipBlanks(const char* p) {
@@ -103,6 +107,57 @@ void ParseLastOn(const char* p, WORD* pwDate, WORD* pwTime) {
   }
 }
 
+// The nickname a resume text starts with (at most 14 characters kept); false when
+// the first line holds nothing after it.
+bool FirstLineNick(const char* line, char* nick, const char** rest) {
+  const char* p = SkipBlanks(line);
+  int n = 0;
+  // A bare LF ends the name as a CR does.
+  while (*p && *p != ' ' && *p != '\r' && *p != '\n' && *p != '\t') {
+    if (n < 14) nick[n++] = *p;
+    ++p;
+  }
+  nick[n] = 0;
+  if (rest) *rest = p;
+  return n && *p && *p != '\r' && *p != '\n';
+}
+
+// The first 79 bytes of a resume file, zero-ended; false when it cannot be read.
+bool ReadFirstLine(LPCSTR file, char* line) {
+  HFILE h = TVOPENFILE(file, FOLDER_RESUME, OF_READ);
+  if (h == HFILE_ERROR) return false;
+  long got = ReadAll(h, line, 79);
+  _lclose(h);
+  if (got < 0) return false;
+  line[got] = 0;
+  return true;
+}
+
+// Whether a file of the folder holds a resume of this user (the index may not know
+// it yet: the program ended before it was saved).
+bool FileIsUsers(LPCSTR file, LPCSTR nick) {
+  char line[80], first[15], want[15];
+  if (!ReadFirstLine(file, line)) return false;
+  FirstLineNick(line, first, nullptr);
+  CopyField(want, sizeof want, nick);
+  return first[0] && lstrcmpi(first, want) == 0;
+}
+
+void ReadNode(LPVOID node, const BYTE* rec) { ReadResumeRec(rec, &static_cast<LPRESUMENODE>(node)->rec); }
+void WriteNode(BYTE* rec, LPCVOID node) { WriteResumeRec(rec, &static_cast<const RESUMENODE*>(node)->rec); }
+LPVOID NextNode(LPVOID node) { return node ? static_cast<LPRESUMENODE>(node)->lpNext : lpFirstResume; }
+// In file order; a user indexed while the index was not loaded keeps that newer node.
+BOOL AdoptNode(LPVOID p) {
+  auto* n = static_cast<LPRESUMENODE>(p);
+  if (FindResume(n->rec.szUser)) return FALSE;
+  FillFullName(n);
+  Append(n);
+  return TRUE;
+}
+
+const SIDESTORE kStore = {kIndexName, FOLDER_RESUME, RESUMEREC_SIZE, sizeof(RESUMENODE), ReadNode,
+                          AdoptNode,  WriteNode,     NextNode,       TRUE};
+
 }  // namespace
 
 void ReadResumeRec(const BYTE* p, RESUMEREC* r) {
@@ -136,24 +191,10 @@ void FreeResumeIndex() {
 
 BOOL LoadResumeIndex() {
   if (fResumesLoaded) return TRUE;
-  DWORD len = 0;
-  LPSTR data = ReadSideFile(kIndexName, FOLDER_RESUME, &len);
-  if (!data) return RebuildResumeIndex();
-  if (len % RESUMEREC_SIZE) {
-    char text[80];
-    snprintf(text, sizeof text, "resume.dat damaged (%lu bytes); not read", (unsigned long)len);
-    ADDEVENTLOGITEM(LOG_ERROR | LOG_DISKIO, text);
-    FreeGlobalMem(data);
-    return FALSE;
-  }
-  for (DWORD at = 0; at < len; at += RESUMEREC_SIZE) {
-    auto* n = static_cast<LPRESUMENODE>(AllocMem(sizeof(RESUMENODE)));
-    if (!n) break;
-    ReadResumeRec(reinterpret_cast<const BYTE*>(data) + at, &n->rec);
-    FillFullName(n);
-    Append(n);
-  }
-  FreeGlobalMem(data);
+  int r = LoadSideStore(&kStore, nullptr);
+  if (r == SS_MISSING) return RebuildResumeIndex();
+  // Refused (damaged, no memory, unreadable): not loaded, so nothing is saved over it.
+  if (r != SS_OK) return FALSE;
   fResumesLoaded = TRUE;
   fResumesChanged = FALSE;
   return TRUE;
@@ -174,30 +215,16 @@ BOOL RebuildResumeIndex() {
 
 LPRESUMENODE IndexResumeFile(LPCSTR file, BOOL fFresh) {
   if (!IsSafeDosName(file)) return nullptr;
-  HFILE h = TVOPENFILE(file, FOLDER_RESUME, OF_READ);
-  if (h == HFILE_ERROR) return nullptr;
-  char line[80];
-  long got = ReadAll(h, line, 79);
-  _lclose(h);
-  if (got < 0) return nullptr;
-  line[got] = 0;
-  const char* p = SkipBlanks(line);
-  char nick[15];
-  int n = 0;
-  // A bare LF ends the name as a CR does.
-  while (*p && *p != ' ' && *p != '\r' && *p != '\n' && *p != '\t') {
-    if (n < 14) nick[n++] = *p;
-    ++p;
-  }
-  nick[n] = 0;
-  if (!n || *p == '\r' || *p == '\n' || !*p) return nullptr;
-  if (strcasecmp(nick, "No") == 0) {
+  char line[80], nick[15];
+  const char* p;
+  if (!ReadFirstLine(file, line) || !FirstLineNick(line, nick, &p)) return nullptr;
+  if (lstrcmpi(nick, "No") == 0) {
     TVDELETEFILE(file, FOLDER_RESUME);
     return nullptr;
   }
   WORD wDate = 0, wTime = 0;
   p = SkipBlanks(p);
-  if (strncasecmp(p, "was last on ", 12) == 0) ParseLastOn(p + 12, &wDate, &wTime);
+  if (StartsWithI(p, "was last on ")) ParseLastOn(p + 12, &wDate, &wTime);
   if (!fResumesLoaded && fFresh) LoadResumeIndex();
   LPRESUMENODE node = FindResume(nick);
   if (!node) {
@@ -218,7 +245,7 @@ LPRESUMENODE IndexResumeFile(LPCSTR file, BOOL fFresh) {
 
 LPRESUMENODE FindResume(LPCSTR nick) {
   for (LPRESUMENODE n = lpFirstResume; n; n = n->lpNext)
-    if (strcasecmp(n->rec.szUser, nick) == 0) return n;
+    if (lstrcmpi(n->rec.szUser, nick) == 0) return n;
   return nullptr;
 }
 
@@ -229,21 +256,9 @@ void SetResumeFullName(LPCSTR nick, LPCSTR full) {
 
 BOOL SaveResumeIndex() {
   if (!fResumesLoaded) return TRUE;
-  if (!lpFirstResume) {
-    TVDELETEFILE(kIndexName, FOLDER_RESUME);
-    fResumesChanged = FALSE;
-    return TRUE;
-  }
-  DWORD count = 0;
-  for (LPRESUMENODE n = lpFirstResume; n; n = n->lpNext) ++count;
-  auto* buf = static_cast<BYTE*>(AllocGlobalMem(count * RESUMEREC_SIZE));
-  if (!buf) return FALSE;
-  DWORD at = 0;
-  for (LPRESUMENODE n = lpFirstResume; n; n = n->lpNext, at += RESUMEREC_SIZE) WriteResumeRec(buf + at, &n->rec);
-  BOOL ok = WriteSideFile(kIndexName, FOLDER_RESUME, reinterpret_cast<const char*>(buf), at);
-  FreeGlobalMem(buf);
-  if (ok) fResumesChanged = FALSE;
-  return ok;
+  if (SaveSideStore(&kStore) != SS_OK) return FALSE;
+  fResumesChanged = FALSE;
+  return TRUE;
 }
 
 BOOL ResumeFileNameFor(LPCSTR nick, LPSTR out) {
@@ -267,10 +282,11 @@ BOOL ResumeFileNameFor(LPCSTR nick, LPSTR out) {
   snprintf(name, sizeof name, "%s.RSM", stem);
   // The name of another user's resume (nicknames may share their first eight
   // characters) is never taken over.
+  // A file that no node claims but that holds this user's resume is replaced.
   bool taken = false;
   for (LPRESUMENODE r = lpFirstResume; r; r = r->lpNext)
-    if (strcasecmp(r->rec.szFile, name) == 0) taken = true;
-  if (!taken && TVQUERYFILEEXISTS(name, FOLDER_RESUME)) taken = true;
+    if (lstrcmpi(r->rec.szFile, name) == 0) taken = true;
+  if (!taken && TVQUERYFILEEXISTS(name, FOLDER_RESUME) && !FileIsUsers(name, nick)) taken = true;
   if (!taken) {
     strcpy(out, name);
     return TRUE;
@@ -281,9 +297,10 @@ BOOL ResumeFileNameFor(LPCSTR nick, LPSTR out) {
     int keep = 8 - digits;
     if (keep > n) keep = n;
     snprintf(name, sizeof name, "%.*s%s.RSM", keep, stem, num);
-    bool used = TVQUERYFILEEXISTS(name, FOLDER_RESUME);
+    bool used = false;
     for (LPRESUMENODE r = lpFirstResume; r && !used; r = r->lpNext)
-      if (strcasecmp(r->rec.szFile, name) == 0) used = true;
+      if (lstrcmpi(r->rec.szFile, name) == 0) used = true;
+    if (!used && TVQUERYFILEEXISTS(name, FOLDER_RESUME) && !FileIsUsers(name, nick)) used = true;
     if (!used) {
       strcpy(out, name);
       return TRUE;

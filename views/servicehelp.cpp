@@ -1,14 +1,14 @@
-#include "servicehelp.h"
+#include "views/servicehelp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "msgbase/alloc.h"
 #include "msgbase/eventlog.h"
 #include "msgbase/files.h"
 #include "msgbase/records.h"
-#include "sidefile.h"
+#include "views/sidefile.h"
 
 LPHELPNODE lpFirstHelp, lpLastHelp;
 BOOL fHelpListLoaded;
@@ -18,18 +18,6 @@ namespace {
 
 constexpr const char* kListName = "helplist.dat";
 constexpr const char* kDownloadName = "vabhelp.dat";
-
-void Unlink(LPHELPNODE n) {
-  if (n->lpPrev)
-    n->lpPrev->lpNext = n->lpNext;
-  else
-    lpFirstHelp = n->lpNext;
-  if (n->lpNext)
-    n->lpNext->lpPrev = n->lpPrev;
-  else
-    lpLastHelp = n->lpPrev;
-  n->lpPrev = n->lpNext = nullptr;
-}
 
 void InsertBefore(LPHELPNODE at, LPHELPNODE n) {
   if (!at) {
@@ -51,11 +39,67 @@ void InsertBefore(LPHELPNODE at, LPHELPNODE n) {
   at->lpPrev = n;
 }
 
+// Into the list before the first topic that sorts at or after it (case-sensitive).
+void InsertSorted(LPHELPNODE n) {
+  if (lpLastHelp && strcmp(lpLastHelp->rec.szTopic, n->rec.szTopic) < 0) {
+    InsertBefore(nullptr, n);
+    return;
+  }
+  LPHELPNODE at = lpFirstHelp;
+  while (at && strcmp(at->rec.szTopic, n->rec.szTopic) < 0) at = at->lpNext;
+  InsertBefore(at, n);
+}
+
 void RememberListTime() {
   HFILE h = TVOPENFILE(kListName, FOLDER_VABHELP, OF_READ);
   if (h == HFILE_ERROR) return;
   TV_GETFILETIME(h, &wHelpListDate, &wHelpListTime);
   _lclose(h);
+}
+
+void ReadNode(LPVOID node, const BYTE* rec) { ReadHelpListRec(rec, &static_cast<LPHELPNODE>(node)->rec); }
+void WriteNode(BYTE* rec, LPCVOID node) { WriteHelpListRec(rec, &static_cast<const HELPNODE*>(node)->rec); }
+LPVOID NextNode(LPVOID node) { return node ? static_cast<LPHELPNODE>(node)->lpNext : lpFirstHelp; }
+// A topic listed twice (an older merge) is kept once, with its file name.
+BOOL AdoptNode(LPVOID p) {
+  auto* n = static_cast<LPHELPNODE>(p);
+  LPHELPNODE same = FindHelpTopic(n->rec.szTopic);
+  if (same) {
+    if (!same->rec.szHelpFile[0]) strcpy(same->rec.szHelpFile, n->rec.szHelpFile);
+    return FALSE;
+  }
+  InsertSorted(n);
+  return TRUE;
+}
+
+const SIDESTORE kStore = {kListName, FOLDER_VABHELP, HELPLISTREC_SIZE, sizeof(HELPNODE), ReadNode,
+                          AdoptNode, WriteNode,      NextNode,         FALSE};
+
+// The topics of vabhelp.dat: every line after the three of its header that does not
+// begin with "=", by its first word (at most 43 characters).
+template <typename F>
+void EachDownloadedTopic(const char* data, DWORD len, F each) {
+  const char* p = data;
+  const char* end = data + len;
+  int line = 0;
+  while (p < end) {
+    const char* eol = static_cast<const char*>(memchr(p, '\n', (size_t)(end - p)));
+    const char* next = eol ? eol + 1 : end;
+    const char* stop = eol ? eol : end;
+    if (stop > p && stop[-1] == '\r') --stop;
+    if (++line > 3 && stop > p && *p != '=') {
+      char topic[44];
+      size_t n = 0;
+      for (const char* q = p; q < stop && *q != ' ' && *q != '\t' && n < 43; ++q) topic[n++] = *q ? *q : ' ';
+      topic[n] = 0;
+      if (n && !each(topic)) return;
+    }
+    p = next;
+  }
+}
+
+int CompareNodes(const void* a, const void* b) {
+  return strcmp((*static_cast<const LPHELPNODE*>(a))->rec.szTopic, (*static_cast<const LPHELPNODE*>(b))->rec.szTopic);
 }
 
 }  // namespace
@@ -92,30 +136,10 @@ LPHELPNODE FindHelpTopic(LPCSTR topic) {
 
 BOOL LoadHelpList() {
   if (!fHelpListLoaded) {
-    DWORD len = 0;
-    LPSTR data = ReadSideFile(kListName, FOLDER_VABHELP, &len);
-    if (data) {
-      if (len % HELPLISTREC_SIZE) {
-        char text[80];
-        snprintf(text, sizeof text, "helplist.dat damaged (%lu bytes); not read", (unsigned long)len);
-        ADDEVENTLOGITEM(LOG_ERROR | LOG_DISKIO, text);
-        FreeGlobalMem(data);
-        return FALSE;
-      }
-      for (DWORD at = 0; at < len; at += HELPLISTREC_SIZE) {
-        auto* n = static_cast<LPHELPNODE>(AllocMem(sizeof(HELPNODE)));
-        if (!n) break;
-        ReadHelpListRec(reinterpret_cast<const BYTE*>(data) + at, &n->rec);
-        // A topic listed twice (an older merge) is kept once, with its file name.
-        LPHELPNODE same = FindHelpTopic(n->rec.szTopic);
-        if (same) {
-          if (!same->rec.szHelpFile[0]) strcpy(same->rec.szHelpFile, n->rec.szHelpFile);
-          FreeMem(n);
-          continue;
-        }
-        InsertBefore(nullptr, n);
-      }
-      FreeGlobalMem(data);
+    int r = LoadSideStore(&kStore, nullptr);
+    // Damaged, unreadable or no memory: not loaded, so nothing is saved over it.
+    if (r != SS_OK && r != SS_MISSING) return FALSE;
+    if (r == SS_OK) {
       RememberListTime();
       if (!TVQUERYFILEEXISTS(kDownloadName, FOLDER_VABHELP)) {
         fHelpListLoaded = TRUE;
@@ -132,70 +156,46 @@ BOOL RebuildHelpList() {
   DWORD len = 0;
   LPSTR data = ReadSideFile(kDownloadName, FOLDER_VABHELP, &len);
   if (!data) return FALSE;
-  // The new list in the download's order; topics found by search, so an order
-  // that is not sorted never makes a second node of a topic.
-  LPHELPNODE first = nullptr, last = nullptr;
-  const char* p = data;
-  const char* end = data + len;
-  int line = 0;
-  BOOL ok = TRUE;
-  while (p < end) {
-    const char* eol = static_cast<const char*>(memchr(p, '\n', (size_t)(end - p)));
-    const char* next = eol ? eol + 1 : end;
-    const char* stop = eol ? eol : end;
-    if (stop > p && stop[-1] == '\r') --stop;
-    if (++line > 3 && stop > p && *p != '=') {
-      char topic[44];
-      size_t n = 0;
-      for (const char* q = p; q < stop && *q != ' ' && *q != '\t' && n < 43; ++q) topic[n++] = *q ? *q : ' ';
-      topic[n] = 0;
-      bool dup = false;
-      for (LPHELPNODE x = first; x; x = x->lpNext)
-        if (strcmp(x->rec.szTopic, topic) == 0) dup = true;
-      if (n && !dup) {
-        LPHELPNODE node = FindHelpTopic(topic);
-        if (node) {
-          Unlink(node);
-        } else {
-          node = static_cast<LPHELPNODE>(AllocMem(sizeof(HELPNODE)));
-          if (!node) {
-            ok = FALSE;
-            break;
-          }
-          CopyField(node->rec.szTopic, sizeof node->rec.szTopic, topic);
-        }
-        node->lpPrev = last;
-        node->lpNext = nullptr;
-        if (last)
-          last->lpNext = node;
-        else
-          first = node;
-        last = node;
+  // The listed topics: those the list holds (found by search, so an old list that is
+  // not sorted never makes a second node of a topic) and new nodes for the others.
+  // Nothing changes in the list until helplist.dat is written.
+  DWORD count = 0;
+  EachDownloadedTopic(data, len, [&](const char*) { return ++count, true; });
+  auto* listed = count ? static_cast<LPHELPNODE*>(AllocGlobalMem(count * sizeof(LPHELPNODE))) : nullptr;
+  DWORD n = 0;
+  bool ok = !count || listed;
+  if (ok)
+    EachDownloadedTopic(data, len, [&](const char* topic) {
+      for (DWORD i = 0; i < n; ++i)
+        if (strcmp(listed[i]->rec.szTopic, topic) == 0) return true;
+      LPHELPNODE node = FindHelpTopic(topic);
+      if (!node) {
+        node = static_cast<LPHELPNODE>(AllocMem(sizeof(HELPNODE)));
+        if (!node) return ok = false;
+        CopyField(node->rec.szTopic, sizeof node->rec.szTopic, topic);
       }
-    }
-    p = next;
-  }
+      listed[n++] = node;
+      return true;
+    });
   FreeGlobalMem(data);
-  // Topics the download no longer lists stay until the end of the program, after
-  // the listed ones, but are not written.
-  LPHELPNODE oldFirst = lpFirstHelp, oldLast = lpLastHelp;
-  lpFirstHelp = first;
-  lpLastHelp = last;
-  BOOL written = ok && SaveHelpList();
-  if (oldFirst) {
-    if (last) {
-      last->lpNext = oldFirst;
-      oldFirst->lpPrev = last;
-      lpLastHelp = oldLast;
-    } else {
-      lpFirstHelp = oldFirst;
-      lpLastHelp = oldLast;
-    }
+  if (ok) qsort(listed, n, sizeof *listed, CompareNodes);
+  int r = ok ? SaveSideNodes(&kStore, reinterpret_cast<LPVOID const*>(listed), n) : SS_NOMEMORY;
+  for (DWORD i = 0; i < n; ++i) {
+    bool fresh = !listed[i]->lpPrev && !listed[i]->lpNext && lpFirstHelp != listed[i];
+    if (!fresh) continue;
+    // New topics join the list, in their sorted places, once they are written.
+    if (r == SS_OK)
+      InsertSorted(listed[i]);
+    else
+      FreeMem(listed[i]);
   }
-  if (!written) {
+  if (listed) FreeGlobalMem(listed);
+  if (r != SS_OK) {
     ADDEVENTLOGITEM(LOG_ERROR | LOG_DISKIO, "helplist.dat cannot be written; vabhelp.dat kept");
     return FALSE;
   }
+  // Topics the download no longer lists stay until the end of the program, but are
+  // not written.
   fHelpListLoaded = TRUE;
   RememberListTime();
   TVDELETEFILE(kDownloadName, FOLDER_VABHELP);
@@ -203,15 +203,9 @@ BOOL RebuildHelpList() {
 }
 
 BOOL SaveHelpList() {
-  DWORD count = 0;
-  for (LPHELPNODE n = lpFirstHelp; n; n = n->lpNext) ++count;
-  auto* buf = static_cast<BYTE*>(AllocGlobalMem(count * HELPLISTREC_SIZE + 1));
-  if (!buf) return FALSE;
-  DWORD at = 0;
-  for (LPHELPNODE n = lpFirstHelp; n; n = n->lpNext, at += HELPLISTREC_SIZE) WriteHelpListRec(buf + at, &n->rec);
-  BOOL ok = WriteSideFile(kListName, FOLDER_VABHELP, reinterpret_cast<const char*>(buf), at);
-  FreeGlobalMem(buf);
-  return ok;
+  // A list that was not loaded would write part of the topics over the file.
+  if (!fHelpListLoaded) return FALSE;
+  return SaveSideStore(&kStore) == SS_OK;
 }
 
 BOOL HelpTopicFileName(LPCSTR topic, LPSTR out) {
@@ -235,7 +229,7 @@ BOOL HelpTopicFileName(LPCSTR topic, LPSTR out) {
     if (TVQUERYFILEEXISTS(file, FOLDER_VABHELP)) continue;
     bool used = false;
     for (LPHELPNODE x = lpFirstHelp; x && !used; x = x->lpNext)
-      if (strcasecmp(x->rec.szHelpFile, base) == 0) used = true;
+      if (lstrcmpi(x->rec.szHelpFile, base) == 0) used = true;
     if (used) continue;
     strcpy(n->rec.szHelpFile, base);
     SaveHelpList();

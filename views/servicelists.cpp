@@ -1,15 +1,14 @@
-#include "servicelists.h"
+#include "views/servicelists.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "msgbase/alloc.h"
 #include "msgbase/buffile.h"
 #include "msgbase/files.h"
-#include "sidefile.h"
+#include "views/sidefile.h"
 #include "msgbase/texts.h"
 
 // The extraction of an ARC download; the session installs it.
@@ -113,7 +112,7 @@ BOOL Convert(HWND parent, const char* textName, const char* listName, WORD cbLin
 BOOL ConvertConferenceList(HWND parent) {
   bool headingNext = false;
   return Convert(parent, "vab.lst", "vab.dat", 159, [&](LISTWRITER& w, const char* line) {
-    if (strcasecmp(line, "(o=open, c=closed)") == 0) return;
+    if (lstrcmpi(line, "(o=open, c=closed)") == 0) return;
     if ((line[0] == 'o' || line[0] == 'c') && line[1] == ' ') {
       headingNext = false;
       Entry(w, line[0], line + 2);

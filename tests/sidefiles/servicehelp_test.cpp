@@ -33,24 +33,26 @@ TEST_F(SideFilesTest, HelpListRecordIsByteExact) {
 TEST_F(SideFilesTest, DownloadedListIsMergedAndDeleted) {
   Put(Folder("VABHELP", "vabhelp.dat"), "Vab help\r\n========\r\n\r\nmail   About mail\r\n=== more\r\nfiles  Files\r\n");
   ASSERT_TRUE(LoadHelpList());
-  EXPECT_EQ(Topics(), "mail= files= ");
-  EXPECT_EQ(Records(Slurp(Folder("VABHELP", "helplist.dat"))), "mail= files= ");
+  // Kept and written sorted, not in the download's order.
+  EXPECT_EQ(Topics(), "files= mail= ");
+  EXPECT_EQ(Records(Slurp(Folder("VABHELP", "helplist.dat"))), "files= mail= ");
   EXPECT_FALSE(Exists(Folder("VABHELP", "vabhelp.dat")));
 }
 
 TEST_F(SideFilesTest, MergeKeepsNamesAndNeverDuplicates) {
-  // Not in case-sensitive order: "Mail" sorts before "files".
+  // Not in case-sensitive order: "Mail" sorts before "files"; the list is sorted.
   Put(Folder("VABHELP", "vabhelp.dat"), "h\r\nh\r\nh\r\nfiles x\r\nMail y\r\nfiles again\r\n");
   ASSERT_TRUE(LoadHelpList());
   char base[16];
   ASSERT_TRUE(HelpTopicFileName("Mail", base));
   Put(Folder("VABHELP", "vabhelp.dat"), "h\r\nh\r\nh\r\nfiles x\r\nMail y\r\nnews z\r\n");
   ASSERT_TRUE(LoadHelpList());
-  EXPECT_EQ(Topics(), std::string("files= Mail=") + base + " news= ");
+  EXPECT_EQ(Topics(), std::string("Mail=") + base + " files= news= ");
+  EXPECT_EQ(Records(Slurp(Folder("VABHELP", "helplist.dat"))), std::string("Mail=") + base + " files= news= ");
   // Loaded again from the file: the same, once each.
   FreeHelpList();
   ASSERT_TRUE(LoadHelpList());
-  EXPECT_EQ(Topics(), std::string("files= Mail=") + base + " news= ");
+  EXPECT_EQ(Topics(), std::string("Mail=") + base + " files= news= ");
 }
 
 TEST_F(SideFilesTest, HelpFileNamesAreStableAndUnique) {
