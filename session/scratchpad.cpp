@@ -16,7 +16,8 @@
 #include "session/arc.h"
 #include "session/scratchpad_internal.h"
 #include "session/scratchpad_parse.h"
-#include "session/scratchpad_seams.h"
+#include "msgbase/delete.h"
+#include "msgbase/outbasket.h"
 #include "views/filelists.h"
 #include "views/participants.h"
 #include "views/resumes.h"
@@ -488,7 +489,11 @@ void StateConference(const char* line, size_t len) {
         HCONF c = SpOpenOrCreateConference(spState.szConference);
         std::string list(line + 15);
         if (!list.empty() && list.back() == '.') list.pop_back();
-        if (c) SpSetModeratorList(c, list.c_str());
+        if (c) {
+          char szList[80];
+          lstrcpyn(szList, list.c_str(), sizeof szList);
+          GETSETMODERATORLIST(c, szList, TRUE);
+        }
         spState.wLineState = 18;
       } else {
         spState.wLineState = 19;
@@ -500,7 +505,7 @@ void StateConference(const char* line, size_t len) {
         DATEREC d;
         TIMEREC t;
         ParseServiceDate(line + 15, &d, &t);
-        if (c && SpHasDate(d)) SpSetConferenceCreated(c, PackDate(&d), PackTime(&t));
+        if (c && SpHasDate(d)) SetConferenceCreated(c, PackDate(&d), PackTime(&t));
       }
       spState.wLineState = 19;
       break;
@@ -745,7 +750,7 @@ BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet) {
 
   EnableFrame(TRUE);
   hwndStatusDlg = 0;
-  BroadcastToMdiChildren(WM_SETVIEWMODE_SP, 0, 0);
+  BroadcastToMdiChildren(WM_SETVIEWMODE, 0, 0);
   if (hwndFrame) SendMessage(hwndFrame, WM_UPDATEUNREAD, 0, 0);
   _lclose(h);
   FreeGlobalMem(spState.lpText);
@@ -758,7 +763,7 @@ BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet) {
   // its files now.
   if (spState.wStoreError) FlushTopicWrites();
   if (!spState.wStoreError && !SaveDatabase()) {
-    SpWriteErrorBox(szDataDir);
+    WriteErrorBox(hwndFrame);
     spState.wStoreError = 1;
   }
   if (spState.fStopRequested) {

@@ -12,7 +12,8 @@
 #include "msgbase/texts.h"
 #include "session/scratchpad_internal.h"
 #include "session/scratchpad_parse.h"
-#include "session/scratchpad_seams.h"
+#include "msgbase/delete.h"
+#include "msgbase/outbasket.h"
 
 // ---------------------------------------------------------------- conferences
 
@@ -125,7 +126,7 @@ int StoreMessage(const char* conf, const char* topicName, DWORD number, DWORD co
   HCONF c = SpOpenOrCreateConference(conf);
   HTOPIC t = SpOpenOrCreateTopic(c, *topicName ? topicName : "unknown");
   if (!t) return CM_NOMEMORY;
-  if (flags) SpSetTopicFlags(t, flags);
+  if (flags) SETTOPICFLAGS(t, flags, TRUE);
   if (spState.hLastTopic && spState.hLastTopic != t) UnloadTopicMsgs(spState.hLastTopic);
   spState.hLastTopic = t;
   // The same article or mail read again (no number to replace it by) is not stored twice.
@@ -156,7 +157,7 @@ int StoreWithRetry(const char* conf, const char* topic, DWORD number, DWORD comm
     // Unattended, nobody can correct the cause: no retry.
     bool retry = false;
     if (r == CM_NOMEMORY) {
-      retry = !fAutoMode && SpOutOfMemoryBox(TRUE) == IDRETRY;
+      retry = !fAutoMode && OutOfMemoryBox(hwndFrame);
     } else if (r == CM_NOTEXTFILE) {
       char file[16] = "";
       HCONF c = SpFindConference(conf);
@@ -171,7 +172,7 @@ int StoreWithRetry(const char* conf, const char* topic, DWORD number, DWORD comm
       FormatText(msg, sizeof msg, fmt, name);
       retry = !fAutoMode && ShowMessageBox(0, 439, msg, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
     } else {
-      SpWriteErrorBox(szDataDir);
+      WriteErrorBox(hwndFrame);
     }
     if (!retry) return r;
   }
