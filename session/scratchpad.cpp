@@ -1,4 +1,5 @@
 #include "session/scratchpad.h"
+#include "session/upcalls.h"
 
 #include <cctype>
 #include <cstdio>
@@ -27,19 +28,11 @@
 SCRATCHPADSTATE spState = {.wLineState = 0, .wStyle = 1, .wLabelMode = 4};
 HWND hwndStatusDlg;
 
-void(FAR* lpfnScratchpadGauge)(WORD);
-void(FAR* lpfnScratchpadLabels)(WORD, LPCSTR, LPCSTR, LPCSTR);
-BOOL(FAR* lpfnAskScratchpadName)(HWND, WORD, LPSTR, size_t);
-void(FAR* lpfnScratchpadPoll)();
-void(FAR* lpfnNoteFullName)(LPCSTR, LPCSTR);
-void(FAR* lpfnStopSweeper)();
-void(FAR* lpfnStartSweeper)();
+SESSIONHOST SessionHost;
 
 SPREADER* lpReader;
 
-namespace {
-
-void DefaultUncompress(HWND, LPCSTR file) {
+void UncompressDownload(LPCSTR file) {
   if (!IsArcFile(file)) return;
   char temp[PATH_MAX_DOS];
   snprintf(temp, sizeof temp, "%s", file);
@@ -56,9 +49,7 @@ void DefaultUncompress(HWND, LPCSTR file) {
     DosRemove(temp);
 }
 
-}  // namespace
 
-void(FAR* lpfnUncompressDownload)(HWND, LPCSTR) = DefaultUncompress;
 
 namespace {
 
@@ -68,7 +59,7 @@ constexpr DWORD TEXT_STEP = 2048;
 // ---------------------------------------------------------------- the display
 
 void ShowLabels(WORD mode, const char* label, const char* name, const char* name2) {
-  if (lpfnScratchpadLabels) lpfnScratchpadLabels(mode, label, name, name2);
+  if (SessionHost.lpfnScratchpadLabels) SessionHost.lpfnScratchpadLabels(mode, label, name, name2);
 }
 void ShowConfTopic() {
   spState.wLabelMode = 4;
@@ -344,7 +335,7 @@ void Address(const char* value, bool fCut) {
   SpParseAddress(value, fCut ? szMailDomain : nullptr, &a);
   CopyField(spState.szAuthor, sizeof spState.szAuthor, a.szAddress);
   if (!a.szFullName[0] || !spState.szAuthor[0]) return;
-  if (lpfnNoteFullName) lpfnNoteFullName(spState.szAuthor, a.szFullName);
+  if (SessionHost.lpfnNoteFullName) SessionHost.lpfnNoteFullName(spState.szAuthor, a.szFullName);
   SetResumeFullName(spState.szAuthor, a.szFullName);
 }
 
@@ -646,14 +637,14 @@ void HandleLine(const char* line, size_t len) {
 void Gauge(WORD percent) {
   if (percent == lpReader->wGauge) return;
   lpReader->wGauge = percent;
-  if (lpfnScratchpadGauge) lpfnScratchpadGauge(percent);
+  if (SessionHost.lpfnScratchpadGauge) SessionHost.lpfnScratchpadGauge(percent);
 }
 
 bool AskName(HWND parent, WORD fUsenet, char* name, size_t cb) {
   const char* key = fUsenet ? "usenetscratchpad" : "scratchpad";
   GetPrivateProfileString("Settings", key, "", name, (int)cb, szIniFile);
-  if (!lpfnAskScratchpadName) return name[0] != 0;
-  if (!lpfnAskScratchpadName(parent, fUsenet, name, cb)) return false;
+  if (!SessionHost.lpfnAskScratchpadName) return name[0] != 0;
+  if (!SessionHost.lpfnAskScratchpadName(parent, fUsenet, name, cb)) return false;
   WritePrivateProfileString("Settings", key, name, szIniFile);
   return true;
 }
@@ -666,16 +657,16 @@ void EnableFrame(BOOL fEnable) {
 
 BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet) {
   spState.hLastTopic = nullptr;
-  if (lpfnStopSweeper) lpfnStopSweeper();
+  if (SessionHost.lpfnStopSweeper) SessionHost.lpfnStopSweeper();
   char name[PATH_MAX_DOS];
   name[0] = 0;
   if (lpszFile && *lpszFile) {
     snprintf(name, sizeof name, "%s", lpszFile);
   } else if (!AskName(hwndParent, fUsenet, name, sizeof name)) {
-    if (lpfnStartSweeper) lpfnStartSweeper();
+    if (SessionHost.lpfnStartSweeper) SessionHost.lpfnStartSweeper();
     return FALSE;
   }
-  if (lpfnUncompressDownload) lpfnUncompressDownload(hwndParent, name);
+  UncompressDownload(name);
   HFILE h;
   for (;;) {
     h = _lopen(name, OF_READ);
@@ -683,11 +674,11 @@ BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet) {
     char msg[PATH_MAX_DOS + 40];
     FormatText(msg, sizeof msg, "Cannot open '%s'", name);
     if (!fAutoMode && ShowMessageBox(hwndParent, 434, msg, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY) continue;
-    if (fAutoMode || !lpfnAskScratchpadName || !AskName(hwndParent, fUsenet, name, sizeof name)) {
-      if (lpfnStartSweeper) lpfnStartSweeper();
+    if (fAutoMode || !SessionHost.lpfnAskScratchpadName || !AskName(hwndParent, fUsenet, name, sizeof name)) {
+      if (SessionHost.lpfnStartSweeper) SessionHost.lpfnStartSweeper();
       return FALSE;
     }
-    if (lpfnUncompressDownload) lpfnUncompressDownload(hwndParent, name);
+    UncompressDownload(name);
   }
 
   EnableFrame(FALSE);
@@ -704,7 +695,7 @@ BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet) {
     EnableFrame(TRUE);
     ShowMessageBox(0, 420, "Out of memory", MB_OK | MB_ICONEXCLAMATION);
     lpReader = nullptr;
-    if (lpfnStartSweeper) lpfnStartSweeper();
+    if (SessionHost.lpfnStartSweeper) SessionHost.lpfnStartSweeper();
     return FALSE;
   }
   reader.buf.resize(0x10000);
@@ -729,7 +720,7 @@ BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet) {
     if ((++lines & 15) == 0) {
       if (!PumpMessage(0)) break;
     }
-    if (lpfnScratchpadPoll) lpfnScratchpadPoll();
+    if (SessionHost.lpfnScratchpadPoll) SessionHost.lpfnScratchpadPoll();
     if (spState.fStopRequested) break;
     HandleLine(reader.line.c_str(), reader.line.size());
   }
@@ -757,7 +748,7 @@ BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet) {
   spState.lpText = nullptr;
   spState.dwCapacity = 0;
   lpReader = nullptr;
-  if (lpfnStartSweeper) lpfnStartSweeper();
+  if (SessionHost.lpfnStartSweeper) SessionHost.lpfnStartSweeper();
 
   // After a store error there is no save: what was stored before it still goes to
   // its files now.
@@ -792,7 +783,7 @@ BOOL ReadDownloadedScratchpads(HWND hwndParent) {
   for (const auto& f : kFiles) {
     OFSTRUCT of;
     if (OpenFile(f.name, &of, OF_EXIST) == HFILE_ERROR) continue;
-    if (lpfnUncompressDownload) lpfnUncompressDownload(hwndParent, f.name);
+    UncompressDownload(f.name);
     if (!ReadScratchpad(hwndParent, f.name, f.fUsenet)) {
       all = FALSE;
       continue;

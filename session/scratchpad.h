@@ -51,23 +51,9 @@ BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet);
 // .009). 1 when every file present was read.
 BOOL ReadDownloadedScratchpads(HWND hwndParent);
 
-// Hooks for what the windows provide; all may be null.
-// The progress display: percent of the file read.
-extern void(FAR* lpfnScratchpadGauge)(WORD wPercent);
-// The progress display's labels: mode as wLabelMode, and the names shown.
-extern void(FAR* lpfnScratchpadLabels)(WORD wMode, LPCSTR lpszLabel, LPCSTR lpszName, LPCSTR lpszName2);
-// The name dialog: fills the name; 0 when cancelled.
-extern BOOL(FAR* lpfnAskScratchpadName)(HWND hwndParent, WORD fUsenet, LPSTR lpszName, size_t cbName);
-// Called once per unit of work: a test or the dialog may set fStopRequested.
-extern void(FAR* lpfnScratchpadPoll)();
-// The address book: record a full name met in a mail header.
-extern void(FAR* lpfnNoteFullName)(LPCSTR lpszAuthor, LPCSTR lpszFullName);
-// The frame's idle-topic sweeper.
-extern void(FAR* lpfnStopSweeper)();
-extern void(FAR* lpfnStartSweeper)();
-// Turns an ARC-compressed download back into text under the same name (the default
-// extracts the first member in place, keeping the file when that fails).
-extern void(FAR* lpfnUncompressDownload)(HWND hwndParent, LPCSTR lpszFile);
+// Turns an ARC-compressed download back into text under the same name: the first
+// member is extracted in place; the file stays as it is when that fails.
+void UncompressDownload(LPCSTR lpszFile);
 
 // The parsers of its lines (ParseMailDate among them).
 #include "session/scratchpad_parse.h"

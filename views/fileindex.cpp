@@ -1,4 +1,5 @@
 #include "views/fileindex.h"
+#include "views/upcalls.h"
 
 #include <cctype>
 #include <cstdio>
@@ -16,7 +17,7 @@
 
 LPINDEXCATNODE lpFirstIndexCat, lpLastIndexCat;
 BOOL fIndexCatsLoaded;
-void(FAR* lpfnIndexReportParsed)();
+VIEWSHOST ViewsHost;
 
 namespace {
 
@@ -270,6 +271,6 @@ BOOL ParseIndexReport(LPCSTR dir) {
   finish();
   CloseBufFile(bf);
   SaveIndexCategories();
-  if (lpfnIndexReportParsed) lpfnIndexReportParsed();
+  if (ViewsHost.lpfnIndexReportParsed) ViewsHost.lpfnIndexReportParsed();
   return BackupFile(path);
 }

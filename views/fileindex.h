@@ -55,5 +55,4 @@ BOOL ParseIndexReport(LPCSTR lpszDownloadDir);
 // One hit line of the report; 0 for a blank line. A field that does not start with
 // a digit reads as 0; a date that is not whole and possible is left 0.
 BOOL ParseIndexHit(LPCSTR lpszLine, INDEXHITREC* lpHit);
-// The index window refills itself after a parse (it installs this).
-extern void(FAR* lpfnIndexReportParsed)();
+// After a parse the index window is told through ViewsHost (views/upcalls.h).

@@ -1,4 +1,5 @@
 #include "views/resumes.h"
+#include "views/upcalls.h"
 
 #include <cctype>
 #include <cstdio>
@@ -13,7 +14,6 @@
 
 LPRESUMENODE lpFirstResume, lpLastResume;
 BOOL fResumesLoaded, fResumesChanged;
-BOOL(FAR* lpfnResumeFullName)(LPCSTR, LPSTR, size_t);
 
 namespace {
 
@@ -27,7 +27,7 @@ void PutW(BYTE* p, WORD w) {
 
 void FillFullName(LPRESUMENODE n) {
   n->szFullName[0] = 0;
-  if (lpfnResumeFullName) lpfnResumeFullName(n->rec.szUser, n->szFullName, sizeof n->szFullName);
+  if (ViewsHost.lpfnResumeFullName) ViewsHost.lpfnResumeFullName(n->rec.szUser, n->szFullName, sizeof n->szFullName);
   n->szFullName[sizeof n->szFullName - 1] = 0;
 }
 

@@ -30,8 +30,7 @@ typedef RESUMENODE FAR* LPRESUMENODE;
 extern LPRESUMENODE lpFirstResume, lpLastResume;
 extern BOOL fResumesLoaded, fResumesChanged;
 
-// The address book's full name of a nickname (the address book installs it).
-extern BOOL(FAR* lpfnResumeFullName)(LPCSTR lpszNick, LPSTR lpszFullName, size_t cbFullName);
+// A resume's full name comes from ViewsHost.lpfnResumeFullName (views/upcalls.h).
 
 // 1 loaded (or rebuilt from the .RSM files when resume.dat is missing); 0 when
 // resume.dat is damaged (its size is no whole number of records): it is kept as it

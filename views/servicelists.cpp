@@ -11,9 +11,6 @@
 #include "views/sidefile.h"
 #include "msgbase/texts.h"
 
-// The extraction of an ARC download; the session installs it.
-void(FAR* lpfnUncompressList)(HWND hwndParent, LPCSTR lpszFile);
-
 namespace {
 
 // One list file being written: records go to a temporary file that replaces the
@@ -80,7 +77,6 @@ bool Finish(LISTWRITER& w) {
 
 template <typename F>
 BOOL Convert(HWND parent, const char* textName, const char* listName, WORD cbLine, F perLine) {
-  if (lpfnUncompressList) lpfnUncompressList(parent, textName);
   HFILE h = _lopen(textName, OF_READ);
   if (h == HFILE_ERROR) return FALSE;
   LPBUFFILE in = OpenBufFile(h, 0);

@@ -12,11 +12,10 @@ constexpr char LR_HEADING = 'B';
 
 // 1 converted (the text file is deleted); 0 when the text file is missing or the list
 // file cannot be written (the old list file and the text file then stay).
+// The caller extracts an ARC-compressed download first (the connect run does).
 BOOL ConvertConferenceList(HWND hwndParent);
 BOOL ConvertNewsgroupList(HWND hwndParent);
 BOOL ConvertUserList(HWND hwndParent);
-// Extracts an ARC download in place before a conversion (the session installs it).
-extern void(FAR* lpfnUncompressList)(HWND hwndParent, LPCSTR lpszFile);
 // The Lists window's rule: convert when the list file is missing or a download waits.
 BOOL ListNeedsConversion(LPCSTR lpszListFile, LPCSTR lpszTextFile);
 

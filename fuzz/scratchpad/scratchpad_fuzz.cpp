@@ -36,7 +36,6 @@ static void Setup() {
   strcpy(szMailDomain, "vab.com");
   strcpy(szNickname, "me");
   fAutoMode = TRUE;
-  lpfnUncompressDownload = nullptr;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

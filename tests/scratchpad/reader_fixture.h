@@ -4,6 +4,7 @@
 
 #include "tests/msgbase/base_fixture.h"
 #include "session/scratchpad.h"
+#include "session/upcalls.h"
 #include "msgbase/dates.h"
 #include "views/resumes.h"
 #include "views/servicehelp.h"
@@ -19,16 +20,16 @@ class ReaderTest : public BaseTest {
     strcpy(szMailDomain, "vab.com");
     spState.wItemId = 0;
     spState.fTopicListEnded = 0;
-    lpfnScratchpadPoll = nullptr;
-    lpfnScratchpadGauge = nullptr;
-    lpfnNoteFullName = nullptr;
+    SessionHost.lpfnScratchpadPoll = nullptr;
+    SessionHost.lpfnScratchpadGauge = nullptr;
+    SessionHost.lpfnNoteFullName = nullptr;
     FreeResumeIndex();
     FreeHelpList();
   }
   void TearDown() override {
-    lpfnScratchpadPoll = nullptr;
-    lpfnScratchpadGauge = nullptr;
-    lpfnNoteFullName = nullptr;
+    SessionHost.lpfnScratchpadPoll = nullptr;
+    SessionHost.lpfnScratchpadGauge = nullptr;
+    SessionHost.lpfnNoteFullName = nullptr;
     FreeResumeIndex();
     FreeHelpList();
     BaseTest::TearDown();

@@ -80,7 +80,7 @@ TEST_F(ReaderTest, SideBlocksReachTheirFiles) {
 }
 
 TEST_F(ReaderTest, MailHeadersThreadingAndMarks) {
-  lpfnNoteFullName = [](LPCSTR a, LPCSTR f) { notedNames.emplace_back(a, f); };
+  SessionHost.lpfnNoteFullName = [](LPCSTR a, LPCSTR f) { notedNames.emplace_back(a, f); };
   notedNames.clear();
   ASSERT_TRUE(ReadFixture("mail.spd"));
   HTOPIC t = Topic("Mail", "messages");
@@ -293,7 +293,7 @@ TEST_F(ReaderTest, YearsAndMissingDates) {
 TEST_F(ReaderTest, StopStoresNothingPendingAndSavesTheBase) {
   static int polls;
   polls = 0;
-  lpfnScratchpadPoll = [] {
+  SessionHost.lpfnScratchpadPoll = [] {
     if (++polls == 4) spState.fStopRequested = 1;
   };
   boxes.clear();

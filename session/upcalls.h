@@ -1,0 +1,29 @@
+// What the online sessions ask of the windows above them: one record, filled by the
+// shell at start-up. Each row names what fills it and whether that code is built (1)
+// or comes with a later window (0); a member left null does what its row says.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+// X(result, name, parameters, filled by, built, when null)
+#define SESSION_UPCALLS(X)                                                                                    \
+  X(void, ScratchpadGauge, (WORD wPercent), "the scratchpad progress dialog", 0, "no gauge is shown")       \
+  X(void, ScratchpadLabels, (WORD wMode, LPCSTR lpszLabel, LPCSTR lpszName, LPCSTR lpszName2),               \
+    "the scratchpad progress dialog", 0, "no labels are shown")                                             \
+  X(BOOL, AskScratchpadName, (HWND hwndParent, WORD fUsenet, LPSTR lpszName, size_t cbName),                \
+    "the scratchpad name dialog", 0, "a scratchpad that cannot be opened is not asked for again")         \
+  X(void, ScratchpadPoll, (), "the scratchpad progress dialog's Stop button", 0, "nothing stops a read")    \
+  X(void, NoteFullName, (LPCSTR lpszAuthor, LPCSTR lpszFullName), "the address book", 0,                    \
+    "the full name is not kept")                                                                             \
+  X(void, StopSweeper, (), "the frame's idle-topic sweeper", 1, "topics are not swept meanwhile anyway")    \
+  X(void, StartSweeper, (), "the frame's idle-topic sweeper", 1, "the sweeper is not restarted")
+
+struct SESSIONHOST {
+#define SESSION_UPCALL_MEMBER(result, name, params, who, built, none) result(FAR* lpfn##name) params;
+  SESSION_UPCALLS(SESSION_UPCALL_MEMBER)
+#undef SESSION_UPCALL_MEMBER
+};
+
+extern SESSIONHOST SessionHost;

@@ -1,0 +1,22 @@
+// What the side-file stores ask of the windows: one record, filled by the shell at
+// start-up. Each row names what fills it and whether that code is built (1) or comes
+// with a later window (0); a member left null does what its row says.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+// X(result, name, parameters, filled by, built, when null)
+#define VIEWS_UPCALLS(X)                                                                                   \
+  X(BOOL, ResumeFullName, (LPCSTR lpszNick, LPSTR lpszFullName, size_t cbFullName), "the address book", 0, \
+    "a resume shows no full name")                                                                         \
+  X(void, IndexReportParsed, (), "the Vab Index window", 0, "no window is refreshed")
+
+struct VIEWSHOST {
+#define VIEWS_UPCALL_MEMBER(result, name, params, who, built, none) result(FAR* lpfn##name) params;
+  VIEWS_UPCALLS(VIEWS_UPCALL_MEMBER)
+#undef VIEWS_UPCALL_MEMBER
+};
+
+extern VIEWSHOST ViewsHost;
