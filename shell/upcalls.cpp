@@ -1,0 +1,98 @@
+// Every call the lower parts make up to the program, filled once at start-up. An
+// entry left empty names the window that fills it when it comes.
+#include "shell/shell.h"
+
+#include <cstdio>
+
+#include "msgbase/check.h"
+#include "msgbase/msgbase.h"
+#include "msgbase/outbasket.h"
+#include "res/shell.h"
+#include "session/scratchpad.h"
+#include "session/templates.h"
+#include "session/transferhost.h"
+#include "views/fileindex.h"
+#include "views/resumes.h"
+#include "views/servicelists.h"
+
+namespace {
+
+void StatusLine(LPCSTR lpszText) { SetStatusText(0, lpszText); }
+
+BOOL RepairOptionsNotBuilt(HWND hwndOwner, REPAIROPTIONS*) {
+  ShowNotBuilt(hwndOwner ? hwndOwner : hwndFrame, "Check and Repair");
+  return FALSE;  // counts as cancelled
+}
+
+// The check's progress in dialog 6350, with Stop.
+HWND hwndCheckDlg;
+BOOL CALLBACK CheckProgress(int nPhase, const CHECKPROGRESS FAR* p, LPARAM) {
+  if (!hwndCheckDlg || !IsWindow(hwndCheckDlg)) {
+    hwndCheckDlg = ShellCreateDialog(hwndFrame, IDD_CHECKING, ProgressDlgProc, 0);
+    if (hwndCheckDlg) SendDlgItemMessage(hwndCheckDlg, IDC_GAUGE, 1025, WPARAM(p->dwTopicsTotal ? p->dwTopicsTotal : 1), 0);
+  }
+  if (hwndCheckDlg) {
+    char text[40];
+    if (nPhase == CK_CONFERENCE && p->hConf) SetDlgItemText(hwndCheckDlg, IDC_CONFERENCE, GETCONFERENCENAME(p->hConf));
+    if (nPhase == CK_TOPIC && p->hTopic) SetDlgItemText(hwndCheckDlg, IDC_TOPIC, GETTOPICNAME(p->hTopic));
+    if (nPhase == CK_MESSAGE) {
+      std::snprintf(text, sizeof text, "%lu", (unsigned long)p->dwNumber);
+      SetDlgItemText(hwndCheckDlg, IDC_COUNT, text);
+    }
+    std::snprintf(text, sizeof text, "%lu", (unsigned long)p->dwErrors);
+    SetDlgItemText(hwndCheckDlg, IDC_ERRCOUNT, text);
+    SendDlgItemMessage(hwndCheckDlg, IDC_GAUGE, 1024, WPARAM(p->dwTopicsDone), 0);
+  }
+  if (!PumpMessage(hwndCheckDlg)) fStopRequested = TRUE;
+  if (fStopRequested || (nPhase == CK_TOPICDONE && p->dwTopicsDone >= p->dwTopicsTotal)) {
+    if (hwndCheckDlg && IsWindow(hwndCheckDlg)) DestroyWindow(hwndCheckDlg);
+    hwndCheckDlg = 0;
+  }
+  return !fStopRequested;
+}
+
+// The scratchpad reader's progress goes to the running step's dialog.
+void ScratchpadGauge(WORD wPercent) {
+  if (hwndStatusDlg && IsWindow(hwndStatusDlg)) SendDlgItemMessage(hwndStatusDlg, IDC_GAUGE, 1024, wPercent, 0);
+}
+void ScratchpadPoll() {
+  if (!PumpMessage(hwndStatusDlg)) fStopRequested = TRUE;
+}
+
+BOOL AskScratchpadNameNotBuilt(HWND hwndParent, WORD, LPSTR, size_t) {
+  ShowNotBuilt(hwndParent ? hwndParent : hwndFrame, "Scratchpad Name");
+  return FALSE;
+}
+
+// The tool-bar buttons of the transfers come with the tool bar.
+void SetInTransfer(BOOL f) { fInTransfer = f; }
+
+}  // namespace
+
+void InstallUpcalls() {
+  // msgbase
+  lpfnSetStatusText = StatusLine;                    // the status line (shell)
+  lpfnRepairOptionsDialog = RepairOptionsNotBuilt;  // Check and Repair options dialog: says it is not built
+  lpfnCheckProgress = CheckProgress;                 // the Checking Database progress dialog (shell)
+  lpfnRaiseEvent = nullptr;                          // add-on manager: no add-ons are loaded until it lands
+  lpfnFindObjectWindow = nullptr;                    // compose windows: no editor window exists until they land
+  // session
+  lpfnStopSweeper = StopSweeper;                     // the frame's sweeper (shell)
+  lpfnStartSweeper = StartSweeper;                   // the frame's sweeper (shell)
+  lpfnScratchpadGauge = ScratchpadGauge;             // the running step's dialog (shell)
+  lpfnScratchpadPoll = ScratchpadPoll;               // pumps the running step's dialog (shell)
+  lpfnScratchpadLabels = nullptr;                    // scratchpad reader's progress labels: scratchpad window
+  lpfnAskScratchpadName = AskScratchpadNameNotBuilt; // scratchpad name dialog: says it is not built
+  lpfnNoteFullName = nullptr;                        // address book window
+  lpfnUncompressDownload = nullptr;                  // connect run (the reader's default extracts in place)
+  lpfnTemplateInput = nullptr;                       // script template dialogs (script list window)
+  lpfnTemplateConference = nullptr;                  // script template dialogs (conference picker)
+  lpfnTemplateFile = nullptr;                        // script template dialogs (common file dialog)
+  static const TRANSFERHOST shell = {nullptr, nullptr, nullptr, nullptr, nullptr, SetInTransfer, nullptr, nullptr,
+                                     nullptr};
+  TransferUseProgramServices(&shell);                // fInTransfer (shell); tool-bar buttons with the tool bar
+  // views
+  lpfnUncompressList = nullptr;                      // connect run (lists are extracted by the session)
+  lpfnResumeFullName = nullptr;                      // address book window
+  lpfnIndexReportParsed = nullptr;                   // file index window
+}
