@@ -27,15 +27,8 @@ case "${1:-}" in
     install_missing
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVOR_TESTS=OFF
     cmake --build build -j"$jobs"
-    cd build/bin
-    [ -x ./TIVOR ] && exec ./TIVOR "${@:2}"
-    # Until the program exists: the platform's demo, with TVDM's demo beside it.
-    ./TVDMDEMO &
-    tvdm=$!
-    rc=0
-    ./DEMO "${@:2}" || rc=$?
-    kill "$tvdm" 2>/dev/null || true
-    exit "$rc"
+    # The program starts in its own folder, where it finds TVDM.DLL and TVCOMM16.DLL.
+    exec build/bin/TIVOR "${@:2}"
     ;;
   test)
     install_missing

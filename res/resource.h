@@ -19,4 +19,6 @@
 #define IDS_ZMODEMRECEIVE 8097
 #define IDS_ZMODEMSEND 8099
 
+#include "shell.h"
+
 #endif

@@ -1,3 +1,4 @@
+#include "shell/shell.h"
 #include "shell/colours.h"
 
 #include <tvdm.h>
@@ -327,5 +328,5 @@ BOOL CALLBACK ColoursDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 int ColourSettings(HWND hwndOwner) {
-  return int(DialogBoxParam(hInst, MAKEINTRESOURCE(IDD_COLOURSETTINGS), hwndOwner, ColoursDlgProc, 0));
+  return ShellDialog(hwndOwner, IDD_COLOURSETTINGS, ColoursDlgProc, 0);
 }

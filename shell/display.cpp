@@ -6,15 +6,11 @@
 #include "msgbase/intl.h"
 #include "msgbase/texts.h"
 #include "res/settings.h"
+#include "shell/shell.h"
 #include "shell/display.h"
 #include "shell/dlgform.h"
 #include "shell/fonts.h"
 #include "shell/tvdmbind.h"
-
-int nWordWrap = 74;
-BOOL fAutoIndent = TRUE;
-BOOL fMsgBeep = TRUE;
-BOOL fNewKeys = TRUE;
 
 namespace {
 
@@ -133,5 +129,5 @@ BOOL CALLBACK DisplaySettingsDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM 
 }
 
 int DisplaySettings(HWND hwndOwner) {
-  return int(DialogBoxParam(hInst, MAKEINTRESOURCE(IDD_DISPLAYSETTINGS), hwndOwner, DisplaySettingsDlgProc, 0));
+  return ShellDialog(hwndOwner, IDD_DISPLAYSETTINGS, DisplaySettingsDlgProc, 0);
 }

@@ -9,6 +9,7 @@
 #include "msgbase/texts.h"
 #include "res/settings.h"
 #include "session/sessionstate.h"
+#include "shell/shell.h"
 #include "shell/dlgform.h"
 #include "shell/fonts.h"
 
@@ -379,5 +380,5 @@ BOOL CALLBACK FontSettingsDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPa
 }
 
 int FontSettings(HWND hwndOwner) {
-  return int(DialogBoxParam(hInst, MAKEINTRESOURCE(IDD_FONTSETTINGS), hwndOwner, FontSettingsDlgProc, 0));
+  return ShellDialog(hwndOwner, IDD_FONTSETTINGS, FontSettingsDlgProc, 0);
 }

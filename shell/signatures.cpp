@@ -1,3 +1,4 @@
+#include "shell/shell.h"
 #include "shell/signatures.h"
 
 #include <tivor.h>
@@ -144,7 +145,7 @@ BOOL SaveIfModified(HWND hDlg) {
 
 void NewSignature(HWND hDlg) {
   char name[9] = {};
-  if (DialogBoxParam(hInst, MAKEINTRESOURCE(IDD_NEWSIGNATURE), hDlg, NewSignatureDlgProc, LPARAM(name)) != 1) return;
+  if (ShellDialog(hDlg, IDD_NEWSIGNATURE, NewSignatureDlgProc, LPARAM(name)) != 1) return;
   BOOL fHadEntry = Remembered(hDlg) >= 0;
   std::string typed = EditorText(hDlg);
   BOOL fTyped = !fHadEntry && Modified(hDlg) && !typed.empty();
@@ -347,5 +348,5 @@ BOOL CALLBACK NewSignatureDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPa
 }
 
 int SignatureSettings(HWND hwndOwner) {
-  return int(DialogBoxParam(hInst, MAKEINTRESOURCE(IDD_SIGNATURES), hwndOwner, SignatureDlgProc, 0));
+  return ShellDialog(hwndOwner, IDD_SIGNATURES, SignatureDlgProc, 0);
 }

@@ -20,6 +20,7 @@
 #include "shell/display.h"
 #include "shell/fonts.h"
 #include "tests/support/drive_fixture.h"
+#include "tvdm_kit.h"
 
 extern HWND hwndFontMsgWnd;
 
@@ -91,6 +92,7 @@ class SettingsDialogs : public tivortest::DriveTest {
     hwndMDIClient = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 600, 400,
                                  hwndFrame, HMENU(1), hInst, &ccs);
     ASSERT_NE(hwndMDIClient, 0);
+    tvdm.Load();
     lpfnMessageBoxAnswer = Answer;
     boxes.clear();
     heard.clear();
@@ -107,6 +109,7 @@ class SettingsDialogs : public tivortest::DriveTest {
 
   void ResetArea() override {
     FreeFonts();
+    tvdm.Free();
     hwndTerminal = hwndFontMsgWnd = hwndConfList = 0;
     hwndFrame = hwndMDIClient = 0;
     lpfnMessageBoxAnswer = nullptr;
@@ -150,6 +153,7 @@ class SettingsDialogs : public tivortest::DriveTest {
   }
 
   std::unique_ptr<testkit::UserSession> session;
+  TvdmLoaded tvdm;
 };
 
 TEST_F(SettingsDialogs, FontSettingsOpensOnTheActiveWindowsFont) {

@@ -16,6 +16,7 @@
 #include "shell/fonts.h"
 #include "shell/signatures.h"
 #include "tests/support/drive_fixture.h"
+#include "tvdm_kit.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ class SignaturesTest : public tivortest::DriveTest {
     session = std::make_unique<testkit::UserSession>();
     hInst = GetModuleHandle("TIVOR");
     RegisterHtextClass(hInst);
+    tvdm.Load();
     LoadFonts();
     boxes.clear();
     boxAnswer = IDOK;
@@ -53,6 +55,7 @@ class SignaturesTest : public tivortest::DriveTest {
     if (hDlg && IsWindow(hDlg)) DestroyWindow(hDlg);
     FreeDatabase();
     FreeFonts();
+    tvdm.Free();
     lpfnMessageBoxAnswer = nullptr;
     session.reset();
   }
@@ -107,6 +110,7 @@ class SignaturesTest : public tivortest::DriveTest {
   }
 
   std::unique_ptr<testkit::UserSession> session;
+  TvdmLoaded tvdm;
   HWND hDlg = 0;
 };
 

@@ -1,0 +1,66 @@
+/* Ids of the shell's resources: menus, keys, dialogs, pictures and their controls. */
+#ifndef TIVOR_SHELL_RES_H
+#define TIVOR_SHELL_RES_H
+
+/* Menus and accelerator tables. */
+#define IDM_MESSAGEMENU 6173
+#define IDM_TERMINALMENU 6174
+#define IDM_MAINMENU 6175
+#define IDM_POPUPS 6380
+#define IDA_TERMINAL 6135
+#define IDA_MAIN 6136
+
+/* Cursors and bitmaps. */
+#define IDC_DRAGMSG 6171
+#define IDC_NODROP 6179
+#define IDC_SPLIT 6180
+#define IDC_DRAGCOPY 6312
+#define IDB_GLYPHS 6167
+#define IDB_EVENTGLYPHS 6303
+#define IDB_SPAREGLYPH 6339
+#define IDB_OBINDICATOR 6271
+
+/* Dialogs. */
+#define IDD_ABOUT 6166
+#define IDD_SPLASH 6184
+#define IDD_FIRSTCONNECT 6268
+#define IDD_CONVERTNAME 6272
+#define IDD_UNCOMPRESS 6292
+#define IDD_CONVERTING 6295
+#define IDD_RENUMBERING 6296
+#define IDD_CONVERTDB 6297
+#define IDD_REBUILDING 6298
+#define IDD_PROGRESS 6299
+#define IDD_CHECKING 6350
+#define IDD_DATADIRS 6372
+#define IDD_LOGIN 6390
+
+/* Controls. */
+#define IDC_ICONBUTTON 6108
+#define IDC_VERSION 6021
+#define IDC_MODE 6022
+#define IDC_MEMORY 6023
+#define IDC_DISK 6024
+#define IDC_NICKNAME 6029
+#define IDC_PASSWORD 6032
+#define IDC_NEWUSER 6249
+#define IDC_HEADING 6030
+#define IDC_PROGTEXT 6041
+#define IDC_CONFERENCE 6050
+#define IDC_TOPIC 6051
+#define IDC_GAUGE 6054
+#define IDC_AUTHOR 6076
+#define IDC_COUNT 6328
+#define IDC_ERRCOUNT 6329
+#define IDC_NAMEGIVEN 6295
+#define IDC_NAMEEDIT 6031
+
+/* Strings of the shell's own (8900-8949). */
+#define IDS_NOTBUILT 8900
+#define IDS_ABORTQUERY 8901
+#define IDS_SWITCHRANGE 8902
+#define IDS_DIRUNREACHABLE 8903
+#define IDS_HELPSTANDIN 8904
+#define IDS_ENDSESSIONFAIL 8905
+
+#endif

@@ -1,0 +1,36 @@
+// TIVOR's module: its exports by ordinal, TVDM bound by ordinal, and WinMain.
+#include <windows.h>
+
+#include <tivor.h>
+
+#include "shell/shell.h"
+#include "shell/tvdmbind.h"
+#include "msgbase/delete.h"
+#include "msgbase/msgbase.h"
+#include "msgbase/outbasket.h"
+#include "session/scheduler.h"
+
+namespace {
+// Until the terminal window lands, text TVCOMM16 hands the program has no window.
+void WINAPI TerminalWriteStringStandIn(HWND, LPCSTR, int, BOOL) {}
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-function-type"
+#define TIVOR_EXPORT_IF_1(ordinal, name) MODULE_EXPORT(ordinal, #name, name)
+#define TIVOR_EXPORT_IF_0(ordinal, name)
+#define TIVOR_EXPORT_BUILT(ordinal, name, built) TIVOR_EXPORT_IF_##built(ordinal, name)
+MODULE_EXPORTS_BEGIN(aProgramExports)
+  TIVOR_EXPORTS(TIVOR_EXPORT_BUILT)
+  MODULE_EXPORT(70, "DEFTIVORMDIDLGPROC", DEFTIVORMDIDLGPROC)
+  MODULE_EXPORT(111, "TERMINAL_WRITESTRING", TerminalWriteStringStandIn)
+MODULE_EXPORTS_END
+MODULE_IMPORTS_BEGIN(aTivorImports)
+  SHELL_TVDM_IMPORTS
+MODULE_IMPORTS_END
+#pragma GCC diagnostic pop
+MODULE_PROGRAM("TIVOR", aProgramExports, aTivorImports)
+
+extern "C" int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int nCmdShow) {
+  return ShellMain(hInstance, lpCmdLine, nCmdShow);
+}

@@ -1,0 +1,96 @@
+// Every call the lower parts make up to the program, filled once at start-up. An
+// entry left empty names the window that fills it when it comes.
+#include "shell/shell.h"
+
+#include <cstdio>
+
+#include "msgbase/check.h"
+#include "msgbase/msgbase.h"
+#include "msgbase/outbasket.h"
+#include "msgbase/upcalls.h"
+#include "res/shell.h"
+#include "session/scratchpad.h"
+#include "session/templates.h"
+#include "session/transferhost.h"
+#include "session/upcalls.h"
+#include "views/upcalls.h"
+
+namespace {
+
+void StatusLine(LPCSTR lpszText) { SetStatusText(0, lpszText); }
+
+BOOL RepairOptionsNotBuilt(HWND hwndOwner, REPAIROPTIONS*) {
+  ShowNotBuilt(hwndOwner ? hwndOwner : hwndFrame, "Check and Repair");
+  return FALSE;  // counts as cancelled
+}
+
+// The check's progress in dialog 6350, with Stop.
+HWND hwndCheckDlg;
+BOOL CALLBACK CheckProgress(int nPhase, const CHECKPROGRESS FAR* p, LPARAM) {
+  if (!hwndCheckDlg || !IsWindow(hwndCheckDlg)) {
+    hwndCheckDlg = ShellCreateDialog(hwndFrame, IDD_CHECKING, ProgressDlgProc, 0);
+    if (hwndCheckDlg) SendDlgItemMessage(hwndCheckDlg, IDC_GAUGE, 1025, WPARAM(p->dwTopicsTotal ? p->dwTopicsTotal : 1), 0);
+  }
+  if (hwndCheckDlg) {
+    char text[40];
+    if (nPhase == CK_CONFERENCE && p->hConf) SetDlgItemText(hwndCheckDlg, IDC_CONFERENCE, GETCONFERENCENAME(p->hConf));
+    if (nPhase == CK_TOPIC && p->hTopic) SetDlgItemText(hwndCheckDlg, IDC_TOPIC, GETTOPICNAME(p->hTopic));
+    if (nPhase == CK_MESSAGE) {
+      std::snprintf(text, sizeof text, "%lu", (unsigned long)p->dwNumber);
+      SetDlgItemText(hwndCheckDlg, IDC_COUNT, text);
+    }
+    std::snprintf(text, sizeof text, "%lu", (unsigned long)p->dwErrors);
+    SetDlgItemText(hwndCheckDlg, IDC_ERRCOUNT, text);
+    SendDlgItemMessage(hwndCheckDlg, IDC_GAUGE, 1024, WPARAM(p->dwTopicsDone), 0);
+  }
+  if (!PumpMessage(hwndCheckDlg)) fStopRequested = TRUE;
+  if (fStopRequested || (nPhase == CK_TOPICDONE && p->dwTopicsDone >= p->dwTopicsTotal)) {
+    if (hwndCheckDlg && IsWindow(hwndCheckDlg)) DestroyWindow(hwndCheckDlg);
+    hwndCheckDlg = 0;
+  }
+  return !fStopRequested;
+}
+
+// The scratchpad reader's progress goes to the running step's dialog.
+void ScratchpadGauge(WORD wPercent) {
+  if (hwndStatusDlg && IsWindow(hwndStatusDlg)) SendDlgItemMessage(hwndStatusDlg, IDC_GAUGE, 1024, wPercent, 0);
+}
+void ScratchpadPoll() {
+  if (!PumpMessage(hwndStatusDlg)) fStopRequested = TRUE;
+}
+
+BOOL AskScratchpadNameNotBuilt(HWND hwndParent, WORD, LPSTR, size_t) {
+  ShowNotBuilt(hwndParent ? hwndParent : hwndFrame, "Scratchpad Name");
+  return FALSE;
+}
+
+// The tool-bar buttons of the transfers come with the tool bar.
+void SetInTransfer(BOOL f) { fInTransfer = f; }
+
+}  // namespace
+
+void InstallUpcalls() {
+  // The message base (msgbase/upcalls.h).
+  MsgbaseHost.lpfnSetStatusText = StatusLine;                   // the frame's status line
+  MsgbaseHost.lpfnRepairOptionsDialog = RepairOptionsNotBuilt;  // Repair Options dialog: says it is not built
+  MsgbaseHost.lpfnCheckProgress = CheckProgress;                // the Checking Database progress dialog
+  MsgbaseHost.lpfnRaiseEvent = nullptr;                         // add-on manager: no add-ons until it lands
+  MsgbaseHost.lpfnFindObjectWindow = nullptr;                   // compose windows: no editor window yet
+  // The sessions (session/upcalls.h).
+  SessionHost.lpfnStopSweeper = StopSweeper;                    // the frame's sweeper
+  SessionHost.lpfnStartSweeper = StartSweeper;                  // the frame's sweeper
+  SessionHost.lpfnScratchpadGauge = ScratchpadGauge;            // the running step's dialog
+  SessionHost.lpfnScratchpadPoll = ScratchpadPoll;              // pumps the running step's dialog
+  SessionHost.lpfnScratchpadLabels = nullptr;                   // scratchpad progress labels: scratchpad window
+  SessionHost.lpfnAskScratchpadName = AskScratchpadNameNotBuilt;  // scratchpad name dialog: says it is not built
+  SessionHost.lpfnNoteFullName = nullptr;                       // the address book
+  lpfnTemplateInput = nullptr;                                  // script template dialogs (script list window)
+  lpfnTemplateConference = nullptr;                             // script template dialogs (conference picker)
+  lpfnTemplateFile = nullptr;                                   // script template dialogs (common file dialog)
+  static const TRANSFERHOST shell = {nullptr, nullptr, nullptr, nullptr, nullptr, SetInTransfer, nullptr, nullptr,
+                                     nullptr};
+  TransferUseProgramServices(&shell);                           // fInTransfer; tool-bar buttons with the tool bar
+  // The side-file stores (views/upcalls.h).
+  ViewsHost.lpfnResumeFullName = nullptr;                       // the address book
+  ViewsHost.lpfnIndexReportParsed = nullptr;                    // the Vab Index window
+}
