@@ -297,6 +297,14 @@ typedef struct tagEVENTLOGREC {
   char szText[80];
 } EVENTLOGREC, FAR *LPEVENTLOGREC;
 
+/* CHANGEDIRECTORY's request: the owner, a caption and a prompt (empty: the dialog's
+ * own), and the folder shown first (empty: the current one) and chosen. */
+typedef struct tagCHANGEDIRREC {
+  HWND hwndOwner;
+  char szTitle[40];
+  char szPrompt[40];
+  char szPath[144];
+} CHANGEDIRREC, FAR *LPCHANGEDIRREC;
 #pragma pack(pop)
 
 typedef struct tagCURMSG {
@@ -313,6 +321,7 @@ static_assert(sizeof(CONFINFO) == 38, "CONFINFO");
 static_assert(sizeof(TOPICINFO) == 114, "TOPICINFO");
 static_assert(sizeof(MSGINFO) == 291, "MSGINFO");
 static_assert(sizeof(EVENTLOGREC) == 86, "EVENTLOGREC");
+static_assert(sizeof(CHANGEDIRREC) == 226, "CHANGEDIRREC");
 #endif
 
 /* ---------------------------------------------------------------- exports */
@@ -388,6 +397,9 @@ BOOL WINAPI TVDELETEFILE(LPCSTR lpszName, int nFolder);
 BOOL WINAPI CREATEOSCOMPATIBLEFILENAME(LPCSTR lpszSource, LPSTR lpszOut);
 int WINAPI TV_SETFILETIME(HFILE hFile, DWORD dwDateTime);
 int WINAPI TV_GETFILETIME(HFILE hFile, WORD FAR *lpwDate, WORD FAR *lpwTime);
+
+/* The folder picker: non-zero when the user chose (szPath holds the folder). */
+int WINAPI CHANGEDIRECTORY(LPCHANGEDIRREC lpRec);
 
 /* Trace. */
 void WINAPI TVCDEBUGTRACE(LPCSTR lpszText);

@@ -38,6 +38,14 @@
 #define IDC_NS_NAME 6031
 #define IDS_SAVESIGNATURE 9610
 
+/* Change Directory. */
+#define IDD_CHANGEDIR 6341
+#define IDC_CD_PROMPT 6363
+#define IDC_CD_EDIT 6031
+#define IDC_CD_TREE 6167
+#define IDC_CD_DRIVES 6168
+#define IDC_CD_HIDDEN 6169
+
 /* The font names of the Font Settings list, in its order. */
 #define IDS_FONTNAME_FIRST 9600
 

@@ -16,6 +16,7 @@
 #include "platform/testkit/user_kit.h"
 #include "res/settings.h"
 #include "session/sessionstate.h"
+#include "shell/changedir.h"
 #include "shell/colours.h"
 #include "shell/display.h"
 #include "shell/fonts.h"
@@ -453,6 +454,16 @@ TEST_F(SettingsDialogs, PicturesOfTheDialogs) {
   UpdateWindow(hDlg);
   testkit::Pump();
   ExpectGolden(hDlg, "coloursettings");
+  DestroyWindow(hDlg);
+  std::filesystem::create_directories(base_ + "/c/TIVOR/DATA");
+  std::filesystem::create_directories(base_ + "/c/TIVOR/SCRIPTS");
+  _chdir("C:\\TIVOR");
+  CHANGEDIRREC rec{};
+  hDlg = CreateDialogParam(hInst, MAKEINTRESOURCE(IDD_CHANGEDIR), hwndFrame, ChangeDirDlgProc, LPARAM(&rec));
+  ShowWindow(hDlg, SW_SHOW);
+  UpdateWindow(hDlg);
+  testkit::Pump();
+  ExpectGolden(hDlg, "changedirectory");
   DestroyWindow(hDlg);
 }
 
