@@ -75,7 +75,7 @@
   X(60, GETUTILITYMENUID, 0)              \
   X(61, STDDIALOGBOX, 0)                  \
   X(62, STDDIALOGBOXPARAM, 0)             \
-  X(63, GETTIVORFONT, 0)                  \
+  X(63, GETTIVORFONT, 1)                  \
   X(64, GETSETMODERATORLIST, 1)           \
   X(65, _EXPORTEDSTUB, 0)                 \
   X(66, GETLASTCONFERENCE, 1)             \
@@ -107,7 +107,7 @@
   X(95, SETTOPICFLAGS, 1)                 \
   X(96, MARKMSGPRIORITY, 1)               \
   X(97, ISPRIORITY, 1)                    \
-  X(98, CHANGEDIRECTORY, 0)               \
+  X(98, CHANGEDIRECTORY, 1)               \
   X(99, STDCREATEDIALOG, 0)               \
   X(100, STDCREATEDIALOGPARAM, 0)         \
   X(101, ENUMALLTOOLS, 0)                 \
@@ -400,6 +400,8 @@ int WINAPI TV_GETFILETIME(HFILE hFile, WORD FAR *lpwDate, WORD FAR *lpwTime);
 
 /* The folder picker: non-zero when the user chose (szPath holds the folder). */
 int WINAPI CHANGEDIRECTORY(LPCHANGEDIRREC lpRec);
+/* One of the program's sixteen fonts (0-15); 0 above. The fonts are the program's. */
+HFONT WINAPI GETTIVORFONT(WORD wIndex);
 
 /* Trace. */
 void WINAPI TVCDEBUGTRACE(LPCSTR lpszText);

@@ -2,7 +2,7 @@
 // data directory, and eight derived or fixed ones; the Font Settings dialog.
 #pragma once
 
-#include <windows.h>
+#include <tivor.h>
 
 #include <cstddef>
 
@@ -62,7 +62,7 @@ void ApplyUserFont(int nFont, const LOGFONT* lpFont);
 extern HWND hwndFontStatusBar;
 extern HWND hwndFontLists;
 
-extern "C" HFONT WINAPI GETTIVORFONT(WORD wIndex);
+// GETTIVORFONT (the add-on interface) hands these out.
 
 // The Font Settings dialog (template 6211).
 BOOL CALLBACK FontSettingsDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
