@@ -17,4 +17,6 @@
 #define IDS_ZMODEMRECEIVE 8097
 #define IDS_ZMODEMSEND 8099
 
+#include "addrbook.h"
+
 #endif

@@ -13,16 +13,6 @@ struct Exports {
   BOOL(WINAPI* AddItem)(LPCSTR, LPCSTR);
 };
 
-// The program's own start, once per process (this binary is the stand-in TIVOR).
-void StartProgram() {
-  static bool started = false;
-  if (started) return;
-  static char arg0[] = "TIVOR";
-  static char* argv[] = {arg0, nullptr};
-  PlatformStart(1, argv);
-  started = true;
-}
-
 template <class F>
 void Bind(F*& f, int ordinal) {
   // An export's own type is restored by its caller.
@@ -33,7 +23,6 @@ void Bind(F*& f, int ordinal) {
 class AddrBookExportsTest : public AddrBookTest {
  protected:
   void SetUp() override {
-    StartProgram();
     AddrBookTest::SetUp();
     Bind(x.Get, 84);
     Bind(x.Set, 85);

@@ -2,14 +2,32 @@
 #pragma once
 
 #include "msgbase/base_fixture.h"
+#include "msgbase/outbasket.h"
 #include "views/addrbook.h"
 #include "views/resumes.h"
+
+// The program's own start, once per process (this binary is a stand-in TIVOR that
+// carries the program's resources).
+inline void StartProgram() {
+  static bool started = false;
+  if (started) return;
+  static char arg0[] = "TIVOR";
+  static char* argv[] = {arg0, nullptr};
+  PlatformStart(1, argv);
+  hInst = GetModuleHandle("TIVOR");
+  started = true;
+}
 
 class AddrBookTest : public BaseTest {
  protected:
   AddrBookTest() : BaseTest("tivor_ab_") {}
   void SetUp() override {
+    StartProgram();
     BaseTest::SetUp();
+    FreeOutBasket();
+    std::filesystem::create_directories(base_ + "/c/TIVOR/SCRIPTS");
+    strcpy(szScriptDir, "C:\\TIVOR\\SCRIPTS");
+    ASSERT_TRUE(LoadOutBasket());
     ASSERT_TRUE(DataDirsInit());
     ClearAddressBook();
     fAddrBookDirty = FALSE;
@@ -20,6 +38,7 @@ class AddrBookTest : public BaseTest {
     fAddrBookDirty = FALSE;
     lpfnAddrBookChanged = nullptr;
     FreeResumeIndex();
+    FreeOutBasket();
     BaseTest::ResetArea();
   }
   static std::string Golden(const std::string& section) {
