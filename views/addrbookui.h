@@ -1,0 +1,33 @@
+// What the address book's, the mail directory's, UUDecode's and the Usenet
+// settings' dialogs share: TVDM bound by ordinal, the three-piece dialog procedure,
+// and small control helpers.
+#pragma once
+
+#include <tivor.h>
+#include <tvdm.h>
+
+#include <cstddef>
+
+// A modal dialog through TVDM (-1 when TVDM is not loaded).
+int TvdmDialog(HWND hwndOwner, int nTemplate, DLGPROC lpfnDlg, LPARAM lParam);
+HWND TvdmMdiDialog(HWND hwnd, int nTemplate, const MDICREATESTRUCT FAR* lpMdiCreate);
+LRESULT TvdmDefMdiDlgProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// The outer piece: the re-entry flag, then the handler, whose result becomes the
+// message result (six messages return it themselves).
+BOOL DialogPieces(BOOL* lpfInDef, LRESULT (*lpfnHandler)(HWND, UINT, WPARAM, LPARAM), HWND hDlg, UINT uMsg,
+                  WPARAM wParam, LPARAM lParam);
+// The default piece: the dialog's own handling of a message.
+LRESULT DialogDefault(BOOL* lpfInDef, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// A dialog item's text, at most cb - 1 characters, terminated.
+void GetItemText(HWND hDlg, int nId, LPSTR lpsz, int cb);
+BOOL ItemHasText(HWND hDlg, int nId);
+void EnableItem(HWND hDlg, int nId, BOOL fEnable);
+void ShowItem(HWND hDlg, int nId, BOOL fShow);
+// The x of a control in the client coordinates of its parent (column starts).
+int ItemLeft(HWND hDlg, int nId);
+// Shows a text from the resources formatted with arguments.
+int ShowTextBox(HWND hwndOwner, int nHelp, UINT uStyle, UINT uText, ...);
+// A row of text split at TABs, drawn at the given column starts (xs[0] is the first).
+void DrawTabbedRow(const DRAWITEMSTRUCT FAR* lpdis, LPCSTR lpszRow, const int* lpxCols, int nCols);
