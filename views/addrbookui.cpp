@@ -115,3 +115,5 @@ void DrawTabbedRow(const DRAWITEMSTRUCT FAR* d, LPCSTR lpszRow, const int* xs, i
   }
   if (d->itemState & ODS_FOCUS) DrawFocusRect(hdc, &d->rcItem);
 }
+
+ADDRBOOKHOST abHost;

@@ -31,3 +31,27 @@ int ItemLeft(HWND hDlg, int nId);
 int ShowTextBox(HWND hwndOwner, int nHelp, UINT uStyle, UINT uText, ...);
 // A row of text split at TABs, drawn at the given column starts (xs[0] is the first).
 void DrawTabbedRow(const DRAWITEMSTRUCT FAR* lpdis, LPCSTR lpszRow, const int* lpxCols, int nCols);
+
+// What these windows and dialogs need of the program around them, handed down once
+// by the shell at start-up; a missing entry means the service is not there.
+struct ADDRBOOKHOST {
+  // The folder that files with this name's extension go to.
+  void (*lpfnExtensionDirectory)(LPCSTR lpszName, LPSTR lpszDir, size_t cbDir);
+  // The active message window's caret in the shown text of hMsg and the character
+  // there; -1 when no message window shows it or text is selected.
+  LONG (*lpfnMessageCaret)(HMSG hMsg, int* lpchAtCaret);
+  // The author of the current message of the last message window ("" none).
+  void (*lpfnLastMessageAuthor)(LPSTR lpszAuthor, size_t cbAuthor);
+  // A new mail window addressed to lpszTo.
+  void (*lpfnOpenMail)(LPCSTR lpszTo);
+  // The resume of a user.
+  void (*lpfnShowResume)(HWND hwndOwner, LPCSTR lpszAddress);
+  // The system Open dialog (COMMDLG); 1 with the chosen path.
+  BOOL (*lpfnOpenFileDialog)(HWND hwndOwner, LPCSTR lpszTitle, LPSTR lpszPath, size_t cbPath, BOOL fMustExist);
+  // The conferences and topics for the Export dialog's combos (service ones only).
+  void (*lpfnFillConferenceCombo)(HWND hwndCombo, LPCSTR lpszSelect);
+  void (*lpfnFillTopicCombo)(HWND hwndCombo, LPCSTR lpszConf, LPCSTR lpszSelect);
+  // The conference and topic a new export defaults to.
+  void (*lpfnDefaultExportTopic)(LPSTR lpszConf, size_t cbConf, LPSTR lpszTopic, size_t cbTopic);
+};
+extern ADDRBOOKHOST abHost;
