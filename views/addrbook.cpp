@@ -19,7 +19,8 @@ constexpr const char* kBookName = "addrbook.dat";
 constexpr const char* kTempName = "addrbook.tmp";
 constexpr const char* kImportName = "addrbook.lst";
 
-DWORD dwNextId = 1;
+// From 0x10000 up, so that a list row's data tells a node from a letter heading.
+DWORD dwNextId = 0x10000;
 // Set when addrbook.dat could not be read whole: saving would lose the rest of it.
 BOOL fAddrBookPartial;
 
