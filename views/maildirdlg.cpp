@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "msgbase/files.h"
 #include "msgbase/msgbase.h"
@@ -516,4 +517,49 @@ void BinmailCoverNote(HWND hwndOwner, HMSG hMsg) {
   }
   // The question comes once per message.
   GetSetMsgBinmail(hMsg, 0);
+}
+
+void DownloadFileName(LPCSTR text, LONG selStart, LONG selEnd, LPCSTR title, LPSTR name) {
+  name[0] = 0;
+  auto fileChar = [](char c) { return c == '.' || IsFileNameChar((unsigned char)c); };
+  if (text && selStart >= 0 && selEnd > selStart) {
+    LONG len = (LONG)std::strlen(text);
+    if (selEnd > len) selEnd = len;
+    LONG i = selStart;
+    while (i < selEnd && !fileChar(text[i])) ++i;
+    if (selEnd - i < 2) return;
+    int n = 0;
+    while (i < selEnd && n < MAILNAME_MAX && fileChar(text[i])) name[n++] = text[i++];
+    name[n] = 0;
+    return;
+  }
+  const char* p = title ? title : "";
+  while (*p == ' ') ++p;
+  if (std::strlen(p) >= 6 && lstrcmpi(std::string(p, 6).c_str(), "title:") == 0) {
+    p += 6;
+    while (*p == ' ') ++p;
+  }
+  int n = 0;
+  for (; p[n] && p[n] != ' ' && n < MAILNAME_MAX; ++n) {
+    if (!fileChar(p[n])) {
+      name[0] = 0;
+      return;
+    }
+    name[n] = p[n];
+  }
+  name[n] = 0;
+}
+
+BOOL BuildDownloadFileRequest(HWND owner, HTOPIC t, LPCSTR text, LONG selStart, LONG selEnd, LPCSTR title,
+                              DOWNLOADOBJ* r) {
+  if (!t) return FALSE;
+  if (!(t->rec.wFlags & TF_FILES) &&
+      ShowTextBox(owner, 479, MB_YESNO | MB_ICONQUESTION, IDS_MD_NOFILELIST) != IDYES)
+    return FALSE;
+  char name[MAILNAME_MAX + 1], dir[144] = {};
+  DownloadFileName(text, selStart, selEnd, title, name);
+  ExtensionDirectory(name, dir, sizeof dir);
+  LPCSTR conf = GETCONFERENCENAME(t->hConf), topic = GETTOPICNAME(t);
+  BuildDownloadObject(r, conf ? conf : "", topic ? topic : "", name, "", dir, 0);
+  return TRUE;
 }

@@ -5,6 +5,8 @@
 
 #include <tivor.h>
 
+#include "msgbase/objrec.h"
+
 BOOL CALLBACK MailDirDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DownloadMailFileDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK SendFileDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
@@ -28,3 +30,13 @@ BOOL QueueUploadFile(HWND hwndOwner);
 // A message with the binmail mark is shown: asks to download the file its cover note
 // names, and clears the mark whatever the answer.
 void BinmailCoverNote(HWND hwndOwner, HMSG hMsg);
+
+// The message window's Download File command, up to the download dialog of the topic
+// file lists: the file name is the file-like text selected in the shown text
+// (lpszText, selection lSelStart..lSelEnd; equal ends: none), else the first word of
+// the title; the record gets the topic, the name and its extension's folder. 0 when
+// the user declines the question for a topic without a file list.
+BOOL BuildDownloadFileRequest(HWND hwndOwner, HTOPIC hTopic, LPCSTR lpszText, LONG lSelStart, LONG lSelEnd,
+                              LPCSTR lpszTitle, DOWNLOADOBJ* lpRecord);
+// The file name part of the command alone (15 bytes out; "" when none).
+void DownloadFileName(LPCSTR lpszText, LONG lSelStart, LONG lSelEnd, LPCSTR lpszTitle, LPSTR lpszName);

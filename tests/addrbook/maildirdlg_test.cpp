@@ -231,3 +231,45 @@ TEST_F(MailDirDlgTest, ACoverNoteAsksOnceAndQueuesItsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DownloadFileNameTest, TheSelectionOrTheTitleNamesTheFile) {
+  struct Case {
+    const char* text;
+    LONG from, to;
+    const char* title;
+    const char* name;
+  } cases[] = {
+      {"get \"REPORT.ZIP\" now", 4, 16, "", "REPORT.ZIP"},
+      {"get \"REPORT.ZIP\" now", 4, 7, "", "RE"},
+      {"get \"R now", 4, 6, "", ""},  // fewer than two characters left
+      {"averyveryverylongname.txt", 0, 25, "", "averyveryveryl"},
+      {"", 0, 0, "  Title:  NEWS.TXT the news", "NEWS.TXT"},
+      {"", 0, 0, "README", "README"},
+      {"", 0, 0, "bad*name.txt here", ""},
+  };
+  for (const auto& c : cases) {
+    char name[16];
+    DownloadFileName(c.text, c.from, c.to, c.title, name);
+    EXPECT_STREQ(name, c.name) << c.text << "|" << c.title;
+  }
+}
+
+}  // namespace
+
+TEST_F(MailDirDlgTest, DownloadFileAsksForATopicWithoutAFileList) {
+  ASSERT_TRUE(LoadDatabase());
+  HTOPIC t = CREATETOPIC(CREATECONFERENCE("vab"), "files");
+  DOWNLOADOBJ r;
+  boxAnswer = IDNO;
+  EXPECT_FALSE(BuildDownloadFileRequest(hwndFrame, t, "", 0, 0, "REPORT.ZIP", &r));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].first, "Topic may not have a file list. Continue ?");
+  boxAnswer = IDYES;
+  ASSERT_TRUE(BuildDownloadFileRequest(hwndFrame, t, "", 0, 0, "REPORT.ZIP", &r));
+  EXPECT_STREQ(r.szConference, "vab");
+  EXPECT_STREQ(r.szTopic, "files");
+  EXPECT_STREQ(r.szFile, "REPORT.ZIP");
+  EXPECT_STREQ(r.szDirectory, "C:\\ZIPS");
+}
