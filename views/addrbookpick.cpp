@@ -202,6 +202,8 @@ void MailOk(HWND hDlg) {
 
 LRESULT MailHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_MAILPICKER, (int)wParam);
     case WM_INITDIALOG:
       return MailInit(hDlg, reinterpret_cast<LPSTR>(lParam));
     case WM_DRAWITEM:
@@ -258,6 +260,8 @@ void FaxTake(HWND hDlg) {
 LRESULT FaxHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   HWND list = GetDlgItem(hDlg, IDC_AB_LIST);
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_FAXPICKER, (int)wParam);
     case WM_INITDIALOG: {
       lpFaxPick = reinterpret_cast<FAXPICK*>(lParam);
       for (LPADDRBOOKNODE n = lpAddrBook; n; n = n->lpNext)

@@ -29,6 +29,8 @@ void ShowItem(HWND hDlg, int nId, BOOL fShow);
 int ItemLeft(HWND hDlg, int nId);
 // Shows a text from the resources formatted with arguments.
 int ShowTextBox(HWND hwndOwner, int nHelp, UINT uStyle, UINT uText, ...);
+// The string id that answers WM_TVDMHELPID for a control of a template; 0 none.
+LRESULT ControlHelpText(int nDialog, int nControl);
 // A row of text split at TABs, drawn at the given column starts (xs[0] is the first).
 void DrawTabbedRow(const DRAWITEMSTRUCT FAR* lpdis, LPCSTR lpszRow, const int* lpxCols, int nCols);
 

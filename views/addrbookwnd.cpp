@@ -232,6 +232,8 @@ LRESULT EntryOk(HWND hDlg) {
 
 LRESULT EntryHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_ABENTRY, (int)wParam);
     case WM_INITDIALOG: {
       auto* n = reinterpret_cast<LPADDRBOOKNODE>(lParam);
       entry.dwId = n ? n->dwId : 0;
@@ -315,6 +317,8 @@ LRESULT GroupOk(HWND hDlg) {
 LRESULT GroupHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   HWND list = GetDlgItem(hDlg, IDC_AB_LIST);
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_ABGROUP, (int)wParam);
     case WM_INITDIALOG: {
       auto* g = reinterpret_cast<LPADDRBOOKNODE>(lParam);
       dwGroupId = g ? g->dwId : 0;
@@ -374,6 +378,8 @@ bool InMembers(DWORD id) {
 LRESULT AddToHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   HWND list = GetDlgItem(hDlg, IDC_AB_LIST);
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_ABADDTOGROUP, (int)wParam);
     case WM_INITDIALOG:
       hwndMemberList = (HWND)lParam;
       for (LPADDRBOOKNODE n = lpAddrBook; n; n = n->lpNext)
@@ -466,6 +472,8 @@ BOOL AddressBookSelectLetter(HWND hwnd, int nTab) {
 
 LRESULT CALLBACK AddressBookWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_ADDRBOOK, (int)wParam);
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCT FAR*>(lParam);
       if (!TvdmMdiDialog(hwnd, IDD_ADDRBOOK, static_cast<const MDICREATESTRUCT FAR*>(cs->lpCreateParams))) return -1;

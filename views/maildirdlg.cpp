@@ -96,6 +96,8 @@ void DirOk(HWND hDlg) {
 LRESULT DirHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   char name[MAILNAME_MAX + 1];
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_MAILDIR, (int)wParam);
     case WM_INITDIALOG:
       return DirInit(hDlg, reinterpret_cast<LPSTR>(lParam));
     case WM_DRAWITEM: {
@@ -165,6 +167,8 @@ void WorkOutDirectory(HWND hDlg, LPCSTR name) {
 
 LRESULT DownloadHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_MAILDOWNLOAD, (int)wParam);
     case WM_INITDIALOG: {
       LPCSTR name = reinterpret_cast<LPCSTR>(lParam);
       SendDlgItemMessage(hDlg, IDC_MF_NAME, EM_LIMITTEXT, MAILNAME_MAX, 0);
@@ -239,6 +243,8 @@ void SendOk(HWND hDlg) {
 
 LRESULT SendHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_SENDFILE, (int)wParam);
     case WM_INITDIALOG: {
       LPCSTR name = reinterpret_cast<LPCSTR>(lParam);
       SendDlgItemMessage(hDlg, IDC_MF_NAME, EM_LIMITTEXT, 260, 0);
@@ -293,6 +299,8 @@ LRESULT SendHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT EraseHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_MAILERASE, (int)wParam);
     case WM_INITDIALOG: {
       LPCSTR name = reinterpret_cast<LPCSTR>(lParam);
       SendDlgItemMessage(hDlg, IDC_MF_NAME, EM_LIMITTEXT, MAILNAME_MAX, 0);
@@ -331,6 +339,8 @@ void RenameEnable(HWND hDlg) { EnableItem(hDlg, IDOK, ItemHasText(hDlg, IDC_MF_O
 
 LRESULT RenameHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_MAILRENAME, (int)wParam);
     case WM_INITDIALOG: {
       LPCSTR name = reinterpret_cast<LPCSTR>(lParam);
       SendDlgItemMessage(hDlg, IDC_MF_OLDNAME, EM_LIMITTEXT, MAILNAME_MAX, 0);
@@ -408,6 +418,8 @@ void ExportOk(HWND hDlg) {
 
 LRESULT ExportHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_MAILEXPORT, (int)wParam);
     case WM_INITDIALOG: {
       LPCSTR name = reinterpret_cast<LPCSTR>(lParam);
       SendDlgItemMessage(hDlg, IDC_MF_NAME, EM_LIMITTEXT, 260, 0);

@@ -141,6 +141,8 @@ void DrawRow(HWND hDlg, const DRAWITEMSTRUCT FAR* d) {
 
 LRESULT Handler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_USENET, (int)wParam);
     case WM_INITDIALOG:
       return Init(hDlg);
     case WM_DRAWITEM:

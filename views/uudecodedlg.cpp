@@ -113,6 +113,8 @@ void Decode(HWND hDlg) {
 
 LRESULT Handler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
+    case WM_TVDMHELPID:
+      return ControlHelpText(IDD_UUDECODE, (int)wParam);
     case WM_INITDIALOG:
       return Init(hDlg, reinterpret_cast<HMSG>(lParam));
     case WM_COMMAND:

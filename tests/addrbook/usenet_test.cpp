@@ -3,6 +3,7 @@
 
 #include "res/addrbook.h"
 #include "session/commsettings.h"
+#include "views/addrbookui.h"
 #include "views/usenet.h"
 
 namespace {
@@ -98,6 +99,32 @@ TEST_F(UsenetTest, HeaderTypesThatWouldBreakAnArticleAreRefused) {
                {"A B", FALSE},   {"A\tB", FALSE},       {"SUBJECT", FALSE}, {"References", FALSE},
                {"\x7f", FALSE}};
   for (const auto& c : cases) EXPECT_EQ(IsValidUsenetHeaderType(c.type), c.ok) << c.type;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UsenetTest, ControlsAnswerWithTheirHelpTexts) {
+  OnDialog([&](HWND d) {
+    EXPECT_EQ(SendMessage(d, WM_TVDMHELPID, IDOK, 0), 7065);
+    EXPECT_EQ(SendMessage(d, WM_TVDMHELPID, IDC_UN_TYPE, 0), 7068);
+    EXPECT_EQ(SendMessage(d, WM_TVDMHELPID, IDCANCEL, 0), 7108);
+    EXPECT_EQ(SendMessage(d, WM_TVDMHELPID, 4242, 0), 0);
+    Click(d, IDCANCEL);
+  });
+  OpenUsenetSettings(hwndFrame);
+  // Every help text of these dialogs is in the resources.
+  int dialogs[] = {IDD_ADDRBOOK, IDD_ABENTRY, IDD_ABGROUP,  IDD_ABADDTOGROUP, IDD_MAILPICKER, IDD_FAXPICKER, IDD_MAILDIR,
+                   IDD_MAILDOWNLOAD, IDD_SENDFILE, IDD_MAILERASE, IDD_MAILRENAME, IDD_MAILEXPORT, IDD_UUDECODE, IDD_USENET};
+  int found = 0;
+  for (int dlg : dialogs)
+    for (int ctl = 1; ctl < 8200; ++ctl)
+      if (LRESULT s = ControlHelpText(dlg, ctl)) {
+        EXPECT_STRNE(LoadText(UINT(s)), "") << dlg << "/" << ctl;
+        ++found;
+      }
+  EXPECT_GT(found, 100);
 }
 
 }  // namespace
