@@ -12,6 +12,7 @@
 
 HWND hwndAddrBook;
 int nAddrBookTab;
+WINPLACEMENT wpAddrBookWnd;
 
 namespace {
 
@@ -529,6 +530,10 @@ LRESULT CALLBACK AddressBookWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM 
           return 0;
       }
       break;
+    case WM_MOVE:
+    case WM_SIZE:
+      if (hwndAddrBook == hwnd) RecordWindowPlacement(hwnd, &wpAddrBookWnd);
+      break;
     case WM_CLOSE:
       hwndAddrBook = 0;
       if (lpfnAddrBookChanged == BookChanged) lpfnAddrBookChanged = nullptr;
@@ -560,9 +565,12 @@ HWND OpenAddressBookWindow(HWND hwndMDIClient) {
     if (!RegisterClass(&wc)) return 0;
   }
   DWORD active = (DWORD)SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0);
-  DWORD style = HIWORD(active) ? WS_MAXIMIZE : 0;
-  MDICREATESTRUCT mcs{"tvx_addrbookwnd", "Address Book", hInst, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                      CW_USEDEFAULT, style, 0};
+  DWORD style = 0x54CF0000 | (HIWORD(active) ? WS_MAXIMIZE : wpAddrBookWnd.dwState);
+  const WINPLACEMENT& wp = wpAddrBookWnd;
+  BOOL placed = wp.cx > 0 && wp.cy > 0;
+  MDICREATESTRUCT mcs{"tvx_addrbookwnd", "Address Book", hInst, placed ? wp.x : CW_USEDEFAULT,
+                      placed ? wp.y : CW_USEDEFAULT, placed ? wp.cx : CW_USEDEFAULT, placed ? wp.cy : CW_USEDEFAULT,
+                      style, 0};
   HWND h = (HWND)SendMessage(hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
   if (h) SetFocus(List(h));
   return h;

@@ -6,7 +6,11 @@
 
 #include "views/addrbook.h"
 
+#include "msgbase/texts.h"
+
 extern HWND hwndAddrBook;
+// Where the window was last ([Settings] addrbookwindow; the shell reads and writes it).
+extern WINPLACEMENT wpAddrBookWnd;
 
 // The frame's Address Book command: activates the open window, or creates it.
 HWND OpenAddressBookWindow(HWND hwndMDIClient);

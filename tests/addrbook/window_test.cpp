@@ -299,3 +299,35 @@ TEST_F(WindowTest, OfferingAnAuthorAddsOrEditsItsEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, TheWindowKeepsItsPlaceAndItsControlsFollowItsSize) {
+  Book();
+  HWND h = Open();
+  auto rectOf = [&](int id) {
+    RECT rc;
+    GetWindowRect(GetDlgItem(h, id), &rc);
+    return rc;
+  };
+  RECT list = rectOf(IDC_AB_LIST), close = rectOf(IDCANCEL);
+  SendMessage(h, WM_TVDMMOVECONTROLS, 0, MAKELPARAM(30, 20));
+  RECT list2 = rectOf(IDC_AB_LIST), close2 = rectOf(IDCANCEL);
+  EXPECT_EQ(list2.right - list2.left, list.right - list.left + 30);
+  EXPECT_EQ(list2.bottom - list2.top, list.bottom - list.top + 20);
+  EXPECT_EQ(close2.left, close.left + 30);
+  EXPECT_EQ(close2.top, close.top);
+  MoveWindow(h, 17, 23, 520, 360, TRUE);
+  testkit::Pump();
+  SendMessage(h, WM_CLOSE, 0, 0);
+  testkit::Pump();
+  EXPECT_EQ(wpAddrBookWnd.x, 17);
+  EXPECT_EQ(wpAddrBookWnd.cx, 520);
+  h = Open();
+  RECT rc;
+  GetWindowRect(h, &rc);
+  EXPECT_EQ(rc.right - rc.left, 520);
+  EXPECT_EQ(rc.bottom - rc.top, 360);
+}
+
+}  // namespace
