@@ -96,12 +96,12 @@
   X(81, ADDEVENTLOGITEM, 1)               \
   X(82, GETCONFERENCEINFO, 1)             \
   X(83, CREATEOSCOMPATIBLEFILENAME, 1)    \
-  X(84, GETADDRESSBOOK, 0)                \
-  X(85, SETADDRESSBOOK, 0)                \
-  X(86, GETADDRESSBOOKGROUP, 0)           \
-  X(87, CREATEADDRESSBOOKGROUP, 0)        \
-  X(88, DELETEADDRESSBOOKGROUP, 0)        \
-  X(89, ADDADDRESSBOOKGROUPITEM, 0)       \
+  X(84, GETADDRESSBOOK, 1)                \
+  X(85, SETADDRESSBOOK, 1)                \
+  X(86, GETADDRESSBOOKGROUP, 1)           \
+  X(87, CREATEADDRESSBOOKGROUP, 1)        \
+  X(88, DELETEADDRESSBOOKGROUP, 1)        \
+  X(89, ADDADDRESSBOOKGROUPITEM, 1)       \
   X(93, TV_SETFILETIME, 1)                \
   X(94, TV_GETFILETIME, 1)                \
   X(95, SETTOPICFLAGS, 1)                 \

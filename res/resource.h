@@ -20,5 +20,6 @@
 #define IDS_ZMODEMSEND 8099
 
 #include "shell.h"
+#include "addrbook.h"
 
 #endif

@@ -127,14 +127,12 @@ void ScratchpadDownload(HFILE hFile, LPCSTR lpszName) {
   DownloadLine(hFile, lpszName);
 }
 
-bool IsGroup(LPCSTR lpszName) { return &IsAddressBookGroup != nullptr && IsAddressBookGroup(lpszName); }
+bool IsGroup(LPCSTR lpszName) { return IsAddressBookGroup(lpszName); }
 
 template <class F>
 void ForEachMember(LPCSTR lpszGroup, F f) {
   char szMember[100];
-  for (int i = 0; i < 1000 && &GetAddressBookGroupMember != nullptr &&
-                  GetAddressBookGroupMember(lpszGroup, i, szMember, sizeof szMember);
-       ++i)
+  for (int i = 0; i < 1000 && GetAddressBookGroupMember(lpszGroup, i, szMember, sizeof szMember); ++i)
     f(szMember);
 }
 

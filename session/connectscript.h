@@ -6,6 +6,7 @@
 
 #include "msgbase/objrec.h"
 #include "msgbase/outbasket.h"
+#include "views/addrbook.h"
 
 // Generator flags.
 #define BCS_NONEWMESSAGES 0x0001
@@ -62,6 +63,3 @@ LPCSTR NextListWord(LPCSTR lpList, LPSTR lpWord, int cchMax);
 // 1 when a write to newmes.scr failed since the file was created.
 extern BOOL fScriptWriteError;
 
-// The address book's groups, when the address book is linked in.
-BOOL IsAddressBookGroup(LPCSTR lpszName) __attribute__((weak));
-BOOL GetAddressBookGroupMember(LPCSTR lpszGroup, int iMember, LPSTR lpszOut, int cchOut) __attribute__((weak));

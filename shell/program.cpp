@@ -8,6 +8,7 @@
 #include "msgbase/delete.h"
 #include "msgbase/msgbase.h"
 #include "msgbase/outbasket.h"
+#include "views/addrbook.h"
 #include "session/scheduler.h"
 
 namespace {

@@ -91,6 +91,5 @@ void InstallUpcalls() {
                                      nullptr};
   TransferUseProgramServices(&shell);                           // fInTransfer; tool-bar buttons with the tool bar
   // The side-file stores (views/upcalls.h).
-  ViewsHost.lpfnResumeFullName = nullptr;                       // the address book
   ViewsHost.lpfnIndexReportParsed = nullptr;                    // the Vab Index window
 }

@@ -1,5 +1,5 @@
 #include "views/resumes.h"
-#include "views/upcalls.h"
+#include "views/addrbook.h"
 
 #include <cctype>
 #include <cstdio>
@@ -27,7 +27,7 @@ void PutW(BYTE* p, WORD w) {
 
 void FillFullName(LPRESUMENODE n) {
   n->szFullName[0] = 0;
-  if (ViewsHost.lpfnResumeFullName) ViewsHost.lpfnResumeFullName(n->rec.szUser, n->szFullName, sizeof n->szFullName);
+  AddressBookFullName(n->rec.szUser, n->szFullName, sizeof n->szFullName);
   n->szFullName[sizeof n->szFullName - 1] = 0;
 }
 

@@ -9,8 +9,6 @@
 
 // X(result, name, parameters, filled by, built, when null)
 #define VIEWS_UPCALLS(X)                                                                                   \
-  X(BOOL, ResumeFullName, (LPCSTR lpszNick, LPSTR lpszFullName, size_t cbFullName), "the address book", 0, \
-    "a resume shows no full name")                                                                         \
   X(void, IndexReportParsed, (), "the Vab Index window", 0, "no window is refreshed")
 
 struct VIEWSHOST {

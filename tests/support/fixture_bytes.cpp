@@ -13,6 +13,10 @@ std::string ReadFixtureBytes(const std::string& area, const std::string& fallbac
   const char* src = getenv("TIVOR_SOURCE_DIR");
   std::string path = src && *src ? std::string(src) + "/tests/fixtures/" + area + "/" + file : fallback + "/" + file;
   std::ifstream f(path);
+  if (!f) {
+    path = fallback + "/" + file;  // an area may keep its fixtures beside its tests
+    f.open(path);
+  }
   if (!f) throw std::runtime_error("no fixture " + path);
   std::string out, line;
   bool in = section.empty(), found = section.empty();
