@@ -20,6 +20,10 @@ extern "C" WINAPI_EXPORT const char szTvcomm16Description[] = "Tivor 16-bit Comm
 /* A write that waits gives up when the transmit queue makes no progress this long. */
 #define TVC_WRITE_PATIENCE 10000
 
+/* The most one receive notice hands to the terminal, in bytes and milliseconds. */
+#define TVC_NOTIFY_BYTES 4096
+#define TVC_NOTIFY_TIME 50
+
 static void EchoBlock(HWND hwnd, const BYTE* lpb, int n) {
   if (hwnd && n > 0 && lpfnTerminalWriteString)
     lpfnTerminalWriteString(hwnd, (LPCSTR)lpb, n, TRUE);
@@ -185,12 +189,23 @@ WINAPI_EXPORT int WINAPI TVC_READCHARTIMED(HWND hwnd, int idComm, LPBYTE lpb, UI
 WINAPI_EXPORT int WINAPI TVC_COMMNOTIFICATION(HWND hwnd, int idComm, UINT wNotify) {
   BYTE ab[80];
   int n;
+  long cbDone = 0;
+  DWORD dwStart;
   if (!(wNotify & CN_RECEIVE)) return 0;
-  do {
+  dwStart = GetCurrentTime();
+  for (;;) {
     n = ReadComm(idComm, ab, sizeof ab);
     if (n < 0) n = -n;
     if (n > 0 && lpfnTerminalWriteString) lpfnTerminalWriteString(hwnd, (LPCSTR)ab, n, TRUE);
-  } while (n > 0 && InQueue(idComm) != 0);
+    cbDone += n;
+    if (n <= 0 || InQueue(idComm) == 0) break;
+    if (cbDone >= TVC_NOTIFY_BYTES || GetCurrentTime() - dwStart >= TVC_NOTIFY_TIME) {
+      /* A steady flood: leave the rest to the next notice, so that the program
+       * draws and reads its keys meanwhile. */
+      PostMessage(hwnd, WM_COMMNOTIFY, (WPARAM)idComm, MAKELPARAM(CN_RECEIVE, 0));
+      break;
+    }
+  }
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comm/comm_internal.h"
@@ -401,4 +402,37 @@ TEST_F(Tvcomm, BytesGivenBackAreReadFirst) {
   rest.clear();
   while (TVC_READCHAR(0, id_, &b)) rest += char(b);
   EXPECT_EQ(rest, "Rf:");
+}
+
+// Under a steady flood one notice hands over a bounded share and returns, so that the
+// program can draw and hang up meanwhile; the notice it leaves behind carries on, and
+// every byte reaches the terminal once and in order.
+TEST_F(Tvcomm, NoticeUnderAFloodIsBoundedAndTheNextCarriesOn) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = TerminalProc;
+  wc.lpszClassName = "tvcommflood";
+  RegisterClass(&wc);
+  HWND hwnd = CreateWindow("tvcommflood", "Terminal Emulator", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  ASSERT_NE(hwnd, 0);
+  id_ = g_idTerminal = TVC_OPENCONNECTION(hwnd, "COM3", 57600, TRUE);
+  ASSERT_GE(id_, 0);
+  std::string data(512 * 1024, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char((i * 7 + i / 251) & 0xFF);
+  std::thread writer([&] { linekit::WriteAll(peer_, data); });
+  WaitQueued(4000);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(TVC_COMMNOTIFICATION(hwnd, id_, CN_RECEIVE), 1);
+  auto spent = std::chrono::steady_clock::now() - t0;
+  EXPECT_LT(spent, std::chrono::milliseconds(500));
+  EXPECT_LE(EchoText().size(), 4096u + 80u) << "one notice takes a bounded share";
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(&msg, hwnd, WM_COMMNOTIFY, WM_COMMNOTIFY, PM_NOREMOVE)) << "the next notice waits";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (EchoText().size() < data.size() && std::chrono::steady_clock::now() < end) {
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    else linekit::WaitReadable(platform::comm::HostFd(id_), 20);
+  }
+  writer.join();
+  EXPECT_TRUE(EchoText() == data) << EchoText().size() << " of " << data.size() << " bytes, in order";
+  DestroyWindow(hwnd);
 }
