@@ -827,6 +827,10 @@ int ReceiveFile(ZMSTATE& s, LPCSTR lpszFile)
                     SetMessage(s, "Disk write error");
                     return 0;
                 }
+                // Every write moves the file's time: dated again at once, so that
+                // however the receive ends (a kill included) the partial file
+                // carries the offered date and is resumed.
+                Files()->SetFileTime(s.hFile, s.wDate, s.wTime);
                 s.dwPos += DWORD(cb);
                 s.dwDone += DWORD(cb);
                 retries = 10;
@@ -1236,6 +1240,19 @@ void ZmodemSetSettings(const ZMSETTINGS* lpSettings) { zmSettings = *lpSettings;
 const ZMSETTINGS* ZmodemGetSettings(void) { return &zmSettings; }
 void ZmodemSetNameMaker(ZMMAKENAME lpfn) { lpfnMakeName = lpfn ? lpfn : ZmodemDefaultDosName; }
 
+namespace {
+bool IsDosDeviceName(const char* base)
+{
+    char up[9] = {};
+    for (int i = 0; i < 8 && base[i]; ++i) up[i] = (base[i] >= 'a' && base[i] <= 'z') ? char(base[i] - 32) : base[i];
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+    for (const char* d : kDevices)
+        if (std::strcmp(up, d) == 0) return true;
+    return std::strlen(up) == 4 && (std::strncmp(up, "COM", 3) == 0 || std::strncmp(up, "LPT", 3) == 0) &&
+           up[3] >= '1' && up[3] <= '9';
+}
+} // namespace
+
 BOOL ZmodemDefaultDosName(LPCSTR lpszOffered, char* lpszOut, size_t cbOut, BOOL fMayAsk)
 {
     // Eight characters, a dot and three, with what DOS refuses made "_".
@@ -1252,6 +1269,8 @@ BOOL ZmodemDefaultDosName(LPCSTR lpszOffered, char* lpszOut, size_t cbOut, BOOL 
         for (const char* p = dot + 1; *p && ne < 3; ++p)
             ext[ne++] = (BYTE(*p) < 0x20 || std::strchr(bad, *p)) ? '_' : *p;
     if (nb == 0 || cbOut < 13) return FALSE;
+    // DOS opens a device for these names, whatever the extension: never a file.
+    if (IsDosDeviceName(base) && nb < 8) base[nb++] = '_';
     std::snprintf(lpszOut, cbOut, ne ? "%s.%s" : "%s", base, ext);
     return TRUE;
 }
