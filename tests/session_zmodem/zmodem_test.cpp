@@ -407,9 +407,18 @@ TEST_P(Transfer, DownloadCutByAKillOfTheReceiverResumes)
         ASSERT_TRUE(WaitForSenderPrompt(line.fd));
         pid_t receiver = fork();
         ASSERT_GE(receiver, 0);
-        if (receiver == 0) _exit(ZmodemReceive(0, 1, nullptr, TRUE));
+        if (receiver == 0) {
+            // Part way the receiver waits on its line, and is killed there.
+            line.stallAfter = 500000;
+            _exit(ZmodemReceive(0, 1, nullptr, TRUE));
+        }
         struct stat st {};
-        for (int i = 0; i < 1000 && !(stat(got.c_str(), &st) == 0 && st.st_size > 400000); ++i) usleep(5000);
+        off_t last = -1;
+        for (int i = 0; i < 100; ++i) {
+            usleep(50000);
+            if (stat(got.c_str(), &st) == 0 && st.st_size > 400000 && st.st_size == last) break;
+            last = st.st_size;
+        }
         kill(receiver, SIGKILL);
         int status = 0;
         waitpid(receiver, &status, 0);
