@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "intl.h"
-#include "lineseams.h"
+#include <windows.h>
 
 char szCommPort[COMMPORT_NAME];
 UINT wBaudRate = 2400;

@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "seams.h"
+#include <windows.h>
 
 static HINSTANCE hInstComm;
 static BYTE abRxBuffer[TVC_RXBUFFER];
@@ -136,7 +136,7 @@ WINAPI_EXPORT int WINAPI TVC_WRITECHAR(int idComm, BYTE b, BOOL fWait) {
 
   if (!fWait) return WriteComm(idComm, &b, 1) == 1 ? 1 : 0;
 
-  dwLastProgress = TvcTicks();
+  dwLastProgress = GetCurrentTime();
   for (;;) {
     memset(&cs, 0, sizeof cs);
     if (GetCommError(idComm, &cs) < 0) return 0;
@@ -145,8 +145,8 @@ WINAPI_EXPORT int WINAPI TVC_WRITECHAR(int idComm, BYTE b, BOOL fWait) {
     }
     if (cs.cbOutQue < cbLast) {
       cbLast = cs.cbOutQue;
-      dwLastProgress = TvcTicks();
-    } else if (TvcTicks() - dwLastProgress >= TVC_WRITE_PATIENCE) {
+      dwLastProgress = GetCurrentTime();
+    } else if (GetCurrentTime() - dwLastProgress >= TVC_WRITE_PATIENCE) {
       return 0; /* the line does not drain: give up rather than hang */
     }
   }
@@ -180,8 +180,8 @@ WINAPI_EXPORT int WINAPI TVC_READBLOCK(HWND hwnd, int idComm, LPBYTE lpBuffer, i
 }
 
 WINAPI_EXPORT int WINAPI TVC_READCHARTIMED(HWND hwnd, int idComm, LPBYTE lpb, UINT wMilliseconds) {
-  WORD wStart = LOWORD(TvcTicks());
-  while ((WORD)(LOWORD(TvcTicks()) - wStart) < wMilliseconds)
+  WORD wStart = LOWORD(GetCurrentTime());
+  while ((WORD)(LOWORD(GetCurrentTime()) - wStart) < wMilliseconds)
     if (TVC_READCHAR(hwnd, idComm, lpb)) return 1;
   return 0;
 }

@@ -10,7 +10,7 @@
 #include "dos/dos.h"
 #include "intl.h"
 #include "linekit.h"
-#include "lineseams.h"
+#include <windows.h>
 #include "win/profile.h"
 
 namespace {
