@@ -240,6 +240,14 @@ int RecvData(ZMSTATE& s, BYTE* buf, int cbMax, int* lpcb)
     int n = 0;
     *lpcb = 0;
     for (;;) {
+        // Runs of plain bytes straight from the line's buffer, with the pump and
+        // abort checks every few KB as for single bytes.
+        if (int k = s.line->TakePlain(buf + n, cbMax - n)) {
+            unsigned before = s.nSincePump;
+            s.nSincePump += unsigned(k);
+            n += k;
+            if (((before ^ s.nSincePump) & ~0xFFFu) && !PumpAndCheck(s)) return ZCAN;
+        }
         int c = ZdlRead(s, 0);
         if (c < 0) {
             if (c == ZERROR) s.line->Purge();

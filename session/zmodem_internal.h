@@ -110,6 +110,21 @@ public:
         return buf_[pos_++];
     }
     bool Buffered() const { return pos_ < len_; }
+    // Copies buffered bytes that need no decoding (all but ZDLE, XON and XOFF), at
+    // most cb, up to the first that does; the number taken.
+    int TakePlain(BYTE* out, int cb)
+    {
+        int i = pos_, end = len_ - pos_ < cb ? len_ : pos_ + cb;
+        while (i < end) {
+            BYTE c = buf_[i];
+            if (c == ZDLE || (c & 0x7F) == XON || (c & 0x7F) == XOFF) break;
+            *out++ = c;
+            ++i;
+        }
+        int n = i - pos_;
+        pos_ = i;
+        return n;
+    }
     // From now on one byte at a time from the port, so that nothing is taken from
     // the line past what the transfer reads itself.
     void ReadSingly() { fSingle_ = true; }
@@ -174,6 +189,7 @@ struct ZMSTATE {
     char szShownName[256];
     WORD wDate, wTime;
     DWORD dwResume;
+    DWORD cbPending;     // received bytes not yet written to the file
     BYTE bInitHeader;    // ZRINIT, or ZSKIP once after a skipped file
     TRANSFERSTATUS status;
 };
@@ -218,6 +234,8 @@ bool OfferedName(const BYTE* info, int cb, char* out, size_t cbOut);
 void ParseFileInfo(const BYTE* info, int cb, DWORD* size, DWORD* mtime);
 void LogLine(int level, const char* fmt, const char* name);
 OpenResult OpenReceiveFile(ZMSTATE& s, const BYTE* info, int cb, LPCSTR lpszFile);
+bool FlushWrites(ZMSTATE& s);
+bool Buffer(ZMSTATE& s, const BYTE* data, int cb);
 void CloseReceiveFile(ZMSTATE& s);
 int ReceiveFile(ZMSTATE& s, LPCSTR lpszFile);
 int RecvInit(ZMSTATE& s, BYTE* info, int* lpcbInfo, bool* lpfCommand);

@@ -206,9 +206,34 @@ OpenResult OpenReceiveFile(ZMSTATE& s, const BYTE* info, int cb, LPCSTR lpszFile
     return OPEN_OK;
 }
 
+// Received data goes to the file a few blocks at a time. Every write moves the
+// file's time, so the file is dated again at once after each: however the receive
+// ends, a kill included, the partial file carries the offered date and is resumed
+// (from what reached the disk).
+constexpr DWORD kWriteBuffer = 32768;
+BYTE abPending[kWriteBuffer];
+
+bool FlushWrites(ZMSTATE& s)
+{
+    if (!s.cbPending) return true;
+    bool ok = Files()->Write(s.hFile, abPending, s.cbPending) == LONG(s.cbPending);
+    s.cbPending = 0;
+    Files()->SetFileTime(s.hFile, s.wDate, s.wTime);
+    return ok;
+}
+
+bool Buffer(ZMSTATE& s, const BYTE* data, int cb)
+{
+    if (s.cbPending + DWORD(cb) > kWriteBuffer && !FlushWrites(s)) return false;
+    std::memcpy(abPending + s.cbPending, data, size_t(cb));
+    s.cbPending += DWORD(cb);
+    return true;
+}
+
 void CloseReceiveFile(ZMSTATE& s)
 {
     if (s.hFile < 0) return;
+    FlushWrites(s);
     Files()->SetFileTime(s.hFile, s.wDate, s.wTime);
     Files()->Close(s.hFile);
     s.hFile = -1;
@@ -252,14 +277,10 @@ int ReceiveFile(ZMSTATE& s, LPCSTR lpszFile)
                     s.fUserCancel = true;
                     return 0;
                 }
-                if (Files()->Write(s.hFile, buf, DWORD(cb)) != cb) {
+                if (!Buffer(s, buf, cb)) {
                     SetMessage(s, "Disk write error");
                     return 0;
                 }
-                // Every write moves the file's time: dated again at once, so that
-                // however the receive ends (a kill included) the partial file
-                // carries the offered date and is resumed.
-                Files()->SetFileTime(s.hFile, s.wDate, s.wTime);
                 s.dwPos += DWORD(cb);
                 s.dwDone += DWORD(cb);
                 retries = 10;
@@ -286,7 +307,11 @@ int ReceiveFile(ZMSTATE& s, LPCSTR lpszFile)
             SendAttn(s);
             continue;
         case ZEOF:
-            if (HeaderPos(hdr) == s.dwPos) return 1;
+            if (HeaderPos(hdr) == s.dwPos) {
+                if (FlushWrites(s)) return 1;
+                SetMessage(s, "Disk write error");
+                return 0;
+            }
             sendPos = false;
             continue;
         default:
