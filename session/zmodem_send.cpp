@@ -3,6 +3,27 @@
 
 namespace zmodem_detail {
 
+// The file is read 32 KB at a time and handed out a subpacket at a time; a new
+// frame (after ZRPOS) starts the read-ahead afresh from its position.
+constexpr DWORD kReadAhead = 32768;
+BYTE abAhead[kReadAhead];
+DWORD cbAhead, posAhead;
+
+bool ReadAhead(int hf, BYTE* out, DWORD n)
+{
+    if (cbAhead - posAhead < n) {
+        std::memmove(abAhead, abAhead + posAhead, cbAhead - posAhead);
+        cbAhead -= posAhead;
+        posAhead = 0;
+        LONG got = Files()->Read(hf, abAhead + cbAhead, kReadAhead - cbAhead);
+        if (got > 0) cbAhead += DWORD(got);
+        if (cbAhead < n) return false;
+    }
+    std::memcpy(out, abAhead + posAhead, n);
+    posAhead += n;
+    return true;
+}
+
 bool SendSubpacket(ZMSTATE& s, const BYTE* data, int cb, BYTE end, bool fCrc32)
 {
     static BYTE out[ZM_SUBPACKET_ROOM(kMaxBlock)];
@@ -43,6 +64,7 @@ SendResult SendFileData(ZMSTATE& s, int hf, bool fCrc32)
     for (;;) {
         // A new frame from dwPos.
         if (Files()->Seek(hf, LONG(s.dwPos), 0) != LONG(s.dwPos)) return SEND_FAILED;
+        cbAhead = posAhead = 0;
         if (s.dwPos < s.dwSize) {
             PosHeader(s.dwPos, hdr);
             SendBin(s, ZDATA, hdr, fCrc32);
@@ -66,7 +88,7 @@ SendResult SendFileData(ZMSTATE& s, int hf, bool fCrc32)
                 }
                 DWORD n = s.dwSize - s.dwPos < DWORD(kMaxBlock) ? s.dwSize - s.dwPos : DWORD(kMaxBlock);
                 if (s.dwRxBuf && n > s.dwRxBuf - window) n = s.dwRxBuf - window;
-                if (Files()->Read(hf, buf, n) != LONG(n)) {
+                if (!ReadAhead(hf, buf, n)) {
                     SetMessage(s, "Error reading file");
                     return SEND_FAILED;
                 }

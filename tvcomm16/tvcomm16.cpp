@@ -225,6 +225,17 @@ int WINAPI TvcUnreadBlock(int idComm, const BYTE FAR* lpData, int cb) {
   return cb;
 }
 
+int WINAPI TvcReadBuffered(int idComm, LPBYTE lpBuffer, int cbMax) {
+  int n;
+  if (cbMax <= 0 || !lpBuffer) return 0;
+  if (wRxPos >= wRxCount && RefillBuffer(0, idComm) == 0) return 0;
+  n = wRxCount - wRxPos;
+  if (n > cbMax) n = cbMax;
+  memcpy(lpBuffer, abRxBuffer + wRxPos, (size_t)n);
+  wRxPos = (WORD)(wRxPos + n);
+  return n;
+}
+
 WINAPI_EXPORT int WINAPI TVC_CLEAROUTBOUND(int idComm) { return FlushComm(idComm, 0); }
 
 WINAPI_EXPORT int WINAPI TVC_CLEARINBOUND(int idComm) {

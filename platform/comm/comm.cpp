@@ -308,7 +308,7 @@ WINAPI_EXPORT int WINAPI GetCommError(int idComDev, COMSTAT FAR* lpStat) {
   Port* p = Find(idComDev);
   if (!p) return IE_NOPEN;
   FlushTx(*p);
-  FillRx(*p);
+  LookRx(*p);
   NoteLines(*p);
   if (lpStat) {
     size_t inq = p->rx.Size() + (p->have_unget ? 1 : 0);

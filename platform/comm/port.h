@@ -113,6 +113,10 @@ struct Port {
   // the last write): spares asking it at every look at the queues.
   mutable bool host_out = false;
   int64_t last_fill_ns = 0;  // steady clock, when the queue was last topped up
+  int64_t last_empty_ns = 0;  // when a look at the host last found nothing
+  int looks_skipped = 0;      // looks since then that did not ask the host
+  mutable int64_t last_outq_ns = 0;  // when the host's transmit count was last asked
+  mutable size_t last_outq = 0;
   bool have_unget = false;
   uint8_t unget = 0;
 
@@ -160,6 +164,7 @@ void Hangup(Port& p);
 ssize_t HostWrite(const Port& p, const void* data, size_t len);
 void FlushTx(Port& p);
 void FillRx(Port& p);
+void LookRx(Port& p);
 size_t HostOutQueue(const Port& p);
 void OnReady(int id, short revents);
 void Rearm(Port& p);

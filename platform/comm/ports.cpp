@@ -110,6 +110,25 @@ void FlushTx(Port& p) {
 }
 
 constexpr int64_t kFillPauseNs = 2'000'000;
+// A look at the queue (GetCommError) asks the host again only this long after it
+// last found nothing, or at every kLooksSkipped-th look: a sender looking for an
+// answer between every two blocks would otherwise cost a failed read and a poll for
+// each block. Waits and reads always ask the host.
+constexpr int64_t kLookPauseNs = 1'000'000;
+constexpr int kLooksSkipped = 8;
+
+constexpr int64_t kOutqPauseNs = 100'000;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void LookRx(Port& p) {
+  if (p.last_empty_ns && ++p.looks_skipped < kLooksSkipped && NowNs() - p.last_empty_ns < kLookPauseNs) return;
+  p.looks_skipped = 0;
+  FillRx(p);
+}
 
 // Moves what the host has received into the receive queue, as far as it fits.
 void FillRx(Port& p) {
@@ -117,9 +136,7 @@ void FillRx(Port& p) {
   // A queue more than half full is topped up at most every 2 ms: a reader
   // that takes a little at a time would otherwise cost a host read for every
   // little it takes. What waits in the host meanwhile is taken a moment later.
-  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+  const int64_t now = NowNs();
   if (p.rx.Size() > p.rx.Capacity() / 2 && now - p.last_fill_ns < kFillPauseNs) return;
   p.last_fill_ns = now;
   uint8_t buf[16384];
@@ -156,6 +173,7 @@ void FillRx(Port& p) {
   }
   // A full queue loses nothing: the rest waits in the host until it is read.
   if (got_total && (p.evmask & EV_RXCHAR)) p.ev->word |= EV_RXCHAR;
+  p.last_empty_ns = got_total || !p.rx.Free() ? 0 : now;
   // Without modem lines a pty's hang-up shows only in poll; a read that brought
   // bytes has just shown the line up.
   if (p.kind == Kind::Tty && !p.real_lines && !p.hup && !got_total) {
@@ -169,9 +187,15 @@ void FillRx(Port& p) {
 // are on the wire.
 size_t HostOutQueue(const Port& p) {
   if (p.fd < 0 || p.hup || !p.host_out) return 0;
+  // Bytes seen waiting a moment ago are not asked for again at once: a sender that
+  // looks at the queues between every two blocks would ask at every block.
+  const int64_t now = NowNs();
+  if (p.last_outq && now - p.last_outq_ns < kOutqPauseNs) return p.last_outq;
+  p.last_outq_ns = now;
   int n = 0;
   if (ioctl(p.fd, p.kind == Kind::Tcp ? SIOCOUTQNSD : TIOCOUTQ, &n) != 0 || n < 0) n = 0;
   if (n == 0) p.host_out = false;
+  p.last_outq = size_t(n);
   return size_t(n);
 }
 

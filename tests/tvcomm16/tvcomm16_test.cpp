@@ -436,3 +436,22 @@ TEST_F(Tvcomm, NoticeUnderAFloodIsBoundedAndTheNextCarriesOn) {
   EXPECT_TRUE(EchoText() == data) << EchoText().size() << " of " << data.size() << " bytes, in order";
   DestroyWindow(hwnd);
 }
+
+// The program's own line takes what TVC_READCHAR would hand out a block at a time,
+// given-back bytes first, and shows none of it.
+TEST_F(Tvcomm, BufferedBytesAreTakenABlockAtATime) {
+  id_ = TVC_OPENCONNECTION(0, "COM3", 9600, FALSE);
+  ASSERT_GE(id_, 0);
+  BYTE buf[8];
+  EXPECT_EQ(TvcReadBuffered(id_, buf, sizeof buf), 0) << "nothing has arrived";
+  ASSERT_TRUE(linekit::WriteAll(peer_, "hello world"));
+  WaitQueued(11);
+  ASSERT_EQ(TvcReadBuffered(id_, buf, 5), 5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "hello");
+  EXPECT_EQ(TvcUnreadBlock(id_, reinterpret_cast<const BYTE*>("lo"), 2), 2);
+  std::string rest;
+  for (int k; (k = TvcReadBuffered(id_, buf, 3)) > 0;) rest.append(reinterpret_cast<char*>(buf), size_t(k));
+  EXPECT_EQ(rest, "lo world");
+  EXPECT_TRUE(g_echo.empty());
+  EXPECT_EQ(TvcReadBuffered(id_, nullptr, 3), 0);
+}
