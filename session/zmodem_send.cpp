@@ -141,6 +141,10 @@ SendResult SendFileData(ZMSTATE& s, int hf, bool fCrc32)
                 dwLastRpos = HeaderPos(hdr);
                 s.dwPos = dwLastRpos;
                 recovering = true;
+                // What the receiver sent meanwhile answers frames it skipped: a
+                // receiver far behind repeats the same request for each of them,
+                // and those repeats must not count as requests without progress.
+                s.line->Purge();
                 again = true;
                 break;
             case ZRINIT:

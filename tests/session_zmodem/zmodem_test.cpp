@@ -12,6 +12,7 @@
 
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "session_arc/testfiles.h"
@@ -220,6 +221,28 @@ TEST_P(Transfer, SenderRecoversFromReceiverErrorsAndResumes)
     EXPECT_EQ(rz2.Wait(10000), 0);
     EXPECT_EQ(ReadFile(dir / "RZ" / "err.bin"), data);
     EXPECT_LT(line.bytesOut - before, 300000);
+}
+
+// A receiver that falls far behind sees its error only after the sender has sent
+// much more, and asks for the same position again for every stale frame it skips:
+// the repeats of one request do not end the send.
+TEST_P(Transfer, SenderFarAheadOfAReceiverErrorRecovers)
+{
+    Bytes data = RandomBytes(600000, 12);
+    WriteSamples({{"far.bin", data}});
+    std::string path = dir.path + "/SRC/far.bin";
+    Peer rz = Start("rz -q -y --errors 50000", dir / "RZ");
+    std::thread pause([&] {
+        usleep(150000);
+        rz.Kill(SIGSTOP);
+        usleep(700000);
+        rz.Kill(SIGCONT);
+    });
+    int ok = ZmodemSend(0, 1, path.c_str(), 0);
+    pause.join();
+    ASSERT_EQ(ok, 1);
+    EXPECT_EQ(rz.Wait(10000), 0);
+    EXPECT_EQ(ReadFile(dir / "RZ" / "far.bin"), data);
 }
 
 TEST_P(Transfer, BrokenDownloadResumesThenIsSkipped)
