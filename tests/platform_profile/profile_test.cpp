@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -302,6 +303,34 @@ TEST_F(Profile, WritersInTwoProcessesLoseNothing) {
   std::vector<std::string> left;
   for (auto& e : std::filesystem::directory_iterator(C("TIVOR"))) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"tivor.ini"}) << "no temporary file is left";
+}
+
+// A writer killed at any moment leaves a file that reads whole: every key holds a
+// value it was given, and what was there before stays.
+TEST_F(Profile, AWriterKilledAtAnyMomentLeavesAWholeFile) {
+  for (int round = 0; round < 12; ++round) {
+    pid_t kid = fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) {
+      for (int i = 0;; ++i) {
+        std::string v = "round" + std::to_string(i);
+        WritePrivateProfileString("Kill", ("K" + std::to_string(i % 20)).c_str(), v.c_str(), kFile);
+      }
+    }
+    usleep(useconds_t(3000 + round * 1700));
+    kill(kid, SIGKILL);
+    waitpid(kid, nullptr, 0);
+    WritePrivateProfileString(nullptr, nullptr, nullptr, kFile);
+    EXPECT_EQ(Get("Settings", "Number"), "42abc") << round;
+    EXPECT_EQ(Get("Settings", "Name"), "Tivor User") << round;
+    for (int k = 0; k < 20; ++k) {
+      std::string v = Get("Kill", ("K" + std::to_string(k)).c_str());
+      EXPECT_TRUE(v == "dflt" || v.rfind("round", 0) == 0) << round << ": K" << k << "=" << v;
+    }
+  }
+  // The next write after the kills goes through, and leaves no lock behind.
+  EXPECT_TRUE(WritePrivateProfileString("Kill", "After", "yes", kFile));
+  EXPECT_EQ(Get("Kill", "After"), "yes");
 }
 
 // A huge file is read only so far, quickly, and never written back cut short.

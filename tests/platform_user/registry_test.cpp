@@ -242,6 +242,26 @@ TEST_F(RegistryTest, StaleEntriesOfEndedSessionsAreIgnoredAndRemoved) {
   EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
+// The registry's folder and files are the user's alone.
+TEST_F(RegistryTest, TheFolderAndItsFilesArePrivate) {
+  Top("mine");
+  testkit::Pump();
+  std::string dir = runtime_ + "/tivor-windows";
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, getuid());
+  ASSERT_EQ(stat((dir + "/" + std::to_string(getpid()) + ".win").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u) << "the window list";
+  // A folder of ours that was left open to others is closed before it is used.
+  platform::user::RegistryShutdown();
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  Top("again");
+  testkit::Pump();
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 // A session that stopped, or one that takes the connection and never answers: the
 // call fails after the registry's time-out, as a send to a hung program fails.
 TEST_F(RegistryTest, CallsToASessionThatDoesNotAnswerTimeOut) {
