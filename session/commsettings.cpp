@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "msgbase/intl.h"
-#include "lineseams.h"
+#include <windows.h>
 
 char szCommPort[COMMPORT_NAME];
 UINT wBaudRate = 2400;
@@ -215,7 +215,7 @@ void ReadModemSection(LPCSTR lpszModem) {
 void WriteModemSection(LPCSTR lpszModem) {
   for (int i = 0; i < MODEM_STRINGS; ++i) {
     const MODEMSTRING* m = &aModemStrings[i];
-    BOOL fDefault = lstrcmpi(m->lpszValue, m->lpszDefault) == 0;
+    BOOL fDefault = strcasecmp(m->lpszValue, m->lpszDefault) == 0;
     WritePrivateProfileString(lpszModem, m->lpszModemsKey, fDefault ? NULL : m->lpszValue, szModemsIni);
   }
 }
@@ -228,7 +228,7 @@ void ProbeCommPort(LPSTR lpszPort, int cbPort) {
   int cch = GetProfileString("ports", NULL, "", szKeys, sizeof szKeys);
   for (const char* pKey = szKeys; pKey < szKeys + cch && *pKey; pKey += strlen(pKey) + 1) {
     char szName[COMMPORT_NAME];
-    if (_strnicmp(pKey, "COM", 3) != 0) continue;
+    if (strncasecmp(pKey, "COM", 3) != 0) continue;
     CopyText(szName, sizeof szName, pKey, strlen(pKey));
     size_t n = strlen(szName);
     if (n && szName[n - 1] == ':') szName[n - 1] = 0;

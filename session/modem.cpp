@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "commsettings.h"
-#include "lineseams.h"
+#include <windows.h>
 #include "sessionstate.h"
 #include "msgbase/texts.h"
 #include "tvcomm16/tvcomm16.h"

@@ -166,14 +166,16 @@ void SendLine(int idPort, LPCSTR lpszText) {
   for (LPCSTR p = lpszText; *p; ++p) TVC_WRITECHAR(idPort, BYTE(*p), p == lpszText);
 }
 
-void DoPut(int idPort, LPCSTR lpszText, bool fCr) {
+// The password goes out exactly as the user typed it (fCaret FALSE); script strings
+// have their caret codes decoded.
+void DoPut(int idPort, LPCSTR lpszText, bool fCr, BOOL fCaret) {
   if (nSessionState != SS_RUNNING) return;
   BYTE b;
   while (TVC_ISCHARREADY(idPort) && ReadCommChar(0, &b)) {
   }
   if (nSessionState != SS_RUNNING) return;
   std::string text(lpszText);
-  int cch = EncodeCaretCodes(text.data(), FALSE);
+  int cch = fCaret ? EncodeCaretCodes(text.data(), FALSE) : int(text.size());
   for (int i = 0; i < cch; ++i) TVC_WRITECHAR(idPort, BYTE(text[size_t(i)]), i == 0);
   if (fCr) {
     TVC_WRITECHAR(idPort, '\r', FALSE);
@@ -328,15 +330,17 @@ bool ExecuteLine(int idPort, SCRIPTFILE& f, size_t lineStart) {
       break;
     }
     case TOK_PUT:
-    case TOK_PUTNOCR:
+    case TOK_PUTNOCR: {
+      BOOL fCaret = TRUE;
       switch (NextScriptToken()) {
         case TOK_STRING: arg = szScriptString; break;
         case TOK_NAME: arg = szNickname; break;
-        case TOK_PASSWORD: arg = szPassword; break;
+        case TOK_PASSWORD: arg = szPassword; fCaret = FALSE; break;
         default: ScriptError("String expected"); return true;
       }
-      DoPut(idPort, arg.c_str(), tok == TOK_PUT);
+      DoPut(idPort, arg.c_str(), tok == TOK_PUT, fCaret);
       break;
+    }
     case TOK_WAITFOR:
       if (!ReadStringArgument(arg)) break;
       arg.resize(size_t(EncodeCaretCodes(arg.data(), FALSE)));

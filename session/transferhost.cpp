@@ -120,7 +120,11 @@ int DriverRead(void* u, BYTE* lpBuf, int cb, DWORD dwTimeout)
     DWORD start = GetTickCount();
     for (;;) {
         int n = 0;
-        while (n < cb && TVC_READCHAR(0, id, lpBuf + n)) ++n;
+        while (n < cb) {
+            int k = TvcReadBuffered(id, lpBuf + n, cb - n);
+            if (k == 0) break;
+            n += k;
+        }
         if (n) return n;
         // A look between two blocks of a send: the line is checked when it is
         // waited on, not at every look.

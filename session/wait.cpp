@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commsettings.h"
-#include "lineseams.h"
+#include <windows.h>
 #include "sessionstate.h"
 #include "msgbase/texts.h"
 #include "tvcomm16/tvcomm16.h"
@@ -16,7 +16,7 @@
 static DWORD dwLastPump = 0xFFFFFFFFu;
 
 static BOOL Pump(HWND hDlg, BOOL fForce) {
-  DWORD dwNow = SessionTicks();
+  DWORD dwNow = GetCurrentTime();
   if (!fForce && dwNow == dwLastPump) return TRUE;
   dwLastPump = dwNow;
   if (!PumpMessage(hDlg)) {
@@ -32,9 +32,9 @@ BOOL CheckCarrier(int idPort) {
 }
 
 BOOL PumpWait(HWND hDlg, UINT wMilliseconds) {
-  WORD wStart = LOWORD(SessionTicks());
+  WORD wStart = LOWORD(GetCurrentTime());
   for (;;) {
-    WORD wElapsed = (WORD)(LOWORD(SessionTicks()) - wStart);
+    WORD wElapsed = (WORD)(LOWORD(GetCurrentTime()) - wStart);
     if (wElapsed >= wMilliseconds || nSessionState != SS_RUNNING) break;
     if (!Pump(hDlg, TRUE)) return FALSE;
     CheckCarrier(idSessionPort);
@@ -45,10 +45,10 @@ BOOL PumpWait(HWND hDlg, UINT wMilliseconds) {
 }
 
 BOOL ReadCommChar(HWND hDlg, LPBYTE lpb) {
-  DWORD dwStart = SessionTicks();
+  DWORD dwStart = GetCurrentTime();
   BOOL fIdle = FALSE;
   while (nSessionState == SS_RUNNING) {
-    DWORD dwElapsed = SessionTicks() - dwStart;
+    DWORD dwElapsed = GetCurrentTime() - dwStart;
     if (nReceiveTimeout > 0 && dwElapsed / 1000 >= (DWORD)nReceiveTimeout) break;
     if (!Pump(hDlg, fIdle)) return FALSE;
     if (TVC_READCHAR(hwndTerminal, idSessionPort, lpb)) return TRUE;

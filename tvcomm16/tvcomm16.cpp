@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "seams.h"
+#include <windows.h>
 
 static HINSTANCE hInstComm;
 static BYTE abRxBuffer[TVC_RXBUFFER];
@@ -19,6 +19,10 @@ extern "C" WINAPI_EXPORT const char szTvcomm16Description[] = "Tivor 16-bit Comm
 
 /* A write that waits gives up when the transmit queue makes no progress this long. */
 #define TVC_WRITE_PATIENCE 10000
+
+/* The most one receive notice hands to the terminal, in bytes and milliseconds. */
+#define TVC_NOTIFY_BYTES 4096
+#define TVC_NOTIFY_TIME 50
 
 static void EchoBlock(HWND hwnd, const BYTE* lpb, int n) {
   if (hwnd && n > 0 && lpfnTerminalWriteString)
@@ -132,7 +136,7 @@ WINAPI_EXPORT int WINAPI TVC_WRITECHAR(int idComm, BYTE b, BOOL fWait) {
 
   if (!fWait) return WriteComm(idComm, &b, 1) == 1 ? 1 : 0;
 
-  dwLastProgress = TvcTicks();
+  dwLastProgress = GetCurrentTime();
   for (;;) {
     memset(&cs, 0, sizeof cs);
     if (GetCommError(idComm, &cs) < 0) return 0;
@@ -141,8 +145,8 @@ WINAPI_EXPORT int WINAPI TVC_WRITECHAR(int idComm, BYTE b, BOOL fWait) {
     }
     if (cs.cbOutQue < cbLast) {
       cbLast = cs.cbOutQue;
-      dwLastProgress = TvcTicks();
-    } else if (TvcTicks() - dwLastProgress >= TVC_WRITE_PATIENCE) {
+      dwLastProgress = GetCurrentTime();
+    } else if (GetCurrentTime() - dwLastProgress >= TVC_WRITE_PATIENCE) {
       return 0; /* the line does not drain: give up rather than hang */
     }
   }
@@ -176,8 +180,8 @@ WINAPI_EXPORT int WINAPI TVC_READBLOCK(HWND hwnd, int idComm, LPBYTE lpBuffer, i
 }
 
 WINAPI_EXPORT int WINAPI TVC_READCHARTIMED(HWND hwnd, int idComm, LPBYTE lpb, UINT wMilliseconds) {
-  WORD wStart = LOWORD(TvcTicks());
-  while ((WORD)(LOWORD(TvcTicks()) - wStart) < wMilliseconds)
+  WORD wStart = LOWORD(GetCurrentTime());
+  while ((WORD)(LOWORD(GetCurrentTime()) - wStart) < wMilliseconds)
     if (TVC_READCHAR(hwnd, idComm, lpb)) return 1;
   return 0;
 }
@@ -185,12 +189,23 @@ WINAPI_EXPORT int WINAPI TVC_READCHARTIMED(HWND hwnd, int idComm, LPBYTE lpb, UI
 WINAPI_EXPORT int WINAPI TVC_COMMNOTIFICATION(HWND hwnd, int idComm, UINT wNotify) {
   BYTE ab[80];
   int n;
+  long cbDone = 0;
+  DWORD dwStart;
   if (!(wNotify & CN_RECEIVE)) return 0;
-  do {
+  dwStart = GetCurrentTime();
+  for (;;) {
     n = ReadComm(idComm, ab, sizeof ab);
     if (n < 0) n = -n;
     if (n > 0 && lpfnTerminalWriteString) lpfnTerminalWriteString(hwnd, (LPCSTR)ab, n, TRUE);
-  } while (n > 0 && InQueue(idComm) != 0);
+    cbDone += n;
+    if (n <= 0 || InQueue(idComm) == 0) break;
+    if (cbDone >= TVC_NOTIFY_BYTES || GetCurrentTime() - dwStart >= TVC_NOTIFY_TIME) {
+      /* A steady flood: leave the rest to the next notice, so that the program
+       * draws and reads its keys meanwhile. */
+      PostMessage(hwnd, WM_COMMNOTIFY, (WPARAM)idComm, MAKELPARAM(CN_RECEIVE, 0));
+      break;
+    }
+  }
   return 1;
 }
 
@@ -208,6 +223,17 @@ int WINAPI TvcUnreadBlock(int idComm, const BYTE FAR* lpData, int cb) {
   wRxPos = 0;
   wRxCount = (WORD)(cb + nLeft);
   return cb;
+}
+
+int WINAPI TvcReadBuffered(int idComm, LPBYTE lpBuffer, int cbMax) {
+  int n;
+  if (cbMax <= 0 || !lpBuffer) return 0;
+  if (wRxPos >= wRxCount && RefillBuffer(0, idComm) == 0) return 0;
+  n = wRxCount - wRxPos;
+  if (n > cbMax) n = cbMax;
+  memcpy(lpBuffer, abRxBuffer + wRxPos, (size_t)n);
+  wRxPos = (WORD)(wRxPos + n);
+  return n;
 }
 
 WINAPI_EXPORT int WINAPI TVC_CLEAROUTBOUND(int idComm) { return FlushComm(idComm, 0); }

@@ -54,6 +54,12 @@ WINAPI_EXPORT int WINAPI TVC_ISDTRACTIVE(int idComm);
  * they do not fit beside what the buffer still holds. */
 int WINAPI TvcUnreadBlock(int idComm, const BYTE FAR* lpData, int cb);
 
+/* For TIVOR's own line code, not an export of the library: what TVC_READCHAR with
+ * no window would hand out, a block at a time. Copies up to cbMax bytes from the
+ * receive buffer (refilled once when it is empty) and returns how many; 0 when
+ * nothing has arrived. */
+int WINAPI TvcReadBuffered(int idComm, LPBYTE lpBuffer, int cbMax);
+
 WIN_END_DECLS
 
 #endif

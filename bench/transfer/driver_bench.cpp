@@ -90,8 +90,12 @@ double OursSeconds(bool send)
     auto t0 = Clock::now();
     if (send) {
         zmtest::Peer rz("exec rz -q -y <" + pair.B() + " >" + pair.B() + " 2>/dev/null", S().drive + "/RZ");
-        if (ZmodemSend(0, id, "C:\\SRC\\BENCH.BIN", 0) == 1 && rz.Wait(60000) == 0) {
-            t = Seconds(t0);
+        // Timed to our closing "OO", as sz is timed in the peers' run: rz's own exit
+        // is no part of the transfer.
+        bool sent = ZmodemSend(0, id, "C:\\SRC\\BENCH.BIN", 0) == 1;
+        double tSent = Seconds(t0);
+        if (sent && rz.Wait(60000) == 0) {
+            t = tSent;
             // rz may keep the upper-case DOS name or lower-case it.
             if (zmtest::ReadFile(S().drive + "/RZ/bench.bin") != S().data &&
                 zmtest::ReadFile(S().drive + "/RZ/BENCH.BIN") != S().data)

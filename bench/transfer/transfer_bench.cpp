@@ -68,8 +68,9 @@ double OursSeconds(bool send)
         Peer rz = pty.Run("rz -q -y", S().dir / "RZ");
         std::string path = S().dir.path + "/SRC/bench.bin";
         if (ZmodemSend(0, 1, path.c_str(), 0) != 1) return -1;
-        rz.Wait(60000);
+        // Timed to our closing "OO", as sz is timed in the peers' run.
         double t = Seconds(t0);
+        rz.Wait(60000);
         return ReadFile(S().dir / "RZ" / "bench.bin") == S().data ? t : -1;
     }
     // As from the service: its next prompt follows the transfer at once, which is

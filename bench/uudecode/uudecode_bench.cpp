@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "core/config.h"
-#include "dos/dos.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
 #include "msgbase/alloc.h"
 #include "msgbase/files.h"
 #include "views/uudecode.h"

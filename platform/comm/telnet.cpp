@@ -5,6 +5,7 @@
 namespace platform::comm {
 
 void Telnet::Send(uint8_t verb, uint8_t opt) {
+  if (out_.size() + 3 > kMaxOut) return;
   out_ += char(IAC);
   out_ += char(verb);
   out_ += char(opt);
@@ -19,8 +20,16 @@ void Telnet::Start() {
 // Answers only changes of state, so that two ends never loop.
 void Telnet::Answer(uint8_t verb, uint8_t opt) {
   if (opt != OPT_BINARY) {
-    if (verb == WILL) Send(DONT, opt);
-    if (verb == DO) Send(WONT, opt);
+    if (verb == WILL && !refused_will_[opt]) {
+      Send(DONT, opt);
+      refused_will_[opt] = true;
+    }
+    if (verb == DO && !refused_do_[opt]) {
+      Send(WONT, opt);
+      refused_do_[opt] = true;
+    }
+    if (verb == WONT) refused_will_[opt] = false;
+    if (verb == DONT) refused_do_[opt] = false;
     return;
   }
   switch (verb) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,9 @@ class Telnet {
   static constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250,
                            SE = 240;
   static constexpr uint8_t OPT_BINARY = 0;
+  // The most answers that wait unsent: a peer that floods requests and never reads
+  // gets no more than this held for it.
+  static constexpr size_t kMaxOut = 4096;
 
   // Offers binary mode both ways (the first bytes on the line).
   void Start();
@@ -38,6 +42,8 @@ class Telnet {
   bool bin_in_ = false, bin_out_ = false;     // agreed
   bool asked_do_ = false, asked_will_ = false;  // our offers awaiting an answer
   std::string out_;
+  // Options refused and not withdrawn since: a repeated request gets no second answer.
+  std::bitset<256> refused_will_, refused_do_;
 };
 
 }  // namespace platform::comm

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,8 +47,13 @@ void Drain(int fd) {
   }
 }
 
+// Set while the wake descriptor holds a count: the frequent looks for input (every
+// key-state query) read it only then.
+std::atomic<bool> g_signalled{false};
+
 void Signal() {
   uint64_t one = 1;
+  g_signalled = true;
   if (S().wake >= 0) (void)!write(S().wake, &one, sizeof one);
 }
 
@@ -139,7 +145,7 @@ int InputFd() {
 bool PollInput(InputEvent& ev) {
   ScreenState& s = S();
   if (!s.open) return false;
-  Drain(s.wake);
+  if (g_signalled.exchange(false)) Drain(s.wake);
   if (s.device->Fd() >= 0) Drain(s.device->Fd());
   s.device->Pump(s.queue, *s.fb);
   if (s.queue.empty()) return false;

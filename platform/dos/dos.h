@@ -62,6 +62,9 @@ std::string SystemDir();
 // A DOS file name component made canonical: upper case, cut to 8.3, trailing dots
 // dropped. False for a name DOS refuses. Wildcards only with wild.
 bool NormalizeName(std::string_view name, bool wild, std::string& out);
+// True for the names of DOS's devices (CON, PRN, AUX, NUL, CLOCK$, COM1-9, LPT1-9),
+// with or without an extension: never a file.
+bool IsDeviceName(std::string_view name);
 // True when a host entry name is a DOS name as it stands (case aside).
 bool IsDosName(std::string_view host_name);
 

@@ -555,8 +555,20 @@ bool NormalizeName(std::string_view name, bool wild, std::string& out) {
   return true;
 }
 
+bool IsDeviceName(std::string_view name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  std::string base = UpStr(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  for (const char* d : kDevices)
+    if (base == d) return true;
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
 bool IsDosName(std::string_view n) {
   if (n.empty() || n.back() == '.' || n.back() == ' ') return false;
+  if (IsDeviceName(n)) return false;
   std::string canon;
   if (!NormalizeName(n, false, canon)) return false;
   return canon.size() == n.size() && canon == UpStr(n);
@@ -608,6 +620,8 @@ int Parse(const char* path, Path& out, bool wild_last) {
     }
     std::string canon;
     if (!NormalizeName(comp, wild_last && last, canon)) return last ? DOSERR_FILE_NOT_FOUND : DOSERR_PATH_NOT_FOUND;
+    // A device name is no file here, with any extension and in any folder.
+    if (IsDeviceName(canon)) return last ? DOSERR_ACCESS_DENIED : DOSERR_PATH_NOT_FOUND;
     out.parts.push_back(std::move(canon));
   }
   if (out.Dos().size() >= _MAX_PATH) return DOSERR_PATH_NOT_FOUND;

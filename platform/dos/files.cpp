@@ -1,6 +1,8 @@
 // DOS file handles: _lopen and friends, OpenFile, share modes and region locks.
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -242,6 +244,73 @@ void CloseAll() {
   F().locks.clear();
 }
 
+// Opens a resolved host path below its drive's folder, following no link on the way:
+// a folder swapped for a link after the lookup fails the open instead of leading out
+// of the drive. Never blocks (a FIFO opens at once, and is then refused: only regular
+// files are opened). The descriptor, or -1 with errno set.
+int OpenBeneath(const Resolved& r, int flags, mode_t mode) {
+  Drive* d = FindDrive(r.path.drive);
+  if (!d || r.host.compare(0, d->root.size(), d->root) != 0 ||
+      (r.host.size() > d->root.size() && r.host[d->root.size()] != '/')) {
+    errno = EACCES;
+    return -1;
+  }
+  std::string rel = r.host.substr(d->root.size());
+  while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
+  if (rel.empty()) {
+    errno = EISDIR;
+    return -1;
+  }
+  int root = ::open(d->root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return -1;
+  flags |= O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  open_how how{};
+  how.flags = uint64_t(flags);
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  int fd = int(::syscall(SYS_openat2, root, rel.c_str(), &how, sizeof how));
+  if (fd < 0 && (errno == ENOSYS || errno == E2BIG)) {
+    // No openat2: one folder at a time, none of them a link.
+    int dir = ::dup(root);
+    size_t i = 0;
+    fd = -1;
+    while (dir >= 0) {
+      size_t j = rel.find('/', i);
+      std::string comp = rel.substr(i, j == std::string::npos ? std::string::npos : j - i);
+      if (comp == ".." || comp == ".") {
+        errno = EACCES;
+        break;
+      }
+      if (j == std::string::npos) {
+        fd = ::openat(dir, comp.c_str(), flags, mode);
+        break;
+      }
+      int next = ::openat(dir, comp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      ::close(dir);
+      dir = next;
+      i = j + 1;
+    }
+    int saved = errno;
+    if (dir >= 0) ::close(dir);
+    errno = saved;
+  }
+  int saved = errno;
+  ::close(root);
+  errno = saved;
+  if (fd < 0) {
+    if (errno == ELOOP || errno == EXDEV) errno = EACCES;
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 int OpenResolved(const Resolved& r, int mode, HFILE& out) {
   int access = mode & 3, share = mode & 0x70;
   if (access == 3 || share > OF_SHARE_DENY_NONE) return DOSERR_INVALID_ACCESS;
@@ -250,8 +319,8 @@ int OpenResolved(const Resolved& r, int mode, HFILE& out) {
   if (r.is_dir) return DOSERR_ACCESS_DENIED;
   if (access != 0 && (HostAttributes(r.host, false) & _A_RDONLY)) return DOSERR_ACCESS_DENIED;
   if (int e = ShareCheck(r.host, access, share)) return e;
-  int fd = ::open(r.host.c_str(), Flags(access) | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return FromHostErrno(errno);
+  int fd = OpenBeneath(r, Flags(access), 0);
+  if (fd < 0) return errno == ENXIO ? DOSERR_ACCESS_DENIED : FromHostErrno(errno);
   out = Insert(fd, r, access, share);
   return out == HFILE_ERROR ? LastError() : 0;
 }
@@ -266,13 +335,13 @@ int CreateResolved(const Resolved& r, int mode, unsigned attrib, HFILE& out) {
     if (int e = ShareCheck(r.host, 2, OF_SHARE_COMPAT)) return e;
     if (int e = ShareCheck(r.host, access, share)) return e;
   }
-  int fd = ::open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return FromHostErrno(errno);
+  int fd = OpenBeneath(r, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return errno == ENXIO ? DOSERR_ACCESS_DENIED : FromHostErrno(errno);
   unsigned keep = attrib & (_A_RDONLY | _A_HIDDEN | _A_SYSTEM);
   if (keep || r.exists) SetHostAttributes(r.host, keep | _A_ARCH);
   if (access != 2) {
     // The file is made; the handle gets the access that was asked for.
-    int fd2 = ::open(r.host.c_str(), Flags(access) | O_CLOEXEC | O_NOFOLLOW);
+    int fd2 = OpenBeneath(r, Flags(access), 0);
     ::close(fd);
     if (fd2 < 0) return FromHostErrno(errno);
     fd = fd2;

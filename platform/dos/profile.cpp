@@ -1,9 +1,13 @@
 // Profile (INI) files: parsed once, cached by host path, replaced whole on write.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -42,8 +46,13 @@ struct Ini {
   Stamp stamp;
   // Changed too close to the read for the time stamp to tell a later change apart.
   bool racy = true;
+  // Longer than kMaxIniBytes: only the first part was read, and writes are refused.
+  bool cut = false;
   std::vector<Line> lines;
 };
+
+// The most of a profile file read: a larger one is not the settings file it claims to be.
+constexpr size_t kMaxIniBytes = 1 << 20;
 
 // A file time within this of the read may hide a change made in the same tick.
 constexpr int64_t kRacyNs = 100'000'000;
@@ -130,16 +139,24 @@ Stamp StampOf(const std::string& host) {
   return s;
 }
 
-bool ReadHost(const std::string& host, std::string& out) {
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+// Reads at most kMaxIniBytes; cut tells whether the file held more.
+bool ReadHost(const std::string& host, std::string& out, bool& cut) {
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   out.clear();
+  cut = false;
   char buf[8192];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    size_t want = std::min(sizeof buf, kMaxIniBytes + 1 - out.size());
+    ssize_t n = ::read(fd, buf, want);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     out.append(buf, size_t(n));
+    if (out.size() > kMaxIniBytes) {
+      out.resize(kMaxIniBytes);
+      cut = true;
+      break;
+    }
   }
   ::close(fd);
   return true;
@@ -166,7 +183,12 @@ const Ini* Load(const char* file, Resolved& r) {
   ini.stamp = now;
   ini.racy = IsRacy(now);
   std::string data;
-  if (now.exists && ReadHost(r.host, data)) ini.lines = Parse(data);
+  if (now.exists && ReadHost(r.host, data, ini.cut)) {
+    if (ini.cut)
+      std::fprintf(stderr, "tivor: %s is larger than %zu bytes: only its start is read, and it is not written\n",
+                   r.path.Dos().c_str(), kMaxIniBytes);
+    ini.lines = Parse(data);
+  }
   return &(cache[r.host] = std::move(ini));
 }
 
@@ -251,7 +273,10 @@ int ReplaceHost(const std::string& host, const std::string& data) {
   size_t slash = host.rfind('/');
   std::string dir = host.substr(0, slash);
   // Not a DOS name, so DOS listings never show a leftover.
-  std::string tmp = dir + "/." + host.substr(slash + 1) + ".tmp";
+  // Named for this process and write: writers elsewhere never share it.
+  static std::atomic<unsigned> serial{0};
+  std::string tmp = dir + "/." + host.substr(slash + 1) + "." + std::to_string(::getpid()) + "." +
+                    std::to_string(++serial) + ".tmp";
   struct stat old {};
   bool had = ::stat(host.c_str(), &old) == 0;
   if (int e = faults::hook::Mutating(faults::Op::Create)) return e;
@@ -298,6 +323,44 @@ int ReplaceHost(const std::string& host, const std::string& data) {
   return 0;
 }
 
+// Holds the INI's own lock against writers in other processes. The file is replaced
+// by a rename, so a lock taken on an inode that is no longer the file's is taken again.
+class WriteLock {
+ public:
+  explicit WriteLock(const std::string& host) : host_(host) {
+    for (int tries = 0; tries < 100; ++tries) {
+      struct stat before {};
+      existed_ = ::stat(host.c_str(), &before) == 0;
+      fd_ = ::open(host.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+      if (fd_ < 0) return;
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      struct stat held {}, now {};
+      if (::fstat(fd_, &held) == 0 && ::stat(host.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+          held.st_ino == now.st_ino) {
+        created_ = !existed_;
+        return;
+      }
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~WriteLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Held() const { return fd_ >= 0; }
+  // After a failed write: a file that the lock alone made goes again.
+  void DropMade() {
+    struct stat st {};
+    if (created_ && ::stat(host_.c_str(), &st) == 0 && st.st_size == 0) ::unlink(host_.c_str());
+  }
+
+ private:
+  std::string host_;
+  int fd_ = -1;
+  bool existed_ = false, created_ = false;
+};
+
 BOOL Write(const char* section, const char* key, const char* value, const char* file) {
   if (!section && !key && !value) {
     Cache().clear();
@@ -311,18 +374,34 @@ BOOL Write(const char* section, const char* key, const char* value, const char* 
   // A line break or a bracket in the wrong place would make other entries of the text.
   auto bad = [](const char* s, const char* refused) { return s && std::strpbrk(s, refused); };
   std::string tk = key ? Trim(key) : "";
-  if (bad(section, "\r\n]") || bad(key, "\r\n=") || bad(value, "\r\n") || Trim(section).empty() ||
+  // Ctrl+Z ends the text for DOS readers: whatever followed it would be lost.
+  if (bad(section, "\r\n]\x1a") || bad(key, "\r\n=\x1a") || bad(value, "\r\n\x1a") || Trim(section).empty() ||
       (key && (tk.empty() || tk[0] == ';' || tk[0] == '['))) {
     SetError(DOSERR_INVALID_PARAMETER);
     return FALSE;
   }
   Resolved r;
+  if (int e = HostPath(file, r)) {
+    SetError(e);
+    return FALSE;
+  }
+  if (StampOf(r.host).exists && (HostAttributes(r.host, false) & _A_RDONLY)) {
+    SetError(DOSERR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // Under the lock the file is read again: what another writer added stays.
+  WriteLock lock(r.host);
+  if (!lock.Held()) {
+    SetError(FromHostErrno(errno));
+    return FALSE;
+  }
+  Cache().erase(r.host);
   const Ini* ini = Load(file, r);
   if (!ini) {
     SetError(HostPath(file, r));
     return FALSE;
   }
-  if (ini->stamp.exists && (HostAttributes(r.host, false) & _A_RDONLY)) {
+  if (ini->cut) {
     SetError(DOSERR_ACCESS_DENIED);
     return FALSE;
   }
@@ -365,12 +444,14 @@ BOOL Write(const char* section, const char* key, const char* value, const char* 
     }
   }
   if (!changed) {
+    lock.DropMade();
     SetError(0);
     return TRUE;
   }
   int e = ReplaceHost(r.host, Serialize(lines));
   Cache().erase(r.host);
   if (e) {
+    if (!faults::Crashed()) lock.DropMade();
     SetError(e);
     return FALSE;
   }

@@ -1,8 +1,6 @@
 // The host's main() for a Windows program: start the platform, then WinMain.
 #include <windows.h>
 
-extern "C" int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLine, int nCmdShow);
-
 int main(int argc, char** argv) {
   HINSTANCE hInstance = PlatformStart(argc, argv);
   if (!hInstance) return 1;

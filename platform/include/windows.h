@@ -18,4 +18,9 @@
 #include "win/mdi.h"
 #include "ctl3d.h"
 
+WIN_BEGIN_DECLS
+/* The program's entry, called by the platform's main() with C linkage. */
+int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLine, int nCmdShow);
+WIN_END_DECLS
+
 #endif

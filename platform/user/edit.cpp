@@ -367,14 +367,15 @@ void SaveUndo(Edit* e) {
   e->canUndo = true;
 }
 
-// Puts s in place of the selection. Returns false when nothing could go in.
-bool Replace(Edit* e, std::string s, bool byUser, bool undoable, bool typing = false) {
+// Puts s in place of the selection. Returns false when nothing could go in. The text
+// limit holds for what a person enters and for a program's EM_REPLACESEL (limited).
+bool Replace(Edit* e, std::string s, bool byUser, bool undoable, bool typing = false, bool limited = false) {
   HWND h = e->hwnd;
   if (byUser) s = Filter(e, s);
   int a = e->SelMin(), b = e->SelMax();
   int room = e->limit - (e->Len() - (b - a));
   bool clipped = false;
-  if (byUser && int(s.size()) > room) {
+  if ((byUser || limited) && int(s.size()) > room) {
     s.resize(size_t(std::max(0, room)));
     clipped = true;
   }
@@ -896,7 +897,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case EM_REPLACESEL:
-      Replace(e, reinterpret_cast<const char*>(lp) ? reinterpret_cast<const char*>(lp) : "", false, true);
+      Replace(e, reinterpret_cast<const char*>(lp) ? reinterpret_cast<const char*>(lp) : "", false, true, false,
+              true);
       return 0;
     case EM_GETLINECOUNT:
       return e->Multi() ? LRESULT(e->lines.size()) : 1;

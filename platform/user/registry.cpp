@@ -17,14 +17,18 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "core/config.h"
 #include "core/loop.h"
 #include "core/screen.h"
 #include "user/state.h"
@@ -106,12 +110,24 @@ bool CrossesProcesses(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-bool ReadFull(int fd, void* buf, size_t n, int timeoutMs) {
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int Left(int64_t deadline) { return int(std::max<int64_t>(0, deadline - NowMs())); }
+
+// How long a call to another session may take before it fails, as a send to a
+// program that does not answer fails.
+int CallTimeoutMs() { return std::max(1, platform::config::GetInt("registry", "timeout", 5000)); }
+
+bool ReadFull(int fd, void* buf, size_t n, int64_t deadline) {
   auto* p = static_cast<uint8_t*>(buf);
   size_t got = 0;
   while (got < n) {
     pollfd pf{fd, POLLIN, 0};
-    int r = ::poll(&pf, 1, timeoutMs);
+    int r = ::poll(&pf, 1, Left(deadline));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
     ssize_t k = ::read(fd, p + got, n - got);
@@ -122,15 +138,15 @@ bool ReadFull(int fd, void* buf, size_t n, int timeoutMs) {
   return true;
 }
 
-bool WriteFull(int fd, const void* buf, size_t n) {
+bool WriteFull(int fd, const void* buf, size_t n, int64_t deadline) {
   auto* p = static_cast<const uint8_t*>(buf);
   size_t done = 0;
   while (done < n) {
-    ssize_t k = ::send(fd, p + done, n - done, MSG_NOSIGNAL);
+    ssize_t k = ::send(fd, p + done, n - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (k < 0 && errno == EINTR) continue;
     if (k < 0 && errno == EAGAIN) {
       pollfd pf{fd, POLLOUT, 0};
-      ::poll(&pf, 1, 1000);
+      if (::poll(&pf, 1, Left(deadline)) <= 0) return false;
       continue;
     }
     if (k <= 0) return false;
@@ -139,11 +155,27 @@ bool WriteFull(int fd, const void* buf, size_t n) {
   return true;
 }
 
+// An accepted connection whose request is arriving; served once it is whole, the
+// peer stopped sending, or its time ran out. The loop never waits on one.
+struct Conn {
+  int fd = -1;
+  int watch = 0;
+  uint8_t buf[kRequestBytes] = {};
+  size_t got = 0;
+  int64_t deadline = 0;
+  bool ready = false;
+};
+
+// Connections held at once; the oldest gives way to a new one.
+constexpr size_t kMaxConns = 16;
+// How long a connection may take to deliver its request.
+constexpr int kRequestMs = 2000;
+
 struct Registry {
   std::string dir;
   int listenFd = -1;
   int watch = 0;
-  std::deque<int> pending;  // accepted connections waiting to be served
+  std::vector<std::unique_ptr<Conn>> pending;  // accepted connections
   std::string lastList;     // what our list file holds
   bool failed = false;
   bool dirty = false;
@@ -154,7 +186,24 @@ Registry& R() {
   return r;
 }
 
-// The private folder: made 0700 and only used when it is ours and no symlink.
+// A folder that is ours, no symlink, and closed to others (made 0700 when missing,
+// closed when it is ours but open).
+bool Private(const std::string& dir) {
+  mkdir(dir.c_str(), 0700);
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
+  if (st.st_mode & 0077) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool closed = ::fchmod(fd, 0700) == 0 && ::fstat(fd, &st) == 0 && st.st_uid == getuid();
+    ::close(fd);
+    return closed;
+  }
+  return true;
+}
+
+// The private folder. Where the usual one was taken by someone else (another user
+// may make /tmp's name first), the user's data folder holds it instead.
 std::string Folder() {
   Registry& r = R();
   if (!r.dir.empty()) return r.dir;
@@ -173,9 +222,15 @@ std::string Folder() {
     base = std::string(rt) + "/tivor-windows";
   else
     base = "/tmp/tivor-windows-" + std::to_string(getuid());
-  mkdir(base.c_str(), 0700);
-  if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 0077))
-    return "";
+  if (!Private(base)) {
+    std::string home = platform::config::DataHome();
+    mkdir(home.c_str(), 0700);
+    std::string mine = home + "/windows";
+    std::fprintf(stderr, "tivor: %s is not private to this user; windows are registered in %s\n", base.c_str(),
+                 mine.c_str());
+    if (!Private(mine)) return "";
+    base = mine;
+  }
   r.dir = base;
   return r.dir;
 }
@@ -223,12 +278,52 @@ void WriteList() {
     ::unlink(tmp.c_str());
 }
 
+void Drop(Conn& c) {
+  if (c.watch) loop::Unwatch(c.watch);
+  c.watch = 0;
+  if (c.fd >= 0) ::close(c.fd);
+  c.fd = -1;
+}
+
+Conn* FindConn(int fd) {
+  for (auto& c : R().pending)
+    if (c->fd == fd) return c.get();
+  return nullptr;
+}
+
+// Takes what the peer has sent so far, without waiting for more.
+void OnConn(int fd, short) {
+  Conn* c = FindConn(fd);
+  if (!c || c->ready) return;
+  for (;;) {
+    ssize_t k = ::recv(fd, c->buf + c->got, sizeof c->buf - c->got, MSG_DONTWAIT);
+    if (k < 0 && errno == EINTR) continue;
+    if (k > 0) {
+      c->got += size_t(k);
+      if (c->got < sizeof c->buf) continue;
+    }
+    if (k < 0 && errno == EAGAIN && NowMs() < c->deadline) return;
+    break;  // whole, ended, failed or too slow: answered as it stands
+  }
+  c->ready = true;
+  if (c->watch) loop::Unwatch(c->watch);
+  c->watch = 0;
+}
+
 void Accept(int fd, short) {
   Registry& r = R();
   for (int i = 0; i < 64; ++i) {
-    int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (c < 0) break;
-    r.pending.push_back(c);
+    if (r.pending.size() >= kMaxConns) {
+      Drop(*r.pending.front());
+      r.pending.erase(r.pending.begin());
+    }
+    auto conn = std::make_unique<Conn>();
+    conn->fd = c;
+    conn->deadline = NowMs() + kRequestMs;
+    conn->watch = loop::Watch(c, POLLIN, OnConn);
+    r.pending.push_back(std::move(conn));
   }
 }
 
@@ -293,11 +388,10 @@ HWND ProxyFor(int pid, HWND remote) {
   return h;
 }
 
-void Serve(int fd) {
-  uint8_t buf[kRequestBytes];
+void Serve(Conn& c) {
   Request q;
   Reply rep;
-  if (ReadFull(fd, buf, sizeof buf, 1000) && DecodeRequest(buf, q)) {
+  if (c.got == kRequestBytes && DecodeRequest(c.buf, q)) {
     Window* w = FindLocal(q.hwnd);
     if (w && IsTopLevel(w)) {
       HWND h = q.hwnd;
@@ -348,8 +442,8 @@ void Serve(int fd) {
   size_t tl = std::min(rep.text.size(), kMaxName);
   Put16(out + 9, uint16_t(tl));
   memcpy(out + 11, rep.text.data(), tl);
-  WriteFull(fd, out, 11 + tl);
-  ::close(fd);
+  WriteFull(c.fd, out, 11 + tl, NowMs() + 100);
+  Drop(c);
 }
 
 // Connects to another session and runs one request; waits for the answer
@@ -357,7 +451,9 @@ void Serve(int fd) {
 // each other do not wait for ever). False when the session is gone.
 bool Call(const Remote& rm, const Request& q, Reply& rep, bool wait) {
   if (rm.socket.size() >= sizeof(sockaddr_un::sun_path)) return false;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int64_t deadline = NowMs() + CallTimeoutMs();
+  // Non-blocking: a session whose backlog is full (it stopped accepting) fails at once.
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -368,7 +464,7 @@ bool Call(const Remote& rm, const Request& q, Reply& rep, bool wait) {
   }
   uint8_t buf[kRequestBytes];
   EncodeRequest(q, buf);
-  if (!WriteFull(fd, buf, sizeof buf)) {
+  if (!WriteFull(fd, buf, sizeof buf, deadline)) {
     ::close(fd);
     return false;
   }
@@ -377,19 +473,29 @@ bool Call(const Remote& rm, const Request& q, Reply& rep, bool wait) {
     return true;
   }
   Registry& r = R();
+  bool answered = false;
   for (;;) {
-    pollfd pf[2] = {{fd, POLLIN, 0}, {r.listenFd, POLLIN, 0}};
-    int n = ::poll(pf, r.listenFd >= 0 ? 2 : 1, -1);
+    int left = Left(deadline);
+    if (left <= 0) break;
+    std::vector<pollfd> pf = {{fd, POLLIN, 0}};
+    if (r.listenFd >= 0) pf.push_back({r.listenFd, POLLIN, 0});
+    for (auto& c : r.pending)
+      if (!c->ready) pf.push_back({c->fd, POLLIN, 0});
+    int n = ::poll(pf.data(), nfds_t(pf.size()), left);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
-    if (r.listenFd >= 0 && (pf[1].revents & POLLIN)) {
-      Accept(r.listenFd, POLLIN);
-      RegistryServe();
+    if (pf[0].revents) {
+      answered = true;
+      break;
     }
-    if (pf[0].revents) break;
+    size_t i = 1;
+    if (r.listenFd >= 0 && (pf[i++].revents & POLLIN)) Accept(r.listenFd, POLLIN);
+    for (; i < pf.size(); ++i)
+      if (pf[i].revents) OnConn(pf[i].fd, pf[i].revents);
+    RegistryServe();
   }
   uint8_t head[11];
-  bool ok = ReadFull(fd, head, sizeof head, 5000) && Get32(head) == kMagic;
+  bool ok = answered && ReadFull(fd, head, sizeof head, deadline) && Get32(head) == kMagic;
   if (ok) {
     rep.ok = head[4];
     rep.result = int32_t(Get32(head + 5));
@@ -398,7 +504,7 @@ bool Call(const Remote& rm, const Request& q, Reply& rep, bool wait) {
       ok = false;
     } else if (tl) {
       std::string t(tl, '\0');
-      ok = ReadFull(fd, t.data(), tl, 5000);
+      ok = ReadFull(fd, t.data(), tl, deadline);
       rep.text = t;
     }
   }
@@ -453,14 +559,28 @@ void RegistryServe() {
     r.dirty = false;
     WriteList();
   }
-  while (!r.pending.empty()) {
-    int fd = r.pending.front();
-    r.pending.pop_front();
-    Serve(fd);
+  // One at a time, taken out first: serving may call another session, which
+  // serves this one's connections meanwhile.
+  for (;;) {
+    std::unique_ptr<Conn> c;
+    const int64_t now = NowMs();
+    for (size_t i = 0; i < r.pending.size(); ++i) {
+      if (r.pending[i]->ready || now >= r.pending[i]->deadline) {
+        c = std::move(r.pending[i]);
+        r.pending.erase(r.pending.begin() + long(i));
+        break;
+      }
+    }
+    if (!c) break;
+    Serve(*c);
   }
 }
 
-bool RegistryHasWork() { return !R().pending.empty(); }
+bool RegistryHasWork() {
+  for (auto& c : R().pending)
+    if (c->ready) return true;
+  return false;
+}
 
 HWND RegistryFind(LPCSTR cls, LPCSTR title) {
   std::string want;
@@ -545,7 +665,8 @@ void RegistryShutdown() {
       ::unlink(ListPath(r.dir, getpid()).c_str());
     }
   }
-  for (int fd : r.pending) ::close(fd);
+  for (auto& c : r.pending) Drop(*c);
+  r.pending.clear();
   r = Registry{};
 }
 

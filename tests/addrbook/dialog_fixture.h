@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "store_fixture.h"
-#include "testkit/user_kit.h"
+#include "platform/testkit/user_kit.h"
 
 class DialogTest : public AddrBookTest {
  protected:

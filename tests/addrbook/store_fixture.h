@@ -1,7 +1,7 @@
 // A fresh base with its data folders and an empty address book.
 #pragma once
 
-#include "msgbase/base_fixture.h"
+#include "tests/msgbase/base_fixture.h"
 #include "msgbase/outbasket.h"
 #include "views/addrbook.h"
 #include "views/resumes.h"

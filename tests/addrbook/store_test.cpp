@@ -2,7 +2,7 @@
 // the list operations, and the save's safety against write failures and power cuts.
 #include "store_fixture.h"
 
-#include "crash_points.h"
+#include "tests/support/crash_points.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "msgbase/base_fixture.h"
+#include "tests/msgbase/base_fixture.h"
 #include "views/uudecode.h"
 
 namespace {

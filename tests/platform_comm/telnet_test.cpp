@@ -64,3 +64,24 @@ TEST(Telnet, CrNulOnANonBinaryLine) {
   EXPECT_EQ(Enc(t, "\r"), "\r\x00"s);
   EXPECT_EQ(Dec(t, "a\r\x00\x62\r\n"s), "a\rb\r\n");
 }
+
+// A peer that asks for every option over and over and never reads: each request is
+// answered once, and what waits unsent stays bounded whatever comes.
+TEST(Telnet, RepeatedRequestsAreAnsweredOnceAndAnswersStayBounded) {
+  Telnet t;
+  std::string flood;
+  for (int round = 0; round < 50; ++round)
+    for (int opt = 1; opt < 256; ++opt) flood += "\xff\xfb"s + char(opt) + "\xff\xfd"s + char(opt);
+  Dec(t, flood);
+  EXPECT_EQ(t.Out().size(), 255u * 2 * 3) << "one DONT and one WONT per option";
+  EXPECT_EQ(t.Out().substr(0, 6), "\xff\xfe\x01\xff\xfc\x01"s);
+  // A request withdrawn and made again is a new request, but the queue is capped.
+  std::string churn;
+  for (int i = 0; i < 20000; ++i) churn += "\xff\xfc\x05\xff\xfb\x05"s;
+  Dec(t, churn);
+  EXPECT_LE(t.Out().size(), Telnet::kMaxOut);
+  // Once the queue was sent, a new request is answered again.
+  t.Out().clear();
+  Dec(t, "\xff\xfc\x07\xff\xfb\x07"s);
+  EXPECT_EQ(t.Out(), "\xff\xfe\x07"s);
+}

@@ -218,6 +218,30 @@ TEST_F(EditTest, TypingNotifiesUpdateThenChangeAndStopsAtTheLimit) {
   EXPECT_EQ(Text(e), "longer than three");
 }
 
+// A program's insertion keeps to the text limit too: it takes what fits and tells
+// EN_MAXTEXT, at a small limit and at the default one.
+TEST_F(EditTest, ReplaceSelKeepsToTheTextLimit) {
+  struct Case {
+    int limit;  // 0: the default
+    int want;
+  } cases[] = {{10, 10}, {0, 30000}};
+  for (const Case& c : cases) {
+    HWND e = Make("EDIT", WS_BORDER | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, 35, 10, 10, 200, 60);
+    ASSERT_NE(e, 0);
+    if (c.limit) S(e, EM_LIMITTEXT, WPARAM(c.limit));
+    parent_.notes.clear();
+    std::string chunk(c.limit ? 7 : 1001, 'q');
+    for (int i = 0; i < (c.limit ? 2 : 30); ++i) S(e, EM_REPLACESEL, 0, LPARAM(chunk.c_str()));
+    EXPECT_EQ(GetWindowTextLength(e), c.want) << c.limit;
+    std::vector<int> codes = parent_.codes(e);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), EN_MAXTEXT), codes.end()) << c.limit;
+    // At the limit nothing more goes in, and what was there stays.
+    S(e, EM_REPLACESEL, 0, LPARAM("more"));
+    EXPECT_EQ(GetWindowTextLength(e), c.want) << c.limit;
+    DestroyWindow(e);
+  }
+}
+
 TEST_F(EditTest, PrivateHeapHoldsTheTextAndItsLimitHolds) {
   // A segment of 2 KB with a local heap, named as the control's instance.
   HGLOBAL seg = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2048);

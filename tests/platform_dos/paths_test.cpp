@@ -4,9 +4,14 @@
 
 #include <ctime>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "tests/platform_dos/drive_fixture.h"
 #include "win/dosfile.h"
@@ -240,6 +245,100 @@ TEST_F(DosPaths, LinksMayNotLeaveTheDrive) {
     rc = _dos_findnext(&f);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"ALIAS.TXT"}));
+}
+
+// A folder of the drive swapped for a link to the outside while files are opened
+// and made in it: no open reads the outside and no create lands there.
+TEST_F(DosPaths, AFolderSwappedForALinkMidOpenDoesNotLeaveTheDrive) {
+  std::filesystem::create_directories(base_ + "/outside");
+  Put(base_ + "/outside/F.TXT", "outside");
+  Put(C("DIR/F.TXT"), "inside");
+  std::filesystem::create_directory_symlink(base_ + "/outside", C("SWAP"));
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const std::string a = C("DIR"), b = C("SWAP");
+    while (!stop) renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+  });
+  int escaped = 0, opened = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  for (int i = 0; i < 20000 && std::chrono::steady_clock::now() < end; ++i) {
+    HFILE h = _lopen("C:\\DIR\\F.TXT", READ);
+    if (h != HFILE_ERROR) {
+      ++opened;
+      char buf[16] = {};
+      _lread(h, buf, sizeof buf - 1);
+      escaped += std::string(buf) == "outside";
+      _lclose(h);
+    }
+    HFILE c = _lcreat("C:\\DIR\\NEW.TXT", 0);
+    if (c != HFILE_ERROR) _lclose(c);
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(escaped, 0) << "of " << opened << " opens";
+  EXPECT_FALSE(Exists(base_ + "/outside/NEW.TXT")) << "a create escaped the drive";
+  EXPECT_GT(opened, 0);
+}
+
+// A FIFO inside the drive is no file: opening or making it fails at once.
+TEST_F(DosPaths, AFifoIsRefusedWithoutBlocking) {
+  std::filesystem::create_directories(C("PIPES"));
+  ASSERT_EQ(mkfifo(C("PIPES/P.TXT").c_str(), 0666), 0);
+  auto tried = std::async(std::launch::async, [] {
+    HFILE r = _lopen("C:\\PIPES\\P.TXT", READ);
+    int er = PlatformDosError();
+    HFILE w = _lopen("C:\\PIPES\\P.TXT", WRITE);
+    int ew = PlatformDosError();
+    HFILE c = _lcreat("C:\\PIPES\\P.TXT", 0);
+    int ec = PlatformDosError();
+    return std::vector<int>{r, er, w, ew, c, ec};
+  });
+  if (tried.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+    ADD_FAILURE() << "an open of a FIFO blocked";
+    // Let the blocked open go.
+    int fd = ::open(C("PIPES/P.TXT").c_str(), O_RDWR | O_NONBLOCK);
+    tried.wait();
+    ::close(fd);
+    return;
+  }
+  std::vector<int> got = tried.get();
+  EXPECT_EQ(got, (std::vector<int>{HFILE_ERROR, DOSERR_ACCESS_DENIED, HFILE_ERROR, DOSERR_ACCESS_DENIED,
+                                    HFILE_ERROR, DOSERR_ACCESS_DENIED}));
+}
+
+// DOS's device names are no files, with any extension and in any folder; names that
+// only begin like them are files as usual.
+TEST_F(DosPaths, DeviceNamesAreNeverFiles) {
+  struct Case {
+    const char* path;
+    int error;  // 0: an ordinary file
+  } cases[] = {
+      {"C:\\NUL", DOSERR_ACCESS_DENIED},       {"C:\\con", DOSERR_ACCESS_DENIED},
+      {"C:\\PRN.TXT", DOSERR_ACCESS_DENIED},   {"C:\\TIVOR\\aux.dat", DOSERR_ACCESS_DENIED},
+      {"C:\\COM1.ZIP", DOSERR_ACCESS_DENIED},  {"C:\\LPT9", DOSERR_ACCESS_DENIED},
+      {"C:\\CLOCK$", DOSERR_ACCESS_DENIED},    {"C:\\NUL\\X.TXT", DOSERR_PATH_NOT_FOUND},
+      {"C:\\CON.\\X.TXT", DOSERR_PATH_NOT_FOUND},
+      {"C:\\COM10.TXT", 0},                   {"C:\\CONFIG.SYS", 0},
+      {"C:\\NULL.TXT", 0},                    {"C:\\LPT0", 0},
+  };
+  for (const Case& c : cases) {
+    HFILE h = _lcreat(c.path, 0);
+    if (c.error) {
+      EXPECT_EQ(h, HFILE_ERROR) << c.path;
+      EXPECT_EQ(PlatformDosError(), c.error) << c.path;
+    } else {
+      EXPECT_NE(h, HFILE_ERROR) << c.path;
+      _lclose(h);
+    }
+  }
+  for (const char* host : {"NUL", "CON", "PRN.TXT", "COM1.ZIP", "LPT9", "TIVOR/AUX.DAT", "nul", "con"})
+    EXPECT_FALSE(Exists(C(host))) << host;
+  // A host file of such a name is not shown, and does not open.
+  Put(C("AUX.TXT"), "x");
+  EXPECT_EQ(_lopen("C:\\AUX.TXT", READ), HFILE_ERROR);
+  find_t f;
+  unsigned rc = _dos_findfirst("C:\\A*.*", 0, &f);
+  EXPECT_NE(rc, 0u) << f.name;
 }
 
 TEST_F(DosPaths, CurrentDirectoryIsKeptPerDrive) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -249,6 +254,7 @@ TEST_F(Profile, BadArgumentsAreRefused) {
       {nullptr, "k", "v"},        {"Settings", "k", "two\r\nlines"}, {"Settings", "a=b", "v"},
       {"Sec]tion", "k", "v"},     {"Settings", "Name", "x\nInjected=1"}, {"", "k", "v"},
       {"Settings", "", "v"},      {"Settings", ";comment", "v"},
+      {"Settings", "k", "cut\x1ahere"}, {"Settings", "k\x1a", "v"}, {"Sec\x1a", "k", "v"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, kFile)) << (c.key ? c.key : "(null)");
@@ -263,6 +269,84 @@ TEST_F(Profile, BadArgumentsAreRefused) {
   EXPECT_STREQ(buf, "def");
   EXPECT_EQ(GetPrivateProfileInt(nullptr, "k", 5, kFile), 5u);
   EXPECT_EQ(GetPrivateProfileInt("S", "k", -1, "Q:\\X.INI"), UINT(-1));
+}
+
+// Two processes writing one file at once: every write that reported success is in
+// the file at the end, and none failed.
+TEST_F(Profile, WritersInTwoProcessesLoseNothing) {
+  constexpr int kKeys = 150;
+  pid_t kids[2];
+  for (int w = 0; w < 2; ++w) {
+    kids[w] = fork();
+    ASSERT_GE(kids[w], 0);
+    if (kids[w] == 0) {
+      int failed = 0;
+      for (int i = 0; i < kKeys; ++i) {
+        std::string key = "W" + std::to_string(w) + "K" + std::to_string(i);
+        if (!WritePrivateProfileString("Writers", key.c_str(), "value", kFile)) ++failed;
+      }
+      _exit(failed ? 1 : 0);
+    }
+  }
+  for (pid_t k : kids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(k, &status, 0), k);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+  }
+  WritePrivateProfileString(nullptr, nullptr, nullptr, kFile);
+  int missing = 0;
+  for (int w = 0; w < 2; ++w)
+    for (int i = 0; i < kKeys; ++i)
+      missing += Get("Writers", ("W" + std::to_string(w) + "K" + std::to_string(i)).c_str()) != "value";
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(Get("Settings", "Number"), "42abc") << "what was there before stays";
+  std::vector<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(C("TIVOR"))) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"tivor.ini"}) << "no temporary file is left";
+}
+
+// A writer killed at any moment leaves a file that reads whole: every key holds a
+// value it was given, and what was there before stays.
+TEST_F(Profile, AWriterKilledAtAnyMomentLeavesAWholeFile) {
+  for (int round = 0; round < 12; ++round) {
+    pid_t kid = fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) {
+      for (int i = 0;; ++i) {
+        std::string v = "round" + std::to_string(i);
+        WritePrivateProfileString("Kill", ("K" + std::to_string(i % 20)).c_str(), v.c_str(), kFile);
+      }
+    }
+    usleep(useconds_t(3000 + round * 1700));
+    kill(kid, SIGKILL);
+    waitpid(kid, nullptr, 0);
+    WritePrivateProfileString(nullptr, nullptr, nullptr, kFile);
+    EXPECT_EQ(Get("Settings", "Number"), "42abc") << round;
+    EXPECT_EQ(Get("Settings", "Name"), "Tivor User") << round;
+    for (int k = 0; k < 20; ++k) {
+      std::string v = Get("Kill", ("K" + std::to_string(k)).c_str());
+      EXPECT_TRUE(v == "dflt" || v.rfind("round", 0) == 0) << round << ": K" << k << "=" << v;
+    }
+  }
+  // The next write after the kills goes through, and leaves no lock behind.
+  EXPECT_TRUE(WritePrivateProfileString("Kill", "After", "yes", kFile));
+  EXPECT_EQ(Get("Kill", "After"), "yes");
+}
+
+// A huge file is read only so far, quickly, and never written back cut short.
+TEST_F(Profile, AHugeFileIsReadOnlySoFarAndNotWrittenBack) {
+  std::string big = "[Settings]\r\nName=first\r\n";
+  const std::string filler = "Filler=" + std::string(120, 'f') + "\r\n";
+  while (big.size() < (48u << 20)) big += filler;
+  big += "Last=end\r\n";
+  Put(C("TIVOR/tivor.ini"), big);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(Get("Settings", "Name"), "first");
+  EXPECT_EQ(Get("Settings", "Last"), "dflt") << "beyond what is read";
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_FALSE(WritePrivateProfileString("Settings", "Name", "second", kFile));
+  EXPECT_EQ(PlatformDosError(), DOSERR_ACCESS_DENIED);
+  EXPECT_EQ(std::filesystem::file_size(C("TIVOR/tivor.ini")), big.size()) << "left whole";
 }
 
 }  // namespace

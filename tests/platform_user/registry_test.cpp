@@ -3,17 +3,20 @@
 #include <limits.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <poll.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "platform/core/config.h"
 #include "platform/user/window.h"
 #include "user_fixture.h"
 
@@ -237,6 +240,139 @@ TEST_F(RegistryTest, StaleEntriesOfEndedSessionsAreIgnoredAndRemoved) {
   fclose(f);
   EXPECT_EQ(FindWindow("GhostFrame", nullptr), 0);
   EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+// The registry's folder and files are the user's alone.
+TEST_F(RegistryTest, TheFolderAndItsFilesArePrivate) {
+  Top("mine");
+  testkit::Pump();
+  std::string dir = runtime_ + "/tivor-windows";
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, getuid());
+  ASSERT_EQ(stat((dir + "/" + std::to_string(getpid()) + ".win").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u) << "the window list";
+  // A folder of ours that was left open to others is closed before it is used.
+  platform::user::RegistryShutdown();
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  Top("again");
+  testkit::Pump();
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A session that stopped, or one that takes the connection and never answers: the
+// call fails after the registry's time-out, as a send to a hung program fails.
+TEST_F(RegistryTest, CallsToASessionThatDoesNotAnswerTimeOut) {
+  setenv("TIVOR_REGISTRY_TIMEOUT", "300", 1);
+  platform::config::Reload();
+  Top("mine");
+  testkit::Pump();
+  ASSERT_TRUE(StartPeer());
+  HWND peer = FindWindow("PeerFrame", nullptr);
+  ASSERT_NE(peer, 0);
+  ASSERT_EQ(SendMessage(peer, WM_COMMAND, 5, 0), 1005);
+  ASSERT_EQ(kill(pid_, SIGSTOP), 0);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendMessage(peer, WM_COMMAND, 5, 0), 0);
+  char text[32];
+  EXPECT_EQ(GetWindowText(peer, text, sizeof text), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  kill(pid_, SIGCONT);
+  EXPECT_EQ(SendMessage(peer, WM_COMMAND, 6, 0), 1006) << "it answers again once it runs";
+
+  // A socket that listens and never accepts, for a live process.
+  pid_t quiet = fork();
+  ASSERT_GE(quiet, 0);
+  if (quiet == 0) {
+    pause();
+    _exit(0);
+  }
+  std::string dir = runtime_ + "/tivor-windows";
+  FILE* f = fopen((dir + "/" + std::to_string(quiet) + ".win").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("9\tQuietFrame\tQuiet\n", f);
+  fclose(f);
+  int lfd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string sock = dir + "/" + std::to_string(quiet) + ".sock";
+  strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(bind(lfd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(lfd, 4), 0);
+  HWND fake = FindWindow("QuietFrame", nullptr);
+  ASSERT_NE(fake, 0);
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendMessage(fake, WM_COMMAND, 5, 0), 0);
+  EXPECT_FALSE(ShowWindow(fake, SW_HIDE));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  close(lfd);
+  kill(quiet, SIGKILL);
+  waitpid(quiet, nullptr, 0);
+  unsetenv("TIVOR_REGISTRY_TIMEOUT");
+  platform::config::Reload();
+}
+
+// Connections that send nothing, or a byte now and then, do not hold up the
+// session: a proper request made beside them is answered at once.
+TEST_F(RegistryTest, IdleConnectionsDoNotStallTheSession) {
+  HWND h = Top("target");
+  testkit::Pump();
+  std::string path = runtime_ + "/tivor-windows/" + std::to_string(getpid()) + ".sock";
+  std::vector<int> idle;
+  for (int i = 0; i < 4; ++i) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    if (i == 0) {
+      ASSERT_EQ(write(fd, "TV", 2), 2);  // drip-fed
+    }
+    idle.push_back(fd);
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  testkit::Pump();
+  std::string a = Ask(runtime_ + "/tivor-windows", Request(5, h, 0, 0, 0));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(900));
+  ASSERT_GE(a.size(), 11u);
+  EXPECT_EQ(a[4], 1);
+  EXPECT_EQ(a.substr(11), "target");
+  for (int fd : idle) close(fd);
+  testkit::Pump();
+}
+
+// Without a runtime folder of its own the registry's folder is a shared name that
+// another user may make first: such a folder is not used, and a private one is.
+TEST_F(RegistryTest, AFolderTakenByAnotherUserIsNotUsed) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs to give a folder to another user";
+  }
+  std::string taken = runtime_ + "/taken";
+  std::filesystem::create_directories(taken);
+  ASSERT_EQ(chmod(taken.c_str(), 0777), 0);
+  ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);
+  setenv("TIVOR_REGISTRY", taken.c_str(), 1);
+  setenv("TIVOR_HOME", (runtime_ + "/home").c_str(), 1);
+  platform::user::RegistryShutdown();
+  Top("mine");
+  testkit::Pump();
+  EXPECT_TRUE(std::filesystem::is_empty(taken)) << "nothing left where another user could read or replace it";
+  std::string mine = runtime_ + "/home/windows";
+  EXPECT_TRUE(std::filesystem::exists(mine + "/" + std::to_string(getpid()) + ".win"));
+  struct stat st {};
+  ASSERT_EQ(stat(mine.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Another session of the user meets this one there.
+  ASSERT_TRUE(StartPeer());
+  EXPECT_NE(FindWindow("PeerFrame", nullptr), 0);
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = 0;
+  unsetenv("TIVOR_HOME");
+  setenv("TIVOR_REGISTRY", (runtime_ + "/tivor-windows").c_str(), 1);
+  platform::user::RegistryShutdown();
 }
 
 }  // namespace

@@ -64,6 +64,23 @@ TEST_F(ScriptLine, PauseAfterAStopReturnsAtOnceAndNothingIsSent) {
   EXPECT_FALSE(linekit::WaitReadable(peer_, 200));
 }
 
+// The password is sent as the user typed it, carets and all; a script's own string
+// still has its caret codes decoded.
+TEST_F(ScriptLine, PutPasswordSendsThePasswordAsTyped) {
+  ASSERT_TRUE(OpenPair());
+  std::strcpy(szPassword, "se^Mcr^^et");
+  std::string sent;
+  std::thread service([&] {
+    sent = ReadBytes(peer_, 11);
+    linekit::WriteAll(peer_, "\r\n");
+    sent += ReadBytes(peer_, 3);
+  });
+  EXPECT_EQ(RunText("put password\nputnocr \"a^Mb\"\n"), 1);
+  service.join();
+  EXPECT_EQ(sent, "se^Mcr^^et\ra\rb");
+  std::strcpy(szPassword, "secret");
+}
+
 TEST_F(ScriptLine, LogsInAndTalksToTheServiceWithPut) {
   ASSERT_TRUE(OpenService("nick alice\npassword secret\n"
                           "reply say \"hi\" => Said hi\n"

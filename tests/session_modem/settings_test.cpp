@@ -10,7 +10,7 @@
 #include "platform/dos/dos.h"
 #include "msgbase/intl.h"
 #include "tests/doubles/linekit.h"
-#include "session/lineseams.h"
+#include <windows.h>
 #include "win/profile.h"
 
 namespace {

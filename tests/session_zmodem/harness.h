@@ -144,6 +144,7 @@ struct FdLine {
     bool tty = false;
     bool gone = false;
     long long readBudget = -1;  // bytes before the link is cut; -1 for no cut
+    long long stallAfter = -1;  // bytes after which a read waits for ever (to be killed there)
     long long bytesIn = 0, bytesOut = 0;
     ZMPORT port{};
 
@@ -157,6 +158,7 @@ struct FdLine {
                 l->gone = true;
                 return -1;
             }
+            while (l->stallAfter >= 0 && l->bytesIn >= l->stallAfter) pause();
             struct pollfd pf = {l->fd, POLLIN, 0};
             int r = poll(&pf, 1, int(ms));
             if (r == 0) return 0;

@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
+
+#include <cstring>
 
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/session_arc/testfiles.h"
@@ -217,6 +223,28 @@ TEST_P(Transfer, SenderRecoversFromReceiverErrorsAndResumes)
     EXPECT_LT(line.bytesOut - before, 300000);
 }
 
+// A receiver that falls far behind sees its error only after the sender has sent
+// much more, and asks for the same position again for every stale frame it skips:
+// the repeats of one request do not end the send.
+TEST_P(Transfer, SenderFarAheadOfAReceiverErrorRecovers)
+{
+    Bytes data = RandomBytes(600000, 12);
+    WriteSamples({{"far.bin", data}});
+    std::string path = dir.path + "/SRC/far.bin";
+    Peer rz = Start("rz -q -y --errors 50000", dir / "RZ");
+    std::thread pause([&] {
+        usleep(150000);
+        rz.Kill(SIGSTOP);
+        usleep(700000);
+        rz.Kill(SIGCONT);
+    });
+    int ok = ZmodemSend(0, 1, path.c_str(), 0);
+    pause.join();
+    ASSERT_EQ(ok, 1);
+    EXPECT_EQ(rz.Wait(10000), 0);
+    EXPECT_EQ(ReadFile(dir / "RZ" / "far.bin"), data);
+}
+
 TEST_P(Transfer, BrokenDownloadResumesThenIsSkipped)
 {
     Bytes data = RandomBytes(1 << 20, 5);
@@ -369,6 +397,73 @@ TEST_P(Transfer, HostileNamesFromSzStayInTheDownloadFolder)
     EXPECT_FALSE(Exists(dir / "UP.TXT"));
     EXPECT_FALSE(Exists(dir / "BACK.TXT"));
     EXPECT_FALSE(Exists("/tmp/BACK.TXT"));
+}
+
+// Names DOS opens as devices get a safe name of their own, as other unusable names do.
+TEST_P(Transfer, DeviceNamesFromSzBecomeFiles)
+{
+    struct Case {
+        const char *sent, *kept;
+    } cases[] = {{"con", "CON_"}, {"aux.txt", "AUX_.TXT"}, {"NUL.zip", "NUL_.ZIP"}, {"com1.dat", "COM1_.DAT"},
+                 {"lpt9", "LPT9_"}, {"prn.x", "PRN_.X"}, {"com10.txt", "COM10.TXT"}, {"config.sys", "CONFIG.SYS"}};
+    std::string names;
+    for (auto& c : cases) {
+        WriteFile(dir / "SRC" / c.sent, Bytes(c.sent, c.sent + std::strlen(c.sent)));
+        names += std::string(" ") + c.sent;
+    }
+    Peer sz = Start(SzCmd(names), dir / "SRC");
+    ASSERT_EQ(Receive(), 1);
+    EXPECT_EQ(sz.Wait(10000), 0);
+    for (auto& c : cases)
+        EXPECT_EQ(ReadFile(dir / "DL" / c.kept), Bytes(c.sent, c.sent + std::strlen(c.sent))) << c.sent;
+}
+
+// A receive ended by a kill of the receiving program leaves a partial file with the
+// offered date, so that the next offer resumes it.
+TEST_P(Transfer, DownloadCutByAKillOfTheReceiverResumes)
+{
+    Bytes data = RandomBytes(3 << 20, 7);
+    WriteSamples({{"kill.bin", data}});
+    std::string got = dir / "DL" / "KILL.BIN";
+    {
+        Peer sz = Start(SzCmd("kill.bin"), dir / "SRC");
+        ASSERT_TRUE(WaitForSenderPrompt(line.fd));
+        pid_t receiver = fork();
+        ASSERT_GE(receiver, 0);
+        if (receiver == 0) {
+            // Part way the receiver waits on its line, and is killed there.
+            line.stallAfter = 500000;
+            _exit(ZmodemReceive(0, 1, nullptr, TRUE));
+        }
+        struct stat st {};
+        off_t last = -1;
+        for (int i = 0; i < 100; ++i) {
+            usleep(50000);
+            if (stat(got.c_str(), &st) == 0 && st.st_size > 400000 && st.st_size == last) break;
+            last = st.st_size;
+        }
+        kill(receiver, SIGKILL);
+        int status = 0;
+        waitpid(receiver, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "killed part way";
+        sz.Kill(SIGKILL);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(got.c_str(), &st), 0);
+    ASSERT_GT(st.st_size, 0);
+    ASSERT_LT(st.st_size, off_t(data.size()));
+    WORD d1, t1, d2, t2;
+    testfiles::TimeToDos(st.st_mtime, &d1, &t1);
+    testfiles::TimeToDos(1700000000, &d2, &t2);
+    EXPECT_EQ(d1, d2) << "the partial file keeps the offered date";
+    EXPECT_EQ(t1, t2);
+
+    Peer sz = Start(SzCmd("kill.bin"), dir / "SRC");
+    ASSERT_EQ(Receive(), 1);
+    EXPECT_EQ(sz.Wait(10000), 0);
+    EXPECT_EQ(ReadFile(got), data);
+    EXPECT_TRUE(Logged("Recovering download of 'KILL.BIN'"));
+    EXPECT_LT(line.bytesIn, (long long)data.size()) << "only the rest came over the line";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lrzsz, Transfer, ::testing::Values(PTY, TCP),

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/comm/comm_internal.h"
@@ -401,4 +402,56 @@ TEST_F(Tvcomm, BytesGivenBackAreReadFirst) {
   rest.clear();
   while (TVC_READCHAR(0, id_, &b)) rest += char(b);
   EXPECT_EQ(rest, "Rf:");
+}
+
+// Under a steady flood one notice hands over a bounded share and returns, so that the
+// program can draw and hang up meanwhile; the notice it leaves behind carries on, and
+// every byte reaches the terminal once and in order.
+TEST_F(Tvcomm, NoticeUnderAFloodIsBoundedAndTheNextCarriesOn) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = TerminalProc;
+  wc.lpszClassName = "tvcommflood";
+  RegisterClass(&wc);
+  HWND hwnd = CreateWindow("tvcommflood", "Terminal Emulator", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  ASSERT_NE(hwnd, 0);
+  id_ = g_idTerminal = TVC_OPENCONNECTION(hwnd, "COM3", 57600, TRUE);
+  ASSERT_GE(id_, 0);
+  std::string data(512 * 1024, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char((i * 7 + i / 251) & 0xFF);
+  std::thread writer([&] { linekit::WriteAll(peer_, data); });
+  WaitQueued(4000);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(TVC_COMMNOTIFICATION(hwnd, id_, CN_RECEIVE), 1);
+  auto spent = std::chrono::steady_clock::now() - t0;
+  EXPECT_LT(spent, std::chrono::milliseconds(500));
+  EXPECT_LE(EchoText().size(), 4096u + 80u) << "one notice takes a bounded share";
+  MSG msg;
+  EXPECT_TRUE(PeekMessage(&msg, hwnd, WM_COMMNOTIFY, WM_COMMNOTIFY, PM_NOREMOVE)) << "the next notice waits";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (EchoText().size() < data.size() && std::chrono::steady_clock::now() < end) {
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    else linekit::WaitReadable(platform::comm::HostFd(id_), 20);
+  }
+  writer.join();
+  EXPECT_TRUE(EchoText() == data) << EchoText().size() << " of " << data.size() << " bytes, in order";
+  DestroyWindow(hwnd);
+}
+
+// The program's own line takes what TVC_READCHAR would hand out a block at a time,
+// given-back bytes first, and shows none of it.
+TEST_F(Tvcomm, BufferedBytesAreTakenABlockAtATime) {
+  id_ = TVC_OPENCONNECTION(0, "COM3", 9600, FALSE);
+  ASSERT_GE(id_, 0);
+  BYTE buf[8];
+  EXPECT_EQ(TvcReadBuffered(id_, buf, sizeof buf), 0) << "nothing has arrived";
+  ASSERT_TRUE(linekit::WriteAll(peer_, "hello world"));
+  WaitQueued(11);
+  ASSERT_EQ(TvcReadBuffered(id_, buf, 5), 5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "hello");
+  EXPECT_EQ(TvcUnreadBlock(id_, reinterpret_cast<const BYTE*>("lo"), 2), 2);
+  std::string rest;
+  for (int k; (k = TvcReadBuffered(id_, buf, 3)) > 0;) rest.append(reinterpret_cast<char*>(buf), size_t(k));
+  EXPECT_EQ(rest, "lo world");
+  EXPECT_TRUE(g_echo.empty());
+  EXPECT_EQ(TvcReadBuffered(id_, nullptr, 3), 0);
 }
