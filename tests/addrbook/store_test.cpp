@@ -58,13 +58,15 @@ TEST_F(AddrBookTest, ImportMergesTheListWithTheStoredBook) {
       "carol \"Carol Crane\" \"555 1212\"\r\n"
       "bob-new \"Bob Brown\" \"999\"\r\n"
       "nobody\r\n"
-      "dave Dave Dunn 12 34\r\n");
+      "dave Dave Dunn 12 34\r\n"
+      "long \"" + std::string(250, 'L') + " evil \"Evil Entry\"\r\n");
   fAddrBookDirty = FALSE;
   ASSERT_TRUE(LoadAddressBook());
   // The stored entry keeps its own address and fax; the line without a blank is
   // skipped; one without quotes takes the rest of the line as the full name.
   EXPECT_EQ(Dump(), (Lines{"e:Alice Archer|alice|0123 456", "e:Bob Brown|bob|", "e:Carol Crane|carol|555 1212",
                            "e:Dave Dunn 12 34|dave|", "g:Friends=Alice Archer,Bob Brown",
+                           "e:" + std::string(80, 'L') + "|long|",
                            "e:Z" + std::string(79, 'x') + "|zed@example.com|+44 1 2345 67890123"}));
   EXPECT_FALSE(Exists(ListPath()));
   Lines merged = Dump();
