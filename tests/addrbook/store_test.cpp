@@ -4,6 +4,8 @@
 
 #include "crash_points.h"
 
+#include <random>
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -315,6 +317,42 @@ TEST_F(AddrBookTest, TheResumeIndexAsksTheBookForFullNames) {
   ASSERT_TRUE(lpfnResumeFullName("ALICE", sz, sizeof sz));
   EXPECT_STREQ(sz, "Alice Archer");
   EXPECT_FALSE(lpfnResumeFullName("nobody", sz, sizeof sz));
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever addrbook.dat holds, loading it is bounded by its fields and the book
+// that results saves and loads back as it is.
+TEST_F(AddrBookTest, DamagedFilesLoadWithinTheirFields) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < 40; ++i) {
+    std::string bytes(50 + rng() % 3000, '\0');
+    for (auto& c : bytes) c = (char)(rng() % 4 ? 'a' + rng() % 26 : rng() & 0xFF);
+    // Small member counts, so that the records line up now and then.
+    if (bytes.size() > 103) {
+      bytes[0] = (char)(rng() % 2);
+      bytes[1] = 0;
+      bytes[101] = (char)(rng() % 5);
+      bytes[102] = 0;
+    }
+    Put(BookPath(), bytes);
+    ClearAddressBook();
+    fAddrBookDirty = FALSE;
+    ASSERT_TRUE(LoadAddressBook()) << i;
+    for (LPADDRBOOKNODE n = lpAddrBook; n; n = n->lpNext) {
+      ASSERT_LE(std::strlen(n->szName), (size_t)AB_GROUPNAME_MAX) << i;
+      ASSERT_LE(std::strlen(n->szAddress), (size_t)AB_ADDRESS_MAX) << i;
+      ASSERT_LE(std::strlen(n->szFax), (size_t)AB_FAX_MAX) << i;
+    }
+    Lines loaded = Dump();
+    fAddrBookDirty = TRUE;
+    if (!lpAddrBook) continue;
+    ASSERT_EQ(SaveAddressBook(), 1) << i;
+    Reload();
+    EXPECT_EQ(Dump().size(), loaded.size()) << i;
+  }
 }
 
 }  // namespace
