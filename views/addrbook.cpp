@@ -166,6 +166,12 @@ BOOL ImportList() {
   do {
     more = ReadBufFileLine(bf, szLine, sizeof szLine, &cch);
     szLine[sizeof szLine - 1] = 0;
+    // A longer line is read up to its limit; the rest is skipped, not taken as a line.
+    for (WORD piece = cch; more && piece == std::strlen(szLine) && piece == sizeof szLine - 1;) {
+      char rest[sizeof szLine];
+      more = ReadBufFileLine(bf, rest, sizeof rest, &piece);
+      if (piece != std::strlen(rest) || piece < sizeof rest - 1) break;
+    }
     ADDRBOOKENTRY r;
     if (ParseAddressBookLine(szLine, &r) && !InsertAddressBookEntry(r.szAddress, r.szFullName, r.szFax))
       fAddrBookPartial = TRUE;

@@ -95,14 +95,15 @@ int ShowTextBox(HWND hwndOwner, int nHelp, UINT uStyle, UINT uText, ...) {
   return ShowMessageBox(hwndOwner, nHelp, szScratch, uStyle);
 }
 
-void DrawTabbedRow(const DRAWITEMSTRUCT FAR* d, LPCSTR lpszRow, const int* xs, int nCols) {
+void DrawTabbedRow(const DRAWITEMSTRUCT FAR* d, LPCSTR lpszRow, const int* xs, int nCols, COLORREF crText) {
   BOOL fSel = (d->itemState & ODS_SELECTED) != 0;
   HDC hdc = d->hDC;
   HBRUSH br = CreateSolidBrush(GetSysColor(fSel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   FillRect(hdc, &d->rcItem, br);
   DeleteObject(br);
   SetBkMode(hdc, TRANSPARENT);
-  SetTextColor(hdc, GetSysColor(fSel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  SetTextColor(hdc, fSel ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                         : crText != CLR_DEFAULT_TEXT ? crText : GetSysColor(COLOR_WINDOWTEXT));
   const char* p = lpszRow;
   for (int i = 0; i < nCols && p; ++i) {
     const char* tab = std::strchr(p, '\t');

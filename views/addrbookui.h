@@ -32,7 +32,10 @@ int ShowTextBox(HWND hwndOwner, int nHelp, UINT uStyle, UINT uText, ...);
 // The string id that answers WM_TVDMHELPID for a control of a template; 0 none.
 LRESULT ControlHelpText(int nDialog, int nControl);
 // A row of text split at TABs, drawn at the given column starts (xs[0] is the first).
-void DrawTabbedRow(const DRAWITEMSTRUCT FAR* lpdis, LPCSTR lpszRow, const int* lpxCols, int nCols);
+// crText: the text colour of an unselected row (CLR_DEFAULT_TEXT: the window text colour).
+constexpr COLORREF CLR_DEFAULT_TEXT = 0xFFFFFFFFu;
+void DrawTabbedRow(const DRAWITEMSTRUCT FAR* lpdis, LPCSTR lpszRow, const int* lpxCols, int nCols,
+                   COLORREF crText = CLR_DEFAULT_TEXT);
 
 // What these windows and dialogs need of the program around them, handed down once
 // by the shell at start-up; a missing entry means the service is not there.

@@ -151,7 +151,7 @@ void DrawRow(HWND hwnd, const DRAWITEMSTRUCT FAR* d) {
   int xs[3] = {18, ItemLeft(hwnd, IDC_AB_LABEL2) - listX, ItemLeft(hwnd, IDC_AB_LABEL3) - listX};
   if (IsHeadingRow(data)) {
     std::snprintf(row, sizeof row, LoadText(IDS_AB_HEADING), (int)data);
-    DrawTabbedRow(d, row, xs, 1);
+    DrawTabbedRow(d, row, xs, 1, RGB(128, 0, 0));  // headings stand out in their own colour
     return;
   }
   LPADDRBOOKNODE n = FindAddressBookNode(data);

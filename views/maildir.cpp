@@ -52,6 +52,13 @@ BOOL EachListLine(F f) {
   do {
     more = ReadBufFileLine(bf, line, sizeof line, &cch);
     line[kLineMax] = 0;
+    // A longer line is read up to its limit; the rest is skipped, not taken as a line.
+    for (WORD piece = cch; more && piece == std::strlen(line) && piece == kLineMax;) {
+      char rest[kLineMax + 1];
+      more = ReadBufFileLine(bf, rest, sizeof rest, &piece);
+      if (piece != std::strlen(rest)) break;  // this piece had the line end
+      if (piece < kLineMax) break;
+    }
     if (!more && !line[0]) break;
     if (!f(n++, line)) break;
   } while (more);

@@ -132,6 +132,18 @@ inline bool DecodeLine(const unsigned char* p, size_t have, int n, BOOL fExpandL
     const WORD* pairs = Pairs().v;
     int k = n;
     unsigned badPairs = 0;
+    if (k == 45) {
+      // The full line of every encoder: a fixed count the compiler can unroll.
+      for (int g = 0; g < 15; ++g, p += 4, o += 3) {
+        unsigned hi = pairs[p[0] << 8 | p[1]], lo = pairs[p[2] << 8 | p[3]];
+        badPairs |= hi | lo;
+        unsigned v = (hi & 0xFFF) << 12 | (lo & 0xFFF);
+        o[0] = (BYTE)(v >> 16);
+        o[1] = (BYTE)(v >> 8);
+        o[2] = (BYTE)v;
+      }
+      k = 0;
+    }
     for (; k >= 3; k -= 3, p += 4) {
       unsigned hi = pairs[p[0] << 8 | p[1]], lo = pairs[p[2] << 8 | p[3]];
       badPairs |= hi | lo;

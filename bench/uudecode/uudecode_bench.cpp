@@ -38,8 +38,13 @@ bool SameAsSource(const std::string& path) {
   return fs::exists(path) && fs::file_size(path) == gData;
 }
 
+// state.range(0): 1 when the output file exists already (it is then flushed before it
+// replaces the old one), 0 for a new file.
 void BM_TivorUUDecode(benchmark::State& state) {
   for (auto _ : state) {
+    state.PauseTiming();
+    if (!state.range(0)) fs::remove(gRoot + "/c/OUT/ATTACH.BIN");
+    state.ResumeTiming();
     HFILE h = _lopen("C:\\IN\\ATTACH.UUE", OF_READ);
     LONG cb = _llseek(h, 0, 2);
     _llseek(h, 0, 0);
@@ -57,11 +62,14 @@ void BM_TivorUUDecode(benchmark::State& state) {
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)gText);
 }
-BENCHMARK(BM_TivorUUDecode)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_TivorUUDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_SharutilsUudecode(benchmark::State& state) {
   std::string cmd = "uudecode -o '" + gRoot + "/c/OUT/SHAR.BIN' '" + gRoot + "/c/IN/ATTACH.UUE'";
   for (auto _ : state) {
+    state.PauseTiming();
+    if (!state.range(0)) fs::remove(gRoot + "/c/OUT/SHAR.BIN");
+    state.ResumeTiming();
     if (system(cmd.c_str()) != 0) state.SkipWithError("uudecode failed");
     state.PauseTiming();
     if (!SameAsSource(gRoot + "/c/OUT/SHAR.BIN")) state.SkipWithError("uudecode wrote something else");
@@ -69,7 +77,7 @@ void BM_SharutilsUudecode(benchmark::State& state) {
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)gText);
 }
-BENCHMARK(BM_SharutilsUudecode)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SharutilsUudecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

@@ -43,6 +43,13 @@ TEST_F(MailDirTest, ListingRowsSplitNameSizeAndTheRest) {
   EXPECT_EQ(MailFileSize("report.zip"), 12345u);
   EXPECT_EQ(MailFileSize("LEAD.TXT"), 7u);
   EXPECT_EQ(MailFileSize("other"), 0u);
+  // A line longer than 79 characters is cut; its rest is no row of its own.
+  PutList("LONG.TXT 5 " + std::string(100, 'd') + " TAIL.EXE 99\r\nNEXT.TXT 1 x\r\n");
+  auto rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "LONG.TXT\t5\t" + std::string(79 - 11, 'd'));
+  EXPECT_EQ(rows[1], "NEXT.TXT\t1\tx");
+  EXPECT_EQ(MailFileSize("TAIL.EXE"), 0u);
   PutList("");
   EXPECT_TRUE(Rows().empty());
   std::filesystem::remove(base_ + "/c/MAIL.LST");

@@ -4,6 +4,8 @@
 
 #include "tests/support/crash_points.h"
 
+#include <random>
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -58,13 +60,15 @@ TEST_F(AddrBookTest, ImportMergesTheListWithTheStoredBook) {
       "carol \"Carol Crane\" \"555 1212\"\r\n"
       "bob-new \"Bob Brown\" \"999\"\r\n"
       "nobody\r\n"
-      "dave Dave Dunn 12 34\r\n");
+      "dave Dave Dunn 12 34\r\n"
+      "long \"" + std::string(250, 'L') + " evil \"Evil Entry\"\r\n");
   fAddrBookDirty = FALSE;
   ASSERT_TRUE(LoadAddressBook());
   // The stored entry keeps its own address and fax; the line without a blank is
   // skipped; one without quotes takes the rest of the line as the full name.
   EXPECT_EQ(Dump(), (Lines{"e:Alice Archer|alice|0123 456", "e:Bob Brown|bob|", "e:Carol Crane|carol|555 1212",
                            "e:Dave Dunn 12 34|dave|", "g:Friends=Alice Archer,Bob Brown",
+                           "e:" + std::string(80, 'L') + "|long|",
                            "e:Z" + std::string(79, 'x') + "|zed@example.com|+44 1 2345 67890123"}));
   EXPECT_FALSE(Exists(ListPath()));
   Lines merged = Dump();
@@ -312,6 +316,42 @@ TEST_F(AddrBookTest, TheResumeIndexAsksTheBookForFullNames) {
   ASSERT_TRUE(AddressBookFullName("ALICE", sz, sizeof sz));
   EXPECT_STREQ(sz, "Alice Archer");
   EXPECT_FALSE(AddressBookFullName("nobody", sz, sizeof sz));
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever addrbook.dat holds, loading it is bounded by its fields and the book
+// that results saves and loads back as it is.
+TEST_F(AddrBookTest, DamagedFilesLoadWithinTheirFields) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < 40; ++i) {
+    std::string bytes(50 + rng() % 3000, '\0');
+    for (auto& c : bytes) c = (char)(rng() % 4 ? 'a' + rng() % 26 : rng() & 0xFF);
+    // Small member counts, so that the records line up now and then.
+    if (bytes.size() > 103) {
+      bytes[0] = (char)(rng() % 2);
+      bytes[1] = 0;
+      bytes[101] = (char)(rng() % 5);
+      bytes[102] = 0;
+    }
+    Put(BookPath(), bytes);
+    ClearAddressBook();
+    fAddrBookDirty = FALSE;
+    ASSERT_TRUE(LoadAddressBook()) << i;
+    for (LPADDRBOOKNODE n = lpAddrBook; n; n = n->lpNext) {
+      ASSERT_LE(std::strlen(n->szName), (size_t)AB_GROUPNAME_MAX) << i;
+      ASSERT_LE(std::strlen(n->szAddress), (size_t)AB_ADDRESS_MAX) << i;
+      ASSERT_LE(std::strlen(n->szFax), (size_t)AB_FAX_MAX) << i;
+    }
+    Lines loaded = Dump();
+    fAddrBookDirty = TRUE;
+    if (!lpAddrBook) continue;
+    ASSERT_EQ(SaveAddressBook(), 1) << i;
+    Reload();
+    EXPECT_EQ(Dump().size(), loaded.size()) << i;
+  }
 }
 
 }  // namespace
