@@ -22,7 +22,7 @@
 #include "res/resource.h"
 #include "scratchpad.h"
 #include "sessionstate.h"
-#include "shell/controls.h"
+#include "shell/controls/controls.h"
 #include "testkit/screen_kit.h"
 #include "testkit/user_kit.h"
 #include "transfer.h"
