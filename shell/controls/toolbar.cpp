@@ -96,6 +96,7 @@ void DrawSlot(HDC hdc, int i)
     if (!s.wEnabled) state |= BFS_DISABLED;
     HBITMAP strip = 0;
     int cell = 0;
+    static HBITMAP hbmBlank = 0;  // stands in for a missing picture: the face is still drawn
     if (s.wType == TOOL_COMMAND) {
         int n = s.wFace / 10;
         strip = n < TOOL_FACESTRIPS ? ahbmFaces[n] : 0;
@@ -104,15 +105,13 @@ void DrawSlot(HDC hdc, int i)
         strip = s.hBitmap;
     }
     if (!strip) state &= ~UINT(BFS_GLYPH);
-    // Without a picture the face is still drawn: the strip stands in, unused.
-    HBITMAP any = strip ? strip : ahbmFaces[0];
-    if (any) {
-        DrawButtonFace(hdc, s.rcButton.left, s.rcButton.top, TOOL_CXBUTTON, TOOL_CYBUTTON, any, TOOL_CXGLYPH,
-                       TOOL_CYGLYPH, cell, state);
-    } else {
-        Fill(hdc, s.rcButton.left, s.rcButton.top, TOOL_CXBUTTON, TOOL_CYBUTTON, GetSysColor(COLOR_WINDOWFRAME));
-        Fill(hdc, s.rcButton.left + 1, s.rcButton.top + 1, TOOL_CXBUTTON - 2, TOOL_CYBUTTON - 2, FaceColor());
+    if (!strip) {
+        if (!hbmBlank) hbmBlank = CreateBitmap(TOOL_CXGLYPH, TOOL_CYGLYPH, 1, 1, nullptr);
+        strip = hbmBlank;
+        cell = 0;
     }
+    DrawButtonFace(hdc, s.rcButton.left, s.rcButton.top, TOOL_CXBUTTON, TOOL_CYBUTTON, strip, TOOL_CXGLYPH,
+                   TOOL_CYGLYPH, cell, state);
 }
 
 void PaintBar(HWND hwnd, HDC hdc)
@@ -517,17 +516,17 @@ int ToolbarDropState(int nFrom, const RECT* d, const RECT* strip, const RECT* cl
     case TOOLDOCK_LEFT: return d->left < strip->right ? nFrom : TOOLDOCK_FLOAT;
     case TOOLDOCK_RIGHT: return d->right > strip->left ? nFrom : TOOLDOCK_FLOAT;
     }
-    // Floating: MDI-client coordinates; a later test overrides an earlier one.
+    // Floating: MDI-client coordinates.
     RECT r = *d;
     OffsetRect(&r, -client->left, -client->top);
     const int cx = client->right - client->left, cy = client->bottom - client->top;
     if (!(r.top <= 0 || r.left < 10 || r.bottom >= cy || r.right >= cx - 10)) return TOOLDOCK_FLOAT;
-    int side = -1;
-    if (r.top <= 0) side = TOOLDOCK_TOP;
-    if (r.left < 10) side = TOOLDOCK_LEFT;
-    if (r.bottom > cy) side = TOOLDOCK_BOTTOM;
-    if (side < 0) side = TOOLDOCK_RIGHT;
-    return side;
+    // The first side that holds wins, so a bar put away from a small saved
+    // position docks at the top.
+    if (r.top <= 0) return TOOLDOCK_TOP;
+    if (r.left < 10) return TOOLDOCK_LEFT;
+    if (r.bottom > cy) return TOOLDOCK_BOTTOM;
+    return TOOLDOCK_RIGHT;
 }
 
 BOOL LoadToolbar(HWND hwnd, LPCSTR lpszIniFile)

@@ -1,0 +1,336 @@
+// The tool bar: its layout read from and written to the INI file, painting,
+// buttons pressed through the input injector, button states, and docking.
+#include "fixture.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/config.h"
+#include "dos/dos.h"
+#include "shell/controls/buttonface.h"
+#include "shell/controls/statusbar.h"
+#include "shell/controls/toolbar.h"
+
+namespace {
+
+using ctltest::Log;
+using ctltest::OnScreen;
+
+constexpr const char* kIni = "C:\\TOOLBAR.INI";
+
+struct Want {
+  WORD type, face, command;
+  std::string text;
+};
+
+std::string gHelpAsked;
+BOOL CommandHelp(UINT cmd, LPSTR buf, int cb) {
+  snprintf(buf, size_t(cb), "Help for %u", cmd);
+  gHelpAsked = buf;
+  return TRUE;
+}
+
+class ToolbarTest : public ctltest::ControlTest {
+ protected:
+  void SetUp() override {
+    base_ = ::testing::TempDir() + "tivor_toolbar_" + std::to_string(::getpid());
+    std::filesystem::remove_all(base_);
+    std::filesystem::create_directories(base_ + "/c");
+    setenv("TIVOR_DRIVE_C", (base_ + "/c").c_str(), 1);
+    platform::config::Reload();
+    platform::dos::ResetForTests();
+    ControlTest::SetUp();
+    ASSERT_EQ(InitButtonFaces(inst), 1);
+    TOOLBARHOOKS hooks{};
+    hooks.pfnCommandHelp = CommandHelp;
+    SetToolbarHooks(&hooks);
+  }
+  void TearDown() override {
+    SaveToolbarSettings(kIni);  // frees the pictures and strips
+    SetToolbarStatusBar(0);
+    SetToolbarHooks(nullptr);
+    FreeButtonFaces();
+    ControlTest::TearDown();
+    unsetenv("TIVOR_DRIVE_C");
+    platform::config::Reload();
+    platform::dos::ResetForTests();
+    std::error_code ec;
+    std::filesystem::remove_all(base_, ec);
+  }
+  void PutIni(const std::string& text) {
+    std::ofstream f(base_ + "/c/TOOLBAR.INI", std::ios::binary);
+    f << text;
+  }
+  std::string IniText() {
+    std::ifstream f(base_ + "/c/TOOLBAR.INI", std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  std::string Value(const char* key) {
+    char buf[300];
+    GetPrivateProfileString("Toolbar", key, "(none)", buf, sizeof buf, kIni);
+    return buf;
+  }
+  void Load() {
+    ASSERT_EQ(LoadToolbar(parent, kIni), 1);
+    ShowToolbar(TRUE);
+    RECT rc;
+    GetClientRect(parent, &rc);
+    LayoutToolbar(parent, &rc);
+    UpdateWindow(ToolbarStripWindow());
+    UpdateWindow(ToolbarWindow());
+  }
+  std::vector<Want> Slots() {
+    std::vector<Want> v;
+    for (int i = 0; i < ToolbarSlotCount(); ++i) {
+      const TOOLSLOT* s = ToolbarSlot(i);
+      v.push_back({s->wType, s->wFace, s->wCommand, s->lpszText ? s->lpszText : ""});
+    }
+    return v;
+  }
+  POINT ButtonCentre(int i) {
+    const RECT& r = ToolbarSlot(i)->rcButton;
+    return OnScreen(ToolbarWindow(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  std::string base_;
+};
+
+bool operator==(const Want& a, const Want& b) {
+  return a.type == b.type && a.face == b.face && a.command == b.command && a.text == b.text;
+}
+std::ostream& operator<<(std::ostream& o, const Want& w) {
+  return o << "{" << w.type << "," << w.face << "," << w.command << "," << w.text << "}";
+}
+
+TEST_F(ToolbarTest, LayoutsReadFromTheIniFile) {
+  struct Case {
+    const char* name;
+    const char* ini;
+    std::vector<Want> want;
+  } cases[] = {
+      {"no tool1: the default layout",
+       "",
+       {{0, 9, 2010, ""}, {0, 38, 2041, ""}, {0, 0, 0, ""}, {0, 1, 2000, ""},
+        {0, 111, 2104, ""}, {0, 0, 0, ""}, {0, 4, 2040, ""}, {0, 6, 2024, ""},
+        {0, 5, 2023, ""}, {0, 3, 2025, ""}, {0, 0, 0, ""}, {0, 8, 2026, ""},
+        {0, 0, 2027, ""}, {0, 7, 2028, ""}, {0, 0, 0, ""}, {0, 2, 2001, ""}}},
+      {"a missing key ends the list",
+       "[Toolbar]\r\ntool1=9,2010\r\ntool2=1,2000\r\ntool4=2,2001\r\n",
+       {{0, 9, 2010, ""}, {0, 1, 2000, ""}}},
+      {"programs, add-ons, separators; a dropped command",
+       "[Toolbar]\r\ntool1=2,notepad.exe c:\\a.txt\r\ntool2=1,MYADDON\r\ntool3=5,2094\r\ntool4=0,0\r\n"
+       "tool5=2,\"123.exe\"\r\ntool6=7,nonsense\r\n",
+       {{2, 0, 0, "notepad.exe c:\\a.txt"}, {1, 0, 0, "MYADDON"}, {0, 0, 0, ""}, {2, 0, 0, "123.exe"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutIni(c.ini);
+    Load();
+    EXPECT_EQ(Slots(), c.want);
+    // Command slots start enabled unless they are separators; programs have a picture.
+    for (int i = 0; i < ToolbarSlotCount(); ++i) {
+      const TOOLSLOT* s = ToolbarSlot(i);
+      EXPECT_EQ(s->wEnabled, s->wType != 0 || s->wCommand != 0) << i;
+      if (s->wType == TOOL_PROGRAM) EXPECT_NE(s->hBitmap, 0) << i;
+    }
+    SaveToolbarSettings(kIni);
+  }
+}
+
+TEST_F(ToolbarTest, SavedLayoutReadsBackAsItWas) {
+  PutIni(
+      "[Toolbar]\r\nToolBarLocation=1\r\nToolBarPosition=[3,1,50,60]\r\ntool1=2,123abc.exe\r\ntool2=2,\"9.exe\"\r\n"
+      "tool3=4,2040\r\ntool4=0,0\r\ntool5=1,ADDON\r\ntool6=5,2094\r\ntool7=3,2025\r\n");
+  Load();
+  // An old file's program line starting with a digit was read as a command.
+  ASSERT_EQ(ToolbarSlotCount(), 6);
+  EXPECT_EQ(ToolbarDockState(), TOOLDOCK_BOTTOM);
+  std::vector<Want> before = Slots();
+  SaveToolbarSettings(kIni);
+  EXPECT_EQ(Value("tool2"), "2,\"9.exe\"") << "a text that starts with a digit is kept in quotes";
+  EXPECT_EQ(Value("tool5"), "1,ADDON");
+  EXPECT_EQ(Value("tool6"), "3,2025");
+  EXPECT_EQ(Value("tool7"), "(none)") << "surplus keys up to the count read are deleted";
+  EXPECT_EQ(Value("ToolBarLocation"), "1");
+  EXPECT_EQ(Value("ToolBarPosition").substr(0, 1), "[");
+  Load();
+  EXPECT_EQ(Slots(), before);
+  EXPECT_EQ(ToolbarDockState(), TOOLDOCK_BOTTOM);
+  EXPECT_EQ(IniText().find("toolbar"), std::string::npos) << "one section, written in its own case";
+}
+
+TEST_F(ToolbarTest, DefaultBarPaintsButtonsAndSeparators) {
+  PutIni("");
+  Load();
+  HWND bar = ToolbarWindow();
+  ASSERT_NE(bar, 0);
+  RECT rc;
+  GetClientRect(bar, &rc);
+  EXPECT_EQ(rc.right, 10 + 12 * 32 + 4 * 10 + 10);
+  EXPECT_EQ(rc.bottom, 35);
+  EXPECT_EQ(ToolbarSlot(0)->rcButton.left, 10);
+  EXPECT_EQ(ToolbarSlot(1)->rcButton.left, 42);
+  EXPECT_EQ(ToolbarSlot(3)->rcButton.left, 84);
+  RECT sr;
+  GetWindowRect(ToolbarStripWindow(), &sr);
+  RECT pc;
+  GetClientRect(parent, &pc);
+  EXPECT_EQ(sr.bottom - sr.top, TOOL_CYSTRIP);
+  EXPECT_EQ(sr.right - sr.left, pc.right);
+  auto s = ctltest::Capture(bar);
+  const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME), face = GetSysColor(COLOR_BTNFACE);
+  struct Px {
+    int x, y;
+    COLORREF want;
+    const char* what;
+  } px[] = {
+      {0, 10, RGB(0, 0, 0), "bar's left edge"},       {rc.right - 1, 10, RGB(0, 0, 0), "right edge"},
+      {5, 10, face, "before the first button"},     {11, 3, frame, "first button's top frame"},
+      {10, 3, face, "its corner untouched"},        {11, 4, RGB(255, 255, 255), "its highlight"},
+      {43, 3, frame, "second button"},              {79, 15, face, "separator"},
+      {85, 3, frame, "after the separator"},
+  };
+  for (const Px& p : px) EXPECT_EQ(s.At(p.x, p.y), p.want) << p.what;
+  auto strip = ctltest::Capture(ToolbarStripWindow());
+  EXPECT_EQ(strip.At(pc.right - 3, 10), GetSysColor(COLOR_BTNSHADOW)) << "strip beyond the bar";
+  EXPECT_EQ(strip.At(pc.right - 3, TOOL_CYSTRIP - 1), RGB(0, 0, 0)) << "line facing the MDI client";
+}
+
+TEST_F(ToolbarTest, PressAndReleaseRunsTheCommandWithItsHint) {
+  PutIni("");
+  Load();
+  HWND sb = CreateStatusBarWindow(0, 0, "", parent, 9003);
+  ShowWindow(sb, SW_SHOW);
+  SetToolbarStatusBar(sb);
+  testkit::MessageSpy spy;
+  spy.Watch(parent);
+  POINT pt = ButtonCentre(0);
+  testkit::ButtonDown(pt.x, pt.y);
+  testkit::Pump();
+  EXPECT_EQ(gHelpAsked, "Help for 2010");
+  char text[64] = "";
+  SendMessage(sb, STB_GETTEXT, STB_SIMPLEPART, LPARAM(text));
+  EXPECT_STREQ(text, "Help for 2010");
+  auto down = ctltest::Capture(ToolbarWindow());
+  EXPECT_EQ(down.At(11, 4), RGB(128, 128, 128)) << "drawn pressed";
+  EXPECT_TRUE(Log().commands.empty()) << "nothing runs on the press";
+  testkit::ButtonUp(pt.x, pt.y);
+  testkit::Pump();
+  EXPECT_EQ(spy.CompareOnly({{parent, WM_MENUSELECT, 0, MAKELPARAM(0xFFFF, 0)}, {parent, WM_COMMAND, 2010, 0}}), "");
+  EXPECT_EQ(ctltest::Capture(ToolbarWindow()).At(11, 4), RGB(255, 255, 255)) << "up again";
+
+  // Released away from the button: nothing runs.
+  Log().commands.clear();
+  testkit::Advance(1000);
+  pt = ButtonCentre(1);
+  testkit::ButtonDown(pt.x, pt.y);
+  testkit::MoveMouse(pt.x + 100, pt.y);
+  testkit::ButtonUp(pt.x + 100, pt.y);
+  testkit::Pump();
+  EXPECT_TRUE(Log().commands.empty());
+
+  // A double click runs once.
+  testkit::Advance(1000);
+  testkit::DoubleClick(pt.x, pt.y);
+  testkit::Pump();
+  EXPECT_EQ(Log().commands.size(), 1u);
+  SetToolbarStatusBar(0);
+  DestroyWindow(sb);
+}
+
+TEST_F(ToolbarTest, EverySlotOfACommandFollowsItsState) {
+  PutIni("[Toolbar]\r\ntool1=4,2040\r\ntool2=9,2010\r\ntool3=4,2040\r\n");
+  Load();
+  SetToolbarButtonState(2040, FALSE);
+  EXPECT_EQ(ToolbarSlot(0)->wEnabled, 0);
+  EXPECT_EQ(ToolbarSlot(1)->wEnabled, 1);
+  EXPECT_EQ(ToolbarSlot(2)->wEnabled, 0) << "not only the first slot";
+  auto before = ctltest::Capture(ToolbarWindow());
+  for (int i : {0, 2}) {
+    POINT pt = ButtonCentre(i);
+    testkit::Click(pt.x, pt.y);
+    testkit::Pump();
+    testkit::Advance(1000);
+  }
+  EXPECT_TRUE(Log().commands.empty()) << "a disabled button neither presses nor runs";
+  auto after = ctltest::Capture(ToolbarWindow());
+  EXPECT_EQ(after.At(11, 4), before.At(11, 4));
+  SetToolbarButtonState(2040, TRUE);
+  POINT pt = ButtonCentre(2);
+  testkit::Click(pt.x, pt.y);
+  testkit::Pump();
+  ASSERT_EQ(Log().commands.size(), 1u);
+  EXPECT_EQ(Log().commands[0].first, 2040);
+}
+
+TEST_F(ToolbarTest, DropRectangleDecidesTheDockState) {
+  const RECT strip{0, 20, 600, 56}, client{0, 56, 600, 456};
+  struct Case {
+    const char* name;
+    int from;
+    RECT drop;
+    int want;
+  } cases[] = {
+      {"top bar still reaching its strip", TOOLDOCK_TOP, {100, 50, 544, 85}, TOOLDOCK_TOP},
+      {"top bar dragged below it", TOOLDOCK_TOP, {100, 56, 544, 91}, TOOLDOCK_FLOAT},
+      {"bottom bar still reaching", TOOLDOCK_BOTTOM, {100, 0, 544, 21}, TOOLDOCK_BOTTOM},
+      {"bottom bar away", TOOLDOCK_BOTTOM, {100, -30, 544, 20}, TOOLDOCK_FLOAT},
+      {"left bar", TOOLDOCK_LEFT, {599, 100, 639, 400}, TOOLDOCK_LEFT},
+      {"left bar away", TOOLDOCK_LEFT, {600, 100, 640, 400}, TOOLDOCK_FLOAT},
+      {"floating in the middle", TOOLDOCK_FLOAT, {100, 150, 300, 200}, TOOLDOCK_FLOAT},
+      {"floating at the client's top", TOOLDOCK_FLOAT, {100, 56, 300, 100}, TOOLDOCK_TOP},
+      {"within 10 of the left edge", TOOLDOCK_FLOAT, {9, 150, 200, 200}, TOOLDOCK_LEFT},
+      {"top comes before left", TOOLDOCK_FLOAT, {5, 40, 200, 90}, TOOLDOCK_TOP},
+      {"past the bottom", TOOLDOCK_FLOAT, {100, 420, 300, 470}, TOOLDOCK_BOTTOM},
+      {"near the right", TOOLDOCK_FLOAT, {300, 150, 595, 200}, TOOLDOCK_RIGHT},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToolbarDropState(c.from, &c.drop, &strip, &client), c.want) << c.name;
+}
+
+TEST_F(ToolbarTest, DraggedAwayTheBarFloatsAndPutAwayItDocks) {
+  PutIni("");
+  Load();
+  POINT grip = OnScreen(ToolbarWindow(), 4, 15);
+  testkit::ButtonDown(grip.x, grip.y);
+  testkit::MoveMouse(grip.x + 30, grip.y + 100);
+  testkit::MoveMouse(grip.x + 60, grip.y + 150);
+  testkit::ButtonUp(grip.x + 60, grip.y + 150);
+  testkit::Pump();
+  ASSERT_EQ(ToolbarDockState(), TOOLDOCK_FLOAT);
+  HWND bar = ToolbarWindow();
+  ASSERT_NE(bar, 0);
+  EXPECT_EQ(GetParent(bar), parent) << "a popup owned by the frame";
+  EXPECT_TRUE(GetWindowLong(bar, GWL_STYLE) & WS_POPUP);
+  EXPECT_FALSE(GetWindowLong(bar, GWL_STYLE) & WS_CHILD);
+  EXPECT_TRUE(GetWindowLong(bar, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_FALSE(IsWindowVisible(ToolbarStripWindow()));
+  RECT wr;
+  GetWindowRect(bar, &wr);
+  POINT was = OnScreen(parent, 0, 0);
+  EXPECT_EQ(wr.left, was.x + 60);
+  EXPECT_EQ(wr.top, was.y + 150);
+  EXPECT_EQ(wr.bottom - wr.top, 2 * GetSystemMetrics(SM_CYFRAME) + 45);
+  // Its buttons sit below the caption strip and still run.
+  EXPECT_EQ(ToolbarSlot(0)->rcButton.left, 10 + GetSystemMetrics(SM_CXFRAME) + 2);
+  UpdateWindow(bar);
+  auto s = ctltest::Capture(bar);
+  EXPECT_EQ(s.At(0, 0), RGB(0, 0, 0)) << "outer frame";
+  EXPECT_EQ(s.At(60, GetSystemMetrics(SM_CYFRAME) + 4), GetSysColor(COLOR_ACTIVECAPTION)) << "caption strip";
+  POINT pt = ButtonCentre(0);
+  testkit::Click(pt.x, pt.y);
+  testkit::Pump();
+  ASSERT_EQ(Log().commands.size(), 1u);
+
+  // Put away: the saved docked position (0, 0) docks it at the top again.
+  SendMessage(bar, WM_CLOSE, 0, 0);
+  EXPECT_EQ(ToolbarDockState(), TOOLDOCK_TOP);
+  EXPECT_TRUE(IsWindowVisible(ToolbarStripWindow()));
+  EXPECT_EQ(GetParent(ToolbarWindow()), ToolbarStripWindow());
+}
+
+}  // namespace
