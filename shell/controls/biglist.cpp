@@ -682,6 +682,7 @@ LRESULT OnCreate(HWND hwnd, const CREATESTRUCT* cs)
     b->wFlags = WORD((ownerNoText ? 0 : F_TEXT) | ((style & BLS_KEYS) ? F_KEYS : 0));
     // The scroll bars belong to the inner list.
     SetWindowLong(hwnd, GWL_STYLE, LONG(DWORD(GetWindowLong(hwnd, GWL_STYLE)) & ~DWORD(WS_VSCROLL | WS_HSCROLL)));
+    ShowScrollBar(hwnd, SB_BOTH, FALSE);
     MeasureFont(b);
     RECT rc;
     GetClientRect(hwnd, &rc);
