@@ -201,6 +201,30 @@ TEST_F(ToolbarTest, DefaultBarPaintsButtonsAndSeparators) {
   EXPECT_EQ(strip.At(pc.right - 3, TOOL_CYSTRIP - 1), RGB(0, 0, 0)) << "line facing the MDI client";
 }
 
+TEST_F(ToolbarTest, DefaultBarAsSeen) {
+  PutIni("");
+  Load();
+  SetToolbarButtonState(2025, FALSE);  // one button disabled
+  HWND bar = ToolbarWindow();
+  RECT wr;
+  GetWindowRect(bar, &wr);
+  testkit::Image full = testkit::ScreenImage(), shot;
+  shot.width = wr.right - wr.left;
+  shot.height = wr.bottom - wr.top;
+  for (int y = wr.top; y < wr.bottom; ++y)
+    for (int x = wr.left; x < wr.right; ++x) shot.px.push_back(full.At(x, y));
+  const char* src = getenv("TIVOR_SOURCE_DIR");
+  const char* bin = getenv("TIVOR_BINARY_DIR");
+  std::string golden = std::string(src ? src : TIVOR_TEST_SOURCE_DIR) + "/tests/shell_controls/golden/toolbar.png";
+  std::string seen = std::string(bin ? bin : TIVOR_TEST_BINARY_DIR) + "/shell_controls_toolbar_seen.png";
+  testkit::Image want;
+  bool have = testkit::LoadPng(golden, want);
+  testkit::ImageDiff d = have ? testkit::Compare(want, shot) : testkit::ImageDiff{-1, {}};
+  if (!have || d.count) testkit::SavePng(seen, shot);
+  ASSERT_TRUE(have) << "no golden picture; this run's is at " << seen;
+  EXPECT_EQ(d.count, 0) << "first difference at " << d.first.x << "," << d.first.y << "; see " << seen;
+}
+
 TEST_F(ToolbarTest, PressAndReleaseRunsTheCommandWithItsHint) {
   PutIni("");
   Load();
