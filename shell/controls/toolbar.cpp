@@ -474,7 +474,122 @@ bool ParseSlot(const char* value, TOOLSLOT* out)
     return true;
 }
 
+// The bar's window follows a change of its slots.
+void RefreshBar()
+{
+    SIZE bar = Layout();
+    if (!hwndBar) return;
+    SetWindowPos(hwndBar, 0, 0, 0, bar.cx, bar.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(hwndBar, nullptr, TRUE);
+    UpdateWindow(hwndBar);
+}
+
+int Along(POINT pt) { return Vertical() ? pt.y : pt.x; }
+int Near(const TOOLSLOT& s) { return Vertical() ? s.rcButton.top : s.rcButton.left; }
+int Far(const TOOLSLOT& s) { return Vertical() ? s.rcButton.bottom : s.rcButton.right; }
+
+void InsertAt(int at, const TOOLSLOT& s)
+{
+    for (int k = nSlots; k > at; --k) aSlots[k] = aSlots[k - 1];
+    aSlots[at] = s;
+    ++nSlots;
+}
+
+void MoveTo(int from, int before)
+{
+    TOOLSLOT s = aSlots[from];
+    for (int k = from; k + 1 < nSlots; ++k) aSlots[k] = aSlots[k + 1];
+    --nSlots;
+    if (before > from) --before;
+    InsertAt(before, s);
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- editing
+
+int ToolbarInsertSlot(const TOOLSLOT* lpSlot, POINT ptDrop)
+{
+    if (!lpSlot || nSlots >= TOOL_MAXSLOTS) return -1;
+    TOOLSLOT s = *lpSlot;
+    s.hBitmap = 0;
+    s.lpszText = nullptr;
+    if (lpSlot->lpszText) {
+        size_t n = strlen(lpSlot->lpszText);
+        s.lpszText = static_cast<LPSTR>(malloc(n + 1));
+        if (!s.lpszText) return -1;
+        memcpy(s.lpszText, lpSlot->lpszText, n + 1);
+        if (s.wType == TOOL_PROGRAM || s.wType == TOOL_ADDON)
+            s.hBitmap = hwndFrame ? MakeToolButtonBitmap(hwndFrame, s.wType, s.lpszText) : 0;
+    }
+    s.wEnabled = s.wType == TOOL_COMMAND ? s.wCommand != 0 : 1;
+    int at = nSlots;
+    for (int i = 0; i < nSlots; ++i)
+        if (Near(aSlots[i]) > Along(ptDrop)) {
+            at = i;
+            break;
+        }
+    InsertAt(at, s);
+    RefreshBar();
+    return at;
+}
+
+BOOL ToolbarRemoveSlot(int i)
+{
+    if (i < 0 || i >= nSlots) return FALSE;
+    FreeSlot(aSlots[i]);
+    for (int k = i; k + 1 < nSlots; ++k) aSlots[k] = aSlots[k + 1];
+    aSlots[--nSlots] = TOOLSLOT{};
+    if (nSlots > 0 && !IsButton(aSlots[nSlots - 1])) {
+        FreeSlot(aSlots[nSlots - 1]);
+        --nSlots;
+    }
+    RefreshBar();
+    return TRUE;
+}
+
+BOOL ToolbarMoveSlot(int i, POINT ptStart, POINT ptDrop)
+{
+    if (i < 0 || i >= nSlots) return FALSE;
+    const bool vert = Vertical();
+    const int d = Along(ptDrop) - Along(ptStart), at = Along(ptDrop);
+    const int m = GetSystemMetrics(vert ? SM_CYDOUBLECLK : SM_CXDOUBLECLK) / 2;
+    const int reach = vert ? 13 : 16;
+    if (d > m) {
+        if (at > Far(aSlots[i]) + reach) {
+            int before = nSlots;
+            for (int k = 0; k < nSlots; ++k)
+                if (Near(aSlots[k]) >= at) {
+                    before = k;
+                    break;
+                }
+            MoveTo(i, before);
+        } else {
+            if (nSlots >= TOOL_MAXSLOTS) return FALSE;
+            InsertAt(i, TOOLSLOT{});
+        }
+    } else if (d < -m && i > 0) {
+        const TOOLSLOT& prev = aSlots[i - 1];
+        if (IsButton(prev) || at <= Near(prev) + reach) {
+            int before = 0;
+            for (int k = 0; k < nSlots; ++k)
+                if (at >= Near(aSlots[k]) && at < Far(aSlots[k])) {
+                    before = k;
+                    break;
+                }
+            if (before == i) return FALSE;
+            MoveTo(i, before);
+        } else {
+            FreeSlot(aSlots[i - 1]);
+            for (int k = i - 1; k + 1 < nSlots; ++k) aSlots[k] = aSlots[k + 1];
+            aSlots[--nSlots] = TOOLSLOT{};
+        }
+    } else {
+        return FALSE;
+    }
+    RefreshBar();
+    return TRUE;
+}
 
 // ---------------------------------------------------------------- interface
 

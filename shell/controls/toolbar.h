@@ -82,6 +82,17 @@ void LayoutToolbar(HWND hwndFrame, RECT* lprcClient);
 // program (the standard application icon on light grey); never loads a file.
 HBITMAP MakeToolButtonBitmap(HWND hwnd, int nType, LPCSTR lpszName);
 
+// Editing the bar, as the configuration does it; points in bar coordinates.
+// Inserts a copy of *lpSlot (its text copied) before the first slot whose near
+// edge lies beyond ptDrop; its index, or -1 when the bar is full.
+int ToolbarInsertSlot(const TOOLSLOT* lpSlot, POINT ptDrop);
+// Removes slot i and what it holds; a separator then left at the end goes too.
+BOOL ToolbarRemoveSlot(int i);
+// Slot i pressed at ptStart and dropped at ptDrop inside the bar: moves it,
+// puts a separator before it, or removes the separator before it; TRUE when the
+// bar changed.
+BOOL ToolbarMoveSlot(int i, POINT ptStart, POINT ptDrop);
+
 // State, for the frame and the tests.
 int ToolbarDockState(void);
 int ToolbarSlotCount(void);

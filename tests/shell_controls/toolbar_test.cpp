@@ -292,6 +292,81 @@ TEST_F(ToolbarTest, EverySlotOfACommandFollowsItsState) {
   EXPECT_EQ(Log().commands[0].first, 2040);
 }
 
+TEST_F(ToolbarTest, EditingMovesInsertsAndRemovesSlots) {
+  const int m = GetSystemMetrics(SM_CXDOUBLECLK) / 2;
+  auto commands = [] {
+    std::vector<int> v;
+    for (int i = 0; i < ToolbarSlotCount(); ++i) v.push_back(ToolbarSlot(i)->wCommand);
+    return v;
+  };
+  struct Case {
+    const char* name;
+    std::function<BOOL()> edit;
+    BOOL changed;
+    std::vector<int> head;  // the first slots' commands after it (0: a separator)
+    int count;
+  } cases[] = {
+      {"moved far right: before the first slot at or beyond the drop",
+       [] { return ToolbarMoveSlot(0, POINT{20, 15}, POINT{100, 15}); }, TRUE, {2041, 0, 2000, 2010, 2104}, 16},
+      {"moved a little right: a separator before it",
+       [m] { return ToolbarMoveSlot(1, POINT{50, 15}, POINT{50 + m + 5, 15}); }, TRUE, {2010, 0, 2041, 0, 2000}, 17},
+      {"moved left far from the separator before it: the separator goes",
+       [m] { return ToolbarMoveSlot(3, POINT{110, 15}, POINT{110 - std::max(15, m + 1), 15}); }, TRUE,
+       {2010, 2041, 2000, 2104}, 15},
+      {"moved left onto the button before it",
+       [] { return ToolbarMoveSlot(1, POINT{60, 15}, POINT{20, 15}); }, TRUE, {2041, 2010, 0, 2000}, 16},
+      {"the first slot does not move left", [] { return ToolbarMoveSlot(0, POINT{30, 15}, POINT{2, 15}); }, FALSE,
+       {2010, 2041}, 16},
+      {"a move within the double-click distance changes nothing",
+       [m] { return ToolbarMoveSlot(3, POINT{100, 15}, POINT{100 + m, 15}); }, FALSE, {2010, 2041, 0, 2000}, 16},
+      {"removing the last button takes the separator left at the end", [] { return ToolbarRemoveSlot(15); }, TRUE,
+       {2010, 2041}, 14},
+      {"inserted before the first slot beyond the drop",
+       [] {
+         TOOLSLOT s{};
+         s.wFace = 89;
+         s.wCommand = 2151;
+         return BOOL(ToolbarInsertSlot(&s, POINT{80, 15}) == 3);
+       },
+       TRUE, {2010, 2041, 0, 2151, 2000}, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PutIni("");
+    Load();
+    EXPECT_EQ(c.edit(), c.changed);
+    std::vector<int> got = commands();
+    ASSERT_EQ(int(got.size()), c.count);
+    EXPECT_EQ(std::vector<int>(got.begin(), got.begin() + long(c.head.size())), c.head);
+    RECT rc;
+    GetClientRect(ToolbarWindow(), &rc);
+    EXPECT_EQ(rc.right, ToolbarSlot(c.count - 1)->rcButton.right + 10) << "the bar follows its slots";
+    SaveToolbarSettings(kIni);
+  }
+  // Fifty slots at most.
+  PutIni("");
+  Load();
+  TOOLSLOT s{};
+  s.wFace = 1;
+  s.wCommand = 2000;
+  while (ToolbarSlotCount() < TOOL_MAXSLOTS) ASSERT_GE(ToolbarInsertSlot(&s, POINT{0, 0}), 0);
+  EXPECT_EQ(ToolbarInsertSlot(&s, POINT{0, 0}), -1) << "the bar is full";
+  EXPECT_FALSE(ToolbarMoveSlot(5, POINT{200, 15}, POINT{200 + m + 3, 15})) << "no room for a separator";
+  // A program slot inserted holds its own copy of the line and a picture.
+  PutIni("");
+  Load();
+  char line[] = "notepad.exe";
+  TOOLSLOT p{};
+  p.wType = TOOL_PROGRAM;
+  p.lpszText = line;
+  int at = ToolbarInsertSlot(&p, POINT{500, 15});
+  ASSERT_EQ(at, 16);
+  EXPECT_NE(ToolbarSlot(at)->lpszText, line);
+  EXPECT_STREQ(ToolbarSlot(at)->lpszText, "notepad.exe");
+  EXPECT_NE(ToolbarSlot(at)->hBitmap, 0);
+  EXPECT_TRUE(ToolbarRemoveSlot(at));
+}
+
 TEST_F(ToolbarTest, DropRectangleDecidesTheDockState) {
   const RECT strip{0, 20, 600, 56}, client{0, 56, 600, 456};
   struct Case {
