@@ -19,6 +19,12 @@
 /* The header bar's divider cursor. */
 #define IDC_HEADERDIVIDER 6170
 
+/* Configure Toolbar dialog. */
+#define IDD_CONFIGURETOOLBAR 6311
+#define IDC_TB_CATEGORY 6375
+#define IDC_TB_TOOLS 6018
+#define IDC_TB_HELP 6379
+
 /* Tool bar texts. */
 #define IDS_DRAGTOREMOVE 8059
 #define IDS_TOOLBARFULL 8060

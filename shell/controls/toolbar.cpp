@@ -38,6 +38,8 @@ const DefaultSlot kDefaultLayout[] = {{9, 2010}, {38, 2041}, {0, 0},  {1, 2000},
                                       {4, 2040}, {6, 2024},  {5, 2023}, {3, 2025}, {0, 0},     {8, 2026},
                                       {0, 2027}, {7, 2028},  {0, 0},  {2, 2001}};
 
+void RestoreStatus();
+
 bool IsButton(const TOOLSLOT& s) { return s.wType == TOOL_COMMAND ? s.wCommand != 0 : s.lpszText != nullptr; }
 bool Vertical() { return nDock == TOOLDOCK_LEFT || nDock == TOOLDOCK_RIGHT; }
 
@@ -309,10 +311,60 @@ void DropBar(HWND hwnd, POINT ptStart)
     if (now != was) RelayoutFrame();
 }
 
+// While configuring: a button dragged off the bar is removed, within it moved.
+void DragButton(HWND hwnd, int i, POINT ptStart)
+{
+    if (hwndStatus) {
+        char text[128];
+        if (!LoadString(hInst, IDS_DRAGTOREMOVE, text, sizeof text))
+            strcpy(text, "Drag cursor off toolbar and release mouse button to remove tool from toolbar.");
+        SetStatusMenuHelp(hwndStatus, text);
+    }
+    SetCapture(hwnd);
+    HDC screen = GetDC(0);
+    POINT at = ptStart;
+    ClientToScreen(hwnd, &at);
+    auto outline = [&](POINT p) {
+        RECT rc{p.x - 16, p.y - 13, p.x + 16, p.y + 13};
+        DrawFocusRect(screen, &rc);
+    };
+    outline(at);
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) {
+        if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {
+            POINT p{int16_t(LOWORD(msg.lParam)), int16_t(HIWORD(msg.lParam))};
+            ClientToScreen(msg.hwnd, &p);
+            outline(at);
+            at = p;
+            if (msg.message == WM_LBUTTONUP) break;
+            outline(at);
+            continue;
+        }
+        if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    ReleaseCapture();
+    ReleaseDC(0, screen);
+    RestoreStatus();
+    RECT bar;
+    GetWindowRect(hwnd, &bar);
+    if (!PtInRect(&bar, at)) {
+        ToolbarRemoveSlot(i);
+        return;
+    }
+    ScreenToClient(hwnd, &at);
+    ToolbarMoveSlot(i, ptStart, at);
+}
+
 LRESULT OnButtonDown(HWND hwnd, LPARAM lParam)
 {
     POINT pt{int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))};
     int i = SlotAt(pt);
+    if (i >= 0 && ToolbarConfigWindow()) {
+        DragButton(hwnd, i, pt);
+        return 0;
+    }
     if (i >= 0) {
         if (!aSlots[i].wEnabled) return 0;
         nPressed = i;
@@ -592,6 +644,10 @@ BOOL ToolbarMoveSlot(int i, POINT ptStart, POINT ptDrop)
 }
 
 // ---------------------------------------------------------------- interface
+
+const TOOLBARHOOKS& ToolbarHooksInUse() { return hooks; }
+HWND ToolbarStatusBarInUse() { return hwndStatus; }
+HBITMAP ToolbarFaceStrip(int n) { return n >= 0 && n < TOOL_FACESTRIPS ? ahbmFaces[n] : 0; }
 
 void SetToolbarHooks(const TOOLBARHOOKS* lpHooks) { hooks = lpHooks ? *lpHooks : TOOLBARHOOKS{}; }
 void SetToolbarStatusBar(HWND hwnd) { hwndStatus = hwnd; }

@@ -54,6 +54,12 @@ struct TOOLBARHOOKS {
     void (*pfnRunAddon)(HWND hwndFrame, LPCSTR lpszName);
     // Runs an external program; WinExec when NULL.
     void (*pfnRunProgram)(LPCSTR lpszCommandLine);
+    // The configuration opens (TRUE: the frame disables its MDI windows and
+    // suspends its dialog key filter) or closes (FALSE: it undoes that).
+    void (*pfnConfiguring)(BOOL fOpen);
+    // The spare button was dropped on the bar: the frame asks which add-on or
+    // program it runs, fills *lpSlot and answers TRUE, or FALSE to drop nothing.
+    BOOL (*pfnAssignButton)(HWND hwndOwner, TOOLSLOT* lpSlot);
 };
 void SetToolbarHooks(const TOOLBARHOOKS* lpHooks);
 // The status bar that shows the buttons' descriptions (0: none).
@@ -92,6 +98,22 @@ BOOL ToolbarRemoveSlot(int i);
 // puts a separator before it, or removes the separator before it; TRUE when the
 // bar changed.
 BOOL ToolbarMoveSlot(int i, POINT ptStart, POINT ptDrop);
+
+// The Configure Toolbar dialog (modeless; command 2150): the commands by
+// category, dragged onto the bar to add them; while it is open the bar's
+// buttons are dragged to move or remove them. Its window, or 0.
+HWND ConfigureToolbar(HWND hwndFrame);
+HWND ToolbarConfigWindow(void);
+// The commands a button may run, by category.
+struct TOOLCOMMAND {
+    WORD wFace, wCommand;
+};
+int ToolbarCommandCount(void);  // 118
+const TOOLCOMMAND* ToolbarCommand(int i);
+int ToolbarCategoryCount(void);  // 12
+LPCSTR ToolbarCategoryName(int i);
+int ToolbarCategoryFirst(int i);   // the index of its first command
+int ToolbarCategoryOf(int nCommand);
 
 // State, for the frame and the tests.
 int ToolbarDockState(void);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -136,7 +137,9 @@ TEST_F(ToolbarTest, LayoutsReadFromTheIniFile) {
     for (int i = 0; i < ToolbarSlotCount(); ++i) {
       const TOOLSLOT* s = ToolbarSlot(i);
       EXPECT_EQ(s->wEnabled, s->wType != 0 || s->wCommand != 0) << i;
-      if (s->wType == TOOL_PROGRAM) EXPECT_NE(s->hBitmap, 0) << i;
+      if (s->wType == TOOL_PROGRAM) {
+        EXPECT_NE(s->hBitmap, 0) << i;
+      }
     }
     SaveToolbarSettings(kIni);
   }
@@ -365,6 +368,97 @@ TEST_F(ToolbarTest, EditingMovesInsertsAndRemovesSlots) {
   EXPECT_STREQ(ToolbarSlot(at)->lpszText, "notepad.exe");
   EXPECT_NE(ToolbarSlot(at)->hBitmap, 0);
   EXPECT_TRUE(ToolbarRemoveSlot(at));
+}
+
+int gConfiguring = 0;
+void Configuring(BOOL open) { gConfiguring += open ? 1 : -1; }
+
+TEST_F(ToolbarTest, ConfigurationDragsCommandsOnAndButtonsOff) {
+  PutIni("");
+  Load();
+  TOOLBARHOOKS hooks{};
+  hooks.pfnCommandHelp = CommandHelp;
+  hooks.pfnConfiguring = Configuring;
+  SetToolbarHooks(&hooks);
+  HWND dlg = ConfigureToolbar(parent);
+  ASSERT_NE(dlg, 0);
+  EXPECT_EQ(ConfigureToolbar(parent), dlg) << "one at a time";
+  EXPECT_EQ(gConfiguring, 1);
+  HWND combo = GetDlgItem(dlg, 6375), list = GetDlgItem(dlg, 6018);
+  // Out of the bar's way, as a person would put it.
+  RECT dr;
+  GetWindowRect(dlg, &dr);
+  MoveWindow(dlg, 30, 100, dr.right - dr.left, dr.bottom - dr.top, TRUE);
+  EXPECT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 12);
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 118);
+  testkit::Pump();
+
+  // A category scrolls the list to its first entry; an entry moves the category.
+  SendMessage(combo, CB_SETCURSEL, 2, 0);
+  SendMessage(dlg, WM_COMMAND, 6375, MAKELPARAM(combo, CBN_SELCHANGE));
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 21) << "Mail starts at 21";
+  SendMessage(list, LB_SETCURSEL, 50, 0);
+  SendMessage(dlg, WM_COMMAND, 6018, MAKELPARAM(list, LBN_SELCHANGE));
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 4) << "entry 50 is in Settings";
+
+  // Drag the top entry in sight onto the bar, between the first two buttons.
+  SendMessage(list, LB_SETTOPINDEX, 0, 0);
+  UpdateWindow(list);
+  POINT from = OnScreen(list, 60, 15), onto = OnScreen(ToolbarWindow(), 40, 15);
+  testkit::ButtonDown(from.x, from.y);
+  testkit::MoveMouse(from.x + 10, from.y + 10);
+  testkit::MoveMouse(onto.x, onto.y);
+  testkit::ButtonUp(onto.x, onto.y);
+  testkit::Pump();
+  ASSERT_EQ(ToolbarSlotCount(), 17);
+  EXPECT_EQ(ToolbarSlot(1)->wCommand, 2068) << "the File category's first command, before the slot at 42";
+  EXPECT_TRUE(Log().commands.empty()) << "configuring runs nothing";
+
+  // A press on a button now drags it: dropped off the bar, it goes.
+  POINT btn = ButtonCentre(0), off = OnScreen(parent, 200, 200);
+  testkit::ButtonDown(btn.x, btn.y);
+  testkit::MoveMouse(off.x, off.y);
+  testkit::ButtonUp(off.x, off.y);
+  testkit::Pump();
+  EXPECT_EQ(ToolbarSlotCount(), 16);
+  EXPECT_EQ(ToolbarSlot(0)->wCommand, 2068);
+  EXPECT_TRUE(Log().commands.empty());
+
+  SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(ToolbarConfigWindow(), 0);
+  EXPECT_FALSE(IsWindow(dlg));
+  EXPECT_EQ(gConfiguring, 0);
+  // Saved, the new layout reads back.
+  SaveToolbarSettings(kIni);
+  EXPECT_EQ(Value("tool1"), "11,2068");
+  EXPECT_EQ(Value("tool17"), "(none)");
+}
+
+TEST_F(ToolbarTest, CommandTableHasItsCategories) {
+  EXPECT_EQ(ToolbarCommandCount(), 118);
+  EXPECT_EQ(ToolbarCategoryCount(), 12);
+  struct Case {
+    int category;
+    const char* name;
+    int first;
+    WORD firstCommand;
+  } cases[] = {{0, "File", 0, 2068}, {3, "Global", 32, 2147}, {8, "Message", 84, 2025}, {11, "Spares", 117, 9022}};
+  for (const Case& c : cases) {
+    EXPECT_STREQ(ToolbarCategoryName(c.category), c.name);
+    EXPECT_EQ(ToolbarCategoryFirst(c.category), c.first);
+    EXPECT_EQ(ToolbarCommand(c.first)->wCommand, c.firstCommand);
+    EXPECT_EQ(ToolbarCategoryOf(c.first), c.category);
+  }
+  EXPECT_EQ(ToolbarCategoryOf(107), 8);
+  EXPECT_EQ(ToolbarCommand(118), nullptr);
+  // Every face fits the twelve strips, and no command is listed twice.
+  std::vector<int> seen;
+  for (int i = 0; i < 118; ++i) {
+    EXPECT_LT(ToolbarCommand(i)->wFace, 120);
+    seen.push_back(ToolbarCommand(i)->wCommand);
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
 }
 
 TEST_F(ToolbarTest, DropRectangleDecidesTheDockState) {
