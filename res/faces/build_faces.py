@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Writes the tool bar face strips toolfaces0.bmp .. toolfaces11.bmp (4 bits a
-# pixel, the 16-colour palette) from faces.txt. Run it after changing faces.txt.
+# pixel, the 16-colour palette) from faces.txt, and divider.cur from divider.txt.
+# Run it after changing either.
 import os
 import struct
 import sys
@@ -49,6 +50,31 @@ def write_strip(path, cells):
         f.write(b'BM' + struct.pack('<IHHI', offset + len(bits), 0, 0, offset) + header + colours + bits)
 
 
+def write_cursor(src, path, hot):
+    rows = [l.rstrip('\n') for l in open(src) if not l.startswith('#')]
+    rows = [r for r in rows if r]
+    if len(rows) != 32 or any(len(r) != 32 or set(r) - set('KW.') for r in rows):
+        sys.exit(f'{src}: 32 rows of 32 of K, W and .')
+
+    def plane(bit):
+        out = bytearray()
+        for r in reversed(rows):
+            v = 0
+            for c in r:
+                v = (v << 1) | bit(c)
+            out += v.to_bytes(4, 'big')
+        return bytes(out)
+
+    xor = plane(lambda c: 1 if c == 'W' else 0)
+    mask = plane(lambda c: 1 if c == '.' else 0)
+    header = struct.pack('<IiiHHIIiiII', 40, 32, 64, 1, 1, 0, len(xor) + len(mask), 0, 0, 2, 0)
+    colours = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    image = header + colours + xor + mask
+    entry = struct.pack('<BBBBHHII', 32, 32, 2, 0, hot[0], hot[1], len(image), 6 + 16)
+    with open(path, 'wb') as f:
+        f.write(struct.pack('<HHH', 0, 2, 1) + entry + image)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     faces = read_faces(os.path.join(here, 'faces.txt'))
@@ -56,6 +82,7 @@ def main():
     for s in range(STRIPS):
         cells = [faces.get(s * PER_STRIP + i, blank) for i in range(PER_STRIP)]
         write_strip(os.path.join(here, f'toolfaces{s}.bmp'), cells)
+    write_cursor(os.path.join(here, 'divider.txt'), os.path.join(here, 'divider.cur'), (15, 14))
 
 
 main()

@@ -265,6 +265,36 @@ TEST_F(BigListTest, ParentThatCannotCountKeepsTheThumbInTheMiddle) {
   EXPECT_EQ(SendMessage(bl, BLM_GETCURSEL, 0, 0), 1000 + 7 * 300);
 }
 
+TEST_F(BigListTest, ParentHasTheFirstSayOnKeys) {
+  HWND bl = Make(100, 10, LBS_WANTKEYBOARDINPUT);
+  std::vector<UINT> offered;
+  Log().hook = [&](HWND, UINT m, WPARAM wp, LPARAM lp, LRESULT* r) {
+    if (m == WM_VKEYTOITEM) {
+      offered.push_back(wp);
+      EXPECT_EQ(HWND(LOWORD(lp)), bl) << "asked for by the control, not its inner list";
+      *r = wp == VK_DOWN ? -2 : -1;  // the parent takes Down itself
+      return true;
+    }
+    return rows.Handle(m, wp, lp, r);
+  };
+  SendMessage(bl, BLM_RELOAD, 0, 0);
+  SendMessage(bl, BLM_SETCURSEL, BLQ_GOTO, 9);
+  rows.Clear();
+  Press(VK_DOWN);
+  EXPECT_EQ(SelText(), "Row 9") << "the parent's answer is final";
+  EXPECT_EQ(rows.Total(), 0);
+  Press(VK_END);
+  EXPECT_EQ(SelText(), "Row 99") << "a key the parent leaves is the control's";
+  EXPECT_EQ(offered, (std::vector<UINT>{VK_DOWN, VK_END}));
+}
+
+TEST_F(BigListTest, DisableNoScrollKeepsTheBarDisabled) {
+  HWND bl = Make(5, 10, LBS_DISABLENOSCROLL);
+  SendMessage(bl, BLM_RELOAD, 0, 0);
+  EXPECT_TRUE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL) << "shown although the rows fit";
+  EXPECT_FALSE(GetWindowLong(bl, GWL_STYLE) & WS_VSCROLL) << "the control's own bar went to its list";
+}
+
 TEST_F(BigListTest, ShrinkingDropsTheBottomRows) {
   HWND bl = Make(100);
   SendMessage(bl, BLM_RELOAD, 0, 0);

@@ -134,6 +134,27 @@ TEST_F(HeaderBarTest, MouseDragMovesTheDividerAndTheColumnsAfterIt) {
   }
 }
 
+TEST_F(HeaderBarTest, DividerCursorShowsWithinTwoPixels) {
+  HWND hb = Make({50, 80, -1});
+  RECT rc;
+  GetClientRect(hb, &rc);
+  const HCURSOR arrow = LoadCursor(0, IDC_ARROW);
+  auto cursorAt = [&](int x) {
+    POINT p = OnScreen(hb, x, rc.bottom / 2);
+    testkit::MoveMouse(p.x, p.y);
+    testkit::Pump();
+    return GetCursor();
+  };
+  HCURSOR on = cursorAt(50);
+  EXPECT_NE(on, arrow);
+  EXPECT_NE(on, HCURSOR(0));
+  EXPECT_EQ(cursorAt(48), on);
+  EXPECT_EQ(cursorAt(52), on);
+  EXPECT_EQ(cursorAt(53), arrow);
+  EXPECT_EQ(cursorAt(128), on) << "the second divider";
+  EXPECT_EQ(cursorAt(300), arrow) << "none after the last column";
+}
+
 TEST_F(HeaderBarTest, OneColumnHasNoDivider) {
   HWND hb = Make({});
   RECT rc;
