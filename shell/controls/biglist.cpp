@@ -746,7 +746,8 @@ LRESULT OnMessage(BIGLIST* b, UINT uMsg, WPARAM wParam, LPARAM lParam)
         if (r >= 0 && (b->wFlags & F_TEXT)) {
             LRESULT len = SendMessage(b->hwndList, LB_GETTEXTLEN, WPARAM(r), 0);
             if (len < 0) return -1;
-            if (!wParam || size_t(len) < wParam) return SendMessage(b->hwndList, LB_GETTEXT, WPARAM(r), LPARAM(rec->lpText));
+            if (!wParam || size_t(len) < wParam)
+                return SendMessage(b->hwndList, LB_GETTEXT, WPARAM(r), LPARAM(rec->lpText));
             char* tmp = static_cast<char*>(malloc(size_t(len) + 1));
             if (!tmp) return -1;
             SendMessage(b->hwndList, LB_GETTEXT, WPARAM(r), LPARAM(tmp));
@@ -963,7 +964,8 @@ LRESULT CALLBACK BigListWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPar
     case WM_VKEYTOITEM:
         return OnVKey(b, wParam, lParam);
     case WM_CHARTOITEM:
-        if (b->dwStyle & LBS_WANTKEYBOARDINPUT) return SendMessage(b->hwndParent, uMsg, wParam, MAKELPARAM(hwnd, HIWORD(lParam)));
+        if (b->dwStyle & LBS_WANTKEYBOARDINPUT)
+            return SendMessage(b->hwndParent, uMsg, wParam, MAKELPARAM(hwnd, HIWORD(lParam)));
         return -1;
     case WM_COMMAND:
         if (HWND(LOWORD(lParam)) == b->hwndList) {

@@ -51,7 +51,8 @@ void Place(HWND hwnd)
 
 RECT ContentRect(const HEADERBAR* hb, const RECT& client, int i)
 {
-    return RECT{hb->cols[i].left, hb->wBorderV, RightOf(hb, i, client.right - hb->wBorderH), client.bottom - hb->wBorderV};
+    return RECT{hb->cols[i].left, hb->wBorderV, RightOf(hb, i, client.right - hb->wBorderH),
+                client.bottom - hb->wBorderV};
 }
 
 void DrawColumn(HWND hwnd, HDC hdc, const HEADERBAR* hb, const RECT& client, int i, bool fill)

@@ -446,7 +446,8 @@ int LayoutStatusBar(HWND hwndStatus, int cxClient, int cyClient)
         texts[i][0] = 0;
         LRESULT len = SendMessage(hwndStatus, STB_GETTEXTLENGTH, WPARAM(i), 0);
         flags[i] = HIWORD(len);
-        if (!(flags[i] & BARF_OWNERDRAW) && LOWORD(len) < sizeof texts[i]) SendMessage(hwndStatus, STB_GETTEXT, WPARAM(i), LPARAM(texts[i]));
+        if (!(flags[i] & BARF_OWNERDRAW) && LOWORD(len) < sizeof texts[i])
+            SendMessage(hwndStatus, STB_GETTEXT, WPARAM(i), LPARAM(texts[i]));
     }
     int16_t widths[5] = {int16_t(cxClient - 230 > 0 ? cxClient - 230 : 0), 30, int16_t(cxLine), int16_t(cxColumn), -1};
     SendMessage(hwndStatus, STB_SETPARTS, 5, LPARAM(widths));

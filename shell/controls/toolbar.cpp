@@ -185,7 +185,7 @@ void ShowHint(int i)
     char text[300] = "";
     const TOOLSLOT& s = aSlots[i];
     if (s.wType == TOOL_COMMAND) {
-        if (hooks.pfnCommandHelp) hooks.pfnCommandHelp(s.wCommand, text, sizeof text);
+        ToolbarCommandHelp(s.wCommand, text, sizeof text);
     } else if (s.wType == TOOL_ADDON) {
         if (hooks.pfnAddonHelp) hooks.pfnAddonHelp(s.lpszText, text, sizeof text);
     } else {
@@ -438,6 +438,13 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_LBUTTONUP:
         return OnButtonUp(hwnd, lParam);
+    case 1224: {  // the dialog manager's popup help: the button's help string
+        POINT pt;
+        GetCursorPos(&pt);
+        ScreenToClient(hwnd, &pt);
+        int i = SlotAt(pt);
+        return i >= 0 && aSlots[i].wType == TOOL_COMMAND ? LRESULT(ToolbarHelpId(aSlots[i].wCommand)) : 0;
+    }
     case WM_CANCELMODE:
         if (nPressed >= 0) {
             int i = nPressed;

@@ -46,7 +46,8 @@ struct TOOLSLOT {
 
 // What the rest of the program gives the bar; any may be NULL.
 struct TOOLBARHOOKS {
-    // The description of a command (its menu help), for the status bar.
+    // The description of a command, for the status bar (NULL: the frame's
+    // menu help string of the command).
     BOOL (*pfnCommandHelp)(UINT uCommand, LPSTR lpBuf, int cbBuf);
     // The description of an add-on utility.
     BOOL (*pfnAddonHelp)(LPCSTR lpszName, LPSTR lpBuf, int cbBuf);
@@ -107,6 +108,7 @@ HWND ToolbarConfigWindow(void);
 // The commands a button may run, by category.
 struct TOOLCOMMAND {
     WORD wFace, wCommand;
+    WORD wHelp;  // the string that describes it (the menu help), 0 for none
 };
 int ToolbarCommandCount(void);  // 118
 const TOOLCOMMAND* ToolbarCommand(int i);
@@ -114,6 +116,10 @@ int ToolbarCategoryCount(void);  // 12
 LPCSTR ToolbarCategoryName(int i);
 int ToolbarCategoryFirst(int i);   // the index of its first command
 int ToolbarCategoryOf(int nCommand);
+// The help string id of a command (0 when it has none), and its description:
+// from pfnCommandHelp when that gives one, else the frame's string.
+UINT ToolbarHelpId(UINT uCommand);
+BOOL ToolbarCommandHelp(UINT uCommand, LPSTR lpBuf, int cbBuf);
 
 // State, for the frame and the tests.
 int ToolbarDockState(void);

@@ -270,6 +270,34 @@ TEST_F(ToolbarTest, PressAndReleaseRunsTheCommandWithItsHint) {
   DestroyWindow(sb);
 }
 
+TEST_F(ToolbarTest, WithoutAHookTheHintIsTheMenuHelpString) {
+  SetToolbarHooks(nullptr);
+  PutIni("");
+  Load();
+  HWND sb = CreateStatusBarWindow(0, 0, "", parent, 9003);
+  ShowWindow(sb, SW_SHOW);
+  SetToolbarStatusBar(sb);
+  POINT pt = ButtonCentre(0);
+  testkit::MoveMouse(pt.x, pt.y);
+  testkit::Pump();
+  EXPECT_EQ(SendMessage(ToolbarWindow(), 1224, 0, 0), 7019) << "popup help names the string";
+  testkit::ButtonDown(pt.x, pt.y);
+  testkit::Pump();
+  char text[64] = "";
+  SendMessage(sb, STB_GETTEXT, STB_SIMPLEPART, LPARAM(text));
+  EXPECT_STREQ(text, "Display the Conference List window.");
+  testkit::ButtonUp(pt.x, pt.y);
+  testkit::Pump();
+  POINT sep = OnScreen(ToolbarWindow(), 78, 15);
+  testkit::MoveMouse(sep.x, sep.y);
+  testkit::Pump();
+  EXPECT_EQ(SendMessage(ToolbarWindow(), 1224, 0, 0), 0) << "nothing over a separator";
+  EXPECT_EQ(ToolbarHelpId(9022), 7864u);
+  EXPECT_EQ(ToolbarHelpId(1), 0u);
+  SetToolbarStatusBar(0);
+  DestroyWindow(sb);
+}
+
 TEST_F(ToolbarTest, EverySlotOfACommandFollowsItsState) {
   PutIni("[Toolbar]\r\ntool1=4,2040\r\ntool2=9,2010\r\ntool3=4,2040\r\n");
   Load();
