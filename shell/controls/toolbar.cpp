@@ -357,9 +357,32 @@ void DragButton(HWND hwnd, int i, POINT ptStart)
     ToolbarMoveSlot(i, ptStart, at);
 }
 
+// The floating bar's caption box: its small menu.
+bool InCaptionBox(POINT pt)
+{
+    const int x = FrameCx() + 1, y = FrameCy() + 1;
+    return nDock == TOOLDOCK_FLOAT && pt.x >= x && pt.x < x + 10 && pt.y >= y && pt.y < y + 9;
+}
+
+void CaptionMenu(HWND hwnd)
+{
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    AppendMenu(menu, MF_STRING, SC_MOVE, "&Move");
+    AppendMenu(menu, MF_STRING, SC_CLOSE, "&Put Away");
+    POINT pt{FrameCx() + 1, FrameCy() + 10};
+    ClientToScreen(hwnd, &pt);
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_LEFTBUTTON, pt.x, pt.y, 0, hwnd, nullptr);
+    DestroyMenu(menu);
+}
+
 LRESULT OnButtonDown(HWND hwnd, LPARAM lParam)
 {
     POINT pt{int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam))};
+    if (InCaptionBox(pt)) {
+        CaptionMenu(hwnd);
+        return 0;
+    }
     int i = SlotAt(pt);
     if (i >= 0 && ToolbarConfigWindow()) {
         DragButton(hwnd, i, pt);
@@ -438,6 +461,23 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_LBUTTONUP:
         return OnButtonUp(hwnd, lParam);
+    case WM_COMMAND:
+        // The caption box's menu.
+        if (wParam == SC_MOVE || wParam == SC_CLOSE) PostMessage(hwnd, WM_SYSCOMMAND, wParam, 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            PostMessage(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        break;
+    case WM_MOVE:
+        if (nDock == TOOLDOCK_FLOAT && hwnd == hwndBar) {
+            RECT wr;
+            GetWindowRect(hwnd, &wr);
+            ptFloat = POINT{wr.left, wr.top};
+        }
+        return 0;
     case 1224: {  // the dialog manager's popup help: the button's help string
         POINT pt;
         GetCursorPos(&pt);
@@ -479,6 +519,9 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 LRESULT CALLBACK StripProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
 {
     switch (uMsg) {
+    case WM_LBUTTONDBLCLK:
+        if (!ToolbarConfigWindow() && hwndFrame) ConfigureToolbar(hwndFrame);
+        return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {

@@ -462,6 +462,24 @@ TEST_F(ToolbarTest, ConfigurationDragsCommandsOnAndButtonsOff) {
   EXPECT_EQ(Value("tool17"), "(none)");
 }
 
+TEST_F(ToolbarTest, DoubleClickOnTheStripOpensTheConfiguration) {
+  PutIni("");
+  Load();
+  RECT sr;
+  GetClientRect(ToolbarStripWindow(), &sr);
+  POINT p = OnScreen(ToolbarStripWindow(), sr.right - 5, 10);
+  testkit::DoubleClick(p.x, p.y);
+  testkit::Pump();
+  HWND dlg = ToolbarConfigWindow();
+  ASSERT_NE(dlg, 0);
+  testkit::Advance(1000);
+  testkit::DoubleClick(p.x, p.y);
+  testkit::Pump();
+  EXPECT_EQ(ToolbarConfigWindow(), dlg) << "not opened twice";
+  SendMessage(dlg, WM_CLOSE, 0, 0);
+  EXPECT_EQ(ToolbarConfigWindow(), 0);
+}
+
 TEST_F(ToolbarTest, CommandTableHasItsCategories) {
   EXPECT_EQ(ToolbarCommandCount(), 118);
   EXPECT_EQ(ToolbarCategoryCount(), 12);
@@ -547,8 +565,18 @@ TEST_F(ToolbarTest, DraggedAwayTheBarFloatsAndPutAwayItDocks) {
   testkit::Pump();
   ASSERT_EQ(Log().commands.size(), 1u);
 
-  // Put away: the saved docked position (0, 0) docks it at the top again.
-  SendMessage(bar, WM_CLOSE, 0, 0);
+  // Put away from the caption box's menu: the saved docked position (0, 0)
+  // docks it at the top again.
+  testkit::ModalScript script;
+  script.Then(MSGF_MENU, [] {
+    testkit::Key('P');
+    return 0;
+  });
+  POINT box = OnScreen(bar, GetSystemMetrics(SM_CXFRAME) + 4, GetSystemMetrics(SM_CYFRAME) + 4);
+  testkit::ButtonDown(box.x, box.y);
+  testkit::ButtonUp(box.x, box.y);
+  testkit::Pump();
+  EXPECT_TRUE(script.Done());
   EXPECT_EQ(ToolbarDockState(), TOOLDOCK_TOP);
   EXPECT_TRUE(IsWindowVisible(ToolbarStripWindow()));
   EXPECT_EQ(GetParent(ToolbarWindow()), ToolbarStripWindow());
