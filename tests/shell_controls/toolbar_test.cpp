@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "dos/dos.h"
 #include "shell/controls/buttonface.h"
+#include "shell/controls/framebars.h"
 #include "shell/controls/statusbar.h"
 #include "shell/controls/toolbar.h"
 
@@ -505,6 +506,41 @@ TEST_F(ToolbarTest, CommandTableHasItsCategories) {
   }
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+}
+
+TEST_F(ToolbarTest, FrameLayoutLeavesTheMdiClientBetweenTheBars) {
+  struct Case {
+    const char* ini;
+    bool status;
+    int left, top, right, above;  // above: the MDI client's bottom is this far above the status bar
+  } cases[] = {
+      {"", true, 0, TOOL_CYSTRIP, 480, 0},
+      {"[Toolbar]\r\nToolBarLocation=1\r\n", true, 0, 0, 480, TOOL_CYSTRIP},
+      {"[Toolbar]\r\nToolBarLocation=2\r\n", false, TOOL_CXSTRIP, 0, 480, 0},
+      {"[Toolbar]\r\nToolBarLocation=3\r\n", true, 0, 0, 480 - TOOL_CXSTRIP, 0},
+      {"[Toolbar]\r\nToolBarLocation=4\r\n", true, 0, 0, 480, 0},
+      {"[Toolbar]\r\nToolBar=0\r\n", true, 0, 0, 480, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    PutIni(c.ini);
+    ASSERT_EQ(LoadToolbar(parent, kIni), 1);
+    HWND sb = CreateStatusBar(parent, 0, 0);
+    if (c.status) ShowWindow(sb, SW_SHOW);
+    RECT sr;
+    GetWindowRect(sb, &sr);
+    const int hs = c.status ? sr.bottom - sr.top : 0;
+    RECT mdi{};
+    LayoutFrameBars(parent, sb, 480, 300, &mdi);
+    EXPECT_EQ(mdi.left, c.left);
+    EXPECT_EQ(mdi.top, c.top);
+    EXPECT_EQ(mdi.right, c.right);
+    EXPECT_EQ(mdi.bottom, 300 - hs - c.above);
+    EXPECT_EQ(IsWindowVisible(ToolbarStripWindow()) != 0,
+              ToolbarDockState() != TOOLDOCK_FLOAT && IsToolbarShown());
+    DestroyWindow(sb);
+    SaveToolbarSettings(kIni);
+  }
 }
 
 TEST_F(ToolbarTest, DropRectangleDecidesTheDockState) {
