@@ -7,7 +7,7 @@
 #include "res/resource.h"
 #include "scratchpad.h"
 #include "sessionstate.h"
-#include "shell/controls.h"
+#include "shell/controls/controls.h"
 #include "transferhost.h"
 
 namespace {

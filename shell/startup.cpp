@@ -15,7 +15,7 @@
 #include "session/commsettings.h"
 #include "session/scratchpad.h"
 #include "session/sessionstate.h"
-#include "shell/controls.h"
+#include "shell/controls/controls.h"
 #include "shell/tvdmbind.h"
 
 int nStartStage;

@@ -12,7 +12,7 @@
 #include "msgbase/texts.h"
 #include "platform/testkit/user_kit.h"
 #include "res/settings.h"
-#include "shell/controls.h"
+#include "shell/controls/controls.h"
 #include "shell/fonts.h"
 #include "shell/signatures.h"
 #include "tests/support/drive_fixture.h"

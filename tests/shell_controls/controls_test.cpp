@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/controls.h"
+#include "shell/controls/controls.h"
 #include "platform/testkit/screen_kit.h"
 #include "platform/testkit/user_kit.h"
 
-MODULE_PROGRAM("SHELLTEST", MODULE_NO_EXPORTS, MODULE_NO_IMPORTS)
 
-// fontconfig keeps its caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "res/resource.h"
 #include "session/scratchpad.h"
 #include "session/sessionstate.h"
-#include "shell/controls.h"
+#include "shell/controls/controls.h"
 #include "platform/testkit/screen_kit.h"
 #include "platform/testkit/user_kit.h"
 #include "session/transfer.h"

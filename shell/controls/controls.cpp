@@ -1,4 +1,4 @@
-#include "controls.h"
+#include "shell/controls/controls.h"
 
 #include <cstdio>
 

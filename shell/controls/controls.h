@@ -1,6 +1,7 @@
 // Small window classes that the program's dialog templates name: htext (a static
-// text in a normal-weight face), picture (a bitmap resource with white see-through)
-// and gauge (a progress bar); and the round check mark of radio-style menu items.
+// text in a normal-weight face), stext (a heading with pictures and fonts),
+// picture (a bitmap resource with white see-through) and gauge (a progress bar);
+// and the round check mark of radio-style menu items.
 #pragma once
 
 #include <windows.h>
@@ -41,3 +42,21 @@ extern HBITMAP hbmRadioCheck;
 void CreateRadioCheckBitmap(HMENU hMenu, UINT uFirst, UINT uLast, UINT uChosen);
 // At shut-down.
 void DeleteRadioCheckBitmap(void);
+
+// ---- stext: a static text with a small markup of pictures, fonts and texts.
+
+#define STEXT_MAXTEXT 512
+#define STEXT_MAXFACE 31
+
+// One command of the markup: 'B' bitmap, 'F' font, 'N' new line, 'R' move
+// right, 'T' text.
+struct STEXTITEM {
+    char cCommand;
+    char szArg[STEXT_MAXTEXT + 1];  // B: the bitmap's name; F: the face; T: the text
+    int nHeight, nWeight, nItalic;  // F
+};
+
+// Reads the markup into at most nMax items; the number read.
+int ParseStext(LPCSTR lpszText, STEXTITEM* lpItems, int nMax);
+BOOL RegisterStextClass(HINSTANCE hInstance);
+LRESULT CALLBACK StextWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,5 @@
+#include "shell/controls/tivorfont.h"
+
+HFONT GetTivorFontSystemDefault(int) { return HFONT(GetStockObject(SYSTEM_FONT)); }
+
+GETTIVORFONTPROC lpfnGetTivorFont = GetTivorFontSystemDefault;
