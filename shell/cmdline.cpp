@@ -49,6 +49,12 @@ bool EqualNoCase(const char* a, const char* b) {
   return !*a && !*b;
 }
 
+bool StartsNoCase(const char* s, const char* prefix) {
+  for (; *prefix; ++s, ++prefix)
+    if (!*s || (*s | 0x20) != (*prefix | 0x20)) return false;
+  return true;
+}
+
 void AddNote(WORD wKind, UINT uText, LPCSTR a, LPCSTR b = "") {
   char fmt[256], text[300];
   std::snprintf(fmt, sizeof fmt, "%s", LoadText(uText));
@@ -103,7 +109,10 @@ BOOL ParseCommandLine(LPCSTR lpCmdLine) {
       while (IsBlank(*p)) ++p;
       const SWITCHENTRY* sw = nullptr;
       for (const SWITCHENTRY& e : aSwitches)
-        if (EqualNoCase(e.szName, name)) sw = &e;
+        if (!sw && EqualNoCase(e.szName, name)) sw = &e;
+      // A name cut at 7 characters is taken by the switch it begins with.
+      for (const SWITCHENTRY& e : aSwitches)
+        if (!sw && n == 7 && StartsNoCase(name, e.szName)) sw = &e;
       if (!sw) {
         AddNote(LOG_WARNING | LOG_STARTUP, 7528, name);
       } else if (sw->wKind == SW_NUMBER) {

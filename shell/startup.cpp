@@ -105,9 +105,14 @@ BOOL RegisterWindowClasses() {
       wc.lpfnWndProc = DEFTIVORMDIDLGPROC;
       if (i == 11) wc.hbrBackground = HBRUSH(GetStockObject(LTGRAY_BRUSH));
     }
-    if (!RegisterClass(&wc)) return 0;
+    // A start after an earlier one in the same process finds its classes there.
+    WNDCLASS had;
+    if (!GetClassInfo(hInst, kClassNames[i], &had) && !RegisterClass(&wc)) return 0;
   }
-  return RegisterHtextClass(hInst) && RegisterPictureClass(hInst) && RegisterGaugeClass(hInst);
+  WNDCLASS had;
+  return (GetClassInfo(hInst, "htext", &had) || RegisterHtextClass(hInst)) &&
+         (GetClassInfo(hInst, "picture", &had) || RegisterPictureClass(hInst)) &&
+         (GetClassInfo(hInst, "gauge", &had) || RegisterGaugeClass(hInst));
 }
 
 BOOL InitApplication(LPCSTR lpCmdLine, int nCmdShow) {
@@ -186,11 +191,11 @@ BOOL InitApplication(LPCSTR lpCmdLine, int nCmdShow) {
     if (!std::strcmp(szNickname, "new")) {
       nCmdShow = SW_SHOWMAXIMIZED;
     } else if (!szCommPort[0]) {
-      // The first-run communications dialog comes with the communications settings.
+      // The first-run communications dialog comes with the communications settings;
+      // until then the start goes on without a port, and no first connection is
+      // offered.
       CloseSplash();
       ShowNotBuilt(0, "Communication Settings");
-      fFirstRun = 1;
-      nCmdShow = SW_SHOWMAXIMIZED;
     }
   }
   HWND hwnd = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, fx, fy, fcx, fcy, 0,
