@@ -140,9 +140,9 @@ TEST_F(ShellTest, PicturesOfTheFrameAboutAndLogIn) {
   wc.hIcon = LoadIcon(inst_, "TIVORTHRWND");
   wc.lpszClassName = "shelltest_notes";
   RegisterClass(&wc);
-  MDICREATESTRUCT mcs{"shelltest_notes", "Vab/general", inst_, 20, 20, 360, 220, 0, 0};
+  MDICREATESTRUCT mcs{"shelltest_notes", "Vab/general", inst_, 20, 20, 360, 220, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0};
   ASSERT_NE(SendMessage(hwndMDIClient, WM_MDICREATE, 0, LPARAM(&mcs)), 0);
-  MDICREATESTRUCT icon{"shelltest_notes", "Out-Basket", inst_, 0, 0, 200, 100, 0, 0};
+  MDICREATESTRUCT icon{"shelltest_notes", "Out-Basket", inst_, 0, 0, 200, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0};
   HWND ob = HWND(SendMessage(hwndMDIClient, WM_MDICREATE, 0, LPARAM(&icon)));
   ShowWindow(ob, SW_MINIMIZE);
   testkit::Pump();
