@@ -125,7 +125,9 @@ TEST_F(ShellTest, EndOfSessionSavesEverythingWhateverTheChildrenSay) {
     quit_ = false;
     ASSERT_TRUE(Start());
     HWND child = c.refusingChild ? MakeStubborn(inst_) : 0;
-    if (c.refusingChild) ASSERT_NE(child, 0);
+    if (c.refusingChild) {
+      ASSERT_NE(child, 0);
+    }
     HCONF conf = CREATECONFERENCE("vab");
     ASSERT_NE(conf, nullptr);
     ASSERT_NE(CREATETOPIC(conf, "general"), nullptr);
@@ -190,6 +192,41 @@ TEST_F(ShellTest, MarkAllReadMarksEveryMessageAndStops) {
   testkit::Pump();
   EXPECT_EQ(dwTotalUnread, 0u);
   EXPECT_TRUE(IsWindowEnabled(hwndFrame));
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+std::vector<std::string> Quote(const char* text, int wrap, BOOL skip) {
+  std::vector<std::string> lines;
+  fQuoteStop = FALSE;
+  QuoteText(text, wrap, skip, [](LPCSTR l, void* v) { static_cast<std::vector<std::string>*>(v)->push_back(l); },
+            &lines);
+  return lines;
+}
+
+TEST(QuoteMessage, LinesAreWrappedAtBlanksAndHeadersSkipped) {
+  struct Case {
+    const char* what;
+    const char* text;
+    int wrap;
+    BOOL skip;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"short lines", "one\r\ntwo\nthree", 76, FALSE, {"> one", "> two", "> three"}},
+      {"cut at the last blank", "aaa bbb ccc", 10, FALSE, {"> aaa bbb", "> ccc"}},
+      {"a word longer than the column", "abcdefghijkl", 8, FALSE, {"> abcdef", "> ghijkl"}},
+      {"headers skipped", "From: x\r\nTo: y\r\n\r\nbody", 76, TRUE, {"> body"}},
+      {"no empty line: from the start", "From: x\r\nbody", 76, TRUE, {"> From: x", "> body"}},
+      {"an empty line kept", "a\r\n\r\nb", 76, FALSE, {"> a", "> ", "> b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Quote(c.text, c.wrap, c.skip), c.lines);
+  }
 }
 
 }  // namespace
