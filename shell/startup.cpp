@@ -377,8 +377,10 @@ void ServeMessage(MSG* msg) {
   DispatchMessage(msg);
 }
 
-int ShellMain(HINSTANCE hInstance, LPCSTR lpCmdLine, int nCmdShow) {
-  if (!ShellStart(hInstance, lpCmdLine, nCmdShow)) return 0;
+int ShellMain(HINSTANCE hInstance, LPSTR lpCmdLine, int nCmdShow) {
+  BOOL fRun = ShellStart(hInstance, lpCmdLine, nCmdShow);
+  ScrubCommandLine(lpCmdLine);
+  if (!fRun) return 0;
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0)) ServeMessage(&msg);
   if (fOnlyTask) ++nExitWindowsRequests;  // the desktop is not ours to end

@@ -97,6 +97,24 @@ TEST_F(ShellTest, SwitchesTakeFlagsNumbersAndTextsAsTheLineGivesThem) {
   }
 }
 
+TEST_F(ShellTest, PasswordIsBlankedInTheCommandLine) {
+  struct Case {
+    const char* line;
+    const char* after;
+  } cases[] = {
+      {"joe secret", "joe       "},
+      {"/auto \"joe b\" \"pa ss\" more", "/auto \"joe b\"         more"},
+      {"joe", "joe"},
+  };
+  for (const Case& c : cases) {
+    char line[80];
+    std::strcpy(line, c.line);
+    ParseCommandLine(line);
+    ScrubCommandLine(line);
+    EXPECT_STREQ(line, c.after);
+  }
+}
+
 TEST_F(ShellTest, UnknownSwitchIsLoggedOnlyOnceTheDataDirectoryStands) {
   ClearStartupNotes();
   ASSERT_TRUE(Start("/nosuch joe secret"));

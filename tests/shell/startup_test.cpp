@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "msgbase/files.h"
+#include "msgbase/records.h"
 #include "res/shell.h"
 
 extern char** environ;
@@ -41,6 +42,87 @@ TEST_F(ShellTest, FreshDriveStartsToTheFrameAndClosesCleanly) {
   EXPECT_EQ(nStartStage, 0);
   EXPECT_NE(Ini().find("messagewindow=[10,10,"), std::string::npos) << Ini();
   EXPECT_NE(Ini().find("maximized=0"), std::string::npos);
+}
+
+void W16(std::string& s, size_t at, WORD v) {
+  s[at] = char(v & 0xFF);
+  s[at + 1] = char(v >> 8);
+}
+void W32(std::string& s, size_t at, DWORD v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+void Str(std::string& s, size_t at, const std::string& v) { std::memcpy(&s[at], v.data(), v.size()); }
+
+// A base of an older version: one conference "Conf" with one topic of two messages.
+void WriteOldBase(const std::string& data, WORD version) {
+  const bool v100 = version == DB_VERSION_100;
+  std::string dat(DBHEADER_SIZE, '\0');
+  W16(dat, 0, v100 ? 0 : DB_MAGIC);
+  W16(dat, 2, version);
+  W16(dat, 4, PO_MAXMSGS);
+  W16(dat, 6, 50);
+  W16(dat, 8, 30);
+  std::string conf(v100 ? CONFREC100_SIZE : CONFREC_SIZE, '\0');
+  Str(conf, 0, "Conf");
+  W16(conf, 80, 1);
+  if (!v100) {
+    Str(conf, 162, "CO1000");
+    W16(conf, 171, 1);
+  }
+  std::string topic(v100 ? TOPICREC100_SIZE : TOPICREC_SIZE, '\0');
+  Str(topic, 0, "Topic");
+  Str(topic, 80, "TO1000");
+  std::string thd, txt = v100 ? "" : std::string(TXTHEADER_SIZE, '\0');
+  if (!v100) {
+    W16(txt, 0, TXT_MAGIC);
+    Str(txt, 2, "Conf");
+    Str(txt, 18, "Topic");
+    Str(txt, 98, "CO1000");
+  }
+  const size_t slot = v100 ? THDREC100_SIZE : THDREC110_SIZE;
+  for (DWORD n = 1; n <= 2; ++n) {
+    std::string text = "old text " + std::to_string(n) + "\r\n";
+    std::string r(slot, '\0');
+    W32(r, 0, n);
+    W32(r, 4, n > 1 ? 1 : 0);
+    Str(r, 8, "title");
+    Str(r, 88, "author");
+    size_t base = v100 ? 168 : 128;
+    W16(r, base, 0x1C65);
+    W32(r, base + 4, DWORD(txt.size()));
+    W32(r, base + 8, DWORD(text.size()));
+    if (v100) {
+      W32(r, 182, DWORD((n - 1) * slot));
+    } else {
+      W32(r, 142, DWORD((n - 1) * slot));
+    }
+    txt += text;
+    thd += r;
+  }
+  std::filesystem::create_directories(data);
+  std::ofstream(data + "/DATABASE.DAT", std::ios::binary) << dat + conf + topic;
+  std::ofstream(data + "/TO1000.THD", std::ios::binary) << thd;
+  std::ofstream(data + "/TO1000.TXT", std::ios::binary) << txt;
+  if (!v100) std::ofstream(data + "/CO1000.CNF");
+}
+
+TEST_F(ShellTest, OldBasesAreConvertedAtTheSecondPhase) {
+  for (WORD version : {DB_VERSION_110, DB_VERSION_100}) {
+    SCOPED_TRACE(version);
+    quit_ = false;
+    WriteOldBase(base_ + "/c/TIVOR/DATA", version);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(IsWindow(hwndFrame));
+    HCONF c = OPENCONFERENCE("Conf");
+    ASSERT_NE(c, nullptr) << "the converted base is open";
+    EXPECT_NE(OPENTOPIC(c, "Topic"), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(hwndFrame));
+    ASSERT_TRUE(Stop());
+    std::string dat = Slurp(base_ + "/c/TIVOR/DATA/DATABASE.DAT");
+    ASSERT_GE(dat.size(), 4u);
+    EXPECT_EQ(WORD(BYTE(dat[2]) | BYTE(dat[3]) << 8), DB_VERSION) << "saved in today's layout";
+    std::filesystem::remove_all(base_ + "/c/TIVOR/DATA");
+  }
 }
 
 TEST_F(ShellTest, MessageBaseStatesAtTheSecondPhase) {
