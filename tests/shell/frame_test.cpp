@@ -231,3 +231,95 @@ TEST(QuoteMessage, LinesAreWrappedAtBlanksAndHeadersSkipped) {
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// An MDI dialog window of the program with a multi-line editor in it.
+struct Editor {
+  HWND wnd = 0, edit = 0;
+};
+Editor MakeEditor(HINSTANCE inst) {
+  Editor e;
+  MDICREATESTRUCT mcs{"tvx_saywnd", "Say", inst, 10, 10, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0};
+  e.wnd = HWND(SendMessage(hwndMDIClient, WM_MDICREATE, 0, LPARAM(&mcs)));
+  e.edit = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_TABSTOP, 0, 0, 280, 150, e.wnd,
+                        HMENU(6031), inst, nullptr);
+  SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(e.wnd), 0);
+  hwndActiveMdiDlg = e.wnd;
+  SetFocus(e.edit);
+  return e;
+}
+
+std::string Text(HWND h) {
+  char buf[200];
+  GetWindowText(h, buf, sizeof buf);
+  return buf;
+}
+
+void PressThroughFilter(HWND dlg, UINT vk) {
+  MSG m{GetFocus(), WM_KEYDOWN, vk, 1, 0, {}};
+  if (!MdiDialogKeyFilter(dlg, &m)) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  MSG up{GetFocus(), WM_KEYUP, vk, LPARAM(0xC0000001), 0, {}};
+  if (!MdiDialogKeyFilter(dlg, &up)) DispatchMessage(&up);
+  testkit::Pump();
+}
+
+TEST_F(ShellTest, EnterInAnEditorKeepsTheIndentation) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    const char* line;
+    BOOL autoIndent;
+    std::string after;
+  } cases[] = {
+      {"\t\tabc", TRUE, "\t\tabc\r\n\t\t"},
+      {"   ", TRUE, "   \r\n"},
+      {"  x", FALSE, "  x\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Editor e = MakeEditor(inst_);
+    ASSERT_NE(e.wnd, 0);
+    fAutoIndent = c.autoIndent;
+    SetWindowText(e.edit, c.line);
+    SendMessage(e.edit, EM_SETSEL, 0, MAKELPARAM(strlen(c.line), strlen(c.line)));
+    PressThroughFilter(e.wnd, VK_RETURN);
+    EXPECT_EQ(Text(e.edit), c.after);
+    SendMessage(hwndMDIClient, WM_MDIDESTROY, WPARAM(e.wnd), 0);
+  }
+  fAutoIndent = TRUE;
+}
+
+TEST_F(ShellTest, AutoIndentLeavesAQuitRequestForTheLoop) {
+  ASSERT_TRUE(Start());
+  Editor e = MakeEditor(inst_);
+  ASSERT_NE(e.wnd, 0);
+  SetWindowText(e.edit, "  a");
+  SendMessage(e.edit, EM_SETSEL, 0, MAKELPARAM(3, 3));
+  PostQuitMessage(7);
+  MSG m{e.edit, WM_KEYDOWN, VK_RETURN, 1, 0, {}};
+  EXPECT_TRUE(MdiDialogKeyFilter(e.wnd, &m));
+  MSG q;
+  bool quit = false;
+  for (int i = 0; i < 1000 && !quit && PeekMessage(&q, 0, 0, 0, PM_REMOVE); ++i)
+    if (q.message == WM_QUIT) {
+      quit = true;
+      EXPECT_EQ(q.wParam, 7u);
+    }
+  EXPECT_TRUE(quit) << "the quit request is still there for the loop";
+}
+
+TEST_F(ShellTest, EscClosesAnMdiDialogWindowThroughCancel) {
+  ASSERT_TRUE(Start());
+  Editor e = MakeEditor(inst_);
+  ASSERT_NE(e.wnd, 0);
+  PressThroughFilter(e.wnd, VK_ESCAPE);
+  EXPECT_FALSE(IsWindow(e.wnd));
+  EXPECT_EQ(hwndActiveMdiDlg, 0);
+}
+
+}  // namespace
+}  // namespace shelltest
