@@ -190,7 +190,6 @@ TEST_F(ShellTest, ReadOnlyIniStopsTheStart) {
   std::string ini = base_ + "/c/WINDOWS/TIVOR.INI";
   std::ofstream(ini) << "[Settings]\r\n";
   std::filesystem::permissions(ini, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-  if (access(ini.c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user who can write read-only files";
   EXPECT_FALSE(Start());
   EXPECT_EQ(CountBoxesWith("read-only"), 1);
   EXPECT_EQ(hwndFrame, 0);
