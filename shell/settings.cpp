@@ -142,7 +142,7 @@ BOOL CheckDirectory(LPSTR szDir, LPCSTR szDefault) {
       std::snprintf(text, sizeof text, LoadText(7529), szDir, szDefault);
       result = 0;
     }
-    if (lpfnMessageBoxAnswer) lpfnMessageBoxAnswer(text, MB_OK | MB_ICONEXCLAMATION, 0);
+    if (lpfnMessageBoxAnswer && lpfnMessageBoxAnswer != TvdmMessageBox) lpfnMessageBoxAnswer(text, MB_OK | MB_ICONEXCLAMATION, 0);
     else if (!fAutoMode) MessageBox(GetFocus(), text, "Tivor", MB_OK | MB_ICONEXCLAMATION);
   }
   if (!DirectoryExists(szDefault)) MakeDirectoryPath(szDefault);

@@ -212,6 +212,8 @@ extern int nExitWindowsRequests;
 
 // ---------------------------------------------------------------- up-calls
 void InstallUpcalls();
+// The program's message box through TVDM (the box hook of the message base).
+int TvdmMessageBox(LPCSTR lpszText, UINT uStyle, int nHelp);
 
 // ---------------------------------------------------------------- the program
 int ShellMain(HINSTANCE hInstance, LPSTR lpCmdLine, int nCmdShow);

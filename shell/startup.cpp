@@ -71,7 +71,7 @@ void ReadCommsKeys() { ReadCommsSettings(); }
 void StartupMessage(UINT uText, LPCSTR lpszArg) {
   char text[400];
   std::snprintf(text, sizeof text, LoadText(uText), lpszArg ? lpszArg : "");
-  if (lpfnMessageBoxAnswer) lpfnMessageBoxAnswer(text, MB_OK | MB_ICONEXCLAMATION, 0);
+  if (lpfnMessageBoxAnswer && lpfnMessageBoxAnswer != TvdmMessageBox) lpfnMessageBoxAnswer(text, MB_OK | MB_ICONEXCLAMATION, 0);
   else if (!fAutoMode) MessageBox(0, text, "Tivor", MB_OK | MB_ICONEXCLAMATION);
 }
 

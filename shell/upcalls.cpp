@@ -9,6 +9,7 @@
 #include "msgbase/outbasket.h"
 #include "res/shell.h"
 #include "session/scratchpad.h"
+#include "shell/tvdmbind.h"
 #include "session/templates.h"
 #include "session/transferhost.h"
 #include "views/fileindex.h"
@@ -64,14 +65,31 @@ BOOL AskScratchpadNameNotBuilt(HWND hwndParent, WORD, LPSTR, size_t) {
   return FALSE;
 }
 
+// The program's message box: TVDM's, with a Help button when the text has a help
+// context, which opens that topic.
+LRESULT CALLBACK MessageBoxHelpHook(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_TVDMHELP || (msg == WM_COMMAND && wParam == IDTVMBHELP))
+    ShellHelp(hDlg, "tivor.hlp", HELP_CONTEXT, DWORD(nHelpContext));
+  return 0;
+}
+
 // The tool-bar buttons of the transfers come with the tool bar.
 void SetInTransfer(BOOL f) { fInTransfer = f; }
 
 }  // namespace
 
+int TvdmMessageBox(LPCSTR lpszText, UINT uStyle, int nHelp) {
+  if (fAutoMode) return IDOK;  // unattended: the first button answers
+  HWND owner = GetActiveWindow();
+  if (!owner) owner = hwndFrame;
+  if (!Tvdm.MsgBox) return MessageBox(owner, lpszText, "Tivor", uStyle);
+  return Tvdm.MsgBox(owner, lpszText, "Tivor", uStyle, nHelp ? TVMB_HELP : 0, MessageBoxHelpHook);
+}
+
 void InstallUpcalls() {
   // msgbase
   lpfnSetStatusText = StatusLine;                    // the status line (shell)
+  if (!lpfnMessageBoxAnswer) lpfnMessageBoxAnswer = TvdmMessageBox;  // TVDM's box with help (tests set their own)
   lpfnRepairOptionsDialog = RepairOptionsNotBuilt;  // Check and Repair options dialog: says it is not built
   lpfnCheckProgress = CheckProgress;                 // the Checking Database progress dialog (shell)
   lpfnRaiseEvent = nullptr;                          // add-on manager: no add-ons are loaded until it lands
