@@ -149,6 +149,9 @@ TEST_F(ShellTest, PicturesOfTheFrameAboutAndLogIn) {
   CheckGolden("frame");
   testkit::ModalScript script;
   script.Then(MSGF_DIALOGBOX, [] {
+    // The machine's own figures change from run to run; the picture keeps fixed ones.
+    SetDlgItemText(GetActiveWindow(), IDC_MEMORY, "1,234 KB Free");
+    SetDlgItemText(GetActiveWindow(), IDC_DISK, "56,789 KB Free");
     testkit::Pump();
     CheckGolden("about");
     EndDialog(GetActiveWindow(), 0);
