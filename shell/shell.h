@@ -209,6 +209,9 @@ int CountHelpRequests();
 LPCSTR GetHelpRequest(int i);
 // The Windows session end asked for (tests; never ends the desktop).
 extern int nExitWindowsRequests;
+// Ends the Windows session when the program was the only task (the platform's
+// ExitWindows once it has one).
+void ShellExitWindows();
 
 // ---------------------------------------------------------------- up-calls
 void InstallUpcalls();

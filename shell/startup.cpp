@@ -383,6 +383,6 @@ int ShellMain(HINSTANCE hInstance, LPSTR lpCmdLine, int nCmdShow) {
   if (!fRun) return 0;
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0)) ServeMessage(&msg);
-  if (fOnlyTask) ++nExitWindowsRequests;  // the desktop is not ours to end
+  if (fOnlyTask) ShellExitWindows();
   return int(msg.wParam);
 }

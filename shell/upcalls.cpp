@@ -113,4 +113,9 @@ void InstallUpcalls() {
   lpfnUncompressList = nullptr;                      // connect run (lists are extracted by the session)
   lpfnResumeFullName = nullptr;                      // address book window
   lpfnIndexReportParsed = nullptr;                   // file index window
+  // Variables the lower parts read, defined by the shell: fInSession (the connect
+  // run sets it), szScriptDir (the directories), szPassword (the command line or
+  // Log In), fClosing (the frame's close).
+  // Still weak functions, no hook to fill: OpenTerminalLog and GetTerminalLogState
+  // (terminal window), IsAddressBookGroup and GetAddressBookGroupMember (address book).
 }
