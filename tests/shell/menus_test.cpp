@@ -12,7 +12,11 @@
 namespace shelltest {
 namespace {
 
-bool Greyed(HMENU m, UINT id) { return (GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
+bool Greyed(HMENU m, UINT id) {
+  UINT state = GetMenuState(m, id, MF_BYCOMMAND);
+  EXPECT_NE(state, UINT(-1)) << id << " is not in the menu";
+  return state != UINT(-1) && (state & MF_GRAYED) != 0;
+}
 bool Checked(HMENU m, UINT id) { return (GetMenuState(m, id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
 
 TEST_F(ShellTest, MenusHoldTheirPopupsAndItemsInOrder) {
@@ -198,6 +202,47 @@ TEST_F(ShellTest, MenuWalkRunsEveryItemOrSaysItIsNotBuilt) {
   // Exit last: the program ends.
   SendMessage(hwndFrame, WM_COMMAND, 2001, 0);
   EXPECT_TRUE(PumpToQuit());
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+DWORD gBits;
+DWORD StateBits(HWND) { return gBits; }
+
+TEST_F(ShellTest, MenuStateBitsOfTheActiveWindowGreyTheMessageCommands) {
+  ASSERT_TRUE(Start());
+  CREATECONFERENCE("vab");
+  lpfnMessageWindowState = StateBits;
+  hwndActiveChild = hwndFrame;  // any window: the bits come from the up-call
+  struct Case {
+    const char* what;
+    DWORD bits;
+    std::vector<UINT> greyed, enabled;
+  } cases[] = {
+      {"empty message window", 0x20, {2049, 2085, 2139, 2161, 2026, 2086, 2101, 2111}, {2047}},
+      {"topic with a current message", 0x32, {}, {2049, 2085, 2139, 2161, 2026, 2027, 2086, 2101, 2111, 2148}},
+      {"read-only topic, no moderator", 0x12, {2026, 2027}, {2049, 2161}},
+      {"the Mail conference", 0x33, {2139, 2101, 2128, 2148}, {2049, 2026, 2086}},
+      {"a local topic", 0x72, {2139, 2086, 2101, 2128, 2148}, {2049, 2026}},
+      {"conference list, topic selected", 0x28, {2049, 2161}, {2086, 2111, 2148}},
+      {"conference list, conference selected", 0x24, {2049, 2086, 2111}, {2148}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gBits = c.bits;
+    UpdateMenuState(0, hMenuMessage);
+    for (UINT id : c.greyed) EXPECT_TRUE(Greyed(hMenuMessage, id)) << id;
+    for (UINT id : c.enabled) EXPECT_FALSE(Greyed(hMenuMessage, id)) << id;
+  }
+  char text[40];
+  GetMenuString(hMenuMessage, 2085, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Cop&y...\tY") << "Move only while Ctrl is held";
+  lpfnMessageWindowState = nullptr;
+  hwndActiveChild = 0;
 }
 
 }  // namespace
