@@ -133,4 +133,15 @@ BENCHMARK(BM_CloseWithDirtyBase)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!gRoot.empty()) {
+    FreeDatabase();
+    gSession.reset();
+    std::error_code ec;
+    fs::remove_all(gRoot, ec);  // the generated base is 60 MB
+  }
+  return 0;
+}
