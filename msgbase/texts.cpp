@@ -1,4 +1,5 @@
 #include "texts.h"
+#include "msgbase/upcalls.h"
 
 
 #include <tivor.h>
@@ -71,6 +72,7 @@ int ShowMessageBox(HWND owner, int nHelp, LPCSTR text, UINT style) {
     }
     KillTimer(hwndFrame, 3);
   }
+  if (MsgbaseHost.lpfnMessageBox) return MsgbaseHost.lpfnMessageBox(owner, text, style, nHelp);
   return MessageBox(owner, text, "Tivor", style);
 }
 

@@ -13,6 +13,8 @@
 #define MSGBASE_UPCALLS(X)                                                                             \
   X(BOOL, RaiseEvent, (int nEvent, LPARAM lValue), "the add-on manager", 0, "no event is raised")      \
   X(void, SetStatusText, (LPCSTR lpszText), "the frame's status line", 1, "the text is not shown")    \
+  X(int, MessageBox, (HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp),                         \
+    "the dialog manager's message box with its Help button", 1, "USER's message box is shown")       \
   X(HWND, FindObjectWindow, (HOBJECT hObject), "the out-basket's editor windows", 0,                  \
     "no object has a window")                                                                        \
   X(BOOL, RepairOptionsDialog, (HWND hwndOwner, REPAIROPTIONS * lpOptions),                            \

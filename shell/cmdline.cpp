@@ -35,6 +35,8 @@ struct NOTE {
   std::string text;
 };
 std::vector<NOTE> aNotes;
+// Where the password stood in the last line parsed, so that it can be blanked.
+size_t nPasswordAt, nPasswordLength;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool AtEnd(const char* p) { return !*p || *p == '\r' || *p == '\n'; }
@@ -47,6 +49,12 @@ bool EqualNoCase(const char* a, const char* b) {
     if (x != y) return false;
   }
   return !*a && !*b;
+}
+
+bool StartsNoCase(const char* s, const char* prefix) {
+  for (; *prefix; ++s, ++prefix)
+    if (!*s || (*s | 0x20) != (*prefix | 0x20)) return false;
+  return true;
 }
 
 void AddNote(WORD wKind, UINT uText, LPCSTR a, LPCSTR b = "") {
@@ -81,6 +89,7 @@ const char* TakeWord(const char* p, char* out, bool fPassword) {
 }  // namespace
 
 BOOL ParseCommandLine(LPCSTR lpCmdLine) {
+  nPasswordAt = nPasswordLength = 0;
   szNickname[0] = 0;
   szPassword[0] = 0;
   int nWord = 0;
@@ -103,7 +112,10 @@ BOOL ParseCommandLine(LPCSTR lpCmdLine) {
       while (IsBlank(*p)) ++p;
       const SWITCHENTRY* sw = nullptr;
       for (const SWITCHENTRY& e : aSwitches)
-        if (EqualNoCase(e.szName, name)) sw = &e;
+        if (!sw && EqualNoCase(e.szName, name)) sw = &e;
+      // A name cut at 7 characters is taken by the switch it begins with.
+      for (const SWITCHENTRY& e : aSwitches)
+        if (!sw && n == 7 && StartsNoCase(name, e.szName)) sw = &e;
       if (!sw) {
         AddNote(LOG_WARNING | LOG_STARTUP, 7528, name);
       } else if (sw->wKind == SW_NUMBER) {
@@ -159,7 +171,12 @@ BOOL ParseCommandLine(LPCSTR lpCmdLine) {
       continue;
     }
     char word[40];
+    const char* start = p;
     p = TakeWord(p, word, nWord == 1);
+    if (nWord == 1) {
+      nPasswordAt = size_t(start - lpCmdLine);
+      nPasswordLength = size_t(p - start);
+    }
     if (nWord == 0) std::snprintf(szNickname, sizeof szNickname, "%s", word);
     else if (nWord == 1) std::snprintf(szPassword, sizeof szPassword, "%s", word);
     std::memset(word, 0, sizeof word);
@@ -176,3 +193,10 @@ void LogStartupNotes() {
 int CountStartupNotes() { return int(aNotes.size()); }
 LPCSTR GetStartupNote(int i) { return i >= 0 && i < int(aNotes.size()) ? aNotes[size_t(i)].text.c_str() : ""; }
 void ClearStartupNotes() { aNotes.clear(); }
+
+void ScrubCommandLine(LPSTR lpCmdLine) {
+  if (!lpCmdLine || !nPasswordLength) return;
+  size_t n = std::strlen(lpCmdLine);
+  for (size_t i = nPasswordAt; i < nPasswordAt + nPasswordLength && i < n; ++i) lpCmdLine[i] = ' ';
+  nPasswordLength = 0;
+}

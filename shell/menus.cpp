@@ -163,8 +163,9 @@ LRESULT UpdateMenuState(HWND hwndChild, HMENU hMenu) {
   Grey(hMenu, 2028, hwndActiveChild && (hwndActiveChild == hwndConfList || hwndActiveChild == hwndOutBasket));
   Grey(hMenu, 2059, fNoConfs || fEditing);
   Grey(hMenu, 2150, fEditing || !fToolbar);
-  Grey(hMenu, 2000, wOnline != 0 || fEditing);
+  // The text first: changing it gives the item back its enabled state.
   if (hMenu == hMenuMessage || hMenu == hMenuMain) Text(hMenu, 2000, IsNewUser() ? 8001 : 8002);
+  Grey(hMenu, 2000, wOnline != 0 || fEditing);
   Check(hMenu, 2106, fToolbar);
   Check(hMenu, 2107, fStatusBar);
   Check(hMenu, 2157, !fStripUsenetHeaders);
@@ -206,7 +207,7 @@ LRESULT UpdateMenuState(HWND hwndChild, HMENU hMenu) {
     bool A = !(b & 0x10) && !(b & 0x02), B = !(b & 0x10);
     bool fCtrl = GetKeyState(VK_CONTROL) < 0;
     if (hMenu == hMenuMessage) Text(hMenu, 2085, fCtrl ? 8003 : 8004);
-    Grey(hMenu, 2085, A);
+    Grey(hMenu, 2085, A);  // after its text
     for (UINT id : {2049u, 2060u, 2164u, 2072u, 2152u, 2108u, 2095u, 2097u, 9011u, 2023u, 2029u, 2133u, 2075u, 9002u})
       Grey(hMenu, id, A);
     Grey(hMenu, 2111, !(b & (0x02 | 0x08 | 0x10)));

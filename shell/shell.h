@@ -75,6 +75,9 @@ extern const SWITCHENTRY aSwitches[14];
 // switches and refused values are kept for LogStartupNotes (the event log is only
 // written once the INI file and the data directory are settled).
 BOOL ParseCommandLine(LPCSTR lpCmdLine);
+// Blanks the password in the line last parsed, so that it does not stay readable
+// in the program's copy of its arguments.
+void ScrubCommandLine(LPSTR lpCmdLine);
 // Writes the notes the command line left to the event log and forgets them.
 void LogStartupNotes();
 // The number of notes waiting, and the i-th (for tests).
@@ -206,14 +209,19 @@ int CountHelpRequests();
 LPCSTR GetHelpRequest(int i);
 // The Windows session end asked for (tests; never ends the desktop).
 extern int nExitWindowsRequests;
+// Ends the Windows session when the program was the only task (the platform's
+// ExitWindows once it has one).
+void ShellExitWindows();
 
 // ---------------------------------------------------------------- up-calls
 void InstallUpcalls();
 // The windows built so far fill their rows of the command table.
 void InstallSettingsCommands();
+// The program's message box: TVDM's, with its Help button.
+int TvdmMessageBox(HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp);
 
 // ---------------------------------------------------------------- the program
-int ShellMain(HINSTANCE hInstance, LPCSTR lpCmdLine, int nCmdShow);
+int ShellMain(HINSTANCE hInstance, LPSTR lpCmdLine, int nCmdShow);
 // The start without the loop (tests drive the loop themselves), and one message
 // through the loop's chain.
 BOOL ShellStart(HINSTANCE hInstance, LPCSTR lpCmdLine, int nCmdShow);

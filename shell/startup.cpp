@@ -107,9 +107,14 @@ BOOL RegisterWindowClasses() {
       wc.lpfnWndProc = DEFTIVORMDIDLGPROC;
       if (i == 11) wc.hbrBackground = HBRUSH(GetStockObject(LTGRAY_BRUSH));
     }
-    if (!RegisterClass(&wc)) return 0;
+    // A start after an earlier one in the same process finds its classes there.
+    WNDCLASS had;
+    if (!GetClassInfo(hInst, kClassNames[i], &had) && !RegisterClass(&wc)) return 0;
   }
-  return RegisterHtextClass(hInst) && RegisterPictureClass(hInst) && RegisterGaugeClass(hInst);
+  WNDCLASS had;
+  return (GetClassInfo(hInst, "htext", &had) || RegisterHtextClass(hInst)) &&
+         (GetClassInfo(hInst, "picture", &had) || RegisterPictureClass(hInst)) &&
+         (GetClassInfo(hInst, "gauge", &had) || RegisterGaugeClass(hInst));
 }
 
 BOOL InitApplication(LPCSTR lpCmdLine, int nCmdShow) {
@@ -191,11 +196,11 @@ BOOL InitApplication(LPCSTR lpCmdLine, int nCmdShow) {
     if (!std::strcmp(szNickname, "new")) {
       nCmdShow = SW_SHOWMAXIMIZED;
     } else if (!szCommPort[0]) {
-      // The first-run communications dialog comes with the communications settings.
+      // The first-run communications dialog comes with the communications settings;
+      // until then the start goes on without a port, and no first connection is
+      // offered.
       CloseSplash();
       ShowNotBuilt(0, "Communication Settings");
-      fFirstRun = 1;
-      nCmdShow = SW_SHOWMAXIMIZED;
     }
   }
   HWND hwnd = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, fx, fy, fcx, fcy, 0,
@@ -379,10 +384,12 @@ void ServeMessage(MSG* msg) {
   DispatchMessage(msg);
 }
 
-int ShellMain(HINSTANCE hInstance, LPCSTR lpCmdLine, int nCmdShow) {
-  if (!ShellStart(hInstance, lpCmdLine, nCmdShow)) return 0;
+int ShellMain(HINSTANCE hInstance, LPSTR lpCmdLine, int nCmdShow) {
+  BOOL fRun = ShellStart(hInstance, lpCmdLine, nCmdShow);
+  ScrubCommandLine(lpCmdLine);
+  if (!fRun) return 0;
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0)) ServeMessage(&msg);
-  if (fOnlyTask) ++nExitWindowsRequests;  // the desktop is not ours to end
+  if (fOnlyTask) ShellExitWindows();
   return int(msg.wParam);
 }

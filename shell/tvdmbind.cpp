@@ -39,6 +39,11 @@ namespace shell_standins {
 // picked by overload resolution instead of this one.
 std::vector<std::string> aHelpRequests;
 inline BOOL WinHelp(HWND, ...) { return FALSE; }
+// Ending the desktop is not the program's to do here: the request is counted.
+inline BOOL ExitWindows(DWORD, ...) {
+  ++nExitWindowsRequests;
+  return FALSE;
+}
 
 }  // namespace shell_standins
 
@@ -61,3 +66,5 @@ int CountHelpRequests() { return int(aHelpRequests.size()); }
 LPCSTR GetHelpRequest(int i) {
   return i >= 0 && i < int(aHelpRequests.size()) ? aHelpRequests[size_t(i)].c_str() : "";
 }
+
+void ShellExitWindows() { ExitWindows(0, 0); }

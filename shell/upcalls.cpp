@@ -10,6 +10,7 @@
 #include "msgbase/upcalls.h"
 #include "res/shell.h"
 #include "session/scratchpad.h"
+#include "shell/tvdmbind.h"
 #include "session/templates.h"
 #include "session/transferhost.h"
 #include "session/upcalls.h"
@@ -64,14 +65,30 @@ BOOL AskScratchpadNameNotBuilt(HWND hwndParent, WORD, LPSTR, size_t) {
   return FALSE;
 }
 
+// The program's message box: TVDM's, with a Help button when the text has a help
+// context, which opens that topic.
+LRESULT CALLBACK MessageBoxHelpHook(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_TVDMHELP || (msg == WM_COMMAND && wParam == IDTVMBHELP))
+    ShellHelp(hDlg, "tivor.hlp", HELP_CONTEXT, DWORD(nHelpContext));
+  return 0;
+}
+
 // The tool-bar buttons of the transfers come with the tool bar.
 void SetInTransfer(BOOL f) { fInTransfer = f; }
 
 }  // namespace
 
+int TvdmMessageBox(HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp) {
+  HWND owner = hwndOwner ? hwndOwner : GetActiveWindow();
+  if (!owner) owner = hwndFrame;
+  if (!Tvdm.MsgBox) return MessageBox(owner, lpszText, "Tivor", uStyle);
+  return Tvdm.MsgBox(owner, lpszText, "Tivor", uStyle, nHelp ? TVMB_HELP : 0, MessageBoxHelpHook);
+}
+
 void InstallUpcalls() {
   // The message base (msgbase/upcalls.h).
   MsgbaseHost.lpfnSetStatusText = StatusLine;                   // the frame's status line
+  MsgbaseHost.lpfnMessageBox = TvdmMessageBox;                  // TVDM's box with its Help button
   MsgbaseHost.lpfnRepairOptionsDialog = RepairOptionsNotBuilt;  // Repair Options dialog: says it is not built
   MsgbaseHost.lpfnCheckProgress = CheckProgress;                // the Checking Database progress dialog
   MsgbaseHost.lpfnRaiseEvent = nullptr;                         // add-on manager: no add-ons until it lands
