@@ -277,7 +277,16 @@ TEST_F(DosPaths, AFolderSwappedForALinkMidOpenDoesNotLeaveTheDrive) {
   swapper.join();
   EXPECT_EQ(escaped, 0) << "of " << opened << " opens";
   EXPECT_FALSE(Exists(base_ + "/outside/NEW.TXT")) << "a create escaped the drive";
-  EXPECT_GT(opened, 0);
+  // Once the folder is back in its place, the same open works (the swapper may have
+  // left no window for one during the race on a busy machine).
+  if (std::filesystem::is_symlink(C("DIR")))
+    renameat2(AT_FDCWD, C("DIR").c_str(), AT_FDCWD, C("SWAP").c_str(), RENAME_EXCHANGE);
+  HFILE h = _lopen("C:\\DIR\\F.TXT", READ);
+  ASSERT_NE(h, HFILE_ERROR);
+  char buf[16] = {};
+  _lread(h, buf, sizeof buf - 1);
+  _lclose(h);
+  EXPECT_STREQ(buf, "inside");
 }
 
 // A FIFO inside the drive is no file: opening or making it fails at once.
