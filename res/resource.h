@@ -14,6 +14,7 @@
 #define IDC_TS_MESSAGE 6402
 
 #include "settings.h"
+#include "msgbase.h"
 
 /* Strings. */
 #define IDS_ZMODEMRECEIVE 8097
