@@ -530,6 +530,10 @@ void Checker::ScanForOrphans() {
       snprintf(line, sizeof line, "%-24s : %s\r\n", who, what.c_str());
       Line(hLog, line);
     }
+    // The progress window shows what was found.
+    pp.lpszFix = what.c_str();
+    Tell(CK_FIX);
+    pp.lpszFix = nullptr;
     if (o.fAutoFix) {
       HTOPIC t = AdoptTopicFiles(base.c_str(), th);
       if (t) LogLine(hLog, t->hConf, t, kAdopted);

@@ -128,6 +128,7 @@ BOOL CALLBACK CheckProgress(int nPhase, const CHECKPROGRESS FAR* p, LPARAM) {
                   !hwndCheckProgress && !fCheckFinished;
   if (!hwndCheckProgress && !fCheckFinished) {
     fBuilding = building;
+    fCheckStop = FALSE;  // a new run
     hwndCheckProgress = CreateBaseDialog(hwndCheckOwner ? hwndCheckOwner : hwndFrame,
                                          fBuilding ? IDD_BUILDING : IDD_CHECKING, CheckProgressDlgProc, 0);
   }
