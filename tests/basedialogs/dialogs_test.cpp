@@ -226,6 +226,58 @@ TEST_F(BaseDialogs, CheckFindsAndAdoptsAnOrphanTopicBehindItsProgressWindow) {
   EXPECT_EQ(back->rec.dwMsgs, 3u);
 }
 
+TEST_F(BaseDialogs, AMissingOrCutShortIndexIsOfferedTheRebuildWithWhatItKeeps) {
+  struct Case {
+    const char* what;
+    const char* starts;
+  } cases[] = {{"missing", "Tivor could not find the database index file."},
+               {"cut short", "The database index file is damaged"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ResetState();
+    for (auto& e : std::filesystem::directory_iterator(base_ + "/c/TIVOR/DATA"))
+      if (!e.is_directory()) std::filesystem::remove(e.path());
+    ASSERT_TRUE(LoadDatabase());
+    Conference("Conf", {"One", "Two"}, 2);
+    ASSERT_TRUE(SaveDatabase());
+    FlushTopicWrites();
+    FreeDatabase();
+    if (std::string(k.what) == "missing") {
+      std::filesystem::remove(Data("DATABASE.DAT"));
+    } else {
+      std::string dat = Slurp(Data("DATABASE.DAT"));
+      Put(Data("DATABASE.DAT"), dat.substr(0, dat.size() - TOPICREC_SIZE / 2));
+    }
+    LoadDatabase();
+    MsgbaseHost.lpfnRepairOptionsDialog = RepairOptionsDialog;
+    static std::vector<std::string> captions;
+    captions.clear();
+    MsgbaseHost.lpfnCheckProgress = [](int phase, const CHECKPROGRESS FAR* p, LPARAM l) -> BOOL {
+      BOOL r = CheckProgress(phase, p, l);
+      if (hwndCheckProgress) captions.push_back(DialogTest::Text(hwndCheckProgress));
+      return r;
+    };
+    testkit::ModalScript script;
+    script.Then(MSGF_DIALOGBOX, [] {
+      SendMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0);
+      return 0;
+    });
+    boxes.clear();
+    boxAnswer = IDYES;
+    CheckDatabaseCommand(hwndFrame);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].first.rfind(k.starts, 0), 0u) << boxes[0].first;
+    EXPECT_NE(boxes[0].first.find("attributes"), std::string::npos);
+    EXPECT_EQ(boxes[0].first.find("will lose individual message attributes"), std::string::npos);
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions[0], "Building Database");
+    EXPECT_EQ(hwndCheckProgress, HWND(0));
+    HTOPIC two = Topic("Conf", "Two");
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->rec.dwMsgs, 2u);
+  }
+}
+
 TEST_F(BaseDialogs, CheckProgressStopsAtStopAndSaysFoundWhenNotFixing) {
   fRepairAutoFix = FALSE;
   CHECKPROGRESS p{};
