@@ -193,10 +193,14 @@ TEST_F(PurgeSettingsTest, ClicksOnTheBoxesToggleOnlyEnabledTopicsAndOnlyOnReleas
 struct StopAfter {
   static inline int left = -1;
   static inline HWND ticker = 0;
+  static inline std::string shown;  // the message number the window showed at Stop
   static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_USER) {
       if (left > 0 && --left == 0 && hwndPurgeProgress) {
         HWND stop = GetDlgItem(hwndPurgeProgress, IDCANCEL);
+        char sz[16] = {};
+        GetDlgItemText(hwndPurgeProgress, IDC_MB_MESSAGE, sz, sizeof sz);
+        shown = sz;
         SendMessage(hwndPurgeProgress, WM_COMMAND, IDCANCEL, MAKELPARAM(stop, BN_CLICKED));
       } else if (left > 0) {
         PostMessage(h, WM_USER, 0, 0);
@@ -271,6 +275,37 @@ TEST_F(PurgeRuns, StopAtSeveralPointsRemovesNothingOutsideThePurge) {
     } else if (at == 4) {
       EXPECT_LT(purged, 4);
     }
+  }
+}
+
+TEST_F(PurgeRuns, StopWhileDeletedMessagesGoLeavesTheTopicWhole) {
+  // Deleted messages newer than the cut go first; Stop there keeps all of them.
+  for (WORD mode : {WORD(PO_DELETEDONLY), WORD(PO_MAXMSGS)}) {
+    SCOPED_TRACE(mode);
+    ResetState();
+    for (auto& e : std::filesystem::directory_iterator(base_ + "/c/TIVOR/DATA"))
+      if (!e.is_directory()) std::filesystem::remove(e.path());
+    ASSERT_TRUE(LoadDatabase());
+    dbHeader.poDefault = PURGEOPTIONS{WORD(mode | PO_BACKUP), 8, 30};
+    Conference("C", {"t"}, 10);
+    HTOPIC t = Topic("C", "t");
+    ASSERT_TRUE(LoadTopicMsgs(t, TRUE));
+    for (DWORD n : {9u, 10u}) MARKMSGDELETE(GETMSG(t->lpFirstMsg, n), 1);
+    ASSERT_TRUE(SaveDatabase());
+    StopAfter::left = 2;
+    PostMessage(StopAfter::ticker, WM_USER, 0, 0);
+    EXPECT_TRUE(PurgeNowCommand(hwndFrame, t));
+    StopAfter::left = -1;
+    // Stopped among the deleted messages, not after them.
+    EXPECT_TRUE(StopAfter::shown == "9" || StopAfter::shown == "10") << StopAfter::shown;
+    ASSERT_TRUE(LoadTopicMsgs(t, TRUE));
+    EXPECT_EQ(Numbers(t), "1 2 3 4 5 6 7 8 9 10");
+    EXPECT_FALSE(Exists(Data(std::string(t->rec.szFileName) + ".BAK")) &&
+                 !Slurp(Data(std::string(t->rec.szFileName) + ".BAK")).empty());
+    // Without Stop they go.
+    EXPECT_TRUE(PurgeNowCommand(hwndFrame, t));
+    ASSERT_TRUE(LoadTopicMsgs(t, TRUE));
+    EXPECT_EQ(Numbers(t).find("9"), std::string::npos) << Numbers(t);
   }
 }
 
