@@ -291,6 +291,9 @@ TEST_F(BaseDialogs, CheckProgressStopsAtStopAndSaysFoundWhenNotFixing) {
   p.lpszFix = "Fixed incorrect count of unread messages";
   EXPECT_TRUE(CheckProgress(CK_FIX, &p, 0));
   EXPECT_EQ(ItemText(hwndCheckProgress, IDC_CK_ERRORS), "2");
+  p.dwTopicsDone = 1;
+  EXPECT_TRUE(CheckProgress(CK_TOPICDONE, &p, 0));
+  ExpectGolden(hwndCheckProgress, "checking");
   Command(hwndCheckProgress, IDCANCEL);
   EXPECT_FALSE(CheckProgress(CK_MESSAGE, &p, 0));
   DestroyWindow(hwndCheckProgress);

@@ -85,6 +85,7 @@ TEST_F(PurgeDialogs, ConferenceOptionsAreGreyWhereTopicsDifferAndCheckedBeforeAn
   EXPECT_EQ(Check(hDlg, IDC_PO_BACKUP), 2u);
   EXPECT_EQ(Check(hDlg, IDC_PO_MAXMSGS) | Check(hDlg, IDC_PO_MAXAGE) | Check(hDlg, IDC_PO_DELETEDONLY), 0u);
   EXPECT_EQ(ItemText(hDlg, IDC_PO_DAYS), "30");  // the last topic's
+  ExpectGolden(hDlg, "confpurge");
   // A bad number for the count mode changes no topic at all.
   SetCheck(hDlg, IDC_PO_COMPACT, 0);
   Type(hDlg, IDC_PO_MSGCOUNT, "99999");
