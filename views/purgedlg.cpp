@@ -285,6 +285,8 @@ struct PROGRESSSTATE {
   DWORD dwDone;
 };
 PROGRESSSTATE progress;
+HWND hwndPendingOwner;  // the Compacting window waits for the answer to the question
+BOOL fPendingCompact;
 
 void ProgressText(int nId, LPCSTR lpszText) {
   if (hwndPurgeProgress) SetDlgItemText(hwndPurgeProgress, nId, lpszText);
@@ -351,6 +353,10 @@ BOOL CALLBACK PurgeTopicProgress(int nPhase, PURGEPROGRESS FAR* p) {
 }
 
 BOOL CALLBACK CompactProgress(int nPhase, PURGEPROGRESS FAR* p) {
+  if (fPendingCompact && !hwndPurgeProgress) {
+    fPendingCompact = FALSE;
+    hwndPurgeProgress = CreateBaseDialog(hwndPendingOwner, IDD_COMPACTING, PurgeProgressDlgProc, 0);
+  }
   switch (nPhase) {
     case PP_MESSAGE:
       return ProgressMessage(p);
@@ -421,15 +427,12 @@ BOOL PurgeNowCommand(HWND hwndOwner, LPVOID lpTarget) {
 
 BOOL CompactAllCommand(HWND hwndOwner) {
   if (hwndPurgeProgress) return FALSE;
-  // The question comes first; the window only for a run.
-  LPCSTR ask = LoadText(IDS_COMPACTALL);
-  if (ShowMessageBox(hwndOwner, 493, ask, MB_YESNO | MB_ICONQUESTION) != IDYES) return FALSE;
-  OpenProgress(hwndOwner, IDD_COMPACTING, CountAllTopics());
-  // The message base asks again; its question is answered already.
-  auto saved = lpfnMessageBoxAnswer;
-  lpfnMessageBoxAnswer = [](LPCSTR, UINT, int) { return IDYES; };
+  // The message base asks first; the window opens with the first topic.
+  progress = PROGRESSSTATE{CountAllTopics(), 0};
+  hwndPendingOwner = hwndOwner;
+  fPendingCompact = TRUE;
   BOOL r = CompactAllTopics(hwndOwner, CompactProgress);
-  lpfnMessageBoxAnswer = saved;
+  fPendingCompact = FALSE;
   CloseProgress();
   return r;
 }

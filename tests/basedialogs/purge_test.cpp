@@ -318,8 +318,16 @@ TEST_F(PurgeRuns, CompactAllAsksOnce) {
   EXPECT_EQ(boxes[0].first, "Compact all topics. Are you sure ?");
   boxAnswer = IDYES;
   boxes.clear();
+  static bool sawWindow;
+  sawWindow = false;
+  lpfnMessageBoxAnswer = [](LPCSTR text, UINT style, int) {
+    boxes.emplace_back(text, style);
+    sawWindow = sawWindow || hwndPurgeProgress != 0;
+    return int(IDYES);
+  };
   EXPECT_TRUE(CompactAllCommand(hwndFrame));
   EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(sawWindow);  // the question comes before the window
   EXPECT_EQ(hwndPurgeProgress, HWND(0));
   HTOPIC t4 = Topic("C2", "t4");
   ASSERT_TRUE(LoadTopicMsgs(t4, TRUE));
