@@ -21,21 +21,21 @@ BOOL fInDefTopicSettings, fInDefConfSettings;
 constexpr char GLOBAL_SIG[] = "GLOBAL";
 
 const HELPTEXT aTopicHelp[] = {{IDOK, 7367},           {IDCANCEL, 7108},        {IDC_MB_HELP, 7749},
-                               {IDC_TS_SIGNATURE, 7748}, {IDC_TS_READONLY, 7371}, {IDC_TS_NOUNREAD, 7423},
-                               {IDC_TS_LOCAL, 8128},    {IDC_TS_RESIGNED, 7369}, {IDC_TS_FILES, 7370}};
+                               {IDC_TPS_SIGNATURE, 7748}, {IDC_TPS_READONLY, 7371}, {IDC_TPS_NOUNREAD, 7423},
+                               {IDC_TPS_LOCAL, 8128},    {IDC_TPS_RESIGNED, 7369}, {IDC_TPS_FILES, 7370}};
 const HELPTEXT aConfHelp[] = {{IDOK, 7368},           {IDCANCEL, 7108},          {IDC_MB_HELP, 7756},
-                              {IDC_TS_SIGNATURE, 7755}, {IDC_TS_MODERATORS, 7372}, {IDC_TS_READONLY, 7754},
-                              {IDC_TS_NOUNREAD, 7757},  {IDC_TS_RESIGNED, 7752},   {IDC_TS_FILES, 7753}};
+                              {IDC_TPS_SIGNATURE, 7755}, {IDC_TPS_MODERATORS, 7372}, {IDC_TPS_READONLY, 7754},
+                              {IDC_TPS_NOUNREAD, 7757},  {IDC_TPS_RESIGNED, 7752},   {IDC_TPS_FILES, 7753}};
 
 struct FLAGBOX {
   int nId;
   WORD wFlag;
 };
-const FLAGBOX aFlagBoxes[] = {{IDC_TS_RESIGNED, TF_RESIGNED},
-                              {IDC_TS_FILES, TF_FILES},
-                              {IDC_TS_READONLY, TF_READONLY},
-                              {IDC_TS_NOUNREAD, TF_NOUNREAD},
-                              {IDC_TS_LOCAL, TF_LOCAL}};
+const FLAGBOX aFlagBoxes[] = {{IDC_TPS_RESIGNED, TF_RESIGNED},
+                              {IDC_TPS_FILES, TF_FILES},
+                              {IDC_TPS_READONLY, TF_READONLY},
+                              {IDC_TPS_NOUNREAD, TF_NOUNREAD},
+                              {IDC_TPS_LOCAL, TF_LOCAL}};
 
 std::string SignatureOf(HTOPIC t) {
   char sz[9];
@@ -45,14 +45,14 @@ std::string SignatureOf(HTOPIC t) {
 }
 
 void SelectSignature(HWND hDlg, const std::string& name) {
-  HWND h = GetDlgItem(hDlg, IDC_TS_SIGNATURE);
+  HWND h = GetDlgItem(hDlg, IDC_TPS_SIGNATURE);
   LRESULT i = SendMessage(h, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(name.c_str()));
   SendMessage(h, CB_SETCURSEL, WPARAM(i == CB_ERR ? -1 : i), 0);
 }
 
 // The selected name, "" with nothing selected.
 std::string SelectedSignature(HWND hDlg) {
-  HWND h = GetDlgItem(hDlg, IDC_TS_SIGNATURE);
+  HWND h = GetDlgItem(hDlg, IDC_TPS_SIGNATURE);
   LRESULT i = SendMessage(h, CB_GETCURSEL, 0, 0);
   if (i == CB_ERR) return "";
   char sz[64] = "";
@@ -84,11 +84,11 @@ void InitTopicSettings(HWND hDlg, HTOPIC t) {
   GETTOPICINFO(t, &ti);
   for (const FLAGBOX& b : aFlagBoxes) CheckDlgButton(hDlg, b.nId, (ti.wFlags & b.wFlag) ? 1 : 0);
   if (IsMailConference(t->hConf)) {
-    for (int id : {IDC_TS_RESIGNED, IDC_TS_FILES, IDC_TS_READONLY}) EnableWindow(GetDlgItem(hDlg, id), FALSE);
+    for (int id : {IDC_TPS_RESIGNED, IDC_TPS_FILES, IDC_TPS_READONLY}) EnableWindow(GetDlgItem(hDlg, id), FALSE);
   } else if (IsUsenetConference(t->hConf)) {
-    for (int id : {IDC_TS_FILES, IDC_TS_READONLY}) EnableWindow(GetDlgItem(hDlg, id), FALSE);
+    for (int id : {IDC_TPS_FILES, IDC_TPS_READONLY}) EnableWindow(GetDlgItem(hDlg, id), FALSE);
   }
-  FillSignatureList(GetDlgItem(hDlg, IDC_TS_SIGNATURE));
+  FillSignatureList(GetDlgItem(hDlg, IDC_TPS_SIGNATURE));
   SelectSignature(hDlg, SignatureOf(t));
 }
 
@@ -149,18 +149,18 @@ LRESULT TopicSettingsHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 BOOL ShowsModerators(HCONF c) { return !IsMailConference(c) && !IsUsenetConference(c); }
 
 void InitConfSettings(HWND hDlg, HCONF c) {
-  if (GetDlgItem(hDlg, IDC_TS_MODERATORS)) {
-    SendDlgItemMessage(hDlg, IDC_TS_MODERATORS, EM_LIMITTEXT, 79, 0);
+  if (GetDlgItem(hDlg, IDC_TPS_MODERATORS)) {
+    SendDlgItemMessage(hDlg, IDC_TPS_MODERATORS, EM_LIMITTEXT, 79, 0);
     if (ShowsModerators(c)) {
       char mods[80] = "";
       GETSETMODERATORLIST(c, mods, 0);
       mods[79] = 0;
-      SetDlgItemText(hDlg, IDC_TS_MODERATORS, mods);
+      SetDlgItemText(hDlg, IDC_TPS_MODERATORS, mods);
     } else {
-      EnableWindow(GetDlgItem(hDlg, IDC_TS_MODERATORS), FALSE);
+      EnableWindow(GetDlgItem(hDlg, IDC_TPS_MODERATORS), FALSE);
     }
   }
-  SetDlgItemText(hDlg, IDC_TS_NAME, c->rec.szName);
+  SetDlgItemText(hDlg, IDC_TPS_NAME, c->rec.szName);
   if (ShowsModerators(c) && c->rec.wCreatedDate) {
     DATEREC d;
     TIMEREC tm;
@@ -170,10 +170,10 @@ void InitConfSettings(HWND hDlg, HCONF c) {
     FormatShortDate(&d, date);
     FormatTime(&tm, time);
     FormatText(sz, sizeof sz, LoadText(IDS_CREATEDAT), date, time);
-    SetDlgItemText(hDlg, IDC_TS_CREATED, sz);
+    SetDlgItemText(hDlg, IDC_TPS_CREATED, sz);
   }
   if (IsUsenetConference(c))
-    for (int id : {IDC_TS_FILES, IDC_TS_READONLY})
+    for (int id : {IDC_TPS_FILES, IDC_TPS_READONLY})
       if (HWND h = GetDlgItem(hDlg, id)) EnableWindow(h, FALSE);
   for (const FLAGBOX& b : aFlagBoxes) {
     if (!GetDlgItem(hDlg, b.nId)) continue;
@@ -181,7 +181,7 @@ void InitConfSettings(HWND hDlg, HCONF c) {
     for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) ((t->rec.wFlags & b.wFlag) ? yes : no)++;
     CheckDlgButton(hDlg, b.nId, yes && no ? 2 : yes ? 1 : 0);
   }
-  FillSignatureList(GetDlgItem(hDlg, IDC_TS_SIGNATURE));
+  FillSignatureList(GetDlgItem(hDlg, IDC_TPS_SIGNATURE));
   std::set<std::string> sigs;
   for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) sigs.insert(SignatureOf(t));
   if (sigs.size() == 1) SelectSignature(hDlg, *sigs.begin());
@@ -208,9 +208,9 @@ BOOL ApplyConfSettings(HWND hDlg, HCONF c, BOOL* lpfResult) {
     if (!sig.empty()) SetTopicSignature(t, sig.c_str());
   }
   // Only a list that was shown is written back: Usenet's stays as it is.
-  if (GetDlgItem(hDlg, IDC_TS_MODERATORS) && ShowsModerators(c)) {
+  if (GetDlgItem(hDlg, IDC_TPS_MODERATORS) && ShowsModerators(c)) {
     char mods[81] = "";
-    GetDlgItemText(hDlg, IDC_TS_MODERATORS, mods, 80);
+    GetDlgItemText(hDlg, IDC_TPS_MODERATORS, mods, 80);
     GETSETMODERATORLIST(c, mods, 1);
   }
   *lpfResult = changed;

@@ -318,17 +318,22 @@ TEST_F(SettingsDialogs, TopicSettingsShowWriteAndTellWhatTheListShows) {
   t->rec.wFlags |= TF_READONLY;
   HWND hDlg = Open(IDD_TOPICSETTINGS, TopicSettingsDlgProc, reinterpret_cast<LPARAM>(t));
   ASSERT_NE(hDlg, 0);
-  EXPECT_EQ(Check(hDlg, IDC_TS_READONLY), 1u);
-  EXPECT_EQ(Check(hDlg, IDC_TS_LOCAL), 0u);
-  HWND sig = GetDlgItem(hDlg, IDC_TS_SIGNATURE);
+  EXPECT_EQ(Check(hDlg, IDC_TPS_READONLY), 1u);
+  EXPECT_EQ(Check(hDlg, IDC_TPS_LOCAL), 0u);
+  HWND sig = GetDlgItem(hDlg, IDC_TPS_SIGNATURE);
   EXPECT_EQ(SendMessage(sig, CB_GETCOUNT, 0, 0), 3);  // GLOBAL, HOME, WORK
   char sz[16] = {};
   SendMessage(sig, CB_GETLBTEXT, WPARAM(SendMessage(sig, CB_GETCURSEL, 0, 0)), LPARAM(sz));
   EXPECT_STREQ(sz, "GLOBAL");
   ExpectGolden(hDlg, "topicsettings");
-  // Read-only alone is not shown by the list: result 0.
-  SetCheck(hDlg, IDC_TS_READONLY, 0);
+  // Read-only alone is not shown by the list: result 0; the message window's caption is renewed.
+  static std::vector<HTOPIC> renewed;
+  renewed.clear();
+  lpfnTopicCaptionChanged = [](HTOPIC h) { renewed.push_back(h); };
+  SetCheck(hDlg, IDC_TPS_READONLY, 0);
   Command(hDlg, IDOK);
+  lpfnTopicCaptionChanged = nullptr;
+  EXPECT_EQ(renewed, std::vector<HTOPIC>{t});
   EXPECT_EQ(t->rec.wFlags & TF_READONLY, 0);
   EXPECT_STREQ(t->rec.szSignature, "GLOBAL");
   DestroyWindow(hDlg);
@@ -337,7 +342,7 @@ TEST_F(SettingsDialogs, TopicSettingsShowWriteAndTellWhatTheListShows) {
     int box;
     WORD flag;
     bool shown;
-  } cases[] = {{IDC_TS_LOCAL, TF_LOCAL, true}, {IDC_TS_RESIGNED, TF_RESIGNED, true}, {IDC_TS_READONLY, TF_READONLY, false}};
+  } cases[] = {{IDC_TPS_LOCAL, TF_LOCAL, true}, {IDC_TPS_RESIGNED, TF_RESIGNED, true}, {IDC_TPS_READONLY, TF_READONLY, false}};
   for (const Case& c : cases) {
     static int result;
     result = -1;
@@ -359,10 +364,10 @@ TEST_F(SettingsDialogs, AMissingSignatureFileKeepsTheDialogOpenWithNothingWritte
   Conference("Conf", {"T"});
   HTOPIC t = Topic("Conf", "T");
   HWND hDlg = Open(IDD_TOPICSETTINGS, TopicSettingsDlgProc, reinterpret_cast<LPARAM>(t));
-  HWND sig = GetDlgItem(hDlg, IDC_TS_SIGNATURE);
+  HWND sig = GetDlgItem(hDlg, IDC_TPS_SIGNATURE);
   SendMessage(sig, CB_SETCURSEL, WPARAM(SendMessage(sig, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("WORK"))), 0);
   std::filesystem::remove(base_ + "/c/TIVOR/DATA/SIG/WORK.SIG");
-  SetCheck(hDlg, IDC_TS_NOUNREAD, 1);
+  SetCheck(hDlg, IDC_TPS_NOUNREAD, 1);
   Command(hDlg, IDOK);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].first, "Signature file 'WORK.SIG' not found");
@@ -384,14 +389,14 @@ TEST_F(SettingsDialogs, ConferenceSettingsGreyWhereTopicsDifferAndKeepTheirOwn) 
   SetConferenceCreated(c, PackDate(&created), 0);
   HWND hDlg = Open(IDD_CONFSETTINGS, ConfSettingsDlgProc, reinterpret_cast<LPARAM>(c));
   ASSERT_NE(hDlg, 0);
-  EXPECT_EQ(ItemText(hDlg, IDC_TS_NAME), "Conf");
-  EXPECT_NE(ItemText(hDlg, IDC_TS_CREATED).find(" at "), std::string::npos);
-  EXPECT_EQ(ItemText(hDlg, IDC_TS_MODERATORS), "alice bob");
-  EXPECT_EQ(Check(hDlg, IDC_TS_READONLY), 2u);
-  EXPECT_EQ(Check(hDlg, IDC_TS_FILES), 0u);
-  EXPECT_EQ(SendDlgItemMessage(hDlg, IDC_TS_SIGNATURE, CB_GETCURSEL, 0, 0), CB_ERR);  // they differ
-  SetCheck(hDlg, IDC_TS_NOUNREAD, 1);
-  Type(hDlg, IDC_TS_MODERATORS, "carol;dave,,erin");
+  EXPECT_EQ(ItemText(hDlg, IDC_TPS_NAME), "Conf");
+  EXPECT_NE(ItemText(hDlg, IDC_TPS_CREATED).find(" at "), std::string::npos);
+  EXPECT_EQ(ItemText(hDlg, IDC_TPS_MODERATORS), "alice bob");
+  EXPECT_EQ(Check(hDlg, IDC_TPS_READONLY), 2u);
+  EXPECT_EQ(Check(hDlg, IDC_TPS_FILES), 0u);
+  EXPECT_EQ(SendDlgItemMessage(hDlg, IDC_TPS_SIGNATURE, CB_GETCURSEL, 0, 0), CB_ERR);  // they differ
+  SetCheck(hDlg, IDC_TPS_NOUNREAD, 1);
+  Type(hDlg, IDC_TPS_MODERATORS, "carol;dave,,erin");
   Command(hDlg, IDOK);
   EXPECT_EQ(a->rec.wFlags & (TF_READONLY | TF_NOUNREAD), TF_READONLY | TF_NOUNREAD);
   EXPECT_EQ(b->rec.wFlags & (TF_READONLY | TF_NOUNREAD), TF_NOUNREAD);
@@ -402,14 +407,32 @@ TEST_F(SettingsDialogs, ConferenceSettingsGreyWhereTopicsDifferAndKeepTheirOwn) 
   DestroyWindow(hDlg);
   // Checking a grey box sets the flag everywhere; Cancel writes nothing.
   hDlg = Open(IDD_CONFSETTINGS, ConfSettingsDlgProc, reinterpret_cast<LPARAM>(c));
-  SetCheck(hDlg, IDC_TS_READONLY, 1);
+  SetCheck(hDlg, IDC_TPS_READONLY, 1);
   Command(hDlg, IDCANCEL);
   EXPECT_EQ(b->rec.wFlags & TF_READONLY, 0);
   DestroyWindow(hDlg);
   hDlg = Open(IDD_CONFSETTINGS, ConfSettingsDlgProc, reinterpret_cast<LPARAM>(c));
-  SetCheck(hDlg, IDC_TS_READONLY, 1);
+  SetCheck(hDlg, IDC_TPS_READONLY, 1);
   Command(hDlg, IDOK);
   EXPECT_EQ(b->rec.wFlags & TF_READONLY, TF_READONLY);
+  DestroyWindow(hDlg);
+}
+
+TEST_F(SettingsDialogs, UsenetKeepsItsModeratorsAndItsFilesAndReadOnlyFlags) {
+  HCONF c = Conference("UseNet", {"alt.test"});
+  HTOPIC t = Topic("UseNet", "alt.test");
+  t->rec.wFlags |= TF_READONLY;
+  char mods[80] = "news admin";
+  GETSETMODERATORLIST(c, mods, 1);
+  HWND hDlg = Open(IDD_CONFSETTINGS, ConfSettingsDlgProc, reinterpret_cast<LPARAM>(c));
+  EXPECT_FALSE(Enabled(hDlg, IDC_TPS_MODERATORS));
+  EXPECT_FALSE(Enabled(hDlg, IDC_TPS_READONLY));
+  EXPECT_EQ(ItemText(hDlg, IDC_TPS_CREATED), "");
+  CheckDlgButton(hDlg, IDC_TPS_READONLY, 0);
+  Command(hDlg, IDOK);
+  GETSETMODERATORLIST(c, mods, 0);
+  EXPECT_STREQ(mods, "news admin");
+  EXPECT_EQ(t->rec.wFlags & TF_READONLY, TF_READONLY);
   DestroyWindow(hDlg);
 }
 
@@ -422,10 +445,10 @@ TEST_F(SettingsDialogs, MailSettingsChangeOnlyDontMarkUnreadAndTheSignature) {
   HWND hDlg = Open(IDD_MAILSETTINGS, ConfSettingsDlgProc, reinterpret_cast<LPARAM>(mail));
   ASSERT_NE(hDlg, 0);
   EXPECT_EQ(Text(hDlg), "Mail Settings");
-  EXPECT_EQ(GetDlgItem(hDlg, IDC_TS_FILES), HWND(0));
-  HWND sig = GetDlgItem(hDlg, IDC_TS_SIGNATURE);
+  EXPECT_EQ(GetDlgItem(hDlg, IDC_TPS_FILES), HWND(0));
+  HWND sig = GetDlgItem(hDlg, IDC_TPS_SIGNATURE);
   SendMessage(sig, CB_SETCURSEL, WPARAM(SendMessage(sig, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("WORK"))), 0);
-  SetCheck(hDlg, IDC_TS_NOUNREAD, 1);
+  SetCheck(hDlg, IDC_TPS_NOUNREAD, 1);
   Command(hDlg, IDOK);
   for (HTOPIC t = mail->lpFirstTopic; t; t = t->lpNext) {
     EXPECT_EQ(t->rec.wFlags & TF_NOUNREAD, TF_NOUNREAD);

@@ -159,6 +159,32 @@ TEST_F(PurgeSettingsTest, RowsSelectionAndDefault) {
 
 }
 
+TEST_F(PurgeSettingsTest, EditOpensTheTopicsOrTheConferencesOptions) {
+  HCONF c = Conference("Alpha", {"a1", "a2"});
+  OpenSettings(Topic("Alpha", "a2"));
+  struct Case {
+    int row;
+    const char* caption;
+  } cases[] = {{2, "Topic Purge Options"}, {0, "Conference Purge Options"}};
+  for (const Case& k : cases) {
+    SendMessage(hList, LB_SETCURSEL, WPARAM(k.row), 0);
+    static std::string caption;
+    testkit::ModalScript script;
+    script.Then(MSGF_DIALOGBOX, [] {
+      HWND d = GetActiveWindow();
+      caption = DialogTest::Text(d);
+      CheckDlgButton(d, IDC_PO_MAXMSGS, 0);
+      CheckDlgButton(d, IDC_PO_DELETEDONLY, 1);
+      SendMessage(d, WM_COMMAND, IDOK, 0);
+      return 0;
+    });
+    Command(hDlg, IDC_PS_EDIT);
+    EXPECT_EQ(caption, k.caption);
+    EXPECT_EQ(GetFocus(), hList);
+  }
+  for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) EXPECT_EQ(t->rec.po.wFlags & 0x0023, PO_DELETEDONLY) << t->rec.szName;
+}
+
 TEST_F(PurgeSettingsTest, ClicksOnTheBoxesToggleOnlyEnabledTopicsAndOnlyOnReleaseInside) {
   Conference("Alpha", {"on", "off"});
   HTOPIC on = Topic("Alpha", "on"), off = Topic("Alpha", "off");
