@@ -64,7 +64,7 @@
   X(49, UNLOCKTOPIC, 1)                   \
   X(50, GETOBJECTCOUNT, 1)                \
   X(51, GETTIVORVERSION, 0)               \
-  X(52, CONFPICKER, 0)                    \
+  X(52, CONFPICKER, 1)                    \
   X(53, GETCURRENTMSG, 0)                 \
   X(54, SETCURRENTMSG, 0)                 \
   X(55, GETTIVORWINDOWS, 0)               \
@@ -305,6 +305,17 @@ typedef struct tagCHANGEDIRREC {
   char szPrompt[40];
   char szPath[144];
 } CHANGEDIRREC, FAR *LPCHANGEDIRREC;
+/* The conference picker's request (CONFPICKER with template 6230). */
+#define CPM_TOPICONLY 1      /* OK only on a topic row */
+#define CPM_COLLAPSED 2      /* every conference starts collapsed */
+#define CPM_NOMAILMSGS 0x8000 /* the Mail conference's "messages" left out */
+typedef struct tagCONFPICKREC {
+  WORD wMode;
+  char szCaption[40];
+  char szResult[80]; /* on OK: "conference/topic" or "conference" */
+  WORD wHelpContext;
+} CONFPICKREC, FAR *LPCONFPICKREC;
+
 #pragma pack(pop)
 
 typedef struct tagCURMSG {
@@ -322,6 +333,7 @@ static_assert(sizeof(TOPICINFO) == 114, "TOPICINFO");
 static_assert(sizeof(MSGINFO) == 291, "MSGINFO");
 static_assert(sizeof(EVENTLOGREC) == 86, "EVENTLOGREC");
 static_assert(sizeof(CHANGEDIRREC) == 226, "CHANGEDIRREC");
+static_assert(sizeof(CONFPICKREC) == 124, "CONFPICKREC");
 #endif
 
 /* ---------------------------------------------------------------- exports */
@@ -387,6 +399,10 @@ WORD WINAPI MARKMSGREADLOCK(HMSG hMsg, WORD fSet);
 /* Event log. */
 BOOL WINAPI ADDEVENTLOGITEM(WORD wKind, LPCSTR lpszText);
 int WINAPI GETNEXTEVENTLOGITEM(int nMode, int n, LPEVENTLOGREC lpRec);
+
+/* The conference picker: the dialog procedure for template 6230, lParam a CONFPICKREC;
+ * the dialog ends with 1 (szResult filled) or 0. */
+BOOL CALLBACK CONFPICKER(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 /* Files of the data directory. */
 HFILE WINAPI TVOPENFILE(LPCSTR lpszName, int nFolder, int nMode);

@@ -530,6 +530,10 @@ void Checker::ScanForOrphans() {
       snprintf(line, sizeof line, "%-24s : %s\r\n", who, what.c_str());
       Line(hLog, line);
     }
+    // The progress window shows what was found.
+    pp.lpszFix = what.c_str();
+    Tell(CK_FIX);
+    pp.lpszFix = nullptr;
     if (o.fAutoFix) {
       HTOPIC t = AdoptTopicFiles(base.c_str(), th);
       if (t) LogLine(hLog, t->hConf, t, kAdopted);
@@ -641,11 +645,14 @@ BOOL RebuildDatabase(HWND owner) {
   bool missing = !TVQUERYFILEEXISTS("DATABASE.DAT", FOLDER_DATA);
   const char* ask =
       missing ? "Tivor could not find the database index file.\n\nTivor can attempt to rebuild the index from the "
-                "individual message files and will restore message threading and all file and participant lists, "
-                "but will lose individual message attributes such as whether a message is unread, kept or "
-                "ignored.\n\nShould Tivor go ahead and rebuild ?"
+                "individual message files. Messages keep their threading and their attributes (unread, kept, "
+                "ignored), and file and participant lists are found again, but the settings of conferences and "
+                "topics are lost: every topic gets the default purge options and no signature, local and "
+                "read-only topics become ordinary ones, moderator lists are empty and conferences are sorted by "
+                "name.\n\nShould Tivor go ahead and rebuild ?"
               : "The database index file is damaged: some conferences or topics could not be read from it.\n\n"
-                "Tivor can attempt to take them back from the individual message files.\n\nShould Tivor go ahead "
+                "Tivor can attempt to take them back from the individual message files. They keep their messages "
+                "with their attributes, but come back with the default settings.\n\nShould Tivor go ahead "
                 "and rebuild ?";
   if (ShowMessageBox(owner, 521, ask, 0x0004 /* MB_YESNO */ | 0x0020 /* MB_ICONQUESTION */) != 6) return FALSE;
   CloseThdFile();

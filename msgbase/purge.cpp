@@ -236,7 +236,7 @@ void MakePurgeStub(HMSG m) {
   m->hTopic->rec.wFlags |= TF_MODIFIED;
 }
 
-int PurgeDeletedMsgs(HTOPIC t, const PURGEOPTIONS* po) {
+int PurgeDeletedMsgs(HTOPIC t, const PURGEOPTIONS* po, PURGEPROC cb, PURGEPROGRESS* pp) {
   int failures = 0;
   for (auto& thread : Threads(t)) {
     size_t comments = thread.size() - 1, deletedComments = 0;
@@ -250,6 +250,7 @@ int PurgeDeletedMsgs(HTOPIC t, const PURGEOPTIONS* po) {
     bool remove = deletedComments == comments;
     for (HMSG m : thread) {
       if (!(m->rec.wAttr & MA_DELETED)) continue;
+      if (pp && !Report(cb, pp, m)) return -1;
       if ((po->wFlags & PO_BACKUP) && !BackupPurgedMsg(m)) {
         ++failures;
         break;
@@ -341,10 +342,20 @@ int PurgeTopic(HTOPIC t, PURGEPROC cb) {
       rewrite = false;
     } else {
       _lclose(h);
-      failures += PurgeDeletedMsgs(t, &po);
+      int r = PurgeDeletedMsgs(t, &po, cb, &pp);
+      if (r < 0) {
+        CutBackTo(bak, bakBefore);
+        return stop(true);
+      }
+      failures += r;
     }
   } else if (po.wFlags & PO_MAXMSGS) {
-    failures += PurgeDeletedMsgs(t, &po);
+    int deleted = PurgeDeletedMsgs(t, &po, cb, &pp);
+    if (deleted < 0) {
+      CutBackTo(bak, bakBefore);
+      return stop(true);
+    }
+    failures += deleted;
     // The cut: wMaxMsgs places from the end, moved back to its thread's root.
     HMSG cut = t->lpLastThread;
     for (WORD i = 1; cut && i < po.wMaxMsgs; ++i) cut = cut->lpPrevThread;
@@ -362,7 +373,12 @@ int PurgeTopic(HTOPIC t, PURGEPROC cb) {
       if (!RemoveMsg(m, &po, &failures)) break;
     }
   } else if (po.wFlags & PO_MAXAGE) {
-    failures += PurgeDeletedMsgs(t, &po);
+    int deleted = PurgeDeletedMsgs(t, &po, cb, &pp);
+    if (deleted < 0) {
+      CutBackTo(bak, bakBefore);
+      return stop(true);
+    }
+    failures += deleted;
     DATEREC today;
     GetToday(&today);
     AddDays(&today, (int16_t)-(int)po.wMaxDays);

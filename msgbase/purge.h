@@ -25,7 +25,10 @@ constexpr int PP_COMPACT = 4;
 // The number of failures (1 when the callback stopped it).
 int PurgeTopic(HTOPIC hTopic, PURGEPROC lpfnProgress);
 int PurgeConference(HCONF hConf, PURGEPROC lpfnProgress);
-int PurgeDeletedMsgs(HTOPIC hTopic, const PURGEOPTIONS* lpOptions);
+// With a callback each deleted message is reported first; -1 when it said stop
+// (the messages taken out so far are in memory only: the caller unloads the topic).
+int PurgeDeletedMsgs(HTOPIC hTopic, const PURGEOPTIONS* lpOptions, PURGEPROC lpfnProgress = nullptr,
+                     PURGEPROGRESS* lpProgress = nullptr);
 void MakePurgeStub(HMSG hMsg);
 BOOL BackupPurgedMsg(HMSG hMsg);
 BOOL WriteMsgAsText(HFILE hFile, HMSG hMsg);

@@ -18,7 +18,7 @@
   X(HWND, FindObjectWindow, (HOBJECT hObject), "the out-basket's editor windows", 0,                  \
     "no object has a window")                                                                        \
   X(BOOL, RepairOptionsDialog, (HWND hwndOwner, REPAIROPTIONS * lpOptions),                            \
-    "the Repair Options dialog", 0, "the check runs with the default options")                                           \
+    "the Repair Options dialog", 1, "the check runs with the default options")                                  \
   X(BOOL, CheckProgress, (int nPhase, const CHECKPROGRESS FAR* lpProgress, LPARAM lParam),            \
     "the check's progress dialog", 1, "the check runs without a display")
 

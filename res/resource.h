@@ -15,6 +15,7 @@
 
 #include "settings.h"
 #include "controls.h"
+#include "msgbase.h"
 
 /* Strings. */
 #define IDS_ZMODEMRECEIVE 8097

@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "core/config.h"
-#include "dos/dos.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
 #include "msgbase/files.h"
 #include "msgbase/msgbase.h"
 #include "shell/shell.h"
-#include "testkit/user_kit.h"
+#include "platform/testkit/user_kit.h"
 
 MODULE_EXPORTS_BEGIN(aBenchExports)
   MODULE_EXPORT(70, "DEFTIVORMDIDLGPROC", DEFTIVORMDIDLGPROC)

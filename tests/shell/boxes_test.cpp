@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "res/shell.h"
-#include "testkit/screen_kit.h"
+#include "platform/testkit/screen_kit.h"
 
 namespace shelltest {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
-#include "dos/dos.h"
+#include "platform/core/config.h"
+#include "platform/dos/dos.h"
 #include "msgbase/msgbase.h"
 #include "shell/shell.h"
-#include "testkit/user_kit.h"
+#include "platform/testkit/user_kit.h"
 
 namespace shelltest {
 
