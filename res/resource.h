@@ -13,6 +13,8 @@
 #define IDC_TS_ERRORS 6085
 #define IDC_TS_MESSAGE 6402
 
+#include "terminal.h"
+
 /* Strings. */
 #define IDS_ZMODEMRECEIVE 8097
 #define IDS_ZMODEMSEND 8099

@@ -681,7 +681,8 @@ void TermPutChar(LPTERMSCREEN lpts, BYTE ch) {
 }
 
 void TermWrite(LPTERMSCREEN lpts, const BYTE FAR* lpb, int cb) {
-  if (!lpts->lpChars) return;
+  if (!lpts->lpChars || cb <= 0) return;
+  lpts->cbWritten += (DWORD)cb;
   if (lpts->lpAttrs) {
     for (int i = 0; i < cb; i++) TermAnsiChar(lpts, lpb[i]);
   } else {

@@ -81,6 +81,8 @@ typedef struct tagTERMSCREEN {
   int nDirtyFirst, nDirtyLast;   /* view rows, first > last when none */
   int cScrolled;
 
+  DWORD cbWritten;    /* bytes handed to TermWrite */
+
   TERMHOST host;
 } TERMSCREEN, FAR* LPTERMSCREEN;
 
