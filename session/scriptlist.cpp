@@ -147,6 +147,12 @@ static void OpenHelp(HWND hDlg, UINT uContext) {
 
 static HFONT ListFont(void) { return (HFONT)GetStockObject(SYSTEM_FONT); }
 
+static BOOL IsScriptNode(LPSCRIPTNODE lpNode) {
+  for (LPSCRIPTNODE lp = lpScriptList; lp; lp = lp->lpNext)
+    if (lp == lpNode) return TRUE;
+  return FALSE;
+}
+
 static LPSCRIPTNODE ItemNode(HWND hList, int i) {
   LRESULT l = SendMessage(hList, LB_GETITEMDATA, (WPARAM)i, 0);
   return (l == LB_ERR || l == 0) ? NULL : (LPSCRIPTNODE)l;
@@ -173,7 +179,9 @@ static LRESULT ListMessage(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam, B
     case WM_COMPAREITEM: {
       const COMPAREITEMSTRUCT* lpc = (const COMPAREITEMSTRUCT*)lParam;
       LPSCRIPTNODE lp2 = (LPSCRIPTNODE)lpc->itemData2;
-      if (lpc->itemID1 == (UINT)-1) {
+      /* An item being inserted has no index either: only data that is none of the
+         list's nodes is a search text. */
+      if (lpc->itemID1 == (UINT)-1 && !IsScriptNode((LPSCRIPTNODE)lpc->itemData1)) {
         /* A search: the first characters only, as plain codes. */
         LPCSTR lpsz = (LPCSTR)lpc->itemData1;
         BYTE a = lpsz ? (BYTE)lpsz[0] : 0, b = lp2 ? (BYTE)lp2->szDescription[0] : 0;
