@@ -134,7 +134,9 @@ static void ComputeView(LPTERMSCREEN lpts) {
   if (lpts->nViewTop < 0) lpts->nViewTop = 0;
   if (lpts->nMaxViewTop < lpts->nViewTop) lpts->nMaxViewTop = lpts->nViewTop;
   lpts->nSavedRow = Clamp(lpts->nSavedRow, 0, cRows - 1);
-  DirtyRows(lpts, 0, cRows - 1);
+  /* A new view is drawn whole; what was dirty in the old one may lie outside it. */
+  lpts->nDirtyFirst = 0;
+  lpts->nDirtyLast = cRows - 1;
 }
 
 BOOL TermCreate(LPTERMSCREEN lpts, int cColumns, int cLines, BYTE bBaseAttr) {

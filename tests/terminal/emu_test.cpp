@@ -429,6 +429,14 @@ TEST(Resize, ShrinkingKeepsTheCursorInTheView) {
   EXPECT_EQ(s.Row(TermCursorRow(&s.ts)), "X");
 }
 
+TEST(Dirty, ShrinkingTheViewKeepsTheChangedRowsInsideIt) {
+  Screen s;
+  s.Feed("\x1b[24;1Hbottom");
+  TermSetClientSize(&s.ts, 5, 80);
+  EXPECT_EQ(s.ts.nDirtyFirst, 0);
+  EXPECT_EQ(s.ts.nDirtyLast, 4);
+}
+
 TEST(Dirty, ScrollingReportsTheImageMove) {
   Screen s;
   for (int i = 0; i < 23; i++) s.Feed("\r\n");
