@@ -135,7 +135,7 @@ static LRESULT DefPattern(BOOL* lpfInDef, HWND hDlg, UINT uMsg, WPARAM wParam, L
   return DefDlgProc(hDlg, uMsg, wParam, lParam);
 }
 
-static void OpenHelp(HWND hDlg, UINT uContext) {
+void OpenProgramHelp(HWND hDlg, UINT uContext) {
   using WINHELPPROC = BOOL(WINAPI*)(HWND, LPCSTR, UINT, DWORD);
   HMODULE hUser = GetModuleHandle("USER");
   auto lpfn = hUser ? reinterpret_cast<WINHELPPROC>(reinterpret_cast<void (*)(void)>(GetProcAddress(hUser, "WinHelp")))
@@ -299,7 +299,7 @@ static LRESULT ScriptHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
     case WM_TVDMHELPID:
       return HelpText(aHelp, (int)(sizeof aHelp / sizeof aHelp[0]), wParam);
     case WM_TVDMHELP:
-      OpenHelp(hDlg, HELP_SCRIPTDIALOG);
+      OpenProgramHelp(hDlg, HELP_SCRIPTDIALOG);
       return 0;
     case WM_COMMAND:
       switch (wParam) {
@@ -343,7 +343,7 @@ static LRESULT ScriptHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
           ScriptRemove(hDlg);
           return 0;
         case IDC_HELPBUTTON:
-          OpenHelp(hDlg, HELP_SCRIPTDIALOG);
+          OpenProgramHelp(hDlg, HELP_SCRIPTDIALOG);
           return 0;
         case IDCANCEL:
           EndDialog(hDlg, 0);
@@ -443,7 +443,7 @@ static LRESULT ScriptEditHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPa
     case WM_TVDMHELPID:
       return HelpText(aHelp, (int)(sizeof aHelp / sizeof aHelp[0]), wParam);
     case WM_TVDMHELP:
-      OpenHelp(hDlg, HELP_SCRIPTEDIT);
+      OpenProgramHelp(hDlg, HELP_SCRIPTEDIT);
       return 0;
     case WM_COMMAND:
       switch (wParam) {
@@ -461,7 +461,7 @@ static LRESULT ScriptEditHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPa
           EndDialog(hDlg, 0);
           return 0;
         case IDC_HELPBUTTON:
-          OpenHelp(hDlg, HELP_SCRIPTEDIT);
+          OpenProgramHelp(hDlg, HELP_SCRIPTEDIT);
           return 0;
         default:
           return 0;

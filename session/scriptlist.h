@@ -6,7 +6,9 @@
 
 #include "session/templates.h"
 
-#define SCRIPTLIST_LINE_MAX 198
+/* The writer can make lines of 247 characters (a 143-character name and a
+   99-character description); the reader takes lines that long whole. */
+#define SCRIPTLIST_LINE_MAX 255
 
 extern LPSCRIPTNODE lpScriptList;
 extern LPSCRIPTNODE lpScriptListTail;
@@ -39,6 +41,8 @@ BOOL CALLBACK InputDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 /* Puts the Input dialog (and the program's file dialog, when set) behind the
    templates' questions. */
 void InstallScriptTemplateQuestions(void);
+/* Opens a topic of tivor.hlp, when the help engine is there. */
+void OpenProgramHelp(HWND hwnd, UINT uContext);
 /* Runs a dialog of the program's resources through TVDM (plain DialogBoxParam when
    TVDM is not loaded). */
 int RunProgramDialog(HWND hwndOwner, UINT uTemplate, DLGPROC lpfnDlg, LPARAM lParam);

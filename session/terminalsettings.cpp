@@ -72,9 +72,13 @@ static LRESULT TerminalSettingsHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPAR
       for (const auto& a : aHelp)
         if (a[0] == wParam) return a[1];
       return 0;
+    case WM_TVDMHELP:
+      OpenProgramHelp(hDlg, HELP_TERMINALSETTINGS);
+      return 0;
     case WM_COMMAND:
       if (wParam == IDOK) TerminalSettingsOk(hDlg);
       else if (wParam == IDCANCEL) EndDialog(hDlg, 0);
+      else if (wParam == IDC_HELPBUTTON) OpenProgramHelp(hDlg, HELP_TERMINALSETTINGS);
       return 0;
     default:
       fInDefTerminalSettings = TRUE;

@@ -72,6 +72,16 @@ TEST_F(ScriptList, ReadsNamesAndDescriptionsAsWritten) {
   EXPECT_EQ(lpScriptListTail->lpPrev->lpPrev, lpScriptList);
 }
 
+TEST_F(ScriptList, TheLongestLineTheWriterMakesReadsBackWhole) {
+  std::string file(143, 'f'), description(99, 'd');
+  AppendScriptNode(file.c_str(), description.c_str());
+  ASSERT_EQ(ScriptListSave(), 0);
+  FreeScriptList();
+  ASSERT_EQ(LoadScriptList(), 0);
+  using P = std::pair<std::string, std::string>;
+  EXPECT_EQ(Nodes(), (std::vector<P>{{file, description}}));
+}
+
 TEST_F(ScriptList, MissingFileGivesAnEmptyList) {
   EXPECT_EQ(LoadScriptList(), -1);
   EXPECT_EQ(lpScriptList, nullptr);
