@@ -64,3 +64,55 @@ TEST_F(TerminalPicture, AnsiColourArtMatchesTheKeptPicture) {
 
 }  // namespace
 }  // namespace termtest
+
+namespace termtest {
+namespace {
+
+testkit::Image ClientImage(HWND hwnd) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  POINT org{0, 0};
+  ClientToScreen(hwnd, &org);
+  testkit::Image screen = testkit::ScreenImage();
+  testkit::Image pic;
+  pic.width = rc.right;
+  pic.height = rc.bottom;
+  for (int y = 0; y < pic.height; y++)
+    for (int x = 0; x < pic.width; x++) pic.px.push_back(screen.At(org.x + x, org.y + y));
+  return pic;
+}
+
+// What the window shows after blocks that scroll its image (and a full buffer that
+// drops lines under it) is what a full repaint of the same buffer shows.
+TEST_F(TerminalPicture, ScrolledImageEqualsAFullRepaint) {
+  TERMINALSHELL sh{};
+  sh.GetColours = TestColours;
+  sh.GetPlacement = ArtPlacement;
+  SetTerminalShell(&sh);
+  nTermBufferSize = 30;
+  Open();
+  for (int i = 0; i < 70; i++) {
+    std::string line = "\x1b[" + std::to_string(31 + i % 7) + "mline " + std::to_string(i) + "\x1b[0m " +
+                       std::string(size_t(i % 50), char('a' + i % 26)) + "\r\n";
+    TERMINAL_WRITESTRING(hwndTerminal, line.data(), int(line.size()), TRUE);
+    if (i % 3 == 0) {
+      UpdateWindow(hwndTerminal);
+      testkit::Pump();
+    }
+  }
+  TERMINAL_WRITESTRING(hwndTerminal, "\x1b[5;20r\x1b[20;1H\x1b" "D\x1b" "Dtail", 20, TRUE);
+  UpdateWindow(hwndTerminal);
+  HideCaret(hwndTerminal);
+  testkit::Pump();
+  testkit::Image step = ClientImage(hwndTerminal);
+  InvalidateRect(hwndTerminal, nullptr, TRUE);
+  UpdateWindow(hwndTerminal);
+  testkit::Pump();
+  testkit::Image full = ClientImage(hwndTerminal);
+  testkit::ImageDiff d = testkit::Compare(step, full);
+  EXPECT_EQ(d.count, 0) << "first difference at " << d.first.x << "," << d.first.y;
+  nTermBufferSize = 100;
+}
+
+}  // namespace
+}  // namespace termtest

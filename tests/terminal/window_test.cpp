@@ -96,6 +96,60 @@ TEST_F(TerminalWindow, CopyTakesTheSelectionAndPasteSendsItAsItIs) {
   EXPECT_EQ(linekit::ReadN(peer, 7, 3000), "a\r\nb\r\nc");
 }
 
+TEST_F(TerminalWindow, MouseSelectsWordsAndTheRightButtonSendsThem) {
+  Open();
+  Receive("first second third\r\n");
+  int cx = TerminalCharWidth(), cy = TerminalCharHeight();
+  SendMessage(hwndTerminal, WM_LBUTTONDBLCLK, 0, MAKELONG(8 * cx + 2, cy / 2));
+  EXPECT_TRUE(TerminalHasSelection());
+  SendMessage(hwndTerminal, WM_RBUTTONDOWN, 0, MAKELONG(8 * cx + 2, cy / 2));
+  testkit::Pump();  // the posted Send
+  EXPECT_EQ(linekit::ReadN(peer, 6, 3000), "second");
+  // A drag from "first" into "third" selects across the words; typing drops it.
+  SendMessage(hwndTerminal, WM_LBUTTONDOWN, 0, MAKELONG(1, cy / 2));
+  SendMessage(hwndTerminal, WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(15 * cx + 2, cy / 2));
+  SendMessage(hwndTerminal, WM_LBUTTONUP, 0, MAKELONG(15 * cx + 2, cy / 2));
+  TerminalSendSelection();
+  EXPECT_EQ(linekit::ReadN(peer, 16, 3000), "first second thi");
+  SendMessage(hwndTerminal, WM_CHAR, 'x', 0);
+  EXPECT_FALSE(TerminalHasSelection());
+}
+
+TEST_F(TerminalWindow, PageKeysScrollBackAndEndReturnsToTheLiveView) {
+  Open();
+  std::string text;
+  for (int i = 0; i < 60; i++) text += "row " + std::to_string(i) + "\r\n";
+  Receive(text);
+  int live = tsTerminal.nViewTop;
+  EXPECT_EQ(GetScrollPos(hwndTerminal, SB_VERT), live);
+  SendMessage(hwndTerminal, WM_KEYDOWN, VK_PRIOR, 0);
+  EXPECT_EQ(GetScrollPos(hwndTerminal, SB_VERT), live - tsTerminal.cViewRows);
+  SendMessage(hwndTerminal, WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(GetScrollPos(hwndTerminal, SB_VERT), 0);
+  Receive("more\r\n");  // reading the history is not interrupted
+  EXPECT_EQ(GetScrollPos(hwndTerminal, SB_VERT), 0);
+  SendMessage(hwndTerminal, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(GetScrollPos(hwndTerminal, SB_VERT), tsTerminal.nViewTop);
+  EXPECT_EQ(tsTerminal.nViewTop, live + 1) << "the emulation's view went on meanwhile";
+}
+
+TEST_F(TerminalWindow, ColourChangeReachesEveryCell) {
+  Open();
+  Receive("\x1b[31mred");
+  static COLORREF text, back;
+  text = RGB(0, 0, 0);
+  back = RGB(255, 255, 255);
+  TERMINALSHELL sh{};
+  sh.GetColours = [](COLORREF* t, COLORREF* b) {
+    *t = text;
+    *b = back;
+  };
+  SetTerminalShell(&sh);
+  SendMessage(hwndTerminal, 1040, 0, 0);
+  EXPECT_EQ(tsTerminal.bDefAttr, MAKETERMATTR(0, 7));
+  EXPECT_EQ(TermLineAttrs(&tsTerminal, 0)[0], MAKETERMATTR(0, 7));
+}
+
 TEST_F(TerminalWindow, SelectAllRunsFromTheStartToTheCursor) {
   Open();
   Receive("abc\r\ndef");
