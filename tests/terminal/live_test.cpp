@@ -130,5 +130,58 @@ TEST_F(TerminalLive, DownloadStartedByThePeerStaysInTheDownloadFolder) {
   EXPECT_EQ(fInTransfer, 0);
 }
 
+// A peer's rz asks for a file: its ZRINIT posts Send File, the file question picks
+// one from the uploads, and it goes out.
+TEST_F(TerminalLive, UploadAskedForByThePeerSendsTheChosenFile) {
+  std::filesystem::create_directories(drive + "/UP");
+  std::ofstream(drive + "/UP/NOTES.ARC", std::ios::binary) << std::string(5000, 'n');
+  TransferUseProgramServices(nullptr);
+  ZMSETTINGS st{};
+  std::snprintf(st.szDownloadDir, sizeof st.szDownloadDir, "%s", "C:\\DL");
+  st.dwBaudRate = 57600;
+  st.dwCharTimeout = 10000;
+  ZmodemSetSettings(&st);
+  static std::string asked;
+  asked.clear();
+  TERMINALSHELL sh{};
+  sh.GetColours = TestColours;
+  sh.ChooseFile = [](HWND, BOOL fSave, LPCSTR title, DWORD, LPCSTR, LPSTR file, int cch) -> BOOL {
+    asked = std::string(title) + (fSave ? " save" : " open");
+    lstrcpyn(file, "C:\\UP\\NOTES.ARC", cch);
+    return TRUE;
+  };
+  SetTerminalShell(&sh);
+  Open();
+  std::string peerDir = dir.File("rz");
+  std::filesystem::create_directories(peerDir);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(peer, 0);
+    dup2(peer, 1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    if (chdir(peerDir.c_str()) != 0) _exit(126);
+    execlp("rz", "rz", "-y", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  bool ended = PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30000);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended) << "rz did not finish";
+  EXPECT_EQ(asked, "Binary Send open");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(peerDir)) {
+    std::string n = e.path().filename().string();
+    for (auto& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
+    names.push_back(n);
+    EXPECT_TRUE(ReadFile(e.path().string()) == std::string(5000, 'n')) << "the received file differs";
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"notes.arc"});
+}
+
 }  // namespace
 }  // namespace termtest
