@@ -16,6 +16,7 @@
 #include "settings.h"
 #include "controls.h"
 #include "msgbase.h"
+#include "terminal.h"
 
 /* Strings. */
 #define IDS_ZMODEMRECEIVE 8097

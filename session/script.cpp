@@ -298,7 +298,7 @@ void SendTerminalCommand(WPARAM wId) {
   if (hwndTerminal) SendMessage(hwndTerminal, WM_COMMAND, wId, 0);
 }
 
-int TerminalLogState() { return &GetTerminalLogState != nullptr ? GetTerminalLogState() : TERMLOG_NONE; }
+int TerminalLogState() { return GetTerminalLogState(); }
 
 bool ReadStringArgument(std::string& out) {
   if (NextScriptToken() != TOK_STRING) {
@@ -368,7 +368,7 @@ bool ExecuteLine(int idPort, SCRIPTFILE& f, size_t lineStart) {
       SendTerminalCommand(IDM_TERM_CLEARBUFFER);
       break;
     case TOK_OPENLOG:
-      if (ReadStringArgument(arg) && &OpenTerminalLog != nullptr) OpenTerminalLog(arg.c_str());
+      if (ReadStringArgument(arg)) OpenTerminalLog(arg.c_str());
       break;
     case TOK_CLOSELOG:
       if (TerminalLogState() != TERMLOG_NONE) SendTerminalCommand(IDM_TERM_LOG);

@@ -102,6 +102,6 @@ void SetSessionStatusTitle(LPCSTR lpszText);
 void SetSessionStatusText(LPCSTR lpszText);
 BOOL CloseSessionStatus(HWND hStatus);
 
-// The terminal window's log, when the terminal is there.
-BOOL OpenTerminalLog(LPCSTR lpszFile) __attribute__((weak));
-int GetTerminalLogState(void) __attribute__((weak));
+// The terminal window's log.
+BOOL OpenTerminalLog(LPCSTR lpszFile);
+int GetTerminalLogState(void);

@@ -28,9 +28,11 @@
 
 // An installed script as the script list keeps it.
 typedef struct tagSCRIPTNODE {
+  struct tagSCRIPTNODE FAR* lpNext;
+  struct tagSCRIPTNODE FAR* lpPrev;
   char szFile[144];
-  char szDescription[80];
-} SCRIPTNODE;
+  char szDescription[100];
+} SCRIPTNODE, FAR* LPSCRIPTNODE;
 
 // What the Input dialog is handed.
 typedef struct tagINPUTREC {
@@ -40,8 +42,8 @@ typedef struct tagINPUTREC {
   WORD cchMax;
 } INPUTREC;
 
-// The questions a template asks; each answers 1 after OK, 0 after Cancel. Until
-// the dialogs are installed a question counts as cancelled.
+// The questions a template asks; each answers 1 after OK, 0 after Cancel. A question
+// whose hook is null counts as cancelled.
 typedef BOOL (*TEMPLATEINPUTPROC)(HWND hwndOwner, INPUTREC* lpInput);
 typedef BOOL (*TEMPLATECONFPROC)(HWND hwndOwner, LPCSTR lpszCaption, WORD wMode, LPSTR lpszResult, int cchResult);
 // lpszFilter: pairs of description and pattern, each ended by a NUL, a NUL at the end.

@@ -1,0 +1,78 @@
+/* The terminal's dialogs and texts: its settings, the script list, Script Edit, Run
+   Script and the templates' Input dialog. */
+#ifndef TIVOR_TERMINAL_RES_H
+#define TIVOR_TERMINAL_RES_H
+
+#define IDD_TERMINALSETTINGS 6190
+#define IDD_SCRIPT 6228
+#define IDD_SCRIPTEDIT 6229
+#define IDD_INPUT 6232
+#define IDD_RUNSCRIPT 6293
+
+/* Shared control ids. */
+#define IDC_HELPBUTTON 6002
+
+/* Terminal Settings. */
+#define IDC_TSET_BUFFERSIZE 6031
+#define IDC_TSET_BUFFERLABEL 6041
+#define IDC_TSET_STRIPHIGH 6062
+#define IDC_TSET_LOCALECHO 6064
+#define IDC_TSET_SOUND 6065
+#define IDC_TSET_NEWLINE 6067
+#define IDC_TSET_WRAP 6083
+#define IDC_TSET_TTY 6086
+#define IDC_TSET_ANSI 6087
+#define IDC_TSET_WIDTH80 6400
+#define IDC_TSET_WIDTH132 6401
+
+/* Script, Run Script and Script Edit. */
+#define IDC_SL_LIST 6018
+#define IDC_SL_EDIT 6031
+#define IDC_SL_REMOVE 6039
+#define IDC_SL_ADD 6047
+#define IDC_SL_NEW 6249
+#define IDC_SE_FILEBUTTON 6174
+#define IDC_SE_FILE 7094
+#define IDC_SE_DESCRIPTION 6137
+
+/* Input. */
+#define IDC_IN_PROMPT 6041
+#define IDC_IN_EDIT 6031
+
+/* Texts. */
+#define IDS_HT_SCRIPT_CLOSE 7348
+#define IDS_HT_SCRIPT_HELP 7743
+#define IDS_HT_SCRIPT_LIST 7343
+#define IDS_HT_SCRIPT_EDIT 7345
+#define IDS_HT_SCRIPT_REMOVE 7346
+#define IDS_HT_SCRIPT_ADD 7347
+#define IDS_HT_SCRIPT_NEW 7344
+#define IDS_HT_SE_OK 7352
+#define IDS_HT_CANCEL 7108
+#define IDS_HT_SE_HELP 7744
+#define IDS_HT_SE_DESCRIPTION 7351
+#define IDS_HT_SE_FILEBUTTON 7349
+#define IDS_HT_SE_FILE 7350
+#define IDS_HT_TS_OK 7290
+#define IDS_HT_TS_HELP 7716
+#define IDS_HT_TS_BUFFERSIZE 7927
+#define IDS_HT_TS_STRIPHIGH 7286
+#define IDS_HT_TS_LOCALECHO 7287
+#define IDS_HT_TS_SOUND 7288
+#define IDS_HT_TS_NEWLINE 7289
+#define IDS_HT_TS_WRAP 7926
+#define IDS_HT_TS_TTY 7302
+#define IDS_HT_TS_ANSI 7301
+#define IDS_HT_TS_WIDTH80 7928
+#define IDS_HT_TS_WIDTH132 7929
+#define IDS_REMOVESCRIPT 7608
+#define IDS_TERMINALCAPTION 7917
+#define IDS_CANNOTCONNECTPORT 8056
+#define IDS_INPUTCAPTION 8022
+
+#define HELP_SCRIPTDIALOG 239
+#define HELP_SCRIPTEDIT 240
+#define HELP_REMOVESCRIPT 566
+#define HELP_OUTOFMEMORY 420
+
+#endif
