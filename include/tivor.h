@@ -120,7 +120,7 @@
   X(108, CREATESCHEDULE, 1)               \
   X(109, GETMSGTEXTLENGTH, 1)             \
   X(110, GETMARKED, 1)                    \
-  X(111, TERMINAL_WRITESTRING, 0)         \
+  X(111, TERMINAL_WRITESTRING, 1)         \
   X(112, GETOUTBASKETOBJECT, 1)           \
   X(113, TVCDEBUGTRACE, 1)                \
   X(114, GETNEXTEVENTLOGITEM, 1)          \

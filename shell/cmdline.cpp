@@ -10,7 +10,7 @@
 #include "res/shell.h"
 #include "session/commsettings.h"
 
-BOOL fAutoConnect, fDebugTrace, fStartMinimised, fNextUnread, fReadScratchpads, fUencode = 1, fNewKeys;
+BOOL fAutoConnect, fDebugTrace, fStartMinimised, fNextUnread, fReadScratchpads, fNewKeys;  // fUencode: the mail directory
 char szUsenetArea[10] = "plinket";
 void(FAR* lpfnIniChanged)();
 

@@ -1,6 +1,11 @@
 // The frame window: its MDI client and bars, timers, the commands of the whole
 // program, and the close and end-of-session sequences.
 #include "shell/shell.h"
+#include "shell/colours.h"
+#include "shell/controls/framebars.h"
+#include "shell/controls/statusbar.h"
+#include "shell/controls/toolbar.h"
+#include "shell/fonts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -154,20 +159,9 @@ LRESULT ToggleStatusBar(HWND hwnd) {
 }
 
 LRESULT ToggleToolbar(HWND hwnd) {
-  bool fFloating = nToolbarState == 4;
-  if (fToolbar) {
-    if (fFloating) {
-      if (hwndToolFloat) ShowWindow(hwndToolFloat, SW_HIDE);
-    } else {
-      if (hwndToolDock) ShowWindow(hwndToolDock, SW_HIDE);
-      if (hwndToolFloat) ShowWindow(hwndToolFloat, SW_SHOWNA);
-    }
-  } else {
-    if (!fFloating && hwndToolDock) ShowWindow(hwndToolDock, SW_SHOW);
-    if (hwndToolFloat) ShowWindow(hwndToolFloat, SW_SHOWNA);
-  }
   fToolbar = !fToolbar;
-  if (!fFloating) SendSize(hwnd);
+  ShowToolbar(fToolbar);
+  SendSize(hwnd);
   return 1;
 }
 
@@ -380,21 +374,20 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                                    WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | MDIS_ALLCHILDSTYLES, 0, 0,
                                    0, 0, hwnd, HMENU(ID_MDICLIENT), hInst, &ccs);
       if (!SetTimer(hwnd, 1, 1000, nullptr)) ADDEVENTLOGITEM(0x2004, LoadText(7462));
+      // The bars: the status bar along the bottom, the tool bar where it was left.
+      hwndStatusBar = CreateStatusBar(hwnd, aColours[CI_STATUS], aFonts[FI_STATUSBAR]);
+      hwndFontStatusBar = hwndStatusBar;
+      if (hwndStatusBar && fStatusBar) ShowWindow(hwndStatusBar, SW_SHOWNA);
+      SetToolbarStatusBar(hwndStatusBar);
+      LoadToolbar(hwnd, szIniFile);
       return hwndMDIClient ? 0 : -1;
     }
     case WM_SIZE: {
       if (!hwndMDIClient) break;
-      RECT rcBar{};
-      if (hwndStatusBar) GetWindowRect(hwndStatusBar, &rcBar);
-      FRAMELAYOUT lay;
-      LayoutFrame(LOWORD(lParam), HIWORD(lParam), rcBar.bottom - rcBar.top, hwndStatusBar && fStatusBar,
-                  fToolbar && hwndToolDock, nToolbarState, &cxToolDock, &cyToolDock, &lay);
-      const UINT f = SWP_NOZORDER | SWP_NOACTIVATE;
-      if (hwndStatusBar && fStatusBar)
-        SetWindowPos(hwndStatusBar, 0, lay.rcStatus.left, lay.rcStatus.top, lay.rcStatus.right, lay.rcStatus.bottom, f);
-      if (fToolbar && hwndToolDock && nToolbarState != 4)
-        SetWindowPos(hwndToolDock, 0, lay.rcDock.left, lay.rcDock.top, lay.rcDock.right, lay.rcDock.bottom, f);
-      SetWindowPos(hwndMDIClient, 0, lay.rcClient.left, lay.rcClient.top, lay.rcClient.right, lay.rcClient.bottom, f);
+      RECT rc;
+      LayoutFrameBars(hwnd, hwndStatusBar, LOWORD(lParam), HIWORD(lParam), &rc);
+      SetWindowPos(hwndMDIClient, 0, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
       ShowWindow(hwndMDIClient, SW_SHOW);
       PostMessage(hwnd, WM_UPDATEUNREAD, 0, 0);
       if ((wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) && hwndStatusDlg && IsWindow(hwndStatusDlg))

@@ -9,12 +9,9 @@
 #include "msgbase/msgbase.h"
 #include "msgbase/outbasket.h"
 #include "views/addrbook.h"
+#include "views/confpicker.h"
+#include "session/terminal.h"
 #include "session/scheduler.h"
-
-namespace {
-// Until the terminal window lands, text TVCOMM16 hands the program has no window.
-void WINAPI TerminalWriteStringStandIn(HWND, LPCSTR, int, BOOL) {}
-}  // namespace
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcast-function-type"
@@ -24,7 +21,6 @@ void WINAPI TerminalWriteStringStandIn(HWND, LPCSTR, int, BOOL) {}
 MODULE_EXPORTS_BEGIN(aProgramExports)
   TIVOR_EXPORTS(TIVOR_EXPORT_BUILT)
   MODULE_EXPORT(70, "DEFTIVORMDIDLGPROC", DEFTIVORMDIDLGPROC)
-  MODULE_EXPORT(111, "TERMINAL_WRITESTRING", TerminalWriteStringStandIn)
 MODULE_EXPORTS_END
 MODULE_IMPORTS_BEGIN(aTivorImports)
   SHELL_TVDM_IMPORTS

@@ -215,8 +215,10 @@ void ShellExitWindows();
 
 // ---------------------------------------------------------------- up-calls
 void InstallUpcalls();
-// The windows built so far fill their rows of the command table.
-void InstallSettingsCommands();
+// The windows built so far fill their rows of the command table, and get what they
+// ask of the shell (after the INI and the directories are settled).
+void InstallWindowCommands();
+void InstallWindowServices();
 // The program's message box: TVDM's, with its Help button.
 int TvdmMessageBox(HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp);
 

@@ -1,6 +1,8 @@
 // The life of the process: one instance per user, the staged start, the second
 // phase in the frame, and the staged end.
 #include "shell/shell.h"
+#include "shell/controls/buttonface.h"
+#include "shell/controls/toolbar.h"
 #include "shell/colours.h"
 #include "shell/display.h"
 #include "shell/fonts.h"
@@ -182,6 +184,9 @@ BOOL InitApplication(LPCSTR lpCmdLine, int nCmdShow) {
   LoadFonts();
   LoadDisplaySettings();
   LoadColours();
+  RegisterToolbarClasses(hInst);
+  InitButtonFaces(hInst);
+  InstallWindowServices();
   // The data directory stands: the notes of the command line can be logged now.
   LogStartupNotes();
   nStartStage = 9;
@@ -249,6 +254,7 @@ void ShutdownApplication(HWND hwndOwner, BOOL fSave) {
     if (fSave && !SaveEverything(hwndOwner, !fEndingSession) && fEndingSession)
       ADDEVENTLOGITEM(LOG_ERROR | LOG_STARTUP, LoadText(IDS_ENDSESSIONFAIL));
     PutIniInt("statusbar", fStatusBar);
+    SaveToolbarSettings(szIniFile);
     PutIniInt("viewmode", nViewMode);
     PutIniInt("splitter", nSplitter);
     PutIniInt("autoexpand", fAutoExpand);
@@ -270,7 +276,10 @@ void ShutdownApplication(HWND hwndOwner, BOOL fSave) {
     ShellHelp(hwndOwner, "tivor.hlp", HELP_QUIT, 0);
     FreeDatabase();
   }
-  if (nStartStage >= 8) FreeFonts();
+  if (nStartStage >= 8) {
+    FreeButtonFaces();
+    FreeFonts();
+  }
   if (nStartStage >= 6)
     for (HBITMAP& b : ahBitmaps)
       if (b) {
@@ -360,7 +369,7 @@ BOOL ShellStart(HINSTANCE hInstance, LPCSTR lpCmdLine, int nCmdShow) {
   hIconTivor = LoadIcon(hInst, "TIVOR");
   nStartStage = 0;
   InstallUpcalls();
-  InstallSettingsCommands();
+  InstallWindowCommands();
   int r = Tvdm.Init ? Tvdm.Init(hInst) : -5;
   if (r < 0) {
     if (r == TVDM_OLDCTL3D) StartupMessage(7615);
@@ -379,6 +388,7 @@ void ServeMessage(MSG* msg) {
   if (hwndFrame && hAccelCurrent && TranslateAccelerator(hwndFrame, hAccelCurrent, msg)) return;
   if (hwndMDIClient && TranslateMDISysAccel(hwndMDIClient, msg)) return;
   if (hwndModeless && IsWindow(hwndModeless) && IsDialogMessage(hwndModeless, msg)) return;
+  if (HWND hTools = ToolbarConfigWindow(); hTools && IsDialogMessage(hTools, msg)) return;
   if (hwndActiveMdiDlg && IsWindow(hwndActiveMdiDlg) && MdiDialogKeyFilter(hwndActiveMdiDlg, msg)) return;
   TranslateMessage(msg);
   DispatchMessage(msg);

@@ -11,7 +11,7 @@
 #include "res/addrbook.h"
 #include "views/sidefile.h"
 
-BOOL fUencode;
+BOOL fUencode = TRUE;  // the shell sets it from the command line
 
 namespace {
 

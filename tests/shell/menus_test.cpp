@@ -165,6 +165,15 @@ TEST_F(ShellTest, EditingItemsFollowTheFocusedEdit) {
   DestroyWindow(edit);
 }
 
+// The windows there are: the frame's MDI children and the session's top-level ones.
+int CountWindows() {
+  int n = 0;
+  for (HWND h = GetWindow(hwndMDIClient, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) ++n;
+  for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (IsWindowVisible(h)) ++n;
+  return n;
+}
+
 // Every item of every bar either runs or says its window is not built yet.
 TEST_F(ShellTest, MenuWalkRunsEveryItemOrSaysItIsNotBuilt) {
   ASSERT_TRUE(Start());
@@ -178,10 +187,12 @@ TEST_F(ShellTest, MenuWalkRunsEveryItemOrSaysItIsNotBuilt) {
       for (int i = 0; i < GetMenuItemCount(pop); ++i) {
         UINT id = GetMenuItemID(pop, i);
         if (id == 0 || id == UINT(-1) || id == 2001 || walked.count(id)) continue;
+        if (id >= ID_FIRSTCHILD && id < ID_FIRSTCHILD + 100) continue;  // the window list of windows the walk opened
         walked.insert(id);
         SCOPED_TRACE(id);
         size_t before = Boxes().size();
         int helps = CountHelpRequests();
+        int windows = CountWindows();
         testkit::ModalScript script;
         script.Then(MSGF_DIALOGBOX, [] {
           EndDialog(GetActiveWindow(), IDCANCEL);
@@ -190,8 +201,9 @@ TEST_F(ShellTest, MenuWalkRunsEveryItemOrSaysItIsNotBuilt) {
         SendMessage(hwndFrame, WM_COMMAND, id, 0);
         testkit::Pump();
         bool boxed = Boxes().size() > before, dialog = script.Done(), helped = CountHelpRequests() > helps;
-        EXPECT_TRUE(boxed || dialog || helped || kQuiet.count(id)) << "item " << id << " did nothing visible";
-        if (boxed && GetCommandWindowName(WORD(id))) {
+        bool opened = CountWindows() > windows;  // a window of its own (an MDI child, a modeless one)
+        EXPECT_TRUE(boxed || dialog || helped || opened || kQuiet.count(id)) << "item " << id << " did nothing visible";
+        if (boxed && GetCommandWindowName(WORD(id)) && !GetCommandHandler(WORD(id))) {
           EXPECT_NE(Boxes().back().text.find("not built yet"), std::string::npos) << Boxes().back().text;
         }
         ASSERT_TRUE(IsWindow(hwndFrame)) << "item " << id;

@@ -1,0 +1,174 @@
+// The windows built so far fill their rows of the command table, and the shell gives
+// them what they ask of it.
+#include <tivor.h>
+
+#include "msgbase/eventlog.h"
+#include "msgbase/msgbase.h"
+#include "msgbase/texts.h"
+#include "shell/controls/tivorfont.h"
+#include "session/scriptlist.h"
+#include "session/terminal.h"
+#include "session/usenet.h"
+#include "shell/changedir.h"
+#include "shell/colours.h"
+#include "shell/controls/toolbar.h"
+#include "shell/display.h"
+#include "shell/fonts.h"
+#include "shell/shell.h"
+#include "shell/signatures.h"
+#include "views/addrbookui.h"
+#include "views/addrbookwnd.h"
+#include "views/checkdlg.h"
+#include "views/eventlogdlg.h"
+#include "views/maildirdlg.h"
+#include "views/purgedlg.h"
+
+namespace {
+
+// A command whose window asks nothing more than its owner.
+template <int (*Open)(HWND)>
+LRESULT Opens(HWND hwndFrame, WORD, HWND, WORD) {
+  Open(hwndFrame);
+  return 1;
+}
+template <BOOL (*Open)(HWND)>
+LRESULT Runs(HWND hwndFrame, WORD, HWND, WORD) {
+  Open(hwndFrame);
+  return 1;
+}
+
+LRESULT AddressBook(HWND, WORD, HWND, WORD) {
+  OpenAddressBookWindow(hwndMDIClient);
+  return 1;
+}
+LRESULT MailDownload(HWND hwndFrame, WORD, HWND, WORD) {
+  OpenMailDownload(hwndFrame, nullptr);
+  return 1;
+}
+template <int (*Open)(HWND, LPCSTR)>
+LRESULT OpensNamed(HWND hwndFrame, WORD, HWND, WORD) {
+  Open(hwndFrame, nullptr);
+  return 1;
+}
+LRESULT UsenetSettings(HWND hwndFrame, WORD, HWND, WORD) {
+  OpenUsenetSettings(hwndFrame);
+  return 1;
+}
+LRESULT PurgeSettings(HWND hwndFrame, WORD, HWND, WORD) {
+  PurgeSettingsCommand(hwndFrame, nullptr);
+  return 1;
+}
+LRESULT Terminal(HWND, WORD, HWND, WORD) {
+  OpenTerminalWindow(hwndMDIClient, TRUE);
+  return 1;
+}
+LRESULT Toolbar(HWND hwndFrame, WORD, HWND, WORD) {
+  ConfigureToolbar(hwndFrame);
+  return 1;
+}
+
+// The terminal's needs of the program.
+void TerminalColours(COLORREF* lpcrText, COLORREF* lpcrBack) {
+  *lpcrText = aColours[CI_TERMINAL];
+  *lpcrBack = aColours[CI_TERMINALBACKGND];
+}
+HFONT TerminalFont() { return aFonts[FI_TERMINAL]; }
+// The frame shows the terminal's menu and keys while it is active.
+void TerminalActivated(HWND, BOOL fActive) {
+  HMENU hMenu = fActive ? hMenuTerminal : hMenuMain;
+  int n = hMenu ? GetMenuItemCount(hMenu) : 0;
+  HMENU hWindow = n >= 2 ? GetSubMenu(hMenu, n - 2) : 0;
+  if (hMenu && hwndFrame) SendMessage(hwndFrame, WM_SETFRAMEMENU, WPARAM(hMenu), LPARAM(hWindow));
+  hAccelCurrent = fActive ? hAccelTerminal : hAccelMain;
+}
+void TerminalSweeper(BOOL fRun) {
+  if (fRun)
+    StartSweeper();
+  else
+    StopSweeper();
+}
+void TerminalFullConnect() { SetToolbarButtonState(2000, TRUE); }
+void TerminalHelp(UINT uContext) { ShellHelp(hwndFrame, "tivor.hlp", HELP_CONTEXT, uContext); }
+BOOL TerminalPlacement(RECT* lprc, BOOL* lpfMaximized) {
+  const WINPLACEMENT& wp = aPlacements[PL_TERMINAL];
+  if (wp.cx <= 0 || wp.cy <= 0) return FALSE;
+  *lprc = RECT{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
+  *lpfMaximized = (wp.dwState & WP_MAXIMIZED) != 0;
+  return TRUE;
+}
+void TerminalSavePlacement(HWND hwnd) { RecordWindowPlacement(hwnd, &aPlacements[PL_TERMINAL]); }
+
+// What the address book and the mail directory ask of the program.
+void ExtensionDirectory(LPCSTR, LPSTR lpszDir, size_t cbDir) { lstrcpyn(lpszDir, szDownloadDir, int(cbDir)); }
+BOOL OpenFileNotBuilt(HWND hwndOwner, LPCSTR, LPSTR, size_t, BOOL) {
+  ShowNotBuilt(hwndOwner ? hwndOwner : hwndFrame, "Open File");
+  return FALSE;
+}
+void FillConferences(HWND hwndCombo, LPCSTR lpszSelect) {
+  SendMessage(hwndCombo, CB_RESETCONTENT, 0, 0);
+  for (HCONF c = GETCONFERENCE(nullptr); c; c = GETCONFERENCE(c)) {
+    if (IsMailConference(c) || IsUsenetConference(c)) continue;  // service conferences only
+    SendMessage(hwndCombo, CB_ADDSTRING, 0, LPARAM(GETCONFERENCENAME(c)));
+  }
+  LRESULT i = lpszSelect ? SendMessage(hwndCombo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(lpszSelect)) : -1;
+  SendMessage(hwndCombo, CB_SETCURSEL, WPARAM(i >= 0 ? i : 0), 0);
+}
+void FillTopics(HWND hwndCombo, LPCSTR lpszConf, LPCSTR lpszSelect) {
+  SendMessage(hwndCombo, CB_RESETCONTENT, 0, 0);
+  HCONF c = lpszConf ? OPENCONFERENCE(lpszConf) : nullptr;
+  for (HTOPIC t = c ? GETTOPIC(c, nullptr) : nullptr; t; t = GETTOPIC(c, t))
+    SendMessage(hwndCombo, CB_ADDSTRING, 0, LPARAM(GETTOPICNAME(t)));
+  LRESULT i = lpszSelect ? SendMessage(hwndCombo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(lpszSelect)) : -1;
+  SendMessage(hwndCombo, CB_SETCURSEL, WPARAM(i >= 0 ? i : 0), 0);
+}
+
+const TERMINALSHELL kTerminalShell = {TerminalColours, TerminalFont,  nullptr,           TerminalActivated,
+                                      TerminalSweeper, TerminalFullConnect, TerminalHelp, TerminalPlacement,
+                                      TerminalSavePlacement};
+
+}  // namespace
+
+void InstallWindowCommands() {
+  // Settings.
+  SetCommandHandler(2070, Opens<FontSettings>);
+  SetCommandHandler(2100, Opens<DisplaySettings>);
+  SetCommandHandler(2105, Opens<ColourSettings>);
+  SetCommandHandler(2076, Opens<SignatureSettings>);
+  SetCommandHandler(2154, UsenetSettings);
+  SetCommandHandler(2150, Toolbar);
+  // The message base's dialogs.
+  SetCommandHandler(2058, Runs<DefaultPurgeOptionsCommand>);
+  SetCommandHandler(2059, PurgeSettings);
+  SetCommandHandler(2144, Runs<EventLogCommand>);
+  SetCommandHandler(2142, Runs<CheckDatabaseCommand>);
+  // Mail and the address book.
+  SetCommandHandler(2044, AddressBook);
+  SetCommandHandler(2115, Runs<QueueUploadFile>);
+  SetCommandHandler(2116, MailDownload);
+  SetCommandHandler(2117, OpensNamed<OpenSendFile>);
+  SetCommandHandler(2118, Opens<OpenMailDirectory>);
+  SetCommandHandler(2122, OpensNamed<OpenMailErase>);
+  SetCommandHandler(2159, OpensNamed<OpenMailRename>);
+  // The terminal and the scripts.
+  SetCommandHandler(2047, Terminal);
+  SetCommandHandler(2055, Opens<TerminalSettingsDialog>);
+  SetCommandHandler(2127, Opens<ScriptDialog>);
+}
+
+void InstallWindowServices() {
+  RegisterTerminalClass(hInst);
+  SetTerminalShell(&kTerminalShell);
+  ReadTerminalSettings();
+  LoadScriptList();
+  InstallScriptTemplateQuestions();
+  abHost.lpfnExtensionDirectory = ExtensionDirectory;  // the [Extensions] lookup comes with the Directories dialog
+  abHost.lpfnOpenFileDialog = OpenFileNotBuilt;        // the common Open dialog comes with the platform's COMMDLG
+  abHost.lpfnFillConferenceCombo = FillConferences;
+  abHost.lpfnFillTopicCombo = FillTopics;
+  // Still empty, filled by the windows that come later: lpfnMessageCaret and
+  // lpfnLastMessageAuthor (the message window), lpfnOpenMail (the mail window),
+  // lpfnShowResume (the resume window), lpfnDefaultExportTopic (the message window).
+  lpfnGetTivorFont = [](int nFont) { return GETTIVORFONT(WORD(nFont)); };
+  // TVCOMM16 is loaded as a module, so that its import of TERMINAL_WRITESTRING binds.
+  if (LoadLibrary("TVCOMM16.DLL") < HINSTANCE(32)) ADDEVENTLOGITEM(LOG_ERROR | LOG_STARTUP, "TVCOMM16.DLL could not be loaded");
+}
