@@ -8,6 +8,7 @@
 #include "win/profile.h"
 #include "win/module.h"
 #include "win/user.h"
+#include "win/endsession.h"
 #include "win/gdi.h"
 #include "win/comm.h"
 #include "win/host.h"

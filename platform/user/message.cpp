@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/loop.h"
+#include "user/endsession.h"
 #include "user/seam.h"
 #include "user/state.h"
 
@@ -63,6 +64,7 @@ void RunAnswererIdle(int kind, HWND hwnd) {
 bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   State& s = S();
   RegistryServe();
+  ServeEndSession();
   for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
     if (it->hwnd && !MatchesWindow(it->hwnd, filter)) continue;
     if (!it->hwnd && filter) continue;
@@ -81,6 +83,7 @@ bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     return true;
   }
   DrainScreenInput();
+  ServeEndSession();  // the screen may have been closed
   if (NextInputMessage(filter, first, last, out, remove)) return true;
   if (DesktopNeedsPaint()) PaintDesktop();
   if (InRange(WM_PAINT, first, last)) {
