@@ -9,6 +9,7 @@
 #include "win/module.h"
 #include "win/user.h"
 #include "win/endsession.h"
+#include "win/help.h"
 #include "win/gdi.h"
 #include "win/comm.h"
 #include "win/host.h"
