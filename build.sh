@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-liberation fonts-dejavu-core
-  lrzsz socat arc nomarch sharutils picocom tmux)
+  lrzsz socat arc nomarch sharutils picocom tmux libcairo2-dev poppler-utils)
 
 install_missing() {
   local missing=()

@@ -11,6 +11,7 @@
 #include "win/endsession.h"
 #include "win/help.h"
 #include "win/gdi.h"
+#include "win/print.h"
 #include "win/comm.h"
 #include "win/host.h"
 #include "win/dialog.h"
