@@ -69,6 +69,67 @@ WINAPI_EXPORT BOOL WINAPI GetOpenFileName(OPENFILENAME FAR *lpofn);
 WINAPI_EXPORT BOOL WINAPI GetSaveFileName(OPENFILENAME FAR *lpofn);
 WINAPI_EXPORT int WINAPI GetFileTitle(LPCSTR lpszFile, LPSTR lpszTitle, UINT cbBuf);
 
+/* ---- Print and print setup ---- */
+typedef struct tagPD {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;
+  HDC hDC;
+  DWORD Flags;
+  UINT nFromPage;
+  UINT nToPage;
+  UINT nMinPage;
+  UINT nMaxPage;
+  UINT nCopies;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  LPPRINTHOOKPROC lpfnPrintHook;
+  LPSETUPHOOKPROC lpfnSetupHook;
+  LPCSTR lpPrintTemplateName;
+  LPCSTR lpSetupTemplateName;
+  HGLOBAL hPrintTemplate;
+  HGLOBAL hSetupTemplate;
+} PRINTDLG, FAR *LPPRINTDLG;
+
+#define PD_ALLPAGES 0x00000000L
+#define PD_SELECTION 0x00000001L
+#define PD_PAGENUMS 0x00000002L
+#define PD_NOSELECTION 0x00000004L
+#define PD_NOPAGENUMS 0x00000008L
+#define PD_COLLATE 0x00000010L
+#define PD_PRINTTOFILE 0x00000020L
+#define PD_PRINTSETUP 0x00000040L
+#define PD_NOWARNING 0x00000080L
+#define PD_RETURNDC 0x00000100L
+#define PD_RETURNIC 0x00000200L
+#define PD_RETURNDEFAULT 0x00000400L
+#define PD_SHOWHELP 0x00000800L
+#define PD_ENABLEPRINTHOOK 0x00001000L
+#define PD_ENABLESETUPHOOK 0x00002000L
+#define PD_ENABLEPRINTTEMPLATE 0x00004000L
+#define PD_ENABLESETUPTEMPLATE 0x00008000L
+#define PD_ENABLEPRINTTEMPLATEHANDLE 0x00010000L
+#define PD_ENABLESETUPTEMPLATEHANDLE 0x00020000L
+#define PD_USEDEVMODECOPIES 0x00040000L
+#define PD_DISABLEPRINTTOFILE 0x00080000L
+#define PD_HIDEPRINTTOFILE 0x00100000L
+
+/* The names of a printer: offsets from the start of the block to three strings. */
+typedef struct tagDEVNAMES {
+  UINT wDriverOffset;
+  UINT wDeviceOffset;
+  UINT wOutputOffset;
+  UINT wDefault;
+} DEVNAMES, FAR *LPDEVNAMES;
+#define DN_DEFAULTPRN 0x0001
+
+/* Template ids of the standard dialogs. */
+#define PRINTDLGORD 1538
+#define PRNSETUPDLGORD 1539
+
+WINAPI_EXPORT BOOL WINAPI PrintDlg(PRINTDLG FAR *lppd);
+
 /* ---- Registered messages sent to hooks and owners ---- */
 #define LBSELCHSTRING "commdlg_LBSelChangedNotify"
 #define SHAREVISTRING "commdlg_ShareViolation"
@@ -96,6 +157,7 @@ WINAPI_EXPORT int WINAPI GetFileTitle(LPCSTR lpszFile, LPSTR lpszTitle, UINT cbB
 #define rad1 0x0420
 #define rad2 0x0421
 #define rad3 0x0422
+#define rad4 0x0423
 #define grp1 0x0430
 #define grp2 0x0431
 #define stc1 0x0440
