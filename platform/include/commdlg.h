@@ -130,6 +130,61 @@ typedef struct tagDEVNAMES {
 
 WINAPI_EXPORT BOOL WINAPI PrintDlg(PRINTDLG FAR *lppd);
 
+/* ---- Fonts ---- */
+typedef struct tagCHOOSEFONT {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HDC hDC;
+  LOGFONT FAR *lpLogFont;
+  int iPointSize; /* tenths of a point */
+  DWORD Flags;
+  COLORREF rgbColors;
+  LPARAM lCustData;
+  LPCFHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+  HINSTANCE hInstance;
+  LPSTR lpszStyle;
+  UINT nFontType;
+  int nSizeMin;
+  int nSizeMax;
+} CHOOSEFONT, FAR *LPCHOOSEFONT;
+
+#define CF_SCREENFONTS 0x00000001L
+#define CF_PRINTERFONTS 0x00000002L
+#define CF_BOTH (CF_SCREENFONTS | CF_PRINTERFONTS)
+#define CF_SHOWHELP 0x00000004L
+#define CF_ENABLEHOOK 0x00000008L
+#define CF_ENABLETEMPLATE 0x00000010L
+#define CF_ENABLETEMPLATEHANDLE 0x00000020L
+#define CF_INITTOLOGFONTSTRUCT 0x00000040L
+#define CF_USESTYLE 0x00000080L
+#define CF_EFFECTS 0x00000100L
+#define CF_APPLY 0x00000200L
+#define CF_ANSIONLY 0x00000400L
+#define CF_NOVECTORFONTS 0x00000800L
+#define CF_NOSIMULATIONS 0x00001000L
+#define CF_LIMITSIZE 0x00002000L
+#define CF_FIXEDPITCHONLY 0x00004000L
+#define CF_WYSIWYG 0x00008000L
+#define CF_FORCEFONTEXIST 0x00010000L
+#define CF_SCALABLEONLY 0x00020000L
+#define CF_TTONLY 0x00040000L
+#define CF_NOFACESEL 0x00080000L
+#define CF_NOSTYLESEL 0x00100000L
+#define CF_NOSIZESEL 0x00200000L
+
+#define SIMULATED_FONTTYPE 0x8000
+#define PRINTER_FONTTYPE 0x4000
+#define SCREEN_FONTTYPE 0x2000
+#define BOLD_FONTTYPE 0x0100
+#define ITALIC_FONTTYPE 0x0200
+#define REGULAR_FONTTYPE 0x0400
+
+#define WM_CHOOSEFONT_GETLOGFONT (WM_USER + 1)
+#define FORMATDLGORD31 1543
+
+WINAPI_EXPORT BOOL WINAPI ChooseFont(CHOOSEFONT FAR *lpcf);
+
 /* ---- Registered messages sent to hooks and owners ---- */
 #define LBSELCHSTRING "commdlg_LBSelChangedNotify"
 #define SHAREVISTRING "commdlg_ShareViolation"
@@ -168,9 +223,11 @@ WINAPI_EXPORT BOOL WINAPI PrintDlg(PRINTDLG FAR *lppd);
 #define stc6 0x0445
 #define lst1 0x0460
 #define lst2 0x0461
+#define lst3 0x0462
 #define cmb1 0x0470
 #define cmb2 0x0471
 #define cmb3 0x0472
+#define cmb4 0x0473
 #define edt1 0x0480
 #define edt2 0x0481
 #define edt3 0x0482
