@@ -50,7 +50,7 @@ dlg::Template FontTemplate() {
   t.x = 13;
   t.y = 54;
   t.cx = 264;
-  t.cy = 147;
+  t.cy = 154;
   t.caption = "Font";
   t.pointSize = 8;
   t.face = "Helv";
@@ -76,7 +76,7 @@ dlg::Template FontTemplate() {
       Control("COMBOBOX", cmb4, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_BORDER | WS_TABSTOP, 6, 120, 84, 100),
       Control("BUTTON", grp2, BS_GROUPBOX, 98, 72, 160, 49, "Sample"),
       Control("STATIC", stc5, SS_CENTER | SS_NOPREFIX, 104, 88, 149, 20, "AaBbYyZz"),
-      Control("STATIC", stc6, SS_LEFT | SS_NOPREFIX, 98, 124, 160, 20),
+      Control("STATIC", stc6, SS_LEFT | SS_NOPREFIX, 98, 124, 160, 27),
   };
   return t;
 }
