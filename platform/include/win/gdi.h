@@ -671,6 +671,12 @@ WIN_BEGIN_DECLS
 /* ---- Device contexts ---- */
 HDC WINAPI CreateCompatibleDC(HDC hdc);
 /* "DISPLAY" gives a context on the screen; other drivers fail for now (0). */
+/* Fills from a point with the current brush: up to a border colour, or over
+ * the pixels of one colour (FLOODFILLSURFACE). */
+#define FLOODFILLBORDER 0
+#define FLOODFILLSURFACE 1
+BOOL WINAPI FloodFill(HDC hdc, int nXStart, int nYStart, COLORREF crFill);
+BOOL WINAPI ExtFloodFill(HDC hdc, int nXStart, int nYStart, COLORREF crFill, UINT fuFillType);
 HDC WINAPI CreateDC(LPCSTR lpszDriver, LPCSTR lpszDevice, LPCSTR lpszOutput, const void FAR *lpInitData);
 HDC WINAPI CreateIC(LPCSTR lpszDriver, LPCSTR lpszDevice, LPCSTR lpszOutput, const void FAR *lpInitData);
 BOOL WINAPI DeleteDC(HDC hdc);
