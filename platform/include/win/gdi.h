@@ -888,10 +888,14 @@ BOOL WINAPI PlayMetaFile(HDC hdc, HMETAFILE hmf);
 BOOL WINAPI EnumMetaFile(HDC hdc, HMETAFILE hmf, MFENUMPROC lpMetaFunc, LPARAM lParam);
 void WINAPI PlayMetaFileRecord(HDC hdc, HANDLETABLE FAR *lpHandletable, METARECORD FAR *lpMetaRecord,
                                UINT cHandles);
-/* A DC that records what is drawn on it; lpszFile must be NULL (a metafile in
- * memory). CloseMetaFile ends the recording and gives the metafile. */
+/* A DC that records what is drawn on it: in memory (lpszFile NULL) or for a
+ * file (a DOS path), written when CloseMetaFile ends the recording; either way
+ * CloseMetaFile gives the metafile. GetMetaFile reads a metafile file; CopyMetaFile
+ * copies one into memory (NULL) or a file. */
 HDC WINAPI CreateMetaFile(LPCSTR lpszFile);
 HMETAFILE WINAPI CloseMetaFile(HDC hdc);
+HMETAFILE WINAPI GetMetaFile(LPCSTR lpszFile);
+HMETAFILE WINAPI CopyMetaFile(HMETAFILE hmfSrc, LPCSTR lpszFile);
 /* Reads the 22-byte header of a placeable metafile; FALSE when the key or the
  * checksum is wrong or fewer than 22 bytes are given. */
 BOOL WINAPI ReadPlaceableMetaHeader(const BYTE FAR *lpb, UINT cb, PLACEABLEMETAHEADER FAR *lpHeader);
