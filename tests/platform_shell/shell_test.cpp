@@ -105,3 +105,27 @@ TEST_F(ShellTest, ExtractIconOfFilesThatAreNoProgramOrNotLoaded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Registration, TheOrganisationIsString515OfUser) {
+  setenv("TIVOR_USER_NAME", "Ann Smith", 1);
+  setenv("TIVOR_USER_ORGANISATION", "Harbour Reading Circle", 1);
+  platform::config::Reload();
+  HINSTANCE user = GetModuleHandle("USER");
+  ASSERT_NE(user, 0);
+  EXPECT_EQ(GetModuleHandle("USER.EXE"), user);
+  char buf[80];
+  EXPECT_EQ(LoadString(user, 515, buf, sizeof buf), 22);
+  EXPECT_STREQ(buf, "Harbour Reading Circle");
+  LoadString(user, 514, buf, sizeof buf);
+  EXPECT_STREQ(buf, "Ann Smith");
+  EXPECT_EQ(LoadString(user, 516, buf, sizeof buf), 0);
+  char small[8];
+  EXPECT_EQ(LoadString(user, 515, small, sizeof small), 7) << "cut to the buffer";
+  unsetenv("TIVOR_USER_NAME");
+  unsetenv("TIVOR_USER_ORGANISATION");
+  platform::config::Reload();
+}
+
+}  // namespace
