@@ -1,6 +1,8 @@
 // The end-session round: ExitWindows, ExitWindowsExec, the screen's close and SIGTERM.
 #include "user/endsession.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -67,9 +69,17 @@ bool ExecInPlace(const std::string& host, const std::vector<std::string>& args) 
   ::_exit(127);
 }
 
+// The handler only writes to a pipe the loop watches: nothing else it could
+// call is safe while the program may be anywhere.
+int g_termPipe[2] = {-1, -1};
+
 void OnTerm(int) {
   g_requested.store(true);
-  loop::Wake();
+  if (g_termPipe[1] >= 0) {
+    char c = 1;
+    ssize_t r = ::write(g_termPipe[1], &c, 1);
+    (void)r;
+  }
 }
 
 }  // namespace
@@ -136,6 +146,15 @@ WINAPI_EXPORT BOOL WINAPI ExitWindowsExec(LPCSTR lpszExe, LPCSTR lpszParams) {
 }
 
 WINAPI_EXPORT void PlatformCatchTermination(void) {
+  if (g_termPipe[0] < 0) {
+    if (::pipe2(g_termPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    platform::loop::Watch(g_termPipe[0], POLLIN, [](int fd, short) {
+      char buf[64];
+      while (::read(fd, buf, sizeof buf) > 0) {
+      }
+      RequestEndSession();
+    });
+  }
   struct sigaction sa {};
   sa.sa_handler = OnTerm;
   sigemptyset(&sa.sa_mask);
