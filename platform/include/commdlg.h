@@ -185,6 +185,39 @@ typedef struct tagCHOOSEFONT {
 
 WINAPI_EXPORT BOOL WINAPI ChooseFont(CHOOSEFONT FAR *lpcf);
 
+/* ---- Colours ---- */
+typedef struct tagCHOOSECOLOR {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HWND hInstance;
+  COLORREF rgbResult;
+  COLORREF FAR *lpCustColors; /* 16 custom colours, kept by the caller */
+  DWORD Flags;
+  LPARAM lCustData;
+  LPCCHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+} CHOOSECOLOR, FAR *LPCHOOSECOLOR;
+
+#define CC_RGBINIT 0x00000001L
+#define CC_FULLOPEN 0x00000002L
+#define CC_PREVENTFULLOPEN 0x00000004L
+#define CC_SHOWHELP 0x00000008L
+#define CC_ENABLEHOOK 0x00000010L
+#define CC_ENABLETEMPLATE 0x00000020L
+#define CC_ENABLETEMPLATEHANDLE 0x00000040L
+
+/* Controls of the Color dialog. */
+#define COLOR_RED 706
+#define COLOR_GREEN 707
+#define COLOR_BLUE 708
+#define COLOR_ADD 712
+#define COLOR_MIX 719
+#define COLOR_BASIC1 0x0500 /* the 48 basic colours, in rows of 8 */
+#define COLOR_CUSTOM1 0x0540 /* the 16 custom colours */
+#define CHOOSECOLORORD 1541
+
+WINAPI_EXPORT BOOL WINAPI ChooseColor(CHOOSECOLOR FAR *lpcc);
+
 /* ---- Registered messages sent to hooks and owners ---- */
 #define LBSELCHSTRING "commdlg_LBSelChangedNotify"
 #define SHAREVISTRING "commdlg_ShareViolation"
