@@ -7,8 +7,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-liberation fonts-dejavu-core
-  lrzsz socat arc nomarch sharutils picocom tmux
-  libvterm-dev vttest)  # libvterm: the terminal benchmark only; vttest: its screen captures
+  lrzsz socat arc nomarch sharutils picocom tmux libcairo2-dev poppler-utils
+  libvterm-dev vttest clang-format)  # libvterm: the terminal benchmark only; vttest: its screen captures
 
 install_missing() {
   local missing=()

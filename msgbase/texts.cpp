@@ -33,8 +33,6 @@ LPSTR LoadText(UINT id) {
   return buf;
 }
 
-// Until the platform's help window is linked in.
-static BOOL WinHelp(HWND, LPCSTR, UINT, DWORD) { return FALSE; }
 
 namespace {
 

@@ -32,22 +32,10 @@ HWND ShellCreateDialog(HWND hwndOwner, UINT idTemplate, DLGPROC lpfn, LPARAM lPa
   return Tvdm.CreateDialog_(hInst, hwndOwner, MAKEINTRESOURCE(idTemplate), lpfn, lParam);
 }
 
-namespace shell_standins {
-
-// The help engine is not part of this platform yet: the stand-in records the
-// request and says so on the status line. A platform WinHelp, once declared, is
-// picked by overload resolution instead of this one.
+namespace {
+// Every help request, for tests.
 std::vector<std::string> aHelpRequests;
-inline BOOL WinHelp(HWND, ...) { return FALSE; }
-// Ending the desktop is not the program's to do here: the request is counted.
-inline BOOL ExitWindows(DWORD, ...) {
-  ++nExitWindowsRequests;
-  return FALSE;
-}
-
-}  // namespace shell_standins
-
-using namespace shell_standins;
+}  // namespace
 
 BOOL ShellHelp(HWND hwnd, LPCSTR lpszFile, UINT uCommand, DWORD dwData) {
   char text[200];
@@ -67,4 +55,7 @@ LPCSTR GetHelpRequest(int i) {
   return i >= 0 && i < int(aHelpRequests.size()) ? aHelpRequests[size_t(i)].c_str() : "";
 }
 
-void ShellExitWindows() { ExitWindows(0, 0); }
+void ShellExitWindows() {
+  ++nExitWindowsRequests;
+  ExitWindows(0, 0);
+}

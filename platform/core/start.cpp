@@ -4,6 +4,7 @@
 #include "dos/dos.h"
 #include "module/module_internal.h"
 #include "win/dialog.h"
+#include "win/endsession.h"
 #include "win/host.h"
 
 namespace {
@@ -27,6 +28,8 @@ WINAPI_EXPORT HINSTANCE PlatformStart(int argc, char** argv) {
   }
   // Standard controls and dialogs exist before the program's first CreateWindow.
   DialogRegisterClasses();
+  // SIGTERM tells the program's windows before it ends.
+  PlatformCatchTermination();
   return hInstance;
 }
 

@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "core/screen.h"
 #include "gdi/gdi_internal.h"
+#include "print/printer.h"
 #include "gdi/metarec.h"
 
 namespace platform::gdi {
@@ -133,6 +134,7 @@ HDC NewMemoryDc() {
 }
 
 int Caps(const DcObj* dc, int cap) {
+  if (dc && dc->type == DcType::Printer) return print::Caps(dc->self, cap);
   int w = 640, h = 480;
   if (dc && dc->type == DcType::Screen && dc->surf) {
     w = dc->surf->width;
@@ -286,7 +288,7 @@ WINAPI_EXPORT HDC WINAPI CreateCompatibleDC(HDC hdc) {
   return NewMemoryDc();
 }
 
-WINAPI_EXPORT HDC WINAPI CreateDC(LPCSTR driver, LPCSTR, LPCSTR, const void FAR*) {
+WINAPI_EXPORT HDC WINAPI CreateDC(LPCSTR driver, LPCSTR device, LPCSTR port, const void FAR* init) {
   EnsureInit();
   if (!driver) return 0;
   if (strcasecmp(driver, "DISPLAY") == 0) {
@@ -294,13 +296,14 @@ WINAPI_EXPORT HDC WINAPI CreateDC(LPCSTR driver, LPCSTR, LPCSTR, const void FAR*
     if (!surf) return 0;
     return NewScreenDc(POINT{0, 0}, {RECT{0, 0, surf->width, surf->height}});
   }
-  // Printer drivers join here once the printer device exists.
-  return 0;
+  return platform::print::CreatePrinterDC(driver, device, port, static_cast<const DEVMODE*>(init), false);
 }
 
-WINAPI_EXPORT HDC WINAPI CreateIC(LPCSTR driver, LPCSTR, LPCSTR, const void FAR*) {
+WINAPI_EXPORT HDC WINAPI CreateIC(LPCSTR driver, LPCSTR device, LPCSTR port, const void FAR* init) {
   EnsureInit();
-  if (!driver || strcasecmp(driver, "DISPLAY") != 0) return 0;
+  if (!driver) return 0;
+  if (strcasecmp(driver, "DISPLAY") != 0)
+    return platform::print::CreatePrinterDC(driver, device, port, static_cast<const DEVMODE*>(init), true);
   auto dc = std::make_unique<DcObj>();
   dc->type = DcType::Info;
   dc->a = DefaultAttrs();
@@ -310,6 +313,7 @@ WINAPI_EXPORT HDC WINAPI CreateIC(LPCSTR driver, LPCSTR, LPCSTR, const void FAR*
 WINAPI_EXPORT BOOL WINAPI DeleteDC(HDC hdc) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return FALSE;
+  if (dc->type == DcType::Printer) platform::print::Forget(hdc);
   ReleaseDcObjects(*dc);
   auto held = HeldBy(*dc);
   Objects().Erase(hdc);

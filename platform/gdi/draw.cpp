@@ -484,9 +484,20 @@ WINAPI_EXPORT void WINAPI LineDDA(int x0, int y0, int x1, int y1, LINEDDAPROC fn
   }
 }
 
+// On a recording DC (a metafile, the printer's page) a brush fill is kept as
+// the brush selected, PATCOPY and the old brush back, as USER's FillRect does.
+bool RecBrushFill(HDC hdc, DcObj& dc, HBRUSH hbr, const RECT& r) {
+  if (!Recording(dc)) return false;
+  HGDIOBJ old = SelectObject(hdc, hbr);
+  PatBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
+  if (old) SelectObject(hdc, old);
+  return true;
+}
+
 WINAPI_EXPORT int WINAPI FillRect(HDC hdc, const RECT FAR* rc, HBRUSH hbr) {
   DcObj* dc = GetDc(hdc);
   if (!dc || !rc) return FALSE;
+  if (RecBrushFill(hdc, *dc, hbr, *rc)) return TRUE;
   Pattern p = BrushFor(*dc, hbr);
   if (p.null) return hbr != 0;
   RECT r = dc->ToSurfaceRect(rc->left, rc->top, rc->right, rc->bottom);
@@ -498,6 +509,14 @@ WINAPI_EXPORT int WINAPI FillRect(HDC hdc, const RECT FAR* rc, HBRUSH hbr) {
 WINAPI_EXPORT int WINAPI FrameRect(HDC hdc, const RECT FAR* rc, HBRUSH hbr) {
   DcObj* dc = GetDc(hdc);
   if (!dc || !rc) return FALSE;
+  if (Recording(*dc)) {
+    const RECT& q = *rc;
+    RecBrushFill(hdc, *dc, hbr, RECT{q.left, q.top, q.right, q.top + 1});
+    RecBrushFill(hdc, *dc, hbr, RECT{q.left, q.bottom - 1, q.right, q.bottom});
+    RecBrushFill(hdc, *dc, hbr, RECT{q.left, q.top + 1, q.left + 1, q.bottom - 1});
+    RecBrushFill(hdc, *dc, hbr, RECT{q.right - 1, q.top + 1, q.right, q.bottom - 1});
+    return TRUE;
+  }
   Pattern p = BrushFor(*dc, hbr);
   if (p.null) return hbr != 0;
   RECT r = dc->ToSurfaceRect(rc->left, rc->top, rc->right, rc->bottom);

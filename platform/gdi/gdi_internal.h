@@ -125,7 +125,7 @@ struct IconObj : Object {
   std::shared_ptr<Surface> xorImage; // colour or mono
 };
 
-enum class DcType { Screen, Memory, Info, Meta };
+enum class DcType { Screen, Memory, Info, Meta, Printer };
 class MetaRec;
 
 struct DcAttrs {

@@ -119,6 +119,8 @@ void Play(Player& pl, WORD fn, const uint16_t* w, size_t n, const uint8_t* bytes
       break;
     case META_SETPIXEL: if (need(4)) SetPixel(h, S(w, 3), S(w, 2), colour(0)); break;
     case META_PATBLT: if (need(6)) PatBlt(h, S(w, 5), S(w, 4), S(w, 3), S(w, 2), colour(0)); break;
+    case META_FLOODFILL: if (need(4)) FloodFill(h, S(w, 3), S(w, 2), colour(0)); break;
+    case META_EXTFLOODFILL: if (need(5)) ExtFloodFill(h, S(w, 4), S(w, 3), colour(1), UINT(w[0])); break;
     case META_POLYGON:
     case META_POLYLINE: {
       if (!need(1)) break;

@@ -1,6 +1,12 @@
 // CreateMetaFile and CloseMetaFile: recording a picture as metafile records.
 #include "gdi/metarec.h"
 
+#include <map>
+#include <string>
+
+#include "dos/dos.h"
+#include "win/dosfile.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -241,6 +247,27 @@ void RecStretchDib(DcObj& dc, int xd, int yd, int wd, int hd, int xs, int ys, in
   dc.rec->Emit(META_STRETCHDIB, v);
 }
 
+std::map<HDC, std::string>& DiskFiles() {
+  static std::map<HDC, std::string> m;
+  return m;
+}
+
+// Writes a metafile beside its destination and puts it in place in one step.
+bool WriteMetaFileBytes(const char* file, const std::vector<uint8_t>& bits) {
+  platform::dos::Resolved r;
+  if (platform::dos::Resolve(file, r) != 0 || r.is_dir) return false;
+  std::string tmp = r.path.Dos();
+  size_t cut = tmp.find_last_of('\\');
+  tmp = tmp.substr(0, cut + 1) + "~WMF0000.TMP";
+  HFILE f = _lcreat(tmp.c_str(), 0);
+  if (f == HFILE_ERROR) return false;
+  bool ok = _hwrite(f, reinterpret_cast<LPCSTR>(bits.data()), long(bits.size())) == long(bits.size());
+  ok = _lclose(f) == 0 && ok;
+  if (ok) ok = DosReplaceFile(tmp.c_str(), file) == 0;
+  if (!ok) DosRemove(tmp.c_str());
+  return ok;
+}
+
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
@@ -249,8 +276,11 @@ extern "C" {
 
 WINAPI_EXPORT HDC WINAPI CreateMetaFile(LPCSTR file) {
   EnsureInit();
-  // Only metafiles in memory: a disk file is written by the program from GetMetaFileBits.
-  if (file) return 0;
+  // A disk metafile's folder must exist now; the file is written when it closes.
+  if (file) {
+    platform::dos::Resolved r;
+    if (platform::dos::Resolve(file, r) != 0 || r.is_dir) return 0;
+  }
   auto dc = std::make_unique<DcObj>();
   dc->type = DcType::Meta;
   dc->a.pen = GetStockObject(BLACK_PEN);
@@ -258,7 +288,9 @@ WINAPI_EXPORT HDC WINAPI CreateMetaFile(LPCSTR file) {
   dc->a.font = GetStockObject(SYSTEM_FONT);
   dc->a.palette = GetStockObject(DEFAULT_PALETTE);
   dc->rec = std::make_unique<MetaRec>();
-  return InsertDc(std::move(dc));
+  HDC h = InsertDc(std::move(dc));
+  if (h && file) DiskFiles()[h] = file;
+  return h;
 }
 
 WINAPI_EXPORT HMETAFILE WINAPI CloseMetaFile(HDC hdc) {
@@ -266,7 +298,51 @@ WINAPI_EXPORT HMETAFILE WINAPI CloseMetaFile(HDC hdc) {
   if (!dc || !dc->rec) return 0;
   std::vector<uint8_t> bits = dc->rec->Finish();
   DeleteDC(hdc);
+  auto it = DiskFiles().find(hdc);
+  if (it != DiskFiles().end()) {
+    std::string file = it->second;
+    DiskFiles().erase(it);
+    bits[0] = 2;  // mtType: a metafile on disk
+    if (!WriteMetaFileBytes(file.c_str(), bits)) return 0;
+  }
   return SetMetaFileBitsEx(DWORD(bits.size()), bits.data());
+}
+
+WINAPI_EXPORT HMETAFILE WINAPI GetMetaFile(LPCSTR file) {
+  if (!file) return 0;
+  HFILE f = _lopen(file, OF_READ);
+  if (f == HFILE_ERROR) return 0;
+  std::vector<uint8_t> bits;
+  uint8_t buf[8192];
+  for (;;) {
+    UINT n = _lread(f, buf, sizeof buf);
+    if (n == UINT(HFILE_ERROR)) {
+      _lclose(f);
+      return 0;
+    }
+    if (n == 0) break;
+    bits.insert(bits.end(), buf, buf + n);
+    if (bits.size() > (64u << 20)) {  // no metafile of this program is that large
+      _lclose(f);
+      return 0;
+    }
+  }
+  _lclose(f);
+  if (bits.empty()) return 0;
+  return SetMetaFileBitsEx(DWORD(bits.size()), bits.data());
+}
+
+WINAPI_EXPORT HMETAFILE WINAPI CopyMetaFile(HMETAFILE hmf, LPCSTR file) {
+  DWORD n = GetMetaFileBitsEx(hmf, 0, nullptr);
+  if (!n) return 0;
+  std::vector<uint8_t> bits(n);
+  if (GetMetaFileBitsEx(hmf, n, bits.data()) != n) return 0;
+  if (file) {
+    bits[0] = 2;
+    if (!WriteMetaFileBytes(file, bits)) return 0;
+    bits[0] = 1;
+  }
+  return SetMetaFileBitsEx(n, bits.data());
 }
 
 }  // extern "C"

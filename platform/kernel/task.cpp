@@ -17,6 +17,7 @@
 
 #include "core/handles.h"
 #include "core/loop.h"
+#include "dde/progman.h"
 #include "dos/dos.h"
 #include "module/module_internal.h"
 #include "toolhelp.h"
@@ -246,6 +247,8 @@ WINAPI_EXPORT UINT WinExec(LPCSTR lpszCmdLine, UINT fuCmdShow) {
   if (!lpszCmdLine) return 2;
   std::vector<std::string> args = SplitCommandLine(lpszCmdLine);
   if (args.empty()) return 2;
+  // Program Manager is a window of this session, not a program of the host.
+  if (platform::dde::IsProgman(args[0])) return platform::dde::StartProgman() ? 33 : 2;
   std::string host;
   bool search;
   if (UINT err = FindProgram(args[0], &host, &search)) return err;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/handles.h"
+#include "core/config.h"
 #include "module/module_internal.h"
 
 namespace platform::module {
@@ -317,6 +318,36 @@ HINSTANCE RegisterProgram(const char* argv0) {
   return h;
 }
 
+// USER's module, for what programs read from its resources: strings 514 and
+// 515 are the person and the organisation Windows was registered to, from the
+// platform configuration's [user] name= and organisation= (empty when unset).
+HINSTANCE UserModule() {
+  static HINSTANCE made = 0;
+  if (made && S().table.Lookup(made)) return made;
+  static std::vector<uint8_t> block;
+  static RESOURCEENTRY entry;
+  static RESOURCETABLE table;
+  static MODULEDESCRIPTOR desc;
+  block.clear();
+  for (unsigned id = 512; id < 528; ++id) {
+    std::string v = id == 514 ? config::Get("user", "name") : id == 515 ? config::Get("user", "organisation") : "";
+    if (v.size() > 255) v.resize(255);
+    block.push_back(uint8_t(v.size()));
+    block.insert(block.end(), v.begin(), v.end());
+  }
+  entry = RESOURCEENTRY{6, nullptr, WORD(512 / 16 + 1), nullptr, 0, DWORD(block.size()), block.data()};
+  table = RESOURCETABLE{1, &entry};
+  desc = MODULEDESCRIPTOR{MODULE_MAGIC, MODULE_ABI, MDF_LIBRARY, "USER", nullptr, nullptr, nullptr, nullptr, 0, &table};
+  auto mod = std::make_unique<Module>();
+  mod->name = "USER";
+  mod->dosPath = "C:\\WINDOWS\\SYSTEM\\USER.EXE";
+  mod->desc = &desc;
+  mod->usage = 1;
+  mod->loadOrder = S().nextOrder++;
+  made = S().table.Insert(std::move(mod));
+  return made;
+}
+
 void Shutdown() {
   State& s = S();
   // Libraries go in the reverse of their loading order, whatever their counts.
@@ -403,6 +434,7 @@ WINAPI_EXPORT HMODULE WINAPI GetModuleHandle(LPCSTR lpszModuleName) {
       found = h;
     }
   });
+  if (!found && (EqualNoCase(name, "USER") || EqualNoCase(name, "USER.EXE"))) found = UserModule();
   return found;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/clock.h"
 #include "core/loop.h"
+#include "user/endsession.h"
 #include "user/seam.h"
 #include "user/state.h"
 
@@ -85,6 +86,10 @@ void NoteRaw(const screen::InputEvent& ev) {
         in.async[vk] &= BYTE(~0x80);
       break;
     }
+    case screen::InputKind::Quit:
+      // Closing the screen ends the session, as leaving Windows did.
+      RequestEndSession();
+      return;
     default:
       break;
   }
@@ -366,13 +371,6 @@ void CookOne() {
       }
       HWND target = s.focus ? s.focus : s.active;
       if (target && FindLocal(target)) PushCooked(target, WM_CHAR, WPARAM(ev.ch & 0xFF), 1);
-      break;
-    }
-    case screen::InputKind::Quit: {
-      Window* d = FindLocal(Desktop());
-      std::vector<HWND> tops = d->children;
-      for (HWND h : tops)
-        if (Window* w = FindLocal(h); w && (w->style & WS_VISIBLE) && !w->owner) PostMessage(h, WM_CLOSE, 0, 0);
       break;
     }
     case screen::InputKind::Expose: {

@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/loop.h"
+#include "user/endsession.h"
 #include "user/seam.h"
 #include "user/state.h"
 
@@ -48,8 +49,19 @@ void Notify(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool posted) {
   State& s = S();
   if (s.observers.empty()) return;
   ProcCall c{hwnd, msg, wp, lp, posted};
-  auto copy = s.observers;
-  for (auto& [id, ob] : copy) ob(c);
+  // No copy per call: an observer removed meanwhile is skipped and erased once
+  // the outermost call is done; one added meanwhile may hear this call too.
+  ++s.notifying;
+  for (auto it = s.observers.begin(); it != s.observers.end(); ++it) {
+    if (!s.observersRemoved.empty() &&
+        std::find(s.observersRemoved.begin(), s.observersRemoved.end(), it->first) != s.observersRemoved.end())
+      continue;
+    it->second(c);
+  }
+  if (--s.notifying == 0 && !s.observersRemoved.empty()) {
+    for (int id : s.observersRemoved) s.observers.erase(id);
+    s.observersRemoved.clear();
+  }
 }
 
 void RunAnswererIdle(int kind, HWND hwnd) {
@@ -63,6 +75,7 @@ void RunAnswererIdle(int kind, HWND hwnd) {
 bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   State& s = S();
   RegistryServe();
+  ServeEndSession();
   for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
     if (it->hwnd && !MatchesWindow(it->hwnd, filter)) continue;
     if (!it->hwnd && filter) continue;
@@ -81,6 +94,7 @@ bool Take(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     return true;
   }
   DrainScreenInput();
+  ServeEndSession();  // the screen may have been closed
   if (NextInputMessage(filter, first, last, out, remove)) return true;
   if (DesktopNeedsPaint()) PaintDesktop();
   if (InRange(WM_PAINT, first, last)) {
@@ -210,7 +224,11 @@ int AddObserver(Observer ob) {
   return id;
 }
 
-void RemoveObserver(int id) { S().observers.erase(id); }
+void RemoveObserver(int id) {
+  State& s = S();
+  if (s.notifying) s.observersRemoved.push_back(id);
+  else s.observers.erase(id);
+}
 
 void SetModalAnswerer(ModalAnswerer fn) { S().answerer = std::move(fn); }
 

@@ -329,6 +329,8 @@ void ResetForTests() {
   s.timers.clear();
   s.hooks.clear();
   s.observers.clear();
+  s.observersRemoved.clear();
+  s.notifying = 0;
   s.answerer = nullptr;
   s.inSend = 0;
   s.paintPending = true;
@@ -620,7 +622,8 @@ WINAPI_EXPORT HWND WINAPI CreateWindowEx(DWORD exStyle, LPCSTR clsName, LPCSTR t
   Window* w = FindLocal(hwnd);
   if (!w) return 0;
   w->created = true;
-  {
+  // A window made minimised hears its first size as an icon, from ShowWindow below.
+  if (!(style & WS_MINIMIZE)) {
     int ccx = w->rcClient.right - w->rcClient.left, ccy = w->rcClient.bottom - w->rcClient.top;
     Send(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(ccx, ccy));
     if (!(w = FindLocal(hwnd))) return 0;

@@ -358,7 +358,7 @@ TEST(MetaFile, RecordedDrawingPlaysBackPixelForPixel) {
   EXPECT_EQ(testkit::Compare(direct.Snapshot(), third.Snapshot()).count, 0);
   DeleteMetaFile(mf);
   DeleteMetaFile(again);
-  EXPECT_EQ(CreateMetaFile("PICTURE.WMF"), 0);
+  EXPECT_EQ(CreateMetaFile("C:\\NO\\SUCH\\PICTURE.WMF"), 0) << "a disk metafile needs its folder";
   EXPECT_EQ(CloseMetaFile(0x7777), 0);
 }
 

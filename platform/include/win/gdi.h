@@ -671,6 +671,12 @@ WIN_BEGIN_DECLS
 /* ---- Device contexts ---- */
 HDC WINAPI CreateCompatibleDC(HDC hdc);
 /* "DISPLAY" gives a context on the screen; other drivers fail for now (0). */
+/* Fills from a point with the current brush: up to a border colour, or over
+ * the pixels of one colour (FLOODFILLSURFACE). */
+#define FLOODFILLBORDER 0
+#define FLOODFILLSURFACE 1
+BOOL WINAPI FloodFill(HDC hdc, int nXStart, int nYStart, COLORREF crFill);
+BOOL WINAPI ExtFloodFill(HDC hdc, int nXStart, int nYStart, COLORREF crFill, UINT fuFillType);
 HDC WINAPI CreateDC(LPCSTR lpszDriver, LPCSTR lpszDevice, LPCSTR lpszOutput, const void FAR *lpInitData);
 HDC WINAPI CreateIC(LPCSTR lpszDriver, LPCSTR lpszDevice, LPCSTR lpszOutput, const void FAR *lpInitData);
 BOOL WINAPI DeleteDC(HDC hdc);
@@ -882,10 +888,14 @@ BOOL WINAPI PlayMetaFile(HDC hdc, HMETAFILE hmf);
 BOOL WINAPI EnumMetaFile(HDC hdc, HMETAFILE hmf, MFENUMPROC lpMetaFunc, LPARAM lParam);
 void WINAPI PlayMetaFileRecord(HDC hdc, HANDLETABLE FAR *lpHandletable, METARECORD FAR *lpMetaRecord,
                                UINT cHandles);
-/* A DC that records what is drawn on it; lpszFile must be NULL (a metafile in
- * memory). CloseMetaFile ends the recording and gives the metafile. */
+/* A DC that records what is drawn on it: in memory (lpszFile NULL) or for a
+ * file (a DOS path), written when CloseMetaFile ends the recording; either way
+ * CloseMetaFile gives the metafile. GetMetaFile reads a metafile file; CopyMetaFile
+ * copies one into memory (NULL) or a file. */
 HDC WINAPI CreateMetaFile(LPCSTR lpszFile);
 HMETAFILE WINAPI CloseMetaFile(HDC hdc);
+HMETAFILE WINAPI GetMetaFile(LPCSTR lpszFile);
+HMETAFILE WINAPI CopyMetaFile(HMETAFILE hmfSrc, LPCSTR lpszFile);
 /* Reads the 22-byte header of a placeable metafile; FALSE when the key or the
  * checksum is wrong or fewer than 22 bytes are given. */
 BOOL WINAPI ReadPlaceableMetaHeader(const BYTE FAR *lpb, UINT cb, PLACEABLEMETAHEADER FAR *lpHeader);
