@@ -9,6 +9,7 @@
 #include "msgbase/outbasket.h"
 #include "msgbase/upcalls.h"
 #include "res/shell.h"
+#include "views/checkdlg.h"
 #include "session/scratchpad.h"
 #include "shell/tvdmbind.h"
 #include "session/templates.h"
@@ -19,38 +20,6 @@
 namespace {
 
 void StatusLine(LPCSTR lpszText) { SetStatusText(0, lpszText); }
-
-BOOL RepairOptionsNotBuilt(HWND hwndOwner, REPAIROPTIONS*) {
-  ShowNotBuilt(hwndOwner ? hwndOwner : hwndFrame, "Check and Repair");
-  return FALSE;  // counts as cancelled
-}
-
-// The check's progress in dialog 6350, with Stop.
-HWND hwndCheckDlg;
-BOOL CALLBACK CheckProgress(int nPhase, const CHECKPROGRESS FAR* p, LPARAM) {
-  if (!hwndCheckDlg || !IsWindow(hwndCheckDlg)) {
-    hwndCheckDlg = ShellCreateDialog(hwndFrame, IDD_CHECKING, ProgressDlgProc, 0);
-    if (hwndCheckDlg) SendDlgItemMessage(hwndCheckDlg, IDC_GAUGE, 1025, WPARAM(p->dwTopicsTotal ? p->dwTopicsTotal : 1), 0);
-  }
-  if (hwndCheckDlg) {
-    char text[40];
-    if (nPhase == CK_CONFERENCE && p->hConf) SetDlgItemText(hwndCheckDlg, IDC_CONFERENCE, GETCONFERENCENAME(p->hConf));
-    if (nPhase == CK_TOPIC && p->hTopic) SetDlgItemText(hwndCheckDlg, IDC_TOPIC, GETTOPICNAME(p->hTopic));
-    if (nPhase == CK_MESSAGE) {
-      std::snprintf(text, sizeof text, "%lu", (unsigned long)p->dwNumber);
-      SetDlgItemText(hwndCheckDlg, IDC_COUNT, text);
-    }
-    std::snprintf(text, sizeof text, "%lu", (unsigned long)p->dwErrors);
-    SetDlgItemText(hwndCheckDlg, IDC_ERRCOUNT, text);
-    SendDlgItemMessage(hwndCheckDlg, IDC_GAUGE, 1024, WPARAM(p->dwTopicsDone), 0);
-  }
-  if (!PumpMessage(hwndCheckDlg)) fStopRequested = TRUE;
-  if (fStopRequested || (nPhase == CK_TOPICDONE && p->dwTopicsDone >= p->dwTopicsTotal)) {
-    if (hwndCheckDlg && IsWindow(hwndCheckDlg)) DestroyWindow(hwndCheckDlg);
-    hwndCheckDlg = 0;
-  }
-  return !fStopRequested;
-}
 
 // The scratchpad reader's progress goes to the running step's dialog.
 void ScratchpadGauge(WORD wPercent) {
@@ -89,8 +58,8 @@ void InstallUpcalls() {
   // The message base (msgbase/upcalls.h).
   MsgbaseHost.lpfnSetStatusText = StatusLine;                   // the frame's status line
   MsgbaseHost.lpfnMessageBox = TvdmMessageBox;                  // TVDM's box with its Help button
-  MsgbaseHost.lpfnRepairOptionsDialog = RepairOptionsNotBuilt;  // Repair Options dialog: says it is not built
-  MsgbaseHost.lpfnCheckProgress = CheckProgress;                // the Checking Database progress dialog
+  MsgbaseHost.lpfnRepairOptionsDialog = RepairOptionsDialog;    // the Check and Repair dialog
+  MsgbaseHost.lpfnCheckProgress = CheckProgress;                // the Checking Database progress window
   MsgbaseHost.lpfnRaiseEvent = nullptr;                         // add-on manager: no add-ons until it lands
   MsgbaseHost.lpfnFindObjectWindow = nullptr;                   // compose windows: no editor window yet
   // The sessions (session/upcalls.h).
