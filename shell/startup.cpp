@@ -1,6 +1,7 @@
 // The life of the process: one instance per user, the staged start, the second
 // phase in the frame, and the staged end.
 #include "shell/shell.h"
+#include "views/addrbook.h"
 #include "shell/controls/buttonface.h"
 #include "shell/controls/toolbar.h"
 #include "shell/colours.h"
@@ -240,6 +241,7 @@ BOOL InitApplication(LPCSTR lpCmdLine, int nCmdShow) {
 
 BOOL SaveEverything(HWND hwndOwner, BOOL fAsk) {
   BOOL ok = SaveOutBasket();
+  if (SaveAddressBook() < 0) ok = FALSE;
   while (!SaveDatabase()) {
     if (!fAsk || ShowMessageBox(hwndOwner, 513, LoadText(7538), MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) {
       ok = FALSE;
@@ -275,6 +277,7 @@ void ShutdownApplication(HWND hwndOwner, BOOL fSave) {
     DeleteRadioCheckBitmap();
     ShellHelp(hwndOwner, "tivor.hlp", HELP_QUIT, 0);
     FreeDatabase();
+    ClearAddressBook();
   }
   if (nStartStage >= 8) {
     FreeButtonFaces();
@@ -322,6 +325,7 @@ void FrameStartup(HWND hwnd) {
   aPlacements[PL_CONFLIST] = WINPLACEMENT{0, WP_ICONIC, 100, 70, 0, 0};
   ReadWindowPlacement(aszPlacementKeys[PL_CONFLIST], &aPlacements[PL_CONFLIST]);
   LoadOutBasket();
+  LoadAddressBook();
   aPlacements[PL_OUTBASKET] = WINPLACEMENT{0, WP_ICONIC, 10, 10, 0, 0};
   ReadWindowPlacement(aszPlacementKeys[PL_OUTBASKET], &aPlacements[PL_OUTBASKET]);
   aPlacements[PL_INDEX] = WINPLACEMENT{0, WP_ICONIC, 10, 10, 0, 0};
