@@ -46,6 +46,26 @@
 #define IDC_CD_DRIVES 6168
 #define IDC_CD_HIDDEN 6169
 
+/* Directories, Associate Directories, Associate Directory. */
+#define IDD_DIRECTORIES 6177
+#define IDC_DR_DATA 6164
+#define IDC_DR_DOWNLOAD 6165
+#define IDC_DR_SCRIPT 6166
+#define IDC_DR_ARCHIVE 6167
+#define IDC_DR_UPLOAD 6168
+#define IDC_DR_ASSOCIATE 6003
+#define IDC_DR_CHANGE 6004
+#define IDD_ASSOCIATEDIRS 6323
+#define IDC_AD_LIST 6018
+#define IDC_AD_NEW 6249
+#define IDC_AD_DELETE 6026
+#define IDC_AD_EDIT 6031
+#define IDD_ASSOCIATEDIR 6324
+#define IDC_AS_EXT 6320
+#define IDC_AS_DIR 6032
+#define IDS_DATADIRBUSY 9612
+#define IDS_DATADIRNOTSAVED 9613
+
 /* The font names of the Font Settings list, in its order. */
 #define IDS_FONTNAME_FIRST 9600
 

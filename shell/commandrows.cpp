@@ -12,6 +12,7 @@
 #include "shell/changedir.h"
 #include "shell/colours.h"
 #include "shell/controls/toolbar.h"
+#include "shell/directories.h"
 #include "shell/display.h"
 #include "shell/fonts.h"
 #include "shell/shell.h"
@@ -99,7 +100,7 @@ BOOL TerminalPlacement(RECT* lprc, BOOL* lpfMaximized) {
 void TerminalSavePlacement(HWND hwnd) { RecordWindowPlacement(hwnd, &aPlacements[PL_TERMINAL]); }
 
 // What the address book and the mail directory ask of the program.
-void ExtensionDirectory(LPCSTR, LPSTR lpszDir, size_t cbDir) { lstrcpyn(lpszDir, szDownloadDir, int(cbDir)); }
+void ExtensionDirectory(LPCSTR lpszName, LPSTR lpszDir, size_t cbDir) { GetExtensionDirectory(lpszDir, cbDir, lpszName); }
 BOOL OpenFileNotBuilt(HWND hwndOwner, LPCSTR, LPSTR, size_t, BOOL) {
   ShowNotBuilt(hwndOwner ? hwndOwner : hwndFrame, "Open File");
   return FALSE;
@@ -135,6 +136,7 @@ void InstallWindowCommands() {
   SetCommandHandler(2105, Opens<ColourSettings>);
   SetCommandHandler(2076, Opens<SignatureSettings>);
   SetCommandHandler(2154, UsenetSettings);
+  SetCommandHandler(2112, Opens<DirectorySettings>);
   SetCommandHandler(2150, Toolbar);
   // The message base's dialogs.
   SetCommandHandler(2058, Runs<DefaultPurgeOptionsCommand>);
@@ -161,7 +163,7 @@ void InstallWindowServices() {
   ReadTerminalSettings();
   LoadScriptList();
   InstallScriptTemplateQuestions();
-  abHost.lpfnExtensionDirectory = ExtensionDirectory;  // the [Extensions] lookup comes with the Directories dialog
+  abHost.lpfnExtensionDirectory = ExtensionDirectory;  // the [Extensions] section
   abHost.lpfnOpenFileDialog = OpenFileNotBuilt;        // the common Open dialog comes with the platform's COMMDLG
   abHost.lpfnFillConferenceCombo = FillConferences;
   abHost.lpfnFillTopicCombo = FillTopics;

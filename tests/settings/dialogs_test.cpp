@@ -18,6 +18,7 @@
 #include "session/sessionstate.h"
 #include "shell/changedir.h"
 #include "shell/colours.h"
+#include "shell/directories.h"
 #include "shell/display.h"
 #include "shell/fonts.h"
 #include "tests/support/drive_fixture.h"
@@ -464,6 +465,11 @@ TEST_F(SettingsDialogs, PicturesOfTheDialogs) {
   UpdateWindow(hDlg);
   testkit::Pump();
   ExpectGolden(hDlg, "changedirectory");
+  DestroyWindow(hDlg);
+  hDlg = Open(IDD_DIRECTORIES, DirectoriesDlgProc);
+  UpdateWindow(hDlg);
+  testkit::Pump();
+  ExpectGolden(hDlg, "directories");
   DestroyWindow(hDlg);
 }
 
