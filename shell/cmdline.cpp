@@ -198,5 +198,7 @@ void ScrubCommandLine(LPSTR lpCmdLine) {
   if (!lpCmdLine || !nPasswordLength) return;
   size_t n = std::strlen(lpCmdLine);
   for (size_t i = nPasswordAt; i < nPasswordAt + nPasswordLength && i < n; ++i) lpCmdLine[i] = ' ';
+  // The program's arguments as the system shows them to other processes, too.
+  if (lpCmdLine == PlatformCommandLine()) PlatformHideCommandLine(int(nPasswordAt), int(nPasswordLength));
   nPasswordLength = 0;
 }

@@ -131,6 +131,8 @@ BOOL InitApplication(LPCSTR lpCmdLine, int nCmdShow) {
   lpfnIniChanged = ReadCommsKeys;
   ReadCommsSettings();
   ParseCommandLine(lpCmdLine);
+  // The password leaves the command line at once (the program's copy and what others see).
+  if (lpCmdLine == PlatformCommandLine()) ScrubCommandLine(PlatformCommandLine());
   if (fStartMinimised) nCmdShow = SW_SHOWMINIMIZED;
   if (IniReadOnly()) {
     StartupMessage(7862, szIniFile);

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <thread>
 
@@ -236,6 +238,28 @@ TEST_F(ShellRegistryTest, SecondStartInAnotherProcessShowsTheFirstAndEnds) {
   }
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(IsWindow(hwndFrame)) << "the first runs on";
+}
+
+// A password on the command line is gone from what other processes see of it.
+TEST_F(ShellRegistryTest, APasswordLeavesTheProcesssVisibleArguments) {
+  std::string exe = std::string(TIVOR_TEST_BINARY_DIR) + "/bin/TIVOR";
+  char* argv[] = {exe.data(), const_cast<char*>("tester"), const_cast<char*>("hunter2secret"), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+  std::string path = "/proc/" + std::to_string(pid) + "/cmdline", seen;
+  bool hidden = false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!hidden && std::chrono::steady_clock::now() < until) {
+    std::ifstream f(path, std::ios::binary);
+    seen.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    hidden = seen.find("tester") != std::string::npos && seen.find("hunter2secret") == std::string::npos;
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(hidden) << "last seen: " << seen;
 }
 
 }  // namespace

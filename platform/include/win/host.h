@@ -14,6 +14,9 @@ WINAPI_EXPORT HINSTANCE PlatformStart(int argc, char** argv);
 WINAPI_EXPORT void PlatformShutdown(void);
 /* The command line after the program name, as WinMain gets it. */
 WINAPI_EXPORT LPSTR PlatformCommandLine(void);
+/* Blanks nLength characters of the command line from nStart, in the copy WinMain got
+ * and in the process's own arguments (a password given on the command line). */
+WINAPI_EXPORT void PlatformHideCommandLine(int nStart, int nLength);
 
 WIN_END_DECLS
 
