@@ -15,6 +15,7 @@
 #include "shell/controls/controls.h"
 #include "shell/fonts.h"
 #include "shell/signatures.h"
+#include "tests/support/crash_points.h"
 #include "tests/support/drive_fixture.h"
 #include "tvdm_kit.h"
 
@@ -133,6 +134,27 @@ TEST_F(SignaturesTest, FilesHoldTheTextAndANul) {
   EXPECT_STREQ(name, "GLOBAL");
   TopicSignatureName("WORK", name, sizeof name);
   EXPECT_STREQ(name, "WORK");
+}
+
+TEST_F(SignaturesTest, EveryCrashPointOfASaveLeavesTheOldOrTheNewFile) {
+  const std::string old("old words\0", 10), fresh("new words\0", 10);
+  tivortest::CrashPoints run;
+  run.what = "WriteSignatureText";
+  run.restore = [&] {
+    platform::dos::ResetForTests();
+    Put(Sig("HOME"), old);
+    std::filesystem::remove(base_ + "/c/TIVOR/DATA/SIG/HOME.SI$");
+  };
+  run.op = [&] { WriteSignatureText("HOME", "new words"); };
+  run.counted = [&] { EXPECT_EQ(Slurp(Sig("HOME")), fresh); };
+  run.check = [&](int k) {
+    platform::faults::Reset();
+    std::string now = Slurp(Sig("HOME"));
+    EXPECT_TRUE(now == old || now == fresh) << k;
+  };
+  int points = 0;
+  tivortest::EveryCrashPoint(run, &points);
+  EXPECT_GT(points, 1);
 }
 
 TEST_F(SignaturesTest, TheEditorListsLoadsAndSavesWhenSwitching) {
