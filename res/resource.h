@@ -24,6 +24,6 @@
 
 #include "shell.h"
 #include "addrbook.h"
-#include "print.h"
+#include "printing.h"
 
 #endif

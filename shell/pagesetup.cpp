@@ -7,7 +7,7 @@
 
 #include "msgbase/intl.h"
 #include "msgbase/texts.h"
-#include "res/print.h"
+#include "res/printing.h"
 #include "shell/dlgform.h"
 #include "shell/print.h"
 #include "shell/shell.h"

@@ -10,7 +10,7 @@
 #include "msgbase/dates.h"
 #include "msgbase/dlgfield.h"
 #include "msgbase/texts.h"
-#include "res/print.h"
+#include "res/printing.h"
 #include "shell/fonts.h"
 #include "shell/shell.h"
 
@@ -109,6 +109,29 @@ BOOL OpenPage(HWND hwndOwner, PRINTJOB* lpJob) {
   SelectObject(lpJob->pd.hDC, hfontPrint);
   fPageOpen = TRUE;
   return TRUE;
+}
+
+// Text with tabs at the default stops (eight average characters from x), drawn
+// run by run so that a recording printer DC keeps every run.
+void TabbedLineOut(HDC hdc, int x, int y, LPCSTR lpsz, int n) {
+  TEXTMETRIC tm{};
+  GetTextMetrics(hdc, &tm);
+  int nStop = 8 * (tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 1);
+  int xAt = x;
+  while (n > 0) {
+    int nRun = 0;
+    while (nRun < n && lpsz[nRun] != '\t') ++nRun;
+    if (nRun > 0) {
+      TextOut(hdc, xAt, y, lpsz, nRun);
+      xAt += LOWORD(GetTextExtent(hdc, lpsz, nRun));
+    }
+    if (nRun < n) {  // a tab: on to the next stop
+      xAt = x + ((xAt - x) / nStop + 1) * nStop;
+      ++nRun;
+    }
+    lpsz += nRun;
+    n -= nRun;
+  }
 }
 
 BOOL NextPage(HWND hwndOwner, PRINTJOB* lpJob) {
@@ -454,7 +477,7 @@ BOOL PrintText(HWND hwndOwner, PRINTJOB* lpJob, const char _huge* lpText) {
       if (n == 0) n = 1;  // a character wider than the line still goes out
     }
     if (p[n] == ' ') ++n;
-    TabbedTextOut(hdc, lpJob->x, lpJob->y, p, n, 0, nullptr, lpJob->x);
+    TabbedLineOut(hdc, lpJob->x, lpJob->y, p, n);
     lpJob->y += lpJob->cyLine;
     p += n;
     if (*p == '\r') ++p;

@@ -1,6 +1,6 @@
 /* Ids of the printing resources: the Print dialogs, the Printing box and Page Setup. */
-#ifndef TIVOR_RES_PRINT_H
-#define TIVOR_RES_PRINT_H
+#ifndef TIVOR_RES_PRINTING_H
+#define TIVOR_RES_PRINTING_H
 
 /* Print dialogs, on the common dialog's control ids. */
 #define IDD_PRINT 6045
