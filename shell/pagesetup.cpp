@@ -96,6 +96,8 @@ void ChangeFont(HWND hDlg) {
   cf.hInstance = hInst;
   cf.nFontType = SCREEN_FONTTYPE;
   if (ChooseFont(&cf)) {
+    // The height is kept in screen pixels, whatever the printer's resolution.
+    if (cf.iPointSize > 0) lf.lfHeight = -MulDiv(cf.iPointSize, ScreenLogPixelsY(), 720);
     lfDlgPrinter = lf;
     ShowPrinterFontText(GetDlgItem(hDlg, IDC_PS_FONTTEXT), &lfDlgPrinter);
   }

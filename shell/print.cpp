@@ -255,7 +255,15 @@ UINT CALLBACK PrintFontHook(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
         cf.lpLogFont = &lfChosen;
         cf.Flags = CF_SCREENFONTS | CF_PRINTERFONTS | CF_INITTOLOGFONTSTRUCT;
         cf.nFontType = PRINTER_FONTTYPE;
-        if (ChooseFont(&cf)) lf = lfChosen;
+        if (ChooseFont(&cf)) {
+          // The height is kept in screen pixels, whatever the printer's resolution.
+          if (cf.iPointSize > 0) {
+            HDC hdcScreen = GetDC(0);
+            lfChosen.lfHeight = -MulDiv(cf.iPointSize, GetDeviceCaps(hdcScreen, LOGPIXELSY), 720);
+            ReleaseDC(0, hdcScreen);
+          }
+          lf = lfChosen;
+        }
         if (hdcMem) DeleteDC(hdcMem);
         return 1;
       }
