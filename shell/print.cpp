@@ -180,9 +180,7 @@ BOOL RunPrintDlg(PRINTDLG* lppd) {
   lppd->hDevNames = hDevNamesKept;
   BOOL r = PrintDlg(lppd);
   if (r) {
-    // The dialog may have replaced the blocks: the old ones go unless they came back.
-    if (hDevModeKept && hDevModeKept != lppd->hDevMode) GlobalFree(hDevModeKept);
-    if (hDevNamesKept && hDevNamesKept != lppd->hDevNames) GlobalFree(hDevNamesKept);
+    // The dialog owns the blocks handed in: it reuses or frees them.
     hDevModeKept = lppd->hDevMode;
     hDevNamesKept = lppd->hDevNames;
     return TRUE;
