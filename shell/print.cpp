@@ -493,18 +493,12 @@ BOOL PrintText(HWND hwndOwner, PRINTJOB* lpJob, const char _huge* lpText) {
   return TRUE;
 }
 
-BOOL EndPrintJob(HWND, PRINTJOB* lpJob) {
+BOOL EndPrintJob(HWND hwndOwner, PRINTJOB* lpJob) {
   HDC hdc = lpJob->pd.hDC;
   if (fPrintCancelled)
     nDocResult = AbortDoc(hdc);
-  else if (nDocResult >= 0) {
-    if (!fPageOpen) {
-      EndDoc(hdc);
-    } else {
-      fPageOpen = FALSE;
-      EndDoc(hdc);  // ends the open page too
-    }
-  }
+  else if (nDocResult >= 0)
+    PrintErrorMessage(hwndOwner, EndDoc(hdc));  // ends a page still open too
   ReleaseJob(lpJob);
   return TRUE;
 }

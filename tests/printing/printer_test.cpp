@@ -90,3 +90,50 @@ TEST_F(PrinterTest, PrintAsksTheActiveWindowOrSaysItIsNotBuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+LPCSTR OneRow(int n, void*) { return n == 0 ? "one row" : nullptr; }
+
+TEST_F(PrinterTest, TheFontButtonChangesThePrintFontForThisRunOnly) {
+  // The printer's own font: the button is greyed.
+  nPrintFontType = 0;
+  bool enabled = true;
+  {
+    testkit::ModalScript script;
+    testkit::Look(script, [&](HWND dlg) { enabled = IsWindowEnabled(GetDlgItem(dlg, 1025)) != 0; });
+    testkit::Press(script, IDCANCEL);
+    EXPECT_EQ(PrintLinesDialog(hwndFrame, "list", nullptr, OneRow, nullptr), -1);
+  }
+  EXPECT_FALSE(enabled);
+  // The specified font: Fo&nt... picks Times New Roman, and the list prints in it.
+  nPrintFontType = 2;
+  testkit::ModalScript script;
+  testkit::Look(script, [&](HWND dlg) {
+    enabled = IsWindowEnabled(GetDlgItem(dlg, 1025)) != 0;
+    SendMessage(dlg, WM_COMMAND, 1025, MAKELPARAM(GetDlgItem(dlg, 1025), BN_CLICKED));
+  });
+  testkit::Look(script, [&](HWND dlg) {
+    int at = int(SendDlgItemMessage(dlg, lst1, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Times New Roman")));
+    SendDlgItemMessage(dlg, lst1, LB_SETCURSEL, WPARAM(at), 0);
+    SendMessage(dlg, WM_COMMAND, lst1, MAKELPARAM(GetDlgItem(dlg, lst1), LBN_SELCHANGE));
+  });
+  testkit::Press(script, IDOK);  // the font
+  testkit::Press(script, IDOK);  // Print
+  EXPECT_EQ(PrintLinesDialog(hwndFrame, "list", nullptr, OneRow, nullptr), 1);
+  EXPECT_TRUE(enabled);
+  EXPECT_TRUE(script.Done());
+  EXPECT_STREQ(lfPrinter.lfFaceName, "Times New Roman");
+  HDC hdc = GetDC(0);
+  EXPECT_EQ(lfPrinter.lfHeight, -MulDiv(10, GetDeviceCaps(hdc, LOGPIXELSY), 72)) << "the size stays";
+  ReleaseDC(0, hdc);
+  char sz[64];
+  GetPrivateProfileString("Printer", "fontname", "(none)", sz, sizeof sz, szIniFile);
+  EXPECT_STREQ(sz, "(none)") << "nothing is written";
+  ASSERT_EQ(platform::print::Jobs().size(), 1u);
+  std::string fonts = Run("pdffonts '" + LastJob().path + "'");
+  EXPECT_NE(fonts.find("Serif"), std::string::npos) << fonts;
+  EXPECT_EQ(Pages(LastJob().path), (std::vector<std::vector<std::string>>{{"one row"}}));
+}
+
+}  // namespace
