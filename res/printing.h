@@ -62,5 +62,6 @@
 #define IDS_PG_DEVICE 8629
 #define IDS_PS_NOTNUMBER 8630
 #define IDS_PS_NEGATIVE 8631
+#define IDS_PR_NOPRINTER 8632
 
 #endif

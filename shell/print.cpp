@@ -191,6 +191,10 @@ BOOL RunPrintDlg(PRINTDLG* lppd) {
     if (lppd->hDevMode) GlobalFree(lppd->hDevMode);
     lppd->hDevNames = lppd->hDevMode = 0;
     hDevModeKept = hDevNamesKept = 0;
+  } else if (dwError == PDERR_NODEFAULTPRN || dwError == PDERR_NODEVICES) {
+    // No dialog came up: the user is told why.
+    ShowMessageBox(lppd->hwndOwner ? lppd->hwndOwner : hwndFrame, 0, LoadText(IDS_PR_NOPRINTER),
+                   MB_OK | MB_ICONEXCLAMATION);
   }
   return FALSE;
 }

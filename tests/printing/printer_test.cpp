@@ -137,3 +137,17 @@ TEST_F(PrinterTest, TheFontButtonChangesThePrintFontForThisRunOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrinterTest, WithNoPrinterTheDialogsSaySo) {
+  WriteWinIni(false);
+  ForgetPrinter();
+  EXPECT_FALSE(PrinterSetup());
+  EXPECT_EQ(PrintLinesDialog(hwndFrame, "list", nullptr, OneRow, nullptr), -1);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"No printer is installed. Install a printer, then try again.",
+                                                  "No printer is installed. Install a printer, then try again."}));
+  EXPECT_TRUE(platform::print::Jobs().empty());
+}
+
+}  // namespace
