@@ -95,6 +95,7 @@ void ReleaseJob(PRINTJOB* lpJob) {
   fDeleteFont = FALSE;
   fPageOpen = FALSE;
   EnableChildren();
+  if (lpCurrentJob == lpJob) lpCurrentJob = nullptr;
 }
 
 // The page is begun when the first line goes on it.
@@ -597,7 +598,10 @@ int PrintMessagesDialog(HWND hwndMsgWnd, HTOPIC hTopic, HMSG hMsg) {
   req.lpJob = &job;
   HFONT hfMsg = aFonts[FI_MESSAGE];
   if (!hfMsg || !GetObject(hfMsg, sizeof req.lfFont, &req.lfFont)) GetObject(GetStockObject(SYSTEM_FONT), sizeof req.lfFont, &req.lfFont);
-  if (!PrintDialog(hwndMsgWnd, &req)) return -1;
+  if (!PrintDialog(hwndMsgWnd, &req)) {
+    lpCurrentJob = nullptr;
+    return -1;
+  }
   MSGINFO mi{};
   if (hMsg) GETMSGINFO(hMsg, &mi);
   if (job.pd.Flags & PD_SELECTION) {
@@ -642,7 +646,10 @@ int PrintLinesDialog(HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplfWindow
     req.lfFont = *lplfWindow;
   else
     GetObject(GetStockObject(SYSTEM_FONT), sizeof req.lfFont, &req.lfFont);
-  if (!PrintDialog(hwndOwner, &req)) return -1;
+  if (!PrintDialog(hwndOwner, &req)) {
+    lpCurrentJob = nullptr;
+    return -1;
+  }
   lstrcpyn(job.szTitle, lpszTitle ? lpszTitle : "", sizeof job.szTitle);
   if (!RunPrintJob(hwndOwner, &job)) return 0;
   PrintLinesJob(hwndOwner, &job, lpfnLine, lpv);
