@@ -15,6 +15,7 @@
 #include "shell/directories.h"
 #include "shell/display.h"
 #include "shell/fonts.h"
+#include "shell/print.h"
 #include "shell/shell.h"
 #include "shell/signatures.h"
 #include "views/addrbookui.h"
@@ -61,6 +62,10 @@ LRESULT PurgeSettings(HWND hwndFrame, WORD, HWND, WORD) {
 }
 LRESULT Terminal(HWND, WORD, HWND, WORD) {
   OpenTerminalWindow(hwndMDIClient, TRUE);
+  return 1;
+}
+LRESULT PrintSetup(HWND, WORD, HWND, WORD) {
+  PrinterSetup();
   return 1;
 }
 LRESULT Toolbar(HWND hwndFrame, WORD, HWND, WORD) {
@@ -155,6 +160,10 @@ void InstallWindowCommands() {
   SetCommandHandler(2047, Terminal);
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);
   SetCommandHandler(2127, Opens<ScriptDialog>);
+  // Printing and the printer's settings.
+  SetCommandHandler(2028, PrintCommand);
+  SetCommandHandler(2151, Opens<PageSetup>);
+  SetCommandHandler(2042, PrintSetup);
 }
 
 void InstallWindowServices() {
@@ -162,6 +171,8 @@ void InstallWindowServices() {
   SetTerminalShell(&kTerminalShell);
   ReadTerminalSettings();
   LoadScriptList();
+  LoadPrinterSettings();
+  RefreshPrinterSettings(FALSE);
   InstallScriptTemplateQuestions();
   abHost.lpfnExtensionDirectory = ExtensionDirectory;  // the [Extensions] section
   abHost.lpfnOpenFileDialog = OpenFileNotBuilt;        // the common Open dialog comes with the platform's COMMDLG
