@@ -228,6 +228,32 @@ TEST_F(AddonManager, BrokenToolsAreRefusedWithTheirMessageAndTivorGoesOn) {
   EXPECT_TRUE(IsWindow(hwndFrame));
 }
 
+TEST_F(AddonManager, APassingToolLeavesNothingPointingIntoItsFreedLibrary) {
+  std::string path = Install("PASSING.DLL");
+  WriteTools({{1, path + ",\"&Passing\",alt+f7,"}});
+  ASSERT_TRUE(StartWithTools());
+  ASSERT_EQ(CountTools(), 1);
+  EXPECT_EQ(FirstToolNode()->hInstance, HINSTANCE(0));
+  HMENU hPopup = GetSubMenu(hMenuMain, 0);
+  int nItems = GetMenuItemCount(hPopup);
+  // Its hot key: Alt comes in the key message's context bit.
+  MSG m = {};
+  m.hwnd = hwndFrame;
+  m.message = WM_SYSKEYDOWN;
+  m.wParam = VK_F7;
+  m.lParam = 0x20000000;
+  EXPECT_TRUE(HandleToolHotKey(hwndFrame, &m));
+  m.wParam = VK_F8;
+  EXPECT_FALSE(HandleToolHotKey(hwndFrame, &m));
+  EXPECT_EQ(CountBoxesWith("PASSING"), 0);
+  ASSERT_TRUE(RunToolCommand(FirstToolNode()->wCommandId));
+  EXPECT_EQ(GetModuleHandle("PASSING"), HMODULE(0));
+  EXPECT_EQ(GetMenuItemCount(hPopup), nItems);  // its items went with the library
+  for (TOOLNODE* p = FirstToolNode(); p; p = p->lpNext) EXPECT_EQ(p->wKind, TK_TOOL);
+  EXPECT_EQ(CountEventCallbacks(EV_MSGCREATED), 0);
+  EXPECT_TRUE(RaiseEvent(EV_MSGCREATED, 0, 0));
+}
+
 TEST_F(AddonManager, EventChainsStopAndCountTwice) {
   ASSERT_TRUE(Start());
   static int nCalls;
