@@ -180,9 +180,11 @@ void DropToolInstance(HINSTANCE hLib) {
   if (hwndFrame) DrawMenuBar(hwndFrame);
 }
 
+// Frees one reference; at the last one the library's items and callbacks go first
+// (a check of a tool that is also resident leaves the resident one alone).
 void FreeToolLibrary(HINSTANCE hLib) {
   if (hLib < HINSTANCE(32)) return;
-  DropToolInstance(hLib);
+  if (GetModuleUsage(hLib) <= 1) DropToolInstance(hLib);
   FreeLibrary(hLib);
 }
 

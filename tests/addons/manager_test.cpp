@@ -9,6 +9,7 @@
 #include <tivor.h>
 
 #include "msgbase/outbasket.h"
+#include "platform/testkit/screen_kit.h"
 #include "res/addons.h"
 #include "shell/addons.h"
 #include "tests/addons/libs/example.h"
@@ -120,6 +121,19 @@ TEST_F(AddonManager, ExampleToolRunsItsItemsHearsEventsAndGoesWithItsLibrary) {
   EXPECT_EQ(st->nCommands, 1);
   EXPECT_EQ(st->wLastCommand, st->wItemId);
   EXPECT_FALSE(RunToolCommand(TOOL_LASTID));  // no node has it
+
+  // Checking the resident tool's file again leaves its item and callbacks alone.
+  char desc[160];
+  ASSERT_TRUE(CheckAddonLibrary(hwndFrame, desc, sizeof desc, path.c_str()));
+  EXPECT_STREQ(desc, "Counts the program's events and queues a comment.");
+  TOOLINFO ti = {};
+  ASSERT_NE(ENUMALLTOOLS(nullptr, &ti), nullptr);
+  EXPECT_STREQ(ti.szFileName, "EXAMPLE.DLL");
+  EXPECT_STREQ(ti.szName, "Example");
+  EXPECT_EQ(ENUMALLTOOLS(ENUMALLTOOLS(nullptr, &ti), &ti), nullptr);  // its inserted item is no tool
+  ASSERT_EQ(Example(), st);
+  EXPECT_EQ(GetMenuState(st->hItemPopup, st->wItemId, MF_BYCOMMAND) != UINT(-1), true);
+  for (int e = 0; e < EV_COUNT; ++e) EXPECT_EQ(CountEventCallbacks(e), 1) << e;
 
   // Every event reaches the callback once.
   for (int e = 0; e < EV_COUNT; ++e) EXPECT_TRUE(RaiseEvent(e, 100 + e, 0));
@@ -373,6 +387,43 @@ TEST_F(AddonManager, UtilitiesDialogRefusesBadFields) {
   if (IsWindow(hDlg)) DestroyWindow(hDlg);
   ASSERT_NE(FirstToolNode(), nullptr);
   EXPECT_EQ(FirstToolNode()->wKey, 0x2000 | 0x78);
+}
+
+// The dialog's pixels against the golden picture in the tree; the picture drawn now
+// goes into the build folder (TIVOR_UPDATE_GOLDEN=1 writes the golden one).
+void ExpectGolden(HWND h, const std::string& name) {
+  RECT rc;
+  GetWindowRect(h, &rc);
+  testkit::Image all = testkit::ScreenImage(), now;
+  now.width = rc.right - rc.left;
+  now.height = rc.bottom - rc.top;
+  for (int y = rc.top; y < rc.bottom; ++y)
+    for (int x = rc.left; x < rc.right; ++x) now.px.push_back(all.At(x, y));
+  std::string built = std::string(TIVOR_TEST_BINARY_DIR) + "/snapshots/" + name + ".png";
+  std::filesystem::create_directories(std::string(TIVOR_TEST_BINARY_DIR) + "/snapshots");
+  ASSERT_TRUE(testkit::SavePng(built, now));
+  std::string golden = std::string(TIVOR_TEST_SOURCE_DIR) + "/tests/addons/golden/" + name + ".png";
+  if (getenv("TIVOR_UPDATE_GOLDEN")) {
+    ASSERT_TRUE(testkit::SavePng(golden, now));
+  }
+  testkit::Image want;
+  ASSERT_TRUE(testkit::LoadPng(golden, want)) << golden;
+  testkit::ImageDiff d = testkit::Compare(want, now);
+  EXPECT_EQ(d.count, 0) << name << ": first difference at " << d.first.x << "," << d.first.y << "; see " << built;
+}
+
+TEST_F(AddonManager, PictureOfTheUtilitiesDialog) {
+  std::string path = Install("ONDEMAND.DLL");
+  WriteTools({{1, path + ",\"&On demand\",ctrl+f5,Runs and goes"}, {2, path + ",\"&Second\",,"}});
+  ASSERT_TRUE(StartWithTools());
+  HWND hDlg = ShellCreateDialog(hwndFrame, IDD_UTILITIES, UtilitiesDlgProc, 0);
+  ASSERT_NE(hDlg, HWND(0));
+  ShowWindow(hDlg, SW_SHOW);
+  testkit::Pump();
+  UpdateWindow(hDlg);
+  testkit::Pump();
+  ExpectGolden(hDlg, "utilities");
+  DestroyWindow(hDlg);
 }
 
 TEST(AddonNames, KeyNamesRoundTrip) {
