@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <tivor.h>
 
@@ -266,6 +267,33 @@ TEST_F(AddonManager, APassingToolLeavesNothingPointingIntoItsFreedLibrary) {
   for (TOOLNODE* p = FirstToolNode(); p; p = p->lpNext) EXPECT_EQ(p->wKind, TK_TOOL);
   EXPECT_EQ(CountEventCallbacks(EV_MSGCREATED), 0);
   EXPECT_TRUE(RaiseEvent(EV_MSGCREATED, 0, 0));
+}
+
+TEST_F(AddonManager, MenuIdsStayWithinTheToolsRangeAndComeBack) {
+  ASSERT_TRUE(Start());
+  MENUINSERT mi = {};
+  mi.bMenuBar = 1;
+  mi.lpszText = "Item";
+  mi.lpszHelp = "An item";
+  std::vector<WORD> ids;
+  for (int i = 0; i <= TOOL_LASTID - TOOL_FIRSTID; ++i) {
+    WORD w = INSERTTIVORMENU(&mi);
+    ASSERT_EQ(w, TOOL_FIRSTID + i);
+    EXPECT_EQ(mi.wCommandId, w);
+    EXPECT_EQ(mi.hPopup, GetSubMenu(hMenuMain, 0));
+    ids.push_back(w);
+  }
+  EXPECT_EQ(INSERTTIVORMENU(&mi), 0);  // past 8100 nothing is given out
+  EXPECT_EQ(DELETETIVORMENU(mi.hPopup, ids[5]), 0);
+  EXPECT_EQ(GetMenuState(mi.hPopup, ids[5], MF_BYCOMMAND), UINT(-1));
+  EXPECT_EQ(INSERTTIVORMENU(&mi), ids[5]);  // the freed id comes back
+  for (BYTE bBar : {BYTE(3), BYTE(255)}) {
+    mi.bMenuBar = bBar;
+    EXPECT_EQ(INSERTTIVORMENU(&mi), 0) << int(bBar);
+  }
+  for (WORD w : ids) DELETETIVORMENU(GetSubMenu(hMenuMain, 0), w);
+  EXPECT_EQ(FirstToolNode(), nullptr);
+  EXPECT_EQ(GETUTILITYMENUID(HINSTANCE(0)), -1);
 }
 
 TEST_F(AddonManager, EventChainsStopAndCountTwice) {
