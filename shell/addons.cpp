@@ -37,19 +37,19 @@ struct KEYNAME {
   BYTE bVk;
 };
 const KEYNAME aKeyNames[] = {
-    {"f1", 0x70},    {"f2", 0x71},     {"f3", 0x72},    {"f4", 0x73},     {"f5", 0x74},     {"f6", 0x75},
-    {"f7", 0x76},    {"f8", 0x77},     {"f9", 0x78},    {"f10", 0x79},    {"f11", 0x7A},    {"f12", 0x7B},
-    {"a", 0x41},     {"b", 0x42},      {"c", 0x43},     {"d", 0x44},      {"e", 0x45},      {"f", 0x46},
-    {"g", 0x47},     {"h", 0x48},      {"i", 0x49},     {"j", 0x4A},      {"k", 0x4B},      {"l", 0x4C},
-    {"m", 0x4D},     {"n", 0x4E},      {"o", 0x4F},     {"p", 0x50},      {"q", 0x51},      {"r", 0x52},
-    {"s", 0x53},     {"t", 0x54},      {"u", 0x55},     {"v", 0x56},      {"w", 0x57},      {"x", 0x58},
-    {"y", 0x59},     {"z", 0x5A},      {"0", 0x30},     {"1", 0x31},      {"2", 0x32},      {"3", 0x33},
-    {"4", 0x34},     {"5", 0x35},      {"6", 0x36},     {"7", 0x37},      {"8", 0x38},      {"9", 0x39},
-    {"space", 0x20}, {"esc", 0x1B},    {"tab", 0x09},   {"backspace", 0x08}, {"enter", 0x0D}, {"pause", 0x13},
-    {"pgup", 0x21},  {"pgdn", 0x22},   {"end", 0x23},   {"home", 0x24},   {"left", 0x25},   {"up", 0x26},
-    {"right", 0x27}, {"down", 0x28},   {"ins", 0x2D},   {"del", 0x2E},    {"num0", 0x60},   {"num1", 0x61},
-    {"num2", 0x62},  {"num3", 0x63},   {"num4", 0x64},  {"num5", 0x65},   {"num6", 0x66},   {"num7", 0x67},
-    {"num8", 0x68},  {"num9", 0x69},   {"num*", 0x6A},  {"num+", 0x6B},   {"num-", 0x6D},   {"numdel", 0x6E},
+    {"f1", 0x70},    {"f2", 0x71},   {"f3", 0x72},   {"f4", 0x73},        {"f5", 0x74},    {"f6", 0x75},
+    {"f7", 0x76},    {"f8", 0x77},   {"f9", 0x78},   {"f10", 0x79},       {"f11", 0x7A},   {"f12", 0x7B},
+    {"a", 0x41},     {"b", 0x42},    {"c", 0x43},    {"d", 0x44},         {"e", 0x45},     {"f", 0x46},
+    {"g", 0x47},     {"h", 0x48},    {"i", 0x49},    {"j", 0x4A},         {"k", 0x4B},     {"l", 0x4C},
+    {"m", 0x4D},     {"n", 0x4E},    {"o", 0x4F},    {"p", 0x50},         {"q", 0x51},     {"r", 0x52},
+    {"s", 0x53},     {"t", 0x54},    {"u", 0x55},    {"v", 0x56},         {"w", 0x57},     {"x", 0x58},
+    {"y", 0x59},     {"z", 0x5A},    {"0", 0x30},    {"1", 0x31},         {"2", 0x32},     {"3", 0x33},
+    {"4", 0x34},     {"5", 0x35},    {"6", 0x36},    {"7", 0x37},         {"8", 0x38},     {"9", 0x39},
+    {"space", 0x20}, {"esc", 0x1B},  {"tab", 0x09},  {"backspace", 0x08}, {"enter", 0x0D}, {"pause", 0x13},
+    {"pgup", 0x21},  {"pgdn", 0x22}, {"end", 0x23},  {"home", 0x24},      {"left", 0x25},  {"up", 0x26},
+    {"right", 0x27}, {"down", 0x28}, {"ins", 0x2D},  {"del", 0x2E},       {"num0", 0x60},  {"num1", 0x61},
+    {"num2", 0x62},  {"num3", 0x63}, {"num4", 0x64}, {"num5", 0x65},      {"num6", 0x66},  {"num7", 0x67},
+    {"num8", 0x68},  {"num9", 0x69}, {"num*", 0x6A}, {"num+", 0x6B},      {"num-", 0x6D},  {"numdel", 0x6E},
     {"num/", 0x6F},
 };
 static_assert(sizeof aKeyNames / sizeof aKeyNames[0] == 79);
@@ -263,10 +263,14 @@ void ReplaceExtension(LPSTR lpszPath, size_t cbPath, LPCSTR lpszExtension) {
 int ParseKeyName(LPCSTR lpszText) {
   int nFlags = 0;
   for (;;) {
-    if (_strnicmp(lpszText, "shift+", 6) == 0) nFlags |= 0x2000, lpszText += 6;
-    else if (_strnicmp(lpszText, "ctrl+", 5) == 0) nFlags |= 0x1000, lpszText += 5;
-    else if (_strnicmp(lpszText, "alt+", 4) == 0) nFlags |= 0x4000, lpszText += 4;
-    else break;
+    if (_strnicmp(lpszText, "shift+", 6) == 0)
+      nFlags |= 0x2000, lpszText += 6;
+    else if (_strnicmp(lpszText, "ctrl+", 5) == 0)
+      nFlags |= 0x1000, lpszText += 5;
+    else if (_strnicmp(lpszText, "alt+", 4) == 0)
+      nFlags |= 0x4000, lpszText += 4;
+    else
+      break;
   }
   for (const KEYNAME& k : aKeyNames)
     if (std::strcmp(k.lpszName, lpszText) == 0) return nFlags | k.bVk;
@@ -293,8 +297,7 @@ void MakeMenuMnemonic(LPCSTR lpszFileName, LPCSTR lpszUsed, LPSTR lpszOut, size_
   BOOL fPlaced = FALSE;
   for (size_t i = 0; stem[i] && o + 2 < cbOut; ++i) {
     char c = i ? char(std::tolower((unsigned char)stem[i])) : stem[i];
-    if (!fPlaced && std::isalnum((unsigned char)c) &&
-        !std::strchr(lpszUsed, std::tolower((unsigned char)c))) {
+    if (!fPlaced && std::isalnum((unsigned char)c) && !std::strchr(lpszUsed, std::tolower((unsigned char)c))) {
       lpszOut[o++] = '&';
       fPlaced = TRUE;
     }
@@ -682,8 +685,7 @@ HTOOL WINAPI ENUMALLTOOLS(HTOOL hPrevious, LPTOOLINFO lpInfo) {
     size_t n = 0;
     while (base[n] && base[n] != ' ') ++n;
     CopyField(lpInfo->szFileName, sizeof lpInfo->szFileName, base, n);
-    CopyField(lpInfo->szName, sizeof lpInfo->szName, lpAddon->szName,
-              strnlen(lpAddon->szName, sizeof lpAddon->szName));
+    CopyField(lpInfo->szName, sizeof lpInfo->szName, lpAddon->szName, strnlen(lpAddon->szName, sizeof lpAddon->szName));
     CopyField(lpInfo->szDescription, sizeof lpInfo->szDescription, lpAddon->szDescription,
               strnlen(lpAddon->szDescription, sizeof lpAddon->szDescription));
   } else {

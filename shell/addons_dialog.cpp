@@ -15,7 +15,6 @@
 #include "shell/addons.h"
 #include "shell/shell.h"
 
-
 namespace {
 
 const int aFields[] = {IDC_UT_MENUTEXT, IDC_UT_COMMAND, IDC_UT_KEY, IDC_UT_HELPTEXT};
@@ -227,16 +226,36 @@ BOOL CALLBACK UtilitiesDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_TVDMHELPID: {
       LRESULT id = 0;
       switch (wParam) {
-        case IDOK: id = 7178; break;
-        case IDCANCEL: id = 7108; break;
-        case IDC_HELPBUTTON: id = 7707; break;
-        case IDC_UT_LIST: id = 7171; break;
-        case IDC_UT_REMOVE: id = 7173; break;
-        case IDC_UT_ADD: id = 7172; break;
-        case IDC_UT_MENUTEXT: id = 7177; break;
-        case IDC_UT_COMMAND: id = 7174; break;
-        case IDC_UT_KEY: id = 7175; break;
-        case IDC_UT_HELPTEXT: id = 7176; break;
+        case IDOK:
+          id = 7178;
+          break;
+        case IDCANCEL:
+          id = 7108;
+          break;
+        case IDC_HELPBUTTON:
+          id = 7707;
+          break;
+        case IDC_UT_LIST:
+          id = 7171;
+          break;
+        case IDC_UT_REMOVE:
+          id = 7173;
+          break;
+        case IDC_UT_ADD:
+          id = 7172;
+          break;
+        case IDC_UT_MENUTEXT:
+          id = 7177;
+          break;
+        case IDC_UT_COMMAND:
+          id = 7174;
+          break;
+        case IDC_UT_KEY:
+          id = 7175;
+          break;
+        case IDC_UT_HELPTEXT:
+          id = 7176;
+          break;
       }
       SetWindowLongPtr(hDlg, DWL_MSGRESULT, id);
       return TRUE;
@@ -265,13 +284,21 @@ BOOL CALLBACK UtilitiesDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam
           if (wNotify == EN_KILLFOCUS && SendDlgItemMessage(hDlg, IDC_UT_MENUTEXT, EM_GETMODIFY, 0, 0))
             StoreFields(hDlg);
           return TRUE;
-        case IDC_UT_ADD: AddTool(hDlg); return TRUE;
-        case IDC_UT_REMOVE: RemoveTool(hDlg); return TRUE;
-        case IDC_HELPBUTTON: PostMessage(hDlg, WM_TVDMHELP, 0, 0); return TRUE;
+        case IDC_UT_ADD:
+          AddTool(hDlg);
+          return TRUE;
+        case IDC_UT_REMOVE:
+          RemoveTool(hDlg);
+          return TRUE;
+        case IDC_HELPBUTTON:
+          PostMessage(hDlg, WM_TVDMHELP, 0, 0);
+          return TRUE;
         case IDOK:
           if (ApplyList(hDlg)) EndDialog(hDlg, IDOK);
           return TRUE;
-        case IDCANCEL: EndDialog(hDlg, IDCANCEL); return TRUE;
+        case IDCANCEL:
+          EndDialog(hDlg, IDCANCEL);
+          return TRUE;
       }
       return FALSE;
     }

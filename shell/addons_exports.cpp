@@ -58,8 +58,7 @@ BOOL WINAPI ISTIVORQUITTING(void) { return fClosing; }
 int WINAPI STDDIALOGBOX(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn) {
   return Tvdm.Dialog ? Tvdm.Dialog(hInstance, hwndParent, lpszTemplate, lpfn, 0) : -1;
 }
-int WINAPI STDDIALOGBOXPARAM(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn,
-                             LPARAM lParam) {
+int WINAPI STDDIALOGBOXPARAM(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn, LPARAM lParam) {
   return Tvdm.Dialog ? Tvdm.Dialog(hInstance, hwndParent, lpszTemplate, lpfn, lParam) : -1;
 }
 HWND WINAPI STDCREATEDIALOG(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn) {

@@ -68,8 +68,8 @@ TEST_F(ProgramExports, VersionText) {
     DWORD dwVersion;
     const char* text;
   } cases[] = {
-      {0x00010CC9, "1.12"},        {0x00010C65, "1.12.1"},  {0x00010CC7, "1.12.99"}, {0x02010C00, "1.12 Beta 2"},
-      {0x00010500, "1.05"},        {0x00010CC8, "1.12"},    {0x00010C64, "1.12"},    {0x01020304, "2.03 Beta 1"},
+      {0x00010CC9, "1.12"}, {0x00010C65, "1.12.1"}, {0x00010CC7, "1.12.99"}, {0x02010C00, "1.12 Beta 2"},
+      {0x00010500, "1.05"}, {0x00010CC8, "1.12"},   {0x00010C64, "1.12"},    {0x01020304, "2.03 Beta 1"},
   };
   for (const auto& c : cases) EXPECT_STREQ(EXPANDVERSION(c.dwVersion), c.text) << std::hex << c.dwVersion;
   EXPECT_EQ(GETTIVORVERSION(), 0x00010CC9u);
@@ -79,7 +79,7 @@ TEST(ExportTable, VersionRuleIgnoresTheBetaByte) {
   struct Case {
     DWORD dwNeed;
     bool fOk;
-  } cases[] = {{0x00010D00, false}, {0x00006300, true}, {0x00010CC9, true}, {0x00010CCA, false},
+  } cases[] = {{0x00010D00, false}, {0x00006300, true},  {0x00010CC9, true}, {0x00010CCA, false},
                {0xFF010C00, true},  {0x00020000, false}, {0x00000000, true}, {0x00010C00, true}};
   for (const auto& c : cases) EXPECT_EQ(bool(VersionAccepted(c.dwNeed, 0x00010CC9)), c.fOk) << std::hex << c.dwNeed;
 }
@@ -100,13 +100,15 @@ TEST_F(ProgramExports, AnswerWithTheFailureValueAndALogLine) {
     const char* name;
     std::function<BOOL()> call;
   } cases[] = {
-      {"GETCURRENTMSG", [&] {
+      {"GETCURRENTMSG",
+       [&] {
          CURMSG cm = {HCONF(&cm), nullptr, nullptr};
          BOOL f = lpfnGet(&cm);
          EXPECT_EQ(cm.hConf, HCONF(&cm));  // left alone
          return f;
        }},
-      {"SETCURRENTMSG", [&] {
+      {"SETCURRENTMSG",
+       [&] {
          CURMSG cm = {};
          return lpfnSet(&cm);
        }},

@@ -29,7 +29,8 @@ class AddonManager : public ShellTest {
   }
   // Copies a built tool onto drive C; its DOS path.
   std::string Install(const char* file) {
-    std::filesystem::copy_file(std::string(TIVOR_TEST_BINARY_DIR) + "/bin/" + file, Host(std::string("C:\\TIVOR\\") + file),
+    std::filesystem::copy_file(std::string(TIVOR_TEST_BINARY_DIR) + "/bin/" + file,
+                               Host(std::string("C:\\TIVOR\\") + file),
                                std::filesystem::copy_options::overwrite_existing);
     return std::string("C:\\TIVOR\\") + file;
   }

@@ -7,7 +7,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcast-function-type"
 MODULE_EXPORTS_BEGIN(aAddonTestExports)
-  TIVOR_PROGRAM_EXPORTS
+TIVOR_PROGRAM_EXPORTS
 MODULE_EXPORTS_END
 #pragma GCC diagnostic pop
 MODULE_PROGRAM("TIVOR", aAddonTestExports, MODULE_NO_IMPORTS)

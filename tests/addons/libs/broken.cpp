@@ -36,21 +36,21 @@ int WINAPI BROKEN_EXECS(void) { return nExecs; }
 
 MODULE_EXPORTS_BEGIN(aExports)
 #if BROKEN_KIND != 1
-  MODULE_EXPORT(1, "AddonVersion", AddonVersion)
+MODULE_EXPORT(1, "AddonVersion", AddonVersion)
 #endif
 #if BROKEN_KIND != 5 && BROKEN_KIND != 6
-  MODULE_EXPORT(2, "Load", Load)
+MODULE_EXPORT(2, "Load", Load)
 #endif
 #if BROKEN_KIND != 3
-  MODULE_EXPORT(3, "Exec", Exec)
+MODULE_EXPORT(3, "Exec", Exec)
 #endif
-  MODULE_EXPORT(4, "BROKEN_EXECS", BROKEN_EXECS)
+MODULE_EXPORT(4, "BROKEN_EXECS", BROKEN_EXECS)
 MODULE_EXPORTS_END
 
 #if BROKEN_KIND == 6
 MODULE_IMPORTS_BEGIN(aImports)
-  MODULE_IMPORT_ORDINAL("TIVOR", 103, lpfnInsertMenu)
-  MODULE_IMPORT_ORDINAL("TIVOR", 56, lpfnRegisterEvent)
+MODULE_IMPORT_ORDINAL("TIVOR", 103, lpfnInsertMenu)
+MODULE_IMPORT_ORDINAL("TIVOR", 56, lpfnRegisterEvent)
 MODULE_IMPORTS_END
 #define BROKEN_IMPORTS aImports
 #else
