@@ -140,4 +140,32 @@ TEST_F(ProgramExports, SmallExportsReportTheProgram) {
   EXPECT_FALSE(ISTIVORQUITTING());
 }
 
+TEST_F(ProgramExports, MdiDialogFramesOpenInTheClientAndFollowItsMaximisedChild) {
+  ASSERT_TRUE(Start());
+  ASSERT_NE(hwndMDIClient, HWND(0));
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = DefMDIChildProc;
+  wc.hInstance = hInst;
+  wc.lpszClassName = "AddonMdiTest";
+  RegisterClass(&wc);
+  HWND h1 = STDMDIDIALOGBOXFRAME(hInst, "AddonMdiTest", 10, 10, 200, 120);
+  ASSERT_NE(h1, HWND(0));
+  EXPECT_EQ(GetParent(h1), hwndMDIClient);
+  DWORD dwStyle = DWORD(GetWindowLong(h1, GWL_STYLE));
+  EXPECT_EQ(dwStyle & 0x54CF0000UL, 0x54CF0000UL);
+  EXPECT_EQ(dwStyle & WS_MAXIMIZE, 0u);
+  // A second frame opens maximised while the active child is.
+  SendMessage(hwndMDIClient, WM_MDIMAXIMIZE, WPARAM(h1), 0);
+  HWND h2 = STDMDIDIALOGBOXFRAME(hInst, "AddonMdiTest", 10, 10, 200, 120);
+  ASSERT_NE(h2, HWND(0));
+  EXPECT_NE(DWORD(GetWindowLong(h2, GWL_STYLE)) & WS_MAXIMIZE, 0u);
+  EXPECT_EQ(STDOPENMDIDIALOG(h1), 0);
+  STDENDMDIDIALOG(h2);
+  STDENDMDIDIALOG(h1);
+  EXPECT_FALSE(IsWindow(h1));
+  EXPECT_FALSE(IsWindow(h2));
+  EXPECT_EQ(STDMDIDIALOGBOXFRAME(hInst, "NoSuchClass", 0, 0, 10, 10), HWND(0));
+  UnregisterClass("AddonMdiTest", hInst);
+}
+
 }  // namespace
