@@ -8,10 +8,13 @@
 #define TIVOR_H
 
 #include <windows.h>
+#include <stddef.h>
 
 /* ---------------------------------------------------------------- export table
- * X(ordinal, NAME, built): built is 1 once the program implements the entry.
- * Ordinals 90-92 are unused; 65 is the run time's exported stub. */
+ * X(ordinal, NAME, built): built is 1 once the program implements the entry; 0 marks
+ * an entry that a later part of the program brings, which until then answers with
+ * its failure value and an event-log line naming it; 2 is the run time's exported
+ * stub at 65, which carries no operation. Ordinals 90-92 are unused. */
 #define TIVOR_EXPORTS(X)                  \
   X(1, CREATECONFERENCE, 1)               \
   X(2, OPENCONFERENCE, 1)                 \
@@ -46,8 +49,8 @@
   X(31, ISMARKED, 1)                      \
   X(32, MARKMSG, 1)                       \
   X(33, GETSETPURGEOPTIONS, 1)            \
-  X(34, STDINITDIALOG, 0)                 \
-  X(35, STDCTLCOLOR, 0)                   \
+  X(34, STDINITDIALOG, 1)                 \
+  X(35, STDCTLCOLOR, 1)                   \
   X(36, MARKMSGDELETE, 1)                 \
   X(37, ISDELETED, 1)                     \
   X(38, FREEMSGTEXTBUFFER, 1)             \
@@ -63,29 +66,29 @@
   X(48, LOCKTOPIC, 1)                     \
   X(49, UNLOCKTOPIC, 1)                   \
   X(50, GETOBJECTCOUNT, 1)                \
-  X(51, GETTIVORVERSION, 0)               \
+  X(51, GETTIVORVERSION, 1)               \
   X(52, CONFPICKER, 1)                    \
   X(53, GETCURRENTMSG, 0)                 \
   X(54, SETCURRENTMSG, 0)                 \
-  X(55, GETTIVORWINDOWS, 0)               \
-  X(56, REGISTEREVENT, 0)                 \
-  X(57, UNREGISTEREVENT, 0)               \
-  X(58, GETREGISTRY, 0)                   \
-  X(59, STDENDDIALOG, 0)                  \
-  X(60, GETUTILITYMENUID, 0)              \
-  X(61, STDDIALOGBOX, 0)                  \
-  X(62, STDDIALOGBOXPARAM, 0)             \
+  X(55, GETTIVORWINDOWS, 1)               \
+  X(56, REGISTEREVENT, 1)                 \
+  X(57, UNREGISTEREVENT, 1)               \
+  X(58, GETREGISTRY, 1)                   \
+  X(59, STDENDDIALOG, 1)                  \
+  X(60, GETUTILITYMENUID, 1)              \
+  X(61, STDDIALOGBOX, 1)                  \
+  X(62, STDDIALOGBOXPARAM, 1)             \
   X(63, GETTIVORFONT, 1)                  \
   X(64, GETSETMODERATORLIST, 1)           \
-  X(65, _EXPORTEDSTUB, 0)                 \
+  X(65, _EXPORTEDSTUB, 2)                 \
   X(66, GETLASTCONFERENCE, 1)             \
   X(67, WINEXECWAITNOTIFYPROC, 0)         \
-  X(68, STDCTLCOLOR32, 0)                 \
-  X(69, STDMDIDIALOGBOX, 0)               \
-  X(70, DEFTIVORMDIDLGPROC, 0)            \
-  X(71, STDMDIDIALOGBOXFRAME, 0)          \
-  X(72, STDENDMDIDIALOG, 0)               \
-  X(73, STDOPENMDIDIALOG, 0)              \
+  X(68, STDCTLCOLOR32, 1)                 \
+  X(69, STDMDIDIALOGBOX, 1)               \
+  X(70, DEFTIVORMDIDLGPROC, 1)            \
+  X(71, STDMDIDIALOGBOXFRAME, 1)          \
+  X(72, STDENDMDIDIALOG, 1)               \
+  X(73, STDOPENMDIDIALOG, 1)              \
   X(74, TVOPENFILE, 1)                    \
   X(75, TVCREATEFILE, 1)                  \
   X(76, TVRENAMEFILE, 1)                  \
@@ -108,15 +111,15 @@
   X(96, MARKMSGPRIORITY, 1)               \
   X(97, ISPRIORITY, 1)                    \
   X(98, CHANGEDIRECTORY, 1)               \
-  X(99, STDCREATEDIALOG, 0)               \
-  X(100, STDCREATEDIALOGPARAM, 0)         \
-  X(101, ENUMALLTOOLS, 0)                 \
-  X(102, EXPANDVERSION, 0)                \
-  X(103, INSERTTIVORMENU, 0)              \
-  X(104, DELETETIVORMENU, 0)              \
+  X(99, STDCREATEDIALOG, 1)               \
+  X(100, STDCREATEDIALOGPARAM, 1)         \
+  X(101, ENUMALLTOOLS, 1)                 \
+  X(102, EXPANDVERSION, 1)                \
+  X(103, INSERTTIVORMENU, 1)              \
+  X(104, DELETETIVORMENU, 1)              \
   X(105, ISMODERATOR, 1)                  \
-  X(106, ISTIVORQUITTING, 0)              \
-  X(107, GETINITIALISATIONFILE, 0)        \
+  X(106, ISTIVORQUITTING, 1)              \
+  X(107, GETINITIALISATIONFILE, 1)        \
   X(108, CREATESCHEDULE, 1)               \
   X(109, GETMSGTEXTLENGTH, 1)             \
   X(110, GETMARKED, 1)                    \
@@ -324,6 +327,74 @@ typedef struct tagCURMSG {
   HMSG hMsg;
 } CURMSG, FAR *LPCURMSG;
 
+
+/* The program's windows, as GETTIVORWINDOWS fills them. */
+typedef struct tagAPPWINDOWS {
+  HWND hwndFrame;
+  HWND hwndLastMsgWnd;
+  HWND hwndOutBasket;
+  HWND wReserved; /* always 0 */
+  HWND hwndConfList;
+  HWND hwndStatusBar;
+  HWND hwndToolBar;
+} APPWINDOWS, FAR *LPAPPWINDOWS;
+
+/* The program version: byte 2 major, byte 1 minor, byte 0 build, byte 3 beta. */
+#define TIVOR_VERSION 0x00010CC9UL
+
+/* Events an add-on can listen to (REGISTEREVENT). */
+#define EV_SESSIONSTART 0
+#define EV_SESSIONEND 1
+#define EV_CONFCREATED 2
+#define EV_TOPICCREATED 3
+#define EV_MSGCREATED 4
+#define EV_CONFDELETED 5
+#define EV_TOPICDELETED 6
+#define EV_MSGDELETED 7
+#define EV_CURMSGCHANGED 8
+#define EV_COUNT 9
+/* An event callback: the event and its two values; 0 stops the callbacks after it. */
+typedef BOOL(CALLBACK *EVENTPROC)(WORD wEvent, LPARAM lParam1, LPARAM lParam2);
+
+/* A tool library's version record (its AddonVersion returns it). */
+typedef struct tagADDONINFO {
+  DWORD dwFlags;      /* non-zero */
+  DWORD dwReqVersion; /* the lowest program version the tool needs */
+  char szName[40];
+  char szDescription[160];
+} ADDONINFO, FAR *LPADDONINFO;
+
+/* A tool as ENUMALLTOOLS describes it. */
+typedef struct tagTOOLINFO {
+  DWORD dwFlags; /* 0 when the tool has no version record */
+  char szFileName[13];
+  char szName[40];
+  char szDescription[160];
+} TOOLINFO, FAR *LPTOOLINFO;
+
+/* INSERTTIVORMENU's request; hPopup and wCommandId are filled on return. */
+typedef struct tagMENUINSERT {
+  HINSTANCE hInstance; /* the calling tool */
+  BYTE bPopup;         /* the popup's index in the menu bar */
+  BYTE bMenuBar;       /* 0 message window, 1 main, 2 terminal */
+  WORD wPosition;
+  LPCSTR lpszText;
+  LPCSTR lpszHelp;
+  WORD wKey; /* virtual key | 0x1000 Ctrl | 0x2000 Shift | 0x4000 Alt; 0 none */
+  HMENU hPopup;
+  WORD wCommandId;
+} MENUINSERT, FAR *LPMENUINSERT;
+
+/* A tool, as ENUMALLTOOLS hands it back. */
+typedef struct tagTOOLNODE FAR *HTOOL;
+
+/* The entries a tool library provides, looked up by these exact names. */
+typedef LPADDONINFO(WINAPI *ADDONVERSIONPROC)(void);
+typedef BOOL(WINAPI *ADDONLOADPROC)(HWND hwndFrame);
+typedef void(WINAPI *ADDONEXECPROC)(HWND hwndFrame);
+typedef void(WINAPI *ADDONCOMMANDPROC)(HWND hwndFrame, WORD wCommandId);
+typedef void(WINAPI *ADDONUNLOADPROC)(WORD wZero);
+
 #ifdef __cplusplus
 static_assert(sizeof(DATEREC) == 8, "DATEREC");
 static_assert(sizeof(TIMEREC) == 8, "TIMEREC");
@@ -334,6 +405,7 @@ static_assert(sizeof(MSGINFO) == 291, "MSGINFO");
 static_assert(sizeof(EVENTLOGREC) == 86, "EVENTLOGREC");
 static_assert(sizeof(CHANGEDIRREC) == 226, "CHANGEDIRREC");
 static_assert(sizeof(CONFPICKREC) == 124, "CONFPICKREC");
+static_assert(offsetof(ADDONINFO, szDescription) == 48, "ADDONINFO");
 #endif
 
 /* ---------------------------------------------------------------- exports */
@@ -421,6 +493,45 @@ HFONT WINAPI GETTIVORFONT(WORD wIndex);
 
 /* Trace. */
 void WINAPI TVCDEBUGTRACE(LPCSTR lpszText);
+
+/* The current message of the active message window. */
+BOOL WINAPI GETCURRENTMSG(LPCURMSG lpCur);
+BOOL WINAPI SETCURRENTMSG(LPCURMSG lpCur);
+/* The task-exit notice of a program run and waited for. */
+BOOL WINAPI WINEXECWAITNOTIFYPROC(WORD wId, DWORD dwData);
+
+/* The program, its windows and its settings. */
+DWORD WINAPI GETTIVORVERSION(void);
+LPSTR WINAPI EXPANDVERSION(DWORD dwVersion);
+HWND WINAPI GETTIVORWINDOWS(LPAPPWINDOWS lpWindows);
+int WINAPI GETREGISTRY(LPSTR lpszNickname);
+int WINAPI GETINITIALISATIONFILE(LPSTR lpszFile);
+BOOL WINAPI ISTIVORQUITTING(void);
+
+/* Menus, tools and events. */
+WORD WINAPI INSERTTIVORMENU(LPMENUINSERT lpInsert);
+int WINAPI DELETETIVORMENU(HMENU hMenu, WORD wCommandId);
+int WINAPI GETUTILITYMENUID(HINSTANCE hInstance);
+HTOOL WINAPI ENUMALLTOOLS(HTOOL hPrevious, LPTOOLINFO lpInfo);
+BOOL WINAPI REGISTEREVENT(int nEvent, EVENTPROC lpfnCallback);
+BOOL WINAPI UNREGISTEREVENT(int nEvent, EVENTPROC lpfnCallback);
+
+/* Dialogs and MDI dialog windows through the dialog manager. */
+int WINAPI STDDIALOGBOX(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn);
+int WINAPI STDDIALOGBOXPARAM(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn,
+                             LPARAM lParam);
+HWND WINAPI STDCREATEDIALOG(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn);
+HWND WINAPI STDCREATEDIALOGPARAM(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn,
+                                 LPARAM lParam);
+void WINAPI STDENDDIALOG(HWND hDlg, int nResult);
+BOOL WINAPI STDINITDIALOG(HWND hDlg, WPARAM wParam, LPARAM lParam);
+BOOL WINAPI STDCTLCOLOR(WORD w1, WORD w2, WORD w3, WORD w4);
+BOOL WINAPI STDCTLCOLOR32(WORD w1, WORD w2, WORD w3, DWORD dw4);
+HWND WINAPI STDMDIDIALOGBOX(HWND hwnd, LPCSTR lpszTemplate, const MDICREATESTRUCT FAR *lpCreate);
+HWND WINAPI STDMDIDIALOGBOXFRAME(HINSTANCE hOwner, LPCSTR lpszClass, int x, int y, int cx, int cy);
+LRESULT WINAPI STDENDMDIDIALOG(HWND hwnd);
+LRESULT WINAPI STDOPENMDIDIALOG(HWND hwnd);
+LRESULT CALLBACK DEFTIVORMDIDLGPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 WIN_END_DECLS
 

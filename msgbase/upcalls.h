@@ -11,7 +11,7 @@
 
 // X(result, name, parameters, filled by, built, when null)
 #define MSGBASE_UPCALLS(X)                                                                             \
-  X(BOOL, RaiseEvent, (int nEvent, LPARAM lValue), "the add-on manager", 0, "no event is raised")      \
+  X(BOOL, RaiseEvent, (int nEvent, LPARAM lValue), "the add-on manager", 1, "no event is raised")      \
   X(void, SetStatusText, (LPCSTR lpszText), "the frame's status line", 1, "the text is not shown")    \
   X(int, MessageBox, (HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp),                         \
     "the dialog manager's message box with its Help button", 1, "USER's message box is shown")       \

@@ -25,5 +25,6 @@
 #include "shell.h"
 #include "addrbook.h"
 #include "printing.h"
+#include "addons.h"
 
 #endif

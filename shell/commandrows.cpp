@@ -9,6 +9,7 @@
 #include "session/scriptlist.h"
 #include "session/terminal.h"
 #include "session/usenet.h"
+#include "shell/addons.h"
 #include "shell/changedir.h"
 #include "shell/colours.h"
 #include "shell/controls/toolbar.h"
@@ -143,6 +144,7 @@ void InstallWindowCommands() {
   SetCommandHandler(2154, UsenetSettings);
   SetCommandHandler(2112, Opens<DirectorySettings>);
   SetCommandHandler(2150, Toolbar);
+  SetCommandHandler(2092, UtilitiesSettings);
   // The message base's dialogs.
   SetCommandHandler(2058, Runs<DefaultPurgeOptionsCommand>);
   SetCommandHandler(2059, PurgeSettings);

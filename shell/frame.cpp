@@ -1,6 +1,7 @@
 // The frame window: its MDI client and bars, timers, the commands of the whole
 // program, and the close and end-of-session sequences.
 #include "shell/shell.h"
+#include "shell/addons.h"
 #include "shell/colours.h"
 #include "shell/controls/framebars.h"
 #include "shell/controls/statusbar.h"
@@ -222,7 +223,7 @@ void LayoutFrame(int W, int H, int cyStatus, BOOL fShowStatus, BOOL fShowToolbar
 }
 
 LRESULT FrameCommand(HWND hwnd, WORD wId, HWND hwndCtl, WORD wNotify) {
-  if (wId >= 8000 && wId <= 8100) return ShowNotBuilt(hwnd, "Utilities");
+  if (wId >= 8000 && wId <= 8100) return RunToolCommand(wId);
   if (wId == 2000) {
     // Unattended: the program ends after the connection.
     if (COMMANDHANDLER lpfn = GetCommandHandler(wId)) lpfn(hwnd, wId, hwndCtl, wNotify);

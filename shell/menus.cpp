@@ -1,5 +1,6 @@
 // Menu help on the status line and the enabled, checked and text state of the
 // menu items whenever a menu opens.
+#include "shell/addons.h"
 #include "shell/shell.h"
 
 #include <cstdio>
@@ -10,7 +11,7 @@
 #include "res/shell.h"
 #include "session/sessionstate.h"
 
-BOOL(FAR* lpfnGetToolHelpText)(WORD wId, LPSTR lpszOut, size_t cbOut);
+BOOL(FAR* lpfnGetToolHelpText)(WORD wId, LPSTR lpszOut, size_t cbOut) = GetToolHelpText;
 HMENU hMenuUtilities;
 WORD wNextToolId = 8000;
 

@@ -3,24 +3,15 @@
 
 #include <tivor.h>
 
+#include "shell/addons.h"
+#include "shell/addons_table.h"
 #include "shell/shell.h"
 #include "shell/tvdmbind.h"
-#include "msgbase/delete.h"
-#include "msgbase/msgbase.h"
-#include "msgbase/outbasket.h"
-#include "views/addrbook.h"
-#include "views/confpicker.h"
-#include "session/terminal.h"
-#include "session/scheduler.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcast-function-type"
-#define TIVOR_EXPORT_IF_1(ordinal, name) MODULE_EXPORT(ordinal, #name, name)
-#define TIVOR_EXPORT_IF_0(ordinal, name)
-#define TIVOR_EXPORT_BUILT(ordinal, name, built) TIVOR_EXPORT_IF_##built(ordinal, name)
 MODULE_EXPORTS_BEGIN(aProgramExports)
-  TIVOR_EXPORTS(TIVOR_EXPORT_BUILT)
-  MODULE_EXPORT(70, "DEFTIVORMDIDLGPROC", DEFTIVORMDIDLGPROC)
+  TIVOR_PROGRAM_EXPORTS
 MODULE_EXPORTS_END
 MODULE_IMPORTS_BEGIN(aTivorImports)
   SHELL_TVDM_IMPORTS

@@ -1,6 +1,7 @@
 // The life of the process: one instance per user, the staged start, the second
 // phase in the frame, and the staged end.
 #include "shell/shell.h"
+#include "shell/addons.h"
 #include "views/addrbook.h"
 #include "shell/controls/buttonface.h"
 #include "shell/controls/toolbar.h"
@@ -233,6 +234,7 @@ BOOL InitApplication(LPCSTR lpCmdLine, int nCmdShow) {
   }
   FillPopupHelpTables();
   if (fDebugTrace) DosRemove("debug.trc");
+  LoadUtilities();
   nStartStage = 10;
   DrawMenuBar(hwnd);
   nSweepInterval = GetIniInt("sweep", -1);
@@ -257,6 +259,7 @@ void ShutdownApplication(HWND hwndOwner, BOOL fSave) {
   if (nStartStage >= 10) {
     if (fSave && !SaveEverything(hwndOwner, !fEndingSession) && fEndingSession)
       ADDEVENTLOGITEM(LOG_ERROR | LOG_STARTUP, LoadText(IDS_ENDSESSIONFAIL));
+    SaveAndUnloadUtilities();
     PutIniInt("statusbar", fStatusBar);
     SaveToolbarSettings(szIniFile);
     PutIniInt("viewmode", nViewMode);
@@ -328,6 +331,7 @@ void FrameStartup(HWND hwnd) {
   ReadWindowPlacement(aszPlacementKeys[PL_CONFLIST], &aPlacements[PL_CONFLIST]);
   LoadOutBasket();
   LoadAddressBook();
+  StartUtilities();
   aPlacements[PL_OUTBASKET] = WINPLACEMENT{0, WP_ICONIC, 10, 10, 0, 0};
   ReadWindowPlacement(aszPlacementKeys[PL_OUTBASKET], &aPlacements[PL_OUTBASKET]);
   aPlacements[PL_INDEX] = WINPLACEMENT{0, WP_ICONIC, 10, 10, 0, 0};
@@ -391,6 +395,7 @@ BOOL ShellStart(HINSTANCE hInstance, LPCSTR lpCmdLine, int nCmdShow) {
 }
 
 void ServeMessage(MSG* msg) {
+  if (hwndFrame && HandleToolHotKey(hwndFrame, msg)) return;
   if (hwndFrame && hAccelCurrent && TranslateAccelerator(hwndFrame, hAccelCurrent, msg)) return;
   if (hwndMDIClient && TranslateMDISysAccel(hwndMDIClient, msg)) return;
   if (hwndModeless && IsWindow(hwndModeless) && IsDialogMessage(hwndModeless, msg)) return;

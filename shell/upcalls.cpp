@@ -1,5 +1,6 @@
 // Every call the lower parts make up to the program, filled once at start-up. An
 // entry left empty names the window that fills it when it comes.
+#include "shell/addons.h"
 #include "shell/shell.h"
 
 #include <cstdio>
@@ -54,13 +55,16 @@ int TvdmMessageBox(HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp) {
   return Tvdm.MsgBox(owner, lpszText, "Tivor", uStyle, nHelp ? TVMB_HELP : 0, MessageBoxHelpHook);
 }
 
+// The message base raises its events with one value.
+static BOOL RaiseMsgbaseEvent(int nEvent, LPARAM lValue) { return RaiseEvent(nEvent, lValue, 0); }
+
 void InstallUpcalls() {
   // The message base (msgbase/upcalls.h).
   MsgbaseHost.lpfnSetStatusText = StatusLine;                   // the frame's status line
   MsgbaseHost.lpfnMessageBox = TvdmMessageBox;                  // TVDM's box with its Help button
   MsgbaseHost.lpfnRepairOptionsDialog = RepairOptionsDialog;    // the Check and Repair dialog
   MsgbaseHost.lpfnCheckProgress = CheckProgress;                // the Checking Database progress window
-  MsgbaseHost.lpfnRaiseEvent = nullptr;                         // add-on manager: no add-ons until it lands
+  MsgbaseHost.lpfnRaiseEvent = RaiseMsgbaseEvent;               // the add-on manager's event lists
   MsgbaseHost.lpfnFindObjectWindow = nullptr;                   // compose windows: no editor window yet
   // The sessions (session/upcalls.h).
   SessionHost.lpfnStopSweeper = StopSweeper;                    // the frame's sweeper
