@@ -139,4 +139,42 @@ TEST_F(SetupEndToEnd, SetupInstallsFromItsDisksAndTheMoverFinishes) {
   EXPECT_FALSE(Has("c/APPS/TIVOR/~TVSETUP.LMV"));
 }
 
+// A running TIVOR that refuses the first request to close.
+int g_closeRequests;
+LRESULT CALLBACK RunningTivorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE) {
+    if (++g_closeRequests > 1) DestroyWindow(hwnd);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(SetupEndToEnd, ATivorThatStaysOpenIsAskedAboutAgain) {
+  Write("a/DISK1/SETUP.INF", kSetupInf);
+  ASSERT_EQ(_chdrive(1), 0);
+  ASSERT_EQ(_chdir("A:\\DISK1"), 0);
+  static char arg0[] = "SETUP.EXE";
+  static char* argv0[] = {arg0, nullptr};
+  static HINSTANCE hInst = PlatformStart(1, argv0);
+  WNDCLASS wc{};
+  wc.lpfnWndProc = RunningTivorProc;
+  wc.hInstance = hInst;
+  wc.lpszClassName = "tvx_frame";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND tivor = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, hInst, nullptr);
+  ASSERT_NE(tivor, 0);
+  g_closeRequests = 0;
+
+  testkit::ModalScript script;
+  testkit::Press(script, IDC_EXITTIVOR);  // refused: asked again
+  testkit::Press(script, IDC_EXITTIVOR);  // closes
+  testkit::Press(script, IDCANCEL);       // WINSETUP: Exit Setup
+  testkit::Press(script, IDC_EXITQ);      // confirmed
+  EXPECT_EQ(SetupWinMain(hInst), 0);
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(g_closeRequests, 2);
+  EXPECT_FALSE(IsWindow(tivor));
+  EXPECT_FALSE(Has("c/TIVOR/TIVOR.EXE"));
+}
+
 }  // namespace
