@@ -1,6 +1,13 @@
 // Setup from its disks into an empty directory with scripted answers, one
 // shared file in use; then the mover finishes the installation.
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <memory>
@@ -137,6 +144,57 @@ TEST_F(SetupEndToEnd, SetupInstallsFromItsDisksAndTheMoverFinishes) {
   EXPECT_EQ(Read("c/WINDOWS/SYSTEM/CTL3D.DLL"), "new ctl3d");
   EXPECT_FALSE(Has("c/APPS/TIVOR/CTL3D.DLL"));
   EXPECT_FALSE(Has("c/APPS/TIVOR/~TVSETUP.LMV"));
+}
+
+TEST_F(SetupEndToEnd, TheBuildsDisksInstallATivorThatStarts) {
+  // The disks the build laid out, put in drive A: as they stand.
+  std::filesystem::path disks = std::filesystem::path(TIVOR_TEST_BINARY_DIR) / "disks";
+  if (!std::filesystem::exists(disks / "DISK1" / "SETUP.INF")) GTEST_SKIP() << "the install disks are not built";
+  std::filesystem::copy(disks, dir_ + "/a", std::filesystem::copy_options::recursive);
+  ASSERT_EQ(_chdrive(1), 0);
+  ASSERT_EQ(_chdir("A:\\DISK1"), 0);
+  static char arg0[] = "SETUP.EXE";
+  static char* argv0[] = {arg0, nullptr};
+  static HINSTANCE hInst = PlatformStart(1, argv0);
+  unsetenv("TIVOR_VER_INUSE");
+  platform::config::Reload();
+
+  testkit::ModalScript script;
+  testkit::TypeAndPress(script, IDC_INSTALLTO, "C:\\APPS\\TIVOR", IDOK);
+  testkit::AnswerMessageBox(script, IDYES);  // create the directory
+  testkit::AnswerMessageBox(script, IDYES);  // add to Program Manager
+  testkit::Press(script, IDOK);              // Setup is complete
+  EXPECT_EQ(SetupWinMain(hInst), 1);
+  EXPECT_TRUE(script.Done()) << testing::PrintToString(script.Asked());
+  for (const char* f : {"TIVOR.EXE", "_TVSETUP.EXE", "TVDM.DLL", "TVCOMM16.DLL", "MODEMS.INI"})
+    EXPECT_TRUE(Has(std::string("c/APPS/TIVOR/") + f)) << f;
+  EXPECT_FALSE(Has("c/APPS/TIVOR/~TVSETUP.LMV"));
+
+  // The installed program starts on a headless screen and keeps running.
+  std::string exe = dir_ + "/c/APPS/TIVOR/TIVOR.EXE";
+  ASSERT_EQ(::access(exe.c_str(), X_OK), 0) << "installed with its mode bits";
+  setenv("TIVOR_SCREEN", "headless", 1);
+  // TIVOR.EXE names TVCOMM16.DLL of the build folder as a link-time library as
+  // well, so the sanitizers see the installed copy as a second definition.
+  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_odr_violation=0").c_str(), 1);
+  char* args[] = {exe.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, args, environ), 0);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 30 && done == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    done = waitpid(pid, &status, WNOHANG);
+  }
+  if (asan.empty()) unsetenv("ASAN_OPTIONS");
+  else setenv("ASAN_OPTIONS", asan.c_str(), 1);
+  if (done == 0) {
+    ::kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "TIVOR ended at start: " << status;
+  }
 }
 
 // A running TIVOR that refuses the first request to close.
