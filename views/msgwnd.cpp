@@ -36,9 +36,9 @@ int ViewMode() { return *MsgWndLinks.lpnViewMode; }
 HWND Child(HWND h, int id) { return GetDlgItem(h, id); }
 HWND List(HWND h) { return Child(h, IDC_MW_LIST); }
 
-HFONT Font(HFONT f, bool bold) {
+HFONT Font(HFONT* lpf, bool bold) {
   static HFONT hStockBold;
-  if (f) return f;
+  if (lpf && *lpf) return *lpf;
   if (!bold) return (HFONT)GetStockObject(ANSI_VAR_FONT);
   if (!hStockBold) {
     LOGFONT lf{};
@@ -87,8 +87,8 @@ void Layout(HWND h) {
   HWND header = Child(h, IDC_MW_HEADER), list = List(h);
   RECT rh;
   GetWindowRect(header, &rh);
-  int cyHeader = FontHeight(h, Font(MsgWndLinks.hfontThreadBold, true)) + 6;
-  int cyInfo = FontHeight(h, Font(MsgWndLinks.hfontInfo, false));
+  int cyHeader = FontHeight(h, Font(MsgWndLinks.lphfontThreadBold, true)) + 6;
+  int cyInfo = FontHeight(h, Font(MsgWndLinks.lphfontInfo, false));
   int cyItem = (int)SendMessage(list, LB_GETITEMHEIGHT, 0, 0);
   MSGWNDLAYOUT lay;
   LayoutMessageWindow(rc.right, rc.bottom, d->wSplit, cyHeader, cyInfo, cyItem, &lay);
@@ -119,7 +119,7 @@ void DrawRow(HWND h, const DRAWITEMSTRUCT* di) {
   GetMessageRowLook(&s, (di->itemState & ODS_SELECTED) != 0, &look);
   HDC dc = di->hDC;
   const RECT& r = di->rcItem;
-  COLORREF back = look.fSelected ? MsgWndLinks.crHighlight : GetSysColor(COLOR_WINDOW);
+  COLORREF back = look.fSelected ? *MsgWndLinks.lpcrHighlight : GetSysColor(COLOR_WINDOW);
   HBRUSH br = CreateSolidBrush(GetNearestColor(dc, back));
   FillRect(dc, &r, br);
   int mid = r.top + (r.bottom - r.top - 16) / 2;
@@ -129,12 +129,12 @@ void DrawRow(HWND h, const DRAWITEMSTRUCT* di) {
     if (look.fUnreadOverlay) DrawTransparentBitmapCell(dc, r.left, mid, 16, 16, hbmListIcons, MLC_UNREAD);
     if (look.nBoxCell != MLC_NONE) DrawTransparentBitmapCell(dc, r.left + 16, mid, 16, 16, hbmListIcons, look.nBoxCell);
   }
-  HGDIOBJ oldFont = SelectObject(dc, look.fBold ? Font(MsgWndLinks.hfontThreadBold, true) : Font(MsgWndLinks.hfontThread, false));
-  COLORREF oldText = SetTextColor(dc, GetNearestColor(dc, MsgWndLinks.acrRow[look.nTextColour]));
+  HGDIOBJ oldFont = SelectObject(dc, look.fBold ? Font(MsgWndLinks.lphfontThreadBold, true) : Font(MsgWndLinks.lphfontThread, false));
+  COLORREF oldText = SetTextColor(dc, GetNearestColor(dc, *MsgWndLinks.alpcrRow[look.nTextColour]));
   int oldMode = SetBkMode(dc, TRANSPARENT);
   int x0 = r.left + look.cxIndent, x1 = r.left + ws[0] - 1;
-  HFONT rowFont = look.fBold ? Font(MsgWndLinks.hfontThreadBold, true) : Font(MsgWndLinks.hfontThread, false);
-  HGDIOBJ numFont = SelectObject(dc, look.fNumberBold ? Font(MsgWndLinks.hfontThreadBold, true) : rowFont);
+  HFONT rowFont = look.fBold ? Font(MsgWndLinks.lphfontThreadBold, true) : Font(MsgWndLinks.lphfontThread, false);
+  HGDIOBJ numFont = SelectObject(dc, look.fNumberBold ? Font(MsgWndLinks.lphfontThreadBold, true) : rowFont);
   SIZE sz{};
   GetTextExtentPoint(dc, look.szNumber, (int)strlen(look.szNumber), &sz);
   int cy = r.bottom - r.top;
@@ -186,8 +186,8 @@ void PaintInfoBar(HWND hBar, HDC dc, HMSG m) {
   int n = SplitInfoBarText(text, runs, 32);
   RECT clip{3, 3, w - 5, hh - 3};
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, MsgWndLinks.crInfoBar);
-  HFONT normal = Font(MsgWndLinks.hfontInfo, false), bold = Font(MsgWndLinks.hfontInfoBold, true);
+  SetTextColor(dc, *MsgWndLinks.lpcrInfoBar);
+  HFONT normal = Font(MsgWndLinks.lphfontInfo, false), bold = Font(MsgWndLinks.lphfontInfoBold, true);
   HGDIOBJ oldFont = SelectObject(dc, normal);
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
@@ -484,7 +484,7 @@ BOOL CreatePanes(HWND h, HTOPIC hTopic) {
   SetWindowLongPtr(list, GWL_WNDPROC, (LONG_PTR)ListProc);
   lpfnTextProc = (WNDPROC)GetWindowLongPtr(text, GWL_WNDPROC);
   SetWindowLongPtr(text, GWL_WNDPROC, (LONG_PTR)TextProc);
-  SendMessage(text, WM_SETFONT, (WPARAM)Font(MsgWndLinks.hfontMessage, false), 0);
+  SendMessage(text, WM_SETFONT, (WPARAM)Font(MsgWndLinks.lphfontMessage, false), 0);
   SendMessage(text, EM_LIMITTEXT, 0, 0);
   PostMessage(h, WM_SETUPSYSMENU, 0, 0);
   return TRUE;
@@ -512,10 +512,29 @@ void Close(HWND h) {
 
 }  // namespace
 
-MSGWNDLINKS MsgWndLinks = {&hwndLastOwn,  &hwndQuoteOwn, &nViewModeOwn, &nSplitterOwn, DefMDIChildProc, 0, 0, 0, 0, 0,
-                           {RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 0, 0), RGB(0, 0, 128), RGB(128, 128, 128),
-                            RGB(0, 128, 0)},
-                           RGB(0, 0, 128), RGB(0, 0, 0), &fStripOwn, &fBeepOwn, &wpOwn};
+namespace {
+HFONT hfontNone;
+COLORREF acrOwn[9] = {RGB(0, 0, 0),   RGB(255, 255, 255), RGB(255, 0, 0), RGB(0, 0, 128), RGB(128, 128, 128),
+                      RGB(0, 128, 0), RGB(0, 0, 128),     RGB(0, 0, 0),   RGB(0, 0, 0)};
+}  // namespace
+
+MSGWNDLINKS MsgWndLinks = {&hwndLastOwn,
+                           &hwndQuoteOwn,
+                           &nViewModeOwn,
+                           &nSplitterOwn,
+                           DefMDIChildProc,
+                           &hfontNone,
+                           &hfontNone,
+                           &hfontNone,
+                           &hfontNone,
+                           &hfontNone,
+                           {&acrOwn[0], &acrOwn[1], &acrOwn[2], &acrOwn[3], &acrOwn[4], &acrOwn[5]},
+                           &acrOwn[6],
+                           &acrOwn[7],
+                           &acrOwn[8],
+                           &fStripOwn,
+                           &fBeepOwn,
+                           &wpOwn};
 HWND hwndMsgWnd;
 
 MSGWNDDATA* GetMessageWindowData(HWND h) {
@@ -583,12 +602,21 @@ LRESULT CALLBACK MessageWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       Layout(h);
       break;
+    case WM_CTLCOLOR:
+      if (HIWORD(lp) == CTLCOLOR_EDIT && (HWND)LOWORD(lp) == Child(h, IDC_MW_TEXT)) {
+        static HBRUSH hbrWindow;
+        if (!hbrWindow) hbrWindow = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+        SetBkColor((HDC)wp, GetSysColor(COLOR_WINDOW));
+        SetTextColor((HDC)wp, *MsgWndLinks.lpcrMessage);
+        return (LRESULT)hbrWindow;
+      }
+      break;
     case WM_GETMINMAXINFO:
       reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize.y = 160;
       break;
     case WM_MEASUREITEM: {
       auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
-      int cy = FontHeight(h, Font(MsgWndLinks.hfontThreadBold, true));
+      int cy = FontHeight(h, Font(MsgWndLinks.lphfontThreadBold, true));
       mi->itemHeight = cy > 16 ? cy : 16;
       return TRUE;
     }

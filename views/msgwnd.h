@@ -28,9 +28,11 @@ struct MSGWNDLINKS {
   int* lpnViewMode;         // MO_ order of every list
   int* lpnSplitterPos;      // wSplit of a new window (0-100)
   WNDPROC lpfnDefProc;      // the MDI child base
-  HFONT hfontThread, hfontThreadBold, hfontMessage, hfontInfo, hfontInfoBold;  // 0: stock fonts
-  COLORREF acrRow[6];       // by MRC_: normal, highlight text, priority, author, ignored, marked
-  COLORREF crHighlight, crInfoBar;
+  // Fonts and colours, read at each use (the settings may change them): 0 selects
+  // a stock font.
+  HFONT *lphfontThread, *lphfontThreadBold, *lphfontMessage, *lphfontInfo, *lphfontInfoBold;
+  COLORREF* alpcrRow[6];  // by MRC_: normal, highlight text, priority, author, ignored, marked
+  COLORREF *lpcrHighlight, *lpcrInfoBar, *lpcrMessage;
   BOOL* lpfStripUsenetHeaders;
   BOOL* lpfMsgBeep;
   WINPLACEMENT* lpwpMessageWnd;  // where the first window opens
