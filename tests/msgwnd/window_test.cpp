@@ -14,6 +14,8 @@
 namespace {
 
 HWND hwndClientForFrame;
+// The window's own defaults, before a test of the whole shell points it elsewhere.
+const MSGWNDLINKS kOwnLinks = MsgWndLinks;
 LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefFrameProc(h, hwndClientForFrame, msg, wp, lp);
 }
@@ -39,6 +41,7 @@ class MsgWindow : public MsgWndTest {
     hwndMDIClient = hwndClientForFrame = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE,
                                                       0, 0, rc.right, rc.bottom, hwndFrame, HMENU(1), hInst, &ccs);
     ASSERT_NE(hwndMDIClient, 0);
+    MsgWndLinks = kOwnLinks;
     ASSERT_TRUE(RegisterMessageWindowClasses(hInst));
     *MsgWndLinks.lphwndLastMsgWnd = 0;
     *MsgWndLinks.lpnViewMode = MO_REFERENCE;
