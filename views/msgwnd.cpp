@@ -13,6 +13,8 @@
 #include "res/msgwnd.h"
 #include "shell/controls/headerbar.h"
 #include "shell/controls/splitter.h"
+#include "views/maildirdlg.h"
+#include "views/msgcmds.h"
 #include "views/msgrows.h"
 
 namespace {
@@ -331,7 +333,14 @@ void Goto(HWND h, const MSGPOS& to) {
   if (GetFocus() != List(h)) SetFocus(List(h));
 }
 
-void AfterMarks(HWND h, UINT f) {
+void AfterMarks(HWND h, HMSG m, UINT f) {
+  if (m && (f & (MK_WITHDRAWOFFER | MK_WITHDRAWREMOVE))) {
+    const bool wasUnread = !ISREAD(m);
+    if (f & MK_WITHDRAWOFFER) OfferWithdraw(h, m);
+    else RemoveWithdraw(m);
+    if (wasUnread) f |= MK_INFOBAR | MK_UNREAD;
+    f |= MK_LIST;
+  }
   if (f & MK_REREAD) PostMessage(h, WM_SETVIEWMODE, 0, 0);
   if (f & MK_LIST) RepaintList(h);
   if (f & MK_INFOBAR) RepaintInfoBar(h);
@@ -405,7 +414,7 @@ LRESULT Command(HWND h, WPARAM wp, LPARAM lp) {
     return 0;
   }
   if (IsMarkCommand(id)) {
-    AfterMarks(h, ToggleMessageMark(id, d->hMsg, ViewMode()));
+    AfterMarks(h, d->hMsg, ToggleMessageMark(id, d->hMsg, ViewMode()));
     return 0;
   }
   switch (id) {
@@ -428,6 +437,18 @@ LRESULT Command(HWND h, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
+    case 2023:
+      if (HMSG o = OriginalMessage(h, d->hMsg)) Goto(h, MSGPOS{d->hTopic, o});
+      return 0;
+    case 9018:
+      if (d->hMsg && d->hTopic && IsMailConference(CONFERENCEFROMTOPIC(d->hTopic))) BinmailCoverNote(h, d->hMsg);
+      else if (d->hMsg) GetSetMsgBinmail(d->hMsg, 0);
+      return 0;
+    case 2010:
+      if (!hwndConfList || !hwndMDIClient) break;  // the shell's row says what is missing
+      if (IsIconic(hwndConfList)) SendMessage(hwndMDIClient, WM_MDIRESTORE, (WPARAM)hwndConfList, 0);
+      SendMessage(hwndMDIClient, WM_MDIACTIVATE, (WPARAM)hwndConfList, 0);
+      return 0;
     case 2111:
       MarkTopicRead(d->hTopic);
       RepaintList(h);
