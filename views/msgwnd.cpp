@@ -237,8 +237,60 @@ WORD KeyCommand(HWND hMsgWnd, WPARAM vk) {
   }
 }
 
+void SelectIn(HWND h, HTOPIC t, HMSG m, BOOL fSelect);
+
+bool IsActiveChild(HWND h) {
+  return hwndMDIClient && (HWND)LOWORD(SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0)) == h;
+}
+
+// A popup of menu 6380 at the cursor, owned by the message window.
+void Popup(HWND h, int nSub, HMSG m) {
+  HMENU menu = LoadMenu(hInst, MAKEINTRESOURCE(6380));
+  if (!menu) return;
+  HMENU sub = GetSubMenu(menu, nSub);
+  if (sub && nSub == 1 && m) {
+    const bool mail = IsMailConference(CONFERENCEFROMTOPIC(TOPICFROMMSG(m)));
+    auto text = [&](UINT id, LPCSTR s) { ModifyMenu(sub, id, MF_BYCOMMAND | MF_STRING, id, s); };
+    text(2049, ISREAD(m) ? "Unread" : "Read");
+    text(2060, ISKEPT(m) ? "Unkeep" : "Keep");
+    text(2164, ISREADLOCK(m) ? "Read Unlock" : "Read Lock");
+    text(2072, ISMARKED(m) ? "Unmark" : "Mark");
+    text(2095, ISDELETED(m) ? "Undelete" : "Delete");
+    text(2097, ISIGNORED(m) ? "Unignore" : "Ignore");
+    text(2108, ISPRIORITY(m) ? "Normal" : "Priority");
+    text(2026, mail ? "Mail..." : "Say...");
+    text(2027, mail ? "Reply..." : "Comment...");
+  }
+  POINT pt;
+  GetCursorPos(&pt);
+  if (sub) TrackPopupMenu(sub, TPM_RIGHTBUTTON, pt.x, pt.y, 0, h, nullptr);
+  DestroyMenu(menu);
+}
+
 LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   HWND parent = GetParent(h);
+  if (msg == WM_LBUTTONDBLCLK) {
+    const int order = ViewMode();
+    const bool thread = order == MO_REFERENCE || order == MO_ROOTS;
+    PostMessage(parent, WM_COMMAND, thread && (short)LOWORD(lp) < 18 ? 9007 : 2072, 0);
+    return 0;
+  }
+  if (msg == WM_RBUTTONDOWN && IsActiveChild(parent)) {
+    int cy = (int)SendMessage(h, LB_GETITEMHEIGHT, 0, 0);
+    int top = (int)SendMessage(h, LB_GETTOPINDEX, 0, 0);
+    int n = (int)SendMessage(h, LB_GETCOUNT, 0, 0);
+    int row = cy > 0 ? top + (short)HIWORD(lp) / cy : -1;
+    MSGWNDDATA* d = GetMessageWindowData(parent);
+    if (row >= 0 && row < n && d) {
+      HMSG m = (HMSG)SendMessage(h, LB_GETITEMDATA, row, 0);
+      if (m && m != d->hMsg) {
+        PushMessageHistory();
+        SelectIn(parent, d->hTopic, m, TRUE);
+      }
+    }
+    if (d && d->hMsg) Popup(parent, 1, d->hMsg);
+    return 0;
+  }
   if (msg == WM_KEYDOWN) {
     const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
     HWND text = Child(parent, IDC_MW_TEXT);
@@ -303,6 +355,9 @@ LRESULT CALLBACK TextProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CUT:
     case WM_PASTE:
     case WM_CLEAR:
+      return 0;
+    case WM_RBUTTONDOWN:
+      if (IsActiveChild(parent)) Popup(parent, 0, nullptr);
       return 0;
   }
   return CallWindowProc(lpfnTextProc, h, msg, wp, lp);

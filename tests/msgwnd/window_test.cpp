@@ -170,6 +170,26 @@ TEST_F(MsgWindow, TheMouseSelectsAndTheSplitBarHidesTheList) {
   EXPECT_EQ(GetMessageWindowData(h)->wSplit, 50);
 }
 
+TEST_F(MsgWindow, DoubleClickTogglesTheThreadAtTheLeftElseMarks) {
+  HWND h = OpenMessageWindow(one, Msg(one, 10), FALSE);
+  ASSERT_NE(h, 0);
+  testkit::Pump();
+  RECT rl;
+  GetWindowRect(List(h), &rl);
+  int cy = (int)SendMessage(List(h), LB_GETITEMHEIGHT, 0, 0);
+  testkit::DoubleClick(rl.left + 8, rl.top + cy / 2);  // the box end of row 10
+  testkit::Pump();
+  EXPECT_EQ(Rows(h), "10 13 14 15");
+  EXPECT_FALSE(ISMARKED(Msg(one, 10)));
+  testkit::DoubleClick(rl.left + 8, rl.top + cy / 2);
+  testkit::Pump();
+  EXPECT_EQ(Rows(h), "10 11 12 13 14 15");
+  testkit::DoubleClick(rl.left + 200, rl.top + cy / 2);
+  testkit::Pump();
+  EXPECT_TRUE(ISMARKED(Msg(one, 10)));
+  EXPECT_EQ(Rows(h), "10 11 12 13 14 15");
+}
+
 TEST_F(MsgWindow, ReuseCascadeAndClose) {
   HWND a = OpenMessageWindow(one, Msg(one, 10), FALSE);
   ASSERT_NE(a, 0);
