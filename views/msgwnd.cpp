@@ -766,6 +766,41 @@ LRESULT CALLBACK MessageWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
+    case WM_MW_DISPLAYCHANGED:
+      if (wp == 4) {
+        Layout(h);
+        InvalidateRect(h, nullptr, TRUE);
+      } else if (wp == 2) {
+        SendMessage(Child(h, IDC_MW_TEXT), WM_SETFONT, (WPARAM)Font(MsgWndLinks.lphfontMessage, false), TRUE);
+      } else if (wp == 3) {
+        int cy = FontHeight(h, Font(MsgWndLinks.lphfontThread, false), true);
+        SendMessage(List(h), LB_SETITEMHEIGHT, 0, cy > 16 ? cy : 16);
+        Layout(h);
+        InvalidateRect(List(h), nullptr, TRUE);
+      }
+      return 0;
+    case WM_MW_HEADERSCHANGED: {
+      MSGWNDDATA* d = GetMessageWindowData(h);
+      if (d && d->hTopic && UsesMailColumns(d->hTopic)) ShowMessageText(h, d->hMsg, FALSE);
+      return 0;
+    }
+    case WM_TOPICRESIGNED:
+      if (InTopic(h, (HTOPIC)lp)) PostMessage(h, WM_SETVIEWMODE, 0, 0);
+      return 0;
+    case WM_CONFRESIGNED: {
+      MSGWNDDATA* d = GetMessageWindowData(h);
+      if (d && d->hTopic && CONFERENCEFROMTOPIC(d->hTopic) == (HCONF)lp) PostMessage(h, WM_SETVIEWMODE, 0, 0);
+      return 0;
+    }
+    case WM_MW_HELPID:
+      switch (wp) {
+        case IDC_MW_HEADER: return 7166;
+        case IDC_MW_SPLIT: return 7197;
+        case IDC_MW_INFOBAR: return 7168;
+        case IDC_MW_LIST: return 7167;
+        case IDC_MW_TEXT: return 7170;
+        default: return 0;
+      }
     case WM_MW_REPAINT:
       InvalidateRect(h, nullptr, TRUE);
       UpdateWindow(h);

@@ -11,6 +11,11 @@
 constexpr UINT WM_SETUPSYSMENU = 1025;
 constexpr UINT WM_SELECTTOPIC = 1041;
 constexpr UINT WM_MW_REPAINT = 1040;  // repaint at once
+constexpr UINT WM_MW_DISPLAYCHANGED = 1027;  // wParam 2 message font, 3 list font, 4 layout, 6 fixed font
+constexpr UINT WM_MW_HEADERSCHANGED = 1033;
+constexpr UINT WM_TOPICRESIGNED = 1046;
+constexpr UINT WM_CONFRESIGNED = 1047;
+constexpr UINT WM_MW_HELPID = 1224;
 constexpr WORD IDM_MW_SPLIT = 9006;
 
 // What the window keeps of its topic.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/testkit/screen_kit.h"
+#include "msgbase/delete.h"
 #include "res/msgwnd.h"
 #include "shell/controls/headerbar.h"
 #include "tests/msgwnd/msgwnd_fixture.h"
@@ -226,6 +227,15 @@ TEST_F(MsgWindow, BroadcastsMoveOrCloseTheWindow) {
   EXPECT_EQ(Current(h), "one/13");
   SendMessage(h, WM_TOPICDELETED, 0, (LPARAM)three);
   EXPECT_TRUE(IsWindow(h));
+  // A resigned topic, or a new view order, is read again: roots order starts closed.
+  *MsgWndLinks.lpnViewMode = MO_ROOTS;
+  SendMessage(h, WM_TOPICRESIGNED, 0, (LPARAM)one);
+  testkit::Pump();
+  EXPECT_EQ(Rows(h), "10 13 14 15");
+  EXPECT_EQ(Current(h), "one/13");
+  *MsgWndLinks.lpnViewMode = MO_REFERENCE;
+  SendMessage(h, WM_SETVIEWMODE, 0, 0);
+  EXPECT_EQ(Rows(h), "10 11 12 13 14 15");
   SendMessage(h, WM_CONFDELETED, 0, (LPARAM)CONFERENCEFROMTOPIC(one));
   testkit::Pump();
   EXPECT_FALSE(IsWindow(h));
