@@ -68,8 +68,8 @@
   X(50, GETOBJECTCOUNT, 1)                \
   X(51, GETTIVORVERSION, 1)               \
   X(52, CONFPICKER, 1)                    \
-  X(53, GETCURRENTMSG, 0)                 \
-  X(54, SETCURRENTMSG, 0)                 \
+  X(53, GETCURRENTMSG, 1)                 \
+  X(54, SETCURRENTMSG, 1)                 \
   X(55, GETTIVORWINDOWS, 1)               \
   X(56, REGISTEREVENT, 1)                 \
   X(57, UNREGISTEREVENT, 1)               \

@@ -26,5 +26,6 @@
 #include "addrbook.h"
 #include "printing.h"
 #include "addons.h"
+#include "msgwnd.h"
 
 #endif

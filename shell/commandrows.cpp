@@ -12,6 +12,7 @@
 #include "shell/addons.h"
 #include "shell/changedir.h"
 #include "shell/colours.h"
+#include "shell/controls/splitter.h"
 #include "shell/controls/toolbar.h"
 #include "shell/directories.h"
 #include "shell/display.h"
@@ -24,6 +25,7 @@
 #include "views/checkdlg.h"
 #include "views/eventlogdlg.h"
 #include "views/maildirdlg.h"
+#include "views/msgwnd.h"
 #include "views/purgedlg.h"
 
 namespace {
@@ -133,6 +135,31 @@ const TERMINALSHELL kTerminalShell = {TerminalColours, TerminalFont,  nullptr,  
                                       TerminalSweeper, TerminalFullConnect, TerminalHelp, TerminalPlacement,
                                       TerminalSavePlacement};
 
+// The message window works with the shell's own settings, fonts and colours.
+void InstallMessageWindow() {
+  MSGWNDLINKS& l = MsgWndLinks;
+  l.lphwndLastMsgWnd = &hwndLastMsgWnd;
+  l.lphwndQuoteMsgWnd = &hwndQuoteMsgWnd;
+  l.lpnViewMode = &nViewMode;
+  l.lpnSplitterPos = &nSplitter;
+  l.lpfnDefProc = DefMdiChildProc;
+  l.lphfontThread = &aFonts[FI_THREAD];
+  l.lphfontThreadBold = &aFonts[FI_THREADBOLD];
+  l.lphfontMessage = &aFonts[FI_MESSAGE];
+  l.lphfontInfo = &aFonts[fStdFont ? FI_HELV10 : FI_SMALL];
+  l.lphfontInfoBold = &aFonts[fStdFont ? FI_SYSTEM : FI_SMALLBOLD];
+  const int rows[6] = {CI_NORMAL, CI_HIGHLIGHTTEXT, CI_PRIORITY, CI_AUTHOR, CI_IGNORED, CI_MARKED};
+  for (int i = 0; i < 6; ++i) l.alpcrRow[i] = &aColours[rows[i]];
+  l.lpcrHighlight = &aColours[CI_HIGHLIGHT];
+  l.lpcrInfoBar = &aColours[CI_INFOBAR];
+  l.lpcrMessage = &aColours[CI_MESSAGE];
+  l.lpfStripUsenetHeaders = &fStripUsenetHeaders;
+  l.lpfMsgBeep = &fMsgBeep;
+  l.lpwpMessageWnd = &aPlacements[PL_MESSAGE];
+  lpfnQuoteMessage = MessageWindowMessage;
+  RegisterSplitterClass(hInst);  // the window's own classes are the shell's
+}
+
 }  // namespace
 
 void InstallWindowCommands() {
@@ -169,6 +196,7 @@ void InstallWindowCommands() {
 }
 
 void InstallWindowServices() {
+  InstallMessageWindow();
   RegisterTerminalClass(hInst);
   SetTerminalShell(&kTerminalShell);
   ReadTerminalSettings();

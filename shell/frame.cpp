@@ -21,6 +21,7 @@
 #include "session/connectscript.h"
 #include "session/sessionstate.h"
 #include "shell/tvdmbind.h"
+#include "views/msgwnd.h"
 
 HWND hwndStatusBar, hwndActiveChild, hwndModeless, hwndFocusSaved, hwndFindDlg;
 HWND hwndLastMsgWnd, hwndQuoteMsgWnd;
@@ -112,7 +113,7 @@ LRESULT NextMarked(HWND hwnd, BOOL fForward) {
   for (HCONF c = GETCONFERENCE(0); c; c = GETCONFERENCE(c))
     for (HTOPIC t = GETTOPIC(c, 0); t; t = GETTOPIC(c, t)) {
       HMSG m = GETMARKED(t, 0, nViewMode, fForward);
-      if (m) return ShowNotBuilt(hwnd, "Message");
+      if (m) return OpenMessageWindow(t, m, FALSE) ? 1 : 0;
     }
   ShowMessageBox(hwnd, 586, LoadText(7879), MB_OK | MB_ICONEXCLAMATION);
   return 1;
@@ -125,10 +126,17 @@ LRESULT NextUnread(HWND hwnd, WORD wId) {
     found = GETNEXTUNREADMSG(&cur, nViewMode);
   } else {
     for (HCONF c = GETCONFERENCE(0); c && !found; c = GETCONFERENCE(c))
-      for (HTOPIC t = GETTOPIC(c, 0); t && !found; t = GETTOPIC(c, t))
-        found = GetNextUnreadPriorityMsg(t, 0, nViewMode, TRUE) != 0;
+      for (HTOPIC t = GETTOPIC(c, 0); t && !found; t = GETTOPIC(c, t)) {
+        cur.hMsg = GetNextUnreadPriorityMsg(t, 0, nViewMode, TRUE);
+        cur.hTopic = t;
+        found = cur.hMsg != 0;
+      }
   }
-  if (found) return ShowNotBuilt(hwnd, "Message");
+  if (found) {
+    // In roots order a comment is reached through its thread's root.
+    HMSG m = nViewMode == MO_ROOTS && cur.hMsg ? GETROOTMSG(cur.hMsg, TRUE) : cur.hMsg;
+    return OpenMessageWindow(cur.hTopic, m, FALSE) ? 1 : 0;
+  }
   if (wId == 2040) ShowMessageBox(hwnd, 401, LoadText(7535), MB_OK | MB_ICONEXCLAMATION);
   else ShowMessageBox(hwnd, 560, LoadText(7527), MB_OK | MB_ICONEXCLAMATION);
   return 1;
@@ -141,7 +149,8 @@ LRESULT ReadMail(HWND hwnd) {
     ShowMessageBox(hwnd, 0, LoadText(7535), MB_OK | MB_ICONEXCLAMATION);
     return 1;
   }
-  return ShowNotBuilt(hwnd, "Message");
+  HMSG m = TopicEntryMessage(t, nViewMode);
+  return OpenMessageWindow(t, m, FALSE) ? 1 : 0;
 }
 
 // Send Mail through MAPI: only with a message window that has a current message.

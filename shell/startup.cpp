@@ -21,6 +21,7 @@
 #include "session/sessionstate.h"
 #include "shell/controls/controls.h"
 #include "shell/tvdmbind.h"
+#include "views/msgwnd.h"
 
 int nStartStage;
 BOOL fOnlyTask, fFirstRun, fFrameActive, fPenWindows;  // fClosing and fInSession: the sessions and the out-basket
@@ -47,7 +48,6 @@ const char* const kClassIcons[] = {"TIVOR",    "TIVORTHRWND", "OUTBASKET", "TERM
                                    "VABLIST",  "ADDRBOOK",    "FILELIST",  "OLRINDEX", "EDITOR",   "VABHELP",
                                    "EDITOR",   "UPLOAD",      "MAIL",      "USENET",   "MAIL",     nullptr};
 
-LRESULT CALLBACK InfoBarProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
 int GetIniInt(LPCSTR key, int def) { return int(int16_t(GetPrivateProfileInt("Settings", key, def, szIniFile))); }
 void PutIniInt(LPCSTR key, int v) {
@@ -96,15 +96,16 @@ BOOL RegisterWindowClasses() {
       wc.cbWndExtra = 0;
       wc.hbrBackground = HBRUSH(COLOR_APPWORKSPACE + 1);
     } else if (i == 1) {
-      wc.lpfnWndProc = DefMdiChildProc;  // the message window fills in its own
+      wc.lpfnWndProc = MessageWndProc;
       wc.hbrBackground = HBRUSH(COLOR_APPWORKSPACE + 1);
+      wc.cbWndExtra = 30 + int(sizeof(LONG_PTR));  // the window's record at 30
     } else if (i == 3) {
       wc.lpfnWndProc = DefMdiChildProc;
       wc.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
       wc.hCursor = LoadCursor(0, IDC_IBEAM);
       wc.cbWndExtra = 36;
     } else if (i == 17) {
-      wc.lpfnWndProc = InfoBarProc;
+      wc.lpfnWndProc = InfoBarWndProc;
       wc.cbWndExtra = 0;
       wc.hbrBackground = HBRUSH(COLOR_APPWORKSPACE + 1);
     } else {

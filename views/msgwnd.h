@@ -1,0 +1,89 @@
+// The message window: one topic's thread list, the information bar and the text of
+// the current message, with a split bar between list and bar. Any number may be
+// open; the last focused one is reused.
+#pragma once
+
+#include <tivor.h>
+
+#include "msgbase/texts.h"
+#include "views/msgnav.h"
+
+constexpr UINT WM_SETUPSYSMENU = 1025;
+constexpr UINT WM_SELECTTOPIC = 1041;
+constexpr UINT WM_MW_REPAINT = 1040;  // repaint at once
+constexpr UINT WM_MW_DISPLAYCHANGED = 1027;  // wParam 2 message font, 3 list font, 4 layout, 6 fixed font
+constexpr UINT WM_MW_HEADERSCHANGED = 1033;
+constexpr UINT WM_TOPICRESIGNED = 1046;
+constexpr UINT WM_CONFRESIGNED = 1047;
+constexpr UINT WM_MW_HELPID = 1224;
+constexpr WORD IDM_MW_SPLIT = 9006;
+
+// What the window keeps of its topic.
+struct MSGWNDDATA {
+  HTOPIC hTopic;
+  HMSG hMsg;
+  WORD wSplit;  // percent of the client height for header bar and list; 0 hides them
+};
+
+// The shell's state the window works with; the shell points these at its own
+// variables at start-up. Until then they point at the window's own defaults.
+struct MSGWNDLINKS {
+  HWND* lphwndLastMsgWnd;   // the message window last focused
+  HWND* lphwndQuoteMsgWnd;  // the window whose message Quote Message quotes
+  int* lpnViewMode;         // MO_ order of every list
+  int* lpnSplitterPos;      // wSplit of a new window (0-100)
+  WNDPROC lpfnDefProc;      // the MDI child base
+  // Fonts and colours, read at each use (the settings may change them): 0 selects
+  // a stock font.
+  HFONT *lphfontThread, *lphfontThreadBold, *lphfontMessage, *lphfontInfo, *lphfontInfoBold;
+  COLORREF* alpcrRow[6];  // by MRC_: normal, highlight text, priority, author, ignored, marked
+  COLORREF *lpcrHighlight, *lpcrInfoBar, *lpcrMessage;
+  BOOL* lpfStripUsenetHeaders;
+  BOOL* lpfMsgBeep;
+  WINPLACEMENT* lpwpMessageWnd;  // where the first window opens
+};
+extern MSGWNDLINKS MsgWndLinks;
+
+extern HWND hwndMsgWnd;            // the active message window, 0 when none is active
+
+BOOL RegisterMessageWindowClasses(HINSTANCE hInstance);
+LRESULT CALLBACK MessageWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK InfoBarWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+// Shows the topic with the message current in the last focused message window, or
+// in a new one when there is none or fNewWindow is set; the window, or 0 when it
+// could not be created.
+HWND OpenMessageWindow(HTOPIC hTopic, HMSG hMsg, WORD fNewWindow);
+void FillMessageList(HWND hwnd, HTOPIC hTopic, int nTopIndex);
+void ShowMessageText(HWND hwnd, HMSG hMsg, BOOL fSelect);
+// Makes the message of the topic current in the active message window; 0 without one.
+BOOL SelectMessage(HTOPIC hTopic, HMSG hMsg, BOOL fSelect);
+void CentreMessageListItem(HWND hwnd);
+void SetMessageCaption(HWND hwnd, HTOPIC hTopic);
+HWND NextMessageWindow(HWND hwnd, HCONF hConf);
+MSGWNDDATA* GetMessageWindowData(HWND hwnd);
+// Pushes the active window's current place onto the back history.
+void PushMessageHistory();
+// The message the window shows (the Quote Message command's source).
+HMSG MessageWindowMessage(HWND hwnd);
+
+// The text as the pane shows it: headers skipped (Mail and Usenet, when asked), cut
+// at 32 000 characters, trailing CR and LF removed (never the first character).
+// Returns the shown length; *lpdwStart is the offset of its first character.
+DWORD PrepareMessageText(LPCSTR lpText, DWORD dwLength, BOOL fStripHeaders, DWORD* lpdwStart);
+
+// The layout of the panes for a client of cx x cy.
+struct MSGWNDLAYOUT {
+  BOOL fListShown;
+  RECT rcHeader, rcList, rcSplit, rcInfo, rcText;  // left, top, right, bottom
+};
+// cyListReal(cyWanted): the height the list takes when offered cyWanted (whole rows).
+void LayoutMessageWindow(int cx, int cy, WORD wSplit, int cyHeader, int cyInfoText, int cyItem,
+                         MSGWNDLAYOUT* lpLayout);
+
+// The cascade of a new window from an existing one (rectangles in client coordinates).
+void CascadeMessageWindow(const RECT* lprcFrom, int cxClient, int cyClient, int dx, int dy, RECT* lprcOut);
+
+// Add-on exports.
+extern "C" BOOL WINAPI GETCURRENTMSG(LPCURMSG lpCur);
+extern "C" BOOL WINAPI SETCURRENTMSG(LPCURMSG lpCur);
