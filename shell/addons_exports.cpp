@@ -112,14 +112,6 @@ void NoteLaterEntry(LPCSTR lpszName) {
 }
 }  // namespace
 
-BOOL WINAPI LATER_GETCURRENTMSG(LPCURMSG) {
-  NoteLaterEntry("GETCURRENTMSG");
-  return FALSE;  // as with no message window active: the record is left alone
-}
-BOOL WINAPI LATER_SETCURRENTMSG(LPCURMSG) {
-  NoteLaterEntry("SETCURRENTMSG");
-  return FALSE;
-}
 BOOL WINAPI LATER_WINEXECWAITNOTIFYPROC(WORD, DWORD) {
   NoteLaterEntry("WINEXECWAITNOTIFYPROC");
   return FALSE;  // passes the notice on

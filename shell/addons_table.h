@@ -15,9 +15,8 @@
 #include "session/terminal.h"
 #include "views/addrbook.h"
 #include "views/confpicker.h"
+#include "views/msgwnd.h"
 
-BOOL WINAPI LATER_GETCURRENTMSG(LPCURMSG lpCur);
-BOOL WINAPI LATER_SETCURRENTMSG(LPCURMSG lpCur);
 BOOL WINAPI LATER_WINEXECWAITNOTIFYPROC(WORD wId, DWORD dwData);
 int WINAPI TIVOR_EXPORTEDSTUB(void);
 

@@ -32,7 +32,7 @@ class ProgramExports : public ShellTest {};
 TEST(ExportTable, EveryRowResolvesByOrdinalAndByName) {
   HMODULE hTivor = GetModuleHandle("TIVOR");
   ASSERT_NE(hTivor, HMODULE(0));
-  const FARPROC later[] = {Proc(LATER_GETCURRENTMSG), Proc(LATER_SETCURRENTMSG), Proc(LATER_WINEXECWAITNOTIFYPROC)};
+  const FARPROC later[] = {Proc(LATER_WINEXECWAITNOTIFYPROC)};
   int nRows = 0;
   for (const auto& row : aTivorExports) {
     ++nRows;
@@ -60,7 +60,7 @@ TEST(ExportTable, TheRowsStillToComeAreExactlyThese) {
   std::string names;
   for (const auto& row : aTivorExports)
     if (row.fBuilt == 0) names += std::string(row.lpszName) + " ";
-  EXPECT_EQ(names, "GETCURRENTMSG SETCURRENTMSG WINEXECWAITNOTIFYPROC ");
+  EXPECT_EQ(names, "WINEXECWAITNOTIFYPROC ");
 }
 
 TEST_F(ProgramExports, VersionText) {
@@ -93,25 +93,11 @@ TEST(ExportTable, DialogStubsAnswerOne) {
 TEST_F(ProgramExports, AnswerWithTheFailureValueAndALogLine) {
   ASSERT_TRUE(Start());
   HMODULE hTivor = GetModuleHandle("TIVOR");
-  auto lpfnGet = As<BOOL(WINAPI*)(LPCURMSG)>(ByOrdinal(hTivor, ORD_GETCURRENTMSG));
-  auto lpfnSet = As<BOOL(WINAPI*)(LPCURMSG)>(ByOrdinal(hTivor, ORD_SETCURRENTMSG));
   auto lpfnNotify = As<BOOL(WINAPI*)(WORD, DWORD)>(ByOrdinal(hTivor, ORD_WINEXECWAITNOTIFYPROC));
   struct Case {
     const char* name;
     std::function<BOOL()> call;
   } cases[] = {
-      {"GETCURRENTMSG",
-       [&] {
-         CURMSG cm = {HCONF(&cm), nullptr, nullptr};
-         BOOL f = lpfnGet(&cm);
-         EXPECT_EQ(cm.hConf, HCONF(&cm));  // left alone
-         return f;
-       }},
-      {"SETCURRENTMSG",
-       [&] {
-         CURMSG cm = {};
-         return lpfnSet(&cm);
-       }},
       {"WINEXECWAITNOTIFYPROC", [&] { return lpfnNotify(5, 0); }},
   };
   for (const auto& c : cases) {
