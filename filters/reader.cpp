@@ -417,7 +417,7 @@ void PumpOnce() {
     if (m.message == WM_QUIT) {
       FilterRun.fQuit = TRUE;
       FilterRun.nQuitCode = int(m.wParam);
-      continue;
+      break;
     }
     if (FilterRun.hwndStatus && IsDialogMessage(FilterRun.hwndStatus, &m)) continue;
     TranslateMessage(&m);
