@@ -78,6 +78,8 @@ extern FILTERAPI FilterApi;
 extern FILTERRUN FilterRun;
 
 void FilterResetRun(void);
+// Lets go of the topic the run kept loaded; at the end of every run.
+void FilterReleaseTopic(void);
 BOOL ReadLine(LPLINEREADER lpReader, HFILE hFile, LPSTR lpszLine);
 int ImportFolder(HWND hwndOwner, LPCSTR lpszFolder);
 int ReadMessageFile(HWND hwndOwner, LPCSTR lpszFile);

@@ -104,6 +104,7 @@ void RunFilterImport(HWND hwndOwner, LPCSTR lpszFolder) {
   if (hwndParent) EnableWindow(hwndParent, FALSE);
   CreateStatus(hwndOwner);
   WalkFolders(hwndOwner, lpszFolder);
+  FilterReleaseTopic();
   DestroyStatus();
   if (hwndParent) EnableWindow(hwndParent, TRUE);
   EnableWindow(hwndOwner, TRUE);
@@ -120,6 +121,7 @@ void RunGatewayImport(HWND hwndParent, LPCSTR lpszFolder) {
   char gateway[300];
   snprintf(gateway, sizeof gateway, "%s\\%s", lpszFolder, "Vab");
   WalkFolders(hwndParent, gateway);
+  FilterReleaseTopic();
   DestroyStatus();
   if (hwndParent) EnableWindow(hwndParent, TRUE);
   EndRun();

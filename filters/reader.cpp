@@ -307,7 +307,14 @@ HCONF FindMailConference() {
   return nullptr;
 }
 
+HTOPIC hHeldTopic;
+
 }  // namespace
+
+void FilterReleaseTopic() {
+  if (hHeldTopic) FilterApi.lpfnUnlockTopic(hHeldTopic);
+  hHeldTopic = nullptr;
+}
 
 int StoreMessage() {
   BOOL fMail = lstrcmpi(msg.szConference, "mail") == 0;
@@ -320,14 +327,28 @@ int StoreMessage() {
     if (!t) t = FilterApi.lpfnCreateTopic(c, msg.szTopic);
   }
   if (!t) return CM_NOMEMORY;
-  ShowField(IDC_IMP_CONFERENCE, msg.szConference);
-  ShowField(IDC_IMP_TOPIC, msg.szTopic);
+  // The topic being filled stays locked from one message to the next, so that
+  // unlocking after each store does not unload it only to read it in again.
+  if (t != hHeldTopic) {
+    FilterApi.lpfnLockTopic(t);
+    FilterReleaseTopic();
+    hHeldTopic = t;
+  }
+  // The progress fields follow the messages at most every tenth of a second: each
+  // change repaints the dialog.
+  static DWORD dwLastShown;
+  DWORD now = GetTickCount();
+  if (FilterRun.dwStored == 0 || now - dwLastShown >= 100) {
+    dwLastShown = now;
+    ShowField(IDC_IMP_CONFERENCE, msg.szConference);
+    ShowField(IDC_IMP_TOPIC, msg.szTopic);
 #if FILTER_KIND != FILTER_BK2
-  ShowField(IDC_IMP_AUTHOR, msg.szAuthor);
-  char number[12];
-  snprintf(number, sizeof number, "%lu", (unsigned long)msg.dwNumber);
-  ShowField(IDC_IMP_MESSAGE, number);
+    ShowField(IDC_IMP_AUTHOR, msg.szAuthor);
+    char number[12];
+    snprintf(number, sizeof number, "%lu", (unsigned long)msg.dwNumber);
+    ShowField(IDC_IMP_MESSAGE, number);
 #endif
+  }
   FilterApi.lpfnLockTopic(t);
   HMSG h = nullptr;
   int r = FilterApi.lpfnCreateMsg(t, &h, msg.dwNumber, msg.dwCommentTo, msg.szTitle, msg.szAuthor, nullptr,

@@ -1,5 +1,5 @@
 // MOOND1 over a generated Moondial folder of 100,000 messages (20 sub-folders of five
-// message files, 100 topics), imported into an empty base through the filter's own
+// message files, one topic each), imported into an empty base through the filter's own
 // dialog, bound to this stand-in program's message base by ordinal.
 // Counter: messages per second.
 #include <benchmark/benchmark.h>
@@ -52,7 +52,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string gRoot;
-constexpr int kFolders = 20, kFiles = 5, kPerFile = 1000, kTopics = 100;
+constexpr int kFolders = 20, kFiles = 5, kPerFile = 1000;
 constexpr int kMessages = kFolders * kFiles * kPerFile;
 
 void Generate() {
@@ -67,7 +67,7 @@ void Generate() {
       std::ofstream(dir + "/" + base + ".THR");
       std::string out;
       for (int m = 0; m < kPerFile; ++m, ++i) {
-        int t = i % kTopics;
+        int t = f * kFiles + k;  // one topic to a message file, as the reader keeps them
         std::string text;
         DWORD counted = 0;
         int lines = 4 + int(rng() % 9);
