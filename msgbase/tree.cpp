@@ -10,6 +10,8 @@
 #include "msgindex.h"
 #include "texts.h"
 
+#include <tvmail.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -19,7 +21,7 @@ DWORD dwTotalUnread, dwTotalMarked, dwTotalPriority;
 BOOL fMailFirst = TRUE;
 BOOL fDatabaseDirty;
 char szNickname[40];
-char szMailDomain[64] = "vab.com";
+char szMailDomain[64] = TIVOR_MAIL_DOMAIN;
 
 namespace {
 

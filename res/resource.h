@@ -27,5 +27,6 @@
 #include "printing.h"
 #include "addons.h"
 #include "msgwnd.h"
+#include "import.h"
 
 #endif

@@ -13,7 +13,7 @@
   X(void, ScratchpadLabels, (WORD wMode, LPCSTR lpszLabel, LPCSTR lpszName, LPCSTR lpszName2),               \
     "the scratchpad progress dialog", 0, "no labels are shown")                                             \
   X(BOOL, AskScratchpadName, (HWND hwndParent, WORD fUsenet, LPSTR lpszName, size_t cbName),                \
-    "the scratchpad name dialog", 0, "a scratchpad that cannot be opened is not asked for again")         \
+    "the scratchpad name dialog", 1, "a scratchpad that cannot be opened is not asked for again")         \
   X(void, ScratchpadPoll, (), "the scratchpad progress dialog's Stop button", 0, "nothing stops a read")    \
   X(void, NoteFullName, (LPCSTR lpszAuthor, LPCSTR lpszFullName), "the address book", 0,                    \
     "the full name is not kept")                                                                             \

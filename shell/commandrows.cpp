@@ -6,6 +6,7 @@
 #include "msgbase/msgbase.h"
 #include "msgbase/texts.h"
 #include "shell/controls/tivorfont.h"
+#include "session/importdlg.h"
 #include "session/scriptlist.h"
 #include "session/terminal.h"
 #include "session/usenet.h"
@@ -170,6 +171,7 @@ void InstallWindowCommands() {
   SetCommandHandler(2076, Opens<SignatureSettings>);
   SetCommandHandler(2154, UsenetSettings);
   SetCommandHandler(2112, Opens<DirectorySettings>);
+  SetCommandHandler(2113, Opens<RunImport>);
   SetCommandHandler(2150, Toolbar);
   SetCommandHandler(2092, UtilitiesSettings);
   // The message base's dialogs.

@@ -13,6 +13,7 @@
 #include "msgbase/outbasket.h"
 #include "msgbase/texts.h"
 #include "res/settings.h"
+#include "session/importdlg.h"
 #include "shell/dlgform.h"
 #include "shell/shell.h"
 #include "views/addrbook.h"
@@ -397,8 +398,8 @@ BOOL ConfirmDirectory(HWND hDlg, LPCSTR path) {
 }
 
 BOOL SwitchDataDirectory(HWND hwndOwner, LPCSTR dir) {
-  // Not under a running connection, which uses the message base.
-  if (fInSession) {
+  // Not under a running connection or import, which use the message base.
+  if (fInSession || IsImportRunning()) {
     ShowMessageBox(hwndOwner, 0, LoadText(IDS_DATADIRBUSY), MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }

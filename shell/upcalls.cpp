@@ -15,6 +15,7 @@
 #include "shell/tvdmbind.h"
 #include "session/templates.h"
 #include "session/transferhost.h"
+#include "session/importdlg.h"
 #include "session/upcalls.h"
 #include "views/upcalls.h"
 
@@ -30,10 +31,6 @@ void ScratchpadPoll() {
   if (!PumpMessage(hwndStatusDlg)) fStopRequested = TRUE;
 }
 
-BOOL AskScratchpadNameNotBuilt(HWND hwndParent, WORD, LPSTR, size_t) {
-  ShowNotBuilt(hwndParent ? hwndParent : hwndFrame, "Scratchpad Name");
-  return FALSE;
-}
 
 // The program's message box: TVDM's, with a Help button when the text has a help
 // context, which opens that topic.
@@ -72,7 +69,7 @@ void InstallUpcalls() {
   SessionHost.lpfnScratchpadGauge = ScratchpadGauge;            // the running step's dialog
   SessionHost.lpfnScratchpadPoll = ScratchpadPoll;              // pumps the running step's dialog
   SessionHost.lpfnScratchpadLabels = nullptr;                   // scratchpad progress labels: scratchpad window
-  SessionHost.lpfnAskScratchpadName = AskScratchpadNameNotBuilt;  // scratchpad name dialog: says it is not built
+  SessionHost.lpfnAskScratchpadName = ImportAskScratchpadName;  // the scratchpad name dialogs of the Import
   SessionHost.lpfnNoteFullName = nullptr;                       // the address book
   lpfnTemplateInput = nullptr;                                  // script template dialogs (script list window)
   lpfnTemplateConference = nullptr;                             // script template dialogs (conference picker)

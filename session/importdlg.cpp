@@ -1,0 +1,267 @@
+// The Import dialog: the two scratchpad readers and the filter libraries, the
+// scratchpad-name dialogs, and the run of the chosen import.
+#include "session/importdlg.h"
+
+#include <commdlg.h>
+#include <tvdm.h>
+
+#include "msgbase/files.h"
+#include "msgbase/texts.h"
+#include "res/import.h"
+#include "session/scratchpad.h"
+#include "session/scriptlist.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+const char szScratchpadRow[] = "Vab Scratchpad\tASCII.CNV";
+const char szUsenetRow[] = "Usenet Scratchpad\tUSENET.CNV";
+const UINT kTabStop = 1000;
+BOOL fImportRunning;
+
+typedef ADDONINFO FAR*(WINAPI* ADDONVERSIONPROC)(void);
+typedef int(WINAPI* IMPORTPROC)(HWND);
+
+template <typename T>
+T ProcAs(FARPROC fp) {
+  return reinterpret_cast<T>(reinterpret_cast<void (*)(void)>(fp));
+}
+
+LPCSTR BaseName(LPCSTR path) {
+  LPCSTR p = path;
+  for (LPCSTR q = path; *q; ++q)
+    if (*q == '\\' || *q == '/' || *q == ':') p = q + 1;
+  return p;
+}
+
+HINSTANCE ProgramInstance() { return HINSTANCE(GetModuleHandle("TIVOR")); }
+
+void Refuse(HWND hwndOwner, int nHelp, LPCSTR lpszFormat, LPCSTR lpszPath) {
+  char text[400];
+  snprintf(text, sizeof text, lpszFormat, lpszPath);
+  ShowMessageBox(hwndOwner, nHelp, text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+LPSTR lpszChosen;  // the caller's buffer while dialog 6345 is open
+
+UINT HelpId(const UINT (*aPairs)[2], size_t c, WPARAM wId) {
+  for (size_t i = 0; i < c; ++i)
+    if (aPairs[i][0] == wId) return aPairs[i][1];
+  return 0;
+}
+
+}  // namespace
+
+BOOL CheckImportLibrary(HWND hwndOwner, LPSTR lpszDescription, size_t cbDescription, LPCSTR lpszPath) {
+  if (lstrcmpi(BaseName(lpszPath), "BILLING.DLL") == 0) {
+    Refuse(hwndOwner, 460, "%s\n\nThis addon is not compatible with Tivor 1.12. Please upgrade to the latest version.",
+           lpszPath);
+    return FALSE;
+  }
+  OFSTRUCT of;
+  if (OpenFile(lpszPath, &of, OF_EXIST) == HFILE_ERROR) {
+    Refuse(hwndOwner, 460, "%s\n\nUtility file not found", lpszPath);
+    return FALSE;
+  }
+  HINSTANCE h = LoadLibrary(lpszPath);
+  if (h < HINSTANCE(32)) {
+    Refuse(hwndOwner, 461, "%s\n\nCan't load utility file", lpszPath);
+    return FALSE;
+  }
+  FARPROC fp = GetProcAddress(h, "AddonVersion");
+  if (!fp) {
+    FreeLibrary(h);
+    Refuse(hwndOwner, 461, "%s\n\nUtility file is not compatible with this version of Tivor", lpszPath);
+    return FALSE;
+  }
+  const ADDONINFO FAR* info = ProcAs<ADDONVERSIONPROC>(fp)();
+  DWORD r = info ? info->dwReqVersion : 0xFFFFFFFFUL, v = IMPORT_TIVOR_VERSION;
+  BYTE rMajor = BYTE(r >> 16), vMajor = BYTE(v >> 16);
+  if (!info || !(rMajor < vMajor || (rMajor == vMajor && LOWORD(r) <= LOWORD(v)))) {
+    FreeLibrary(h);
+    char version[40];
+    snprintf(version, sizeof version, "%u.%02u", unsigned(rMajor), unsigned(BYTE(r >> 8)));
+    char text[400];
+    snprintf(text, sizeof text, "%s\n\nUtility file requires Tivor %s or later", lpszPath, version);
+    ShowMessageBox(hwndOwner, 461, text, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  lstrcpyn(lpszDescription, info->szDescription, int(cbDescription));
+  FreeLibrary(h);
+  return TRUE;
+}
+
+void FillImportList(HWND hDlg) {
+  HWND hList = GetDlgItem(hDlg, IDC_IMP_LIST);
+  SendMessage(hList, LB_ADDSTRING, 0, LPARAM(szScratchpadRow));
+  SendMessage(hList, LB_ADDSTRING, 0, LPARAM(szUsenetRow));
+  struct find_t f;
+  for (unsigned e = _dos_findfirst("*.CNV", _A_NORMAL, &f); e == 0; e = _dos_findnext(&f)) {
+    HINSTANCE h = LoadLibrary(f.name);
+    if (h < HINSTANCE(32)) continue;
+    BOOL fImport = GetProcAddress(h, "Import") != nullptr;
+    FreeLibrary(h);
+    if (!fImport) continue;
+    char description[120];
+    if (!CheckImportLibrary(hDlg, description, sizeof description, f.name)) continue;
+    char row[140];
+    snprintf(row, sizeof row, "%s\t%s", description, f.name);
+    SendMessage(hList, LB_ADDSTRING, 0, LPARAM(row));
+  }
+  int stop = kTabStop;
+  SendMessage(hList, LB_SETTABSTOPS, 1, LPARAM(&stop));
+}
+
+BOOL CALLBACK ImportDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  static const UINT aHelp[][2] = {{IDOK, IDS_IMP_HELPOK},
+                                  {IDCANCEL, IDS_IMP_HELPCANCEL},
+                                  {IDC_IMP_HELP, IDS_IMP_HELPHELP},
+                                  {IDC_IMP_LIST, IDS_IMP_HELPLIST}};
+  switch (uMsg) {
+    case WM_INITDIALOG: {
+      FillImportList(hDlg);
+      HWND hList = GetDlgItem(hDlg, IDC_IMP_LIST);
+      if (SendMessage(hList, LB_GETCOUNT, 0, 0) > 0) {
+        SendMessage(hList, LB_SETCURSEL, 0, 0);
+        lpszChosen = reinterpret_cast<LPSTR>(lParam);
+      } else {
+        char text[80];
+        LoadString(ProgramInstance(), IDS_IMP_NOLIBRARIES, text, sizeof text);
+        ShowMessageBox(hDlg, HELP_NOLIBRARIES, text, MB_OK | MB_ICONEXCLAMATION);
+        EndDialog(hDlg, 0);
+      }
+      return TRUE;
+    }
+    case WM_TVDMHELPID:
+      return HelpId(aHelp, sizeof aHelp / sizeof aHelp[0], wParam);
+    case WM_TVDMHELP:
+      OpenProgramHelp(hDlg, HELP_IMPORT);
+      return 0;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDC_IMP_LIST:
+          if (HIWORD(lParam) != LBN_DBLCLK) return FALSE;
+          [[fallthrough]];
+        case IDOK: {
+          HWND hList = GetDlgItem(hDlg, IDC_IMP_LIST);
+          LRESULT sel = SendMessage(hList, LB_GETCURSEL, 0, 0);
+          if (sel != LB_ERR && lpszChosen) {
+            char row[260] = {};
+            if (SendMessage(hList, LB_GETTEXTLEN, WPARAM(sel), 0) < LRESULT(sizeof row)) {
+              SendMessage(hList, LB_GETTEXT, WPARAM(sel), LPARAM(row));
+              const char* tab = strchr(row, '\t');
+              if (tab) lstrcpyn(lpszChosen, tab + 1, 100);
+            }
+          }
+          EndDialog(hDlg, 1);
+          return TRUE;
+        }
+        case IDC_IMP_HELP:
+          OpenProgramHelp(hDlg, HELP_IMPORT);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(hDlg, 0);
+          return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+namespace {
+
+char szScratchpadName[260];
+
+void EnableStart(HWND hDlg) {
+  EnableWindow(GetDlgItem(hDlg, IDOK), GetWindowTextLength(GetDlgItem(hDlg, IDC_IMP_FILENAME)) > 0);
+}
+
+void BrowseScratchpad(HWND hDlg) {
+  char dir[260], name[260], file[260];
+  GetDlgItemText(hDlg, IDC_IMP_FILENAME, dir, sizeof dir);
+  SplitPathName(dir, name, "");
+  lstrcpyn(file, name, sizeof file);
+  static const char szFilter[] = "Scratchpads (*.scr;*.dat;*.txt)\0*.scr;*.dat;*.txt\0All Files (*.*)\0*.*\0";
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = hDlg;
+  ofn.lpstrFilter = szFilter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = dir;
+  ofn.lpstrTitle = "Scratchpad File";
+  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+  if (GetOpenFileName(&ofn)) SetDlgItemText(hDlg, IDC_IMP_FILENAME, file);
+  HWND hEdit = GetDlgItem(hDlg, IDC_IMP_FILENAME);
+  SetFocus(hEdit);
+  SendMessage(hEdit, EM_SETSEL, 0, MAKELPARAM(0, -1));
+}
+
+}  // namespace
+
+BOOL CALLBACK ImportScratchpadDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  static const UINT aHelp[][2] = {{IDOK, IDS_IMP_HELPSTART},
+                                  {IDCANCEL, IDS_IMP_HELPCANCEL},
+                                  {IDC_IMP_BROWSE, IDS_IMP_HELPBROWSE},
+                                  {IDC_IMP_FILENAME, IDS_IMP_HELPFILENAME}};
+  switch (uMsg) {
+    case WM_INITDIALOG:
+      SetDlgItemText(hDlg, IDC_IMP_FILENAME, lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
+      EnableStart(hDlg);
+      return TRUE;
+    case WM_TVDMHELPID:
+      return HelpId(aHelp, sizeof aHelp / sizeof aHelp[0], wParam);
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDC_IMP_FILENAME:
+          if (HIWORD(lParam) == EN_CHANGE) EnableStart(hDlg);
+          return TRUE;
+        case IDOK:
+          GetDlgItemText(hDlg, IDC_IMP_FILENAME, szScratchpadName, sizeof szScratchpadName);
+          EndDialog(hDlg, 1);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(hDlg, 0);
+          return TRUE;
+        case IDC_IMP_BROWSE:
+          BrowseScratchpad(hDlg);
+          return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+BOOL ImportAskScratchpadName(HWND hwndParent, WORD fUsenet, LPSTR lpszName, size_t cbName) {
+  int r = DialogBoxParam(ProgramInstance(), MAKEINTRESOURCE(fUsenet ? IDD_IMPORTUSENET : IDD_IMPORTSCRATCHPAD),
+                         hwndParent, ImportScratchpadDlgProc, LPARAM(lpszName));
+  if (r != 1) return FALSE;
+  lstrcpyn(lpszName, szScratchpadName, int(cbName));
+  return TRUE;
+}
+
+BOOL IsImportRunning() { return fImportRunning; }
+
+int RunImport(HWND hwndParent) {
+  if (fImportRunning) return 1;
+  char chosen[100] = {};
+  if (DialogBoxParam(ProgramInstance(), MAKEINTRESOURCE(IDD_IMPORT), hwndParent, ImportDlgProc, LPARAM(chosen)) == 0)
+    return 1;
+  fImportRunning = TRUE;
+  if (lstrcmpi(chosen, "ASCII.CNV") == 0) {
+    ReadScratchpad(hwndParent, nullptr, 0);
+  } else if (lstrcmpi(chosen, "USENET.CNV") == 0) {
+    ReadScratchpad(hwndParent, nullptr, 1);
+  } else if (chosen[0]) {
+    HINSTANCE h = LoadLibrary(chosen);
+    if (h >= HINSTANCE(32)) {
+      if (FARPROC fp = GetProcAddress(h, "Import")) ProcAs<IMPORTPROC>(fp)(hwndParent);
+      FreeLibrary(h);
+    }
+  }
+  fImportRunning = FALSE;
+  return 1;
+}

@@ -1,0 +1,55 @@
+// The Import dialog's list and the scratchpad-name dialogs.
+#include "tests/filters/filters_fixture.h"
+
+#include <tvdm.h>
+
+TEST_F(FilterTest, FilesThatAreNotLibrariesAreLeftOutSilently) {
+  Put(base_ + "/c/JUNK.CNV", "not a library at all");
+  testkit::ModalScript script;
+  std::vector<std::string> seen;
+  script.Then(MSGF_DIALOGBOX, [&] {
+    HWND d = GetActiveWindow();
+    HWND list = GetDlgItem(d, IDC_IMP_LIST);
+    for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i) {
+      char row[200] = {};
+      SendMessage(list, LB_GETTEXT, WPARAM(i), LPARAM(row));
+      seen.push_back(row);
+    }
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 0);
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+    return 0;
+  });
+  EXPECT_EQ(RunImport(hwndFrame), 1);
+  EXPECT_TRUE(script.Asked().empty()) << "no message for a library that is not a filter";
+  ASSERT_EQ(seen.size(), 5u);
+  for (const std::string& row : seen) {
+    EXPECT_EQ(row.find("JUNK"), std::string::npos);
+  }
+}
+
+TEST_F(FilterTest, TheScratchpadNameDialogStartsOnlyWithAName) {
+  for (WORD fUsenet : {WORD(0), WORD(1)}) {
+    SCOPED_TRACE(fUsenet);
+    testkit::ModalScript script;
+    static bool wasEnabled, nowEnabled;
+    static std::string heading;
+    script.Then(MSGF_DIALOGBOX, [] {
+      HWND d = GetActiveWindow();
+      wasEnabled = IsWindowEnabled(GetDlgItem(d, IDOK)) != 0;
+      SetDlgItemText(d, IDC_IMP_FILENAME, "C:\\IN\\NEW.DAT");
+      SendMessage(d, WM_COMMAND, IDC_IMP_FILENAME, MAKELPARAM(GetDlgItem(d, IDC_IMP_FILENAME), EN_CHANGE));
+      nowEnabled = IsWindowEnabled(GetDlgItem(d, IDOK)) != 0;
+      char text[80] = {};
+      GetWindowText(GetWindow(d, GW_CHILD), text, sizeof text);
+      heading = text;
+      SendMessage(d, WM_COMMAND, IDOK, 0);
+      return 0;
+    });
+    char name[260] = "";
+    EXPECT_TRUE(ImportAskScratchpadName(hwndFrame, fUsenet, name, sizeof name));
+    EXPECT_FALSE(wasEnabled);
+    EXPECT_TRUE(nowEnabled);
+    EXPECT_EQ(heading, fUsenet ? "Usenet Scratchpad" : "Vab Scratchpad");
+    EXPECT_STREQ(name, "C:\\IN\\NEW.DAT");
+  }
+}
