@@ -630,6 +630,23 @@ extern "C" BOOL WINAPI REMOVEOBJECT(HOBJECT hObject) {
   return ok;
 }
 
+BOOL RemoveObjects(const HOBJECT* lphObjects, int nCount) {
+  if (fOutBasketPartial) return FALSE;
+  std::vector<std::string> scripts;
+  int n = 0;
+  for (int i = 0; i < nCount; ++i)
+    if (IsObjectNode(lphObjects[i])) {
+      DropObject(lphObjects[i], &scripts);
+      ++n;
+    }
+  if (!n) return TRUE;
+  NotifyFrame();
+  BOOL ok = SaveOutBasket();
+  if (ok)
+    for (const auto& s : scripts) DeleteScriptFile(s.c_str());
+  return ok;
+}
+
 extern "C" void WINAPI GETOBJECTINFO(HOBJECT hObject, LPVOID lpBuffer) {
   if (!lpBuffer || !IsObjectNode(hObject)) return;
   memcpy(lpBuffer, hObject->abRecord, Hdr(hObject).wSize);

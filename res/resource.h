@@ -24,5 +24,6 @@
 
 #include "shell.h"
 #include "addrbook.h"
+#include "conflist.h"
 
 #endif
