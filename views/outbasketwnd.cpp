@@ -274,6 +274,7 @@ LRESULT CALLBACK OutBasketWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lP
       auto* cs = reinterpret_cast<CREATESTRUCT FAR*>(lParam);
       if (!TvdmMdiDialog(hwnd, IDD_OUTBASKET, static_cast<const MDICREATESTRUCT FAR*>(cs->lpCreateParams))) return -1;
       hwndOutBasket = hwnd;
+      if (!hbmOutBasketGlyphs) hbmOutBasketGlyphs = LoadBitmap(hInst, MAKEINTRESOURCE(6167));
       HWND hList = List(hwnd);
       lpfnListProc = reinterpret_cast<WNDPROC>(GetWindowLong(hList, GWL_WNDPROC));
       SetWindowLong(hList, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc));

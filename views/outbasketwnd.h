@@ -12,7 +12,8 @@
 #include "msgbase/texts.h"
 
 extern WINPLACEMENT wpOutBasketWnd;
-// The glyph strip of held and kept rows (cells of 16 x 16); the shell fills it.
+// The glyph strip of held and kept rows (bitmap 6167, cells of 16 x 16), loaded with
+// the first window.
 extern HBITMAP hbmOutBasketGlyphs;
 // The rows' font (Helv 10 pt with the standard dialog font size, else 8 pt); 0: the DC's.
 extern HFONT hfontOutBasket;
