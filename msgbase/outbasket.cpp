@@ -61,6 +61,8 @@ void FreeNode(HOBJECT h) {
 
 void NotifyFrame() {
   if (hwndFrame) SendMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, 0);
+  // The out-basket window shows the list again.
+  if (hwndOutBasket) PostMessage(hwndOutBasket, (UINT)WM_UPDATEUNREAD, 0, 0);
 }
 
 // Running ids never fall back into the fixed groups when the counter wraps.

@@ -30,6 +30,7 @@ constexpr int TYPEAHEAD_MAX = 20;
 char szTyped[TYPEAHEAD_MAX + 1];
 int nTyped;
 WNDPROC lpfnListProc;
+WINPLACEMENT* lpwpPlacement = &wpConfListWnd;
 const char kClass[] = "tvx_conflist";
 
 void ResetTyped() {
@@ -514,9 +515,7 @@ void MailFirst(HWND hwnd) {
     }
 }
 
-void RecordPlacement(HWND hwnd) {
-  RecordWindowPlacement(hwnd, &wpConfListWnd);
-}
+void RecordPlacement(HWND hwnd) { RecordWindowPlacement(hwnd, lpwpPlacement); }
 
 }  // namespace
 
@@ -868,20 +867,27 @@ LRESULT CALLBACK ConfListWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPa
 }
 
 BOOL RegisterConfListClass(HINSTANCE hInstance) {
+  // The shell may have registered the class with the default procedure: ours
+  // takes its place, keeping its icon and brush.
   WNDCLASS wc{};
-  if (GetClassInfo(hInstance, kClass, &wc)) return TRUE;
+  if (GetClassInfo(hInstance, kClass, &wc)) {
+    if (wc.lpfnWndProc == ConfListWndProc) return TRUE;
+    UnregisterClass(kClass, hInstance);
+  } else {
+    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+  }
   wc.lpfnWndProc = ConfListWndProc;
   wc.hInstance = hInstance;
-  wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
-  wc.hCursor = LoadCursor(0, IDC_ARROW);
   wc.lpszClassName = kClass;
-  wc.cbWndExtra = 32;
+  if (wc.cbWndExtra < 32) wc.cbWndExtra = 32;
   return RegisterClass(&wc) != 0;
 }
 
 HWND OpenConfListWindow(WINPLACEMENT* lpwp) {
   if (hwndConfList && IsWindow(hwndConfList)) return hwndConfList;
   if (!RegisterConfListClass(hInst) || !hwndMDIClient) return 0;
+  if (lpwp) lpwpPlacement = lpwp;
   BOOL placed = lpwp && lpwp->cx > 0 && lpwp->cy > 0;
   DWORD style = WS_CHILD | WS_OVERLAPPEDWINDOW | (lpwp ? lpwp->dwState : 0);
   MDICREATESTRUCT mcs{kClass, "", hInst, placed ? lpwp->x : CW_USEDEFAULT, placed ? lpwp->y : CW_USEDEFAULT,

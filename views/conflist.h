@@ -47,6 +47,7 @@ extern HWND(FAR* lpfnMsgWndOpenMessageWindow)(HTOPIC hTopic, HMSG hMsg, BOOL fNe
 // The topic of the message window last focused; null or 0: none.
 extern HTOPIC(FAR* lpfnMsgWndCurrentTopic)();
 
+// Creates the window (or gives the one there); it records its placement into *lpwp.
 HWND OpenConfListWindow(WINPLACEMENT* lpwp);
 LRESULT CALLBACK ConfListWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 BOOL RegisterConfListClass(HINSTANCE hInstance);

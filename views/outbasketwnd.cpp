@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "msgbase/drawing.h"
+#include "msgbase/msgbase.h"
 #include "msgbase/objrec.h"
 #include "res/conflist.h"
 #include "views/addrbookui.h"
@@ -16,6 +17,7 @@ BOOL(FAR* lpfnOutBasketFrameClosing)();
 
 namespace {
 
+WINPLACEMENT* lpwpPlacement = &wpOutBasketWnd;
 const char kClass[] = "tvx_outbasket";
 WNDPROC lpfnListProc;
 
@@ -296,7 +298,7 @@ LRESULT CALLBACK OutBasketWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_MOVE:
     case WM_SIZE:
       if (!(lpfnOutBasketFrameClosing && lpfnOutBasketFrameClosing()) && hwndOutBasket == hwnd)
-        RecordWindowPlacement(hwnd, &wpOutBasketWnd);
+        RecordWindowPlacement(hwnd, lpwpPlacement);
       break;
     case WM_DESTROY:
       if (hwndOutBasket == hwnd) hwndOutBasket = 0;
@@ -318,6 +320,9 @@ LRESULT CALLBACK OutBasketWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_DRAWITEM:
       DrawRow(reinterpret_cast<const DRAWITEMSTRUCT FAR*>(lParam));
       return 1;
+    case WM_UPDATEUNREAD:  // the out-basket changed
+      OutBasketRefill(hwnd);
+      return 0;
     case WM_TVDMHELPID:
       if (IsIconic(hwnd)) return 7115;
       switch (int(wParam)) {
@@ -344,20 +349,27 @@ LRESULT CALLBACK OutBasketWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lP
 }
 
 BOOL RegisterOutBasketClass(HINSTANCE hInstance) {
+  // The shell may have registered the class with the default procedure: ours
+  // takes its place, keeping its icon and brush.
   WNDCLASS wc{};
-  if (GetClassInfo(hInstance, kClass, &wc)) return TRUE;
+  if (GetClassInfo(hInstance, kClass, &wc)) {
+    if (wc.lpfnWndProc == OutBasketWndProc) return TRUE;
+    UnregisterClass(kClass, hInstance);
+  } else {
+    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+  }
   wc.lpfnWndProc = OutBasketWndProc;
   wc.hInstance = hInstance;
-  wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
-  wc.hCursor = LoadCursor(0, IDC_ARROW);
   wc.lpszClassName = kClass;
-  wc.cbWndExtra = 32;
+  if (wc.cbWndExtra < 32) wc.cbWndExtra = 32;
   return RegisterClass(&wc) != 0;
 }
 
 HWND OpenOutBasketWindow(WINPLACEMENT* lpwp) {
   if (hwndOutBasket && IsWindow(hwndOutBasket)) return hwndOutBasket;
   if (!RegisterOutBasketClass(hInst) || !hwndMDIClient) return 0;
+  if (lpwp) lpwpPlacement = lpwp;
   BOOL placed = lpwp && lpwp->cx > 0 && lpwp->cy > 0;
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
                 WS_MAXIMIZEBOX | (lpwp ? lpwp->dwState : 0);

@@ -23,6 +23,7 @@ extern void(FAR* lpfnOpenObjectEditor)(HOBJECT hObject, const BYTE* lpRecord);
 // 1 while the frame closes; the shell fills it.
 extern BOOL(FAR* lpfnOutBasketFrameClosing)();
 
+// Creates the window (or gives the one there); it records its placement into *lpwp.
 HWND OpenOutBasketWindow(WINPLACEMENT* lpwp);
 BOOL RegisterOutBasketClass(HINSTANCE hInstance);
 LRESULT CALLBACK OutBasketWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

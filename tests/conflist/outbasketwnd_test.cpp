@@ -82,6 +82,14 @@ TEST_F(OutBasketWndTest, HoldKeepAndTheirAllFormsAreSavedAtOnce) {
   ASSERT_NE(h, 0);
   EXPECT_EQ(hwndOutBasket, h);
   ExpectInStep(h);
+  Mail("carol");  // queued elsewhere: the window follows
+  testkit::Pump();
+  ExpectInStep(h);
+  EXPECT_EQ(IndexRecords().size(), 4u);
+  REMOVEOBJECT(GETOUTBASKETOBJECT(lpLastObject->lpPrev));
+  testkit::Pump();
+  ExpectInStep(h);
+  SelectRow(h, 0);
   EXPECT_TRUE(Enabled(h, IDC_OB_OPEN));  // mail is editable
   SelectRow(h, 1);
   EXPECT_FALSE(Enabled(h, IDC_OB_OPEN));  // a resign is not
