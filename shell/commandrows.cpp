@@ -205,6 +205,12 @@ void InstallWindowServices() {
   // lpfnLastMessageAuthor (the message window), lpfnOpenMail (the mail window),
   // lpfnShowResume (the resume window), lpfnDefaultExportTopic (the message window).
   lpfnFrameClosing = [] { return fClosing; };
+  // The message window fills this in when it comes.
+  if (!lpfnMsgWndOpenMessageWindow)
+    lpfnMsgWndOpenMessageWindow = [](HTOPIC, HMSG, BOOL) -> HWND {
+      ShowNotBuilt(hwndFrame, "Message");
+      return 0;
+    };
   lpfnOutBasketFrameClosing = [] { return fClosing; };
   lpfnGetTivorFont = [](int nFont) { return GETTIVORFONT(WORD(nFont)); };
   // TVCOMM16 is loaded as a module, so that its import of TERMINAL_WRITESTRING binds.

@@ -778,6 +778,9 @@ LRESULT CALLBACK ConfListWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPa
         SendMessage(GetParent(hwnd), WM_MDIDESTROY, WPARAM(hwnd), 0);
         return 0;
       }
+      // Already an icon: nothing to do (a close sent to every child must not
+      // reorder them again and again).
+      if (IsIconic(hwnd)) return 0;
       HWND next = GetWindow(hwnd, GW_HWNDNEXT);
       while (next && GetWindow(next, GW_OWNER)) next = GetWindow(next, GW_HWNDNEXT);
       if (next && IsIconic(next)) ShowWindow(hwnd, SW_MINIMIZE);

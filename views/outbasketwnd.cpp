@@ -290,6 +290,9 @@ LRESULT CALLBACK OutBasketWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lP
         SendMessage(GetParent(hwnd), WM_MDIDESTROY, WPARAM(hwnd), 0);
         return 0;
       }
+      // Already an icon: nothing to do (a close sent to every child must not
+      // reorder them again and again).
+      if (IsIconic(hwnd)) return 0;
       SendMessage(GetParent(hwnd), WM_MDINEXT, WPARAM(hwnd), 0);
       HWND active = HWND(SendMessage(GetParent(hwnd), WM_MDIGETACTIVE, 0, 0));
       ShowWindow(hwnd, active && active != hwnd && IsIconic(active) ? SW_SHOWMINIMIZED : SW_SHOWMINNOACTIVE);
