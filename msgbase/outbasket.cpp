@@ -61,6 +61,8 @@ void FreeNode(HOBJECT h) {
 
 void NotifyFrame() {
   if (hwndFrame) SendMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, 0);
+  // The out-basket window shows the list again.
+  if (hwndOutBasket) PostMessage(hwndOutBasket, (UINT)WM_UPDATEUNREAD, 0, 0);
 }
 
 // Running ids never fall back into the fixed groups when the counter wraps.
@@ -623,6 +625,23 @@ extern "C" BOOL WINAPI REMOVEOBJECT(HOBJECT hObject) {
   if (!IsObjectNode(hObject) || fOutBasketPartial) return FALSE;
   std::vector<std::string> scripts;
   DropObject(hObject, &scripts);
+  NotifyFrame();
+  BOOL ok = SaveOutBasket();
+  if (ok)
+    for (const auto& s : scripts) DeleteScriptFile(s.c_str());
+  return ok;
+}
+
+BOOL RemoveObjects(const HOBJECT* lphObjects, int nCount) {
+  if (fOutBasketPartial) return FALSE;
+  std::vector<std::string> scripts;
+  int n = 0;
+  for (int i = 0; i < nCount; ++i)
+    if (IsObjectNode(lphObjects[i])) {
+      DropObject(lphObjects[i], &scripts);
+      ++n;
+    }
+  if (!n) return TRUE;
   NotifyFrame();
   BOOL ok = SaveOutBasket();
   if (ok)

@@ -74,6 +74,8 @@ BOOL CompactOutBasketText();
 void MarkObjectsForCommsMode(BOOL fInternal);
 BOOL RemoveSucceededObjects(WORD wSuccessId);
 BOOL ClearNewObjectFlags();
+// Removes every live object of the array and writes the index once.
+BOOL RemoveObjects(const HOBJECT* lphObjects, int nCount);
 HWND FindObjectWindow(HOBJECT hObject);
 BOOL OutOfMemoryBox(HWND hwndOwner);
 BOOL WriteErrorBox(HWND hwndOwner);

@@ -28,5 +28,6 @@
 #include "addons.h"
 #include "msgwnd.h"
 #include "import.h"
+#include "conflist.h"
 
 #endif

@@ -24,9 +24,11 @@
 #include "views/addrbookui.h"
 #include "views/addrbookwnd.h"
 #include "views/checkdlg.h"
+#include "views/conflist.h"
 #include "views/eventlogdlg.h"
 #include "views/maildirdlg.h"
 #include "views/msgwnd.h"
+#include "views/outbasketwnd.h"
 #include "views/purgedlg.h"
 
 namespace {
@@ -132,6 +134,31 @@ void FillTopics(HWND hwndCombo, LPCSTR lpszConf, LPCSTR lpszSelect) {
   SendMessage(hwndCombo, CB_SETCURSEL, WPARAM(i >= 0 ? i : 0), 0);
 }
 
+// The Conference List and the out-basket window draw with the program's fonts and
+// colours as they are when the window opens.
+void ListWindowLooks() {
+  hfontConfList = aFonts[FI_CONFLIST];
+  hfontConfListBold = aFonts[FI_CONFLISTBOLD];
+  crConfListUnread = aColours[CI_UNREAD];
+  crResignedTopic = aColours[CI_RESIGNEDTOPIC];
+  crIgnoredTopic = aColours[CI_IGNOREDTOPIC];
+  hfontOutBasket = GETTIVORFONT(FI_HELV10);
+}
+LRESULT ConferenceList(HWND, WORD, HWND, WORD) {
+  ListWindowLooks();
+  HWND h = OpenConfListWindow(&aPlacements[PL_CONFLIST]);
+  if (!h) return 1;
+  if (IsIconic(h)) SendMessage(hwndMDIClient, WM_MDIRESTORE, WPARAM(h), 0);
+  SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(h), 0);
+  return 1;
+}
+// The View menu's commands for the list act on the Conference List.
+LRESULT ConfListMenuCommand(HWND hwndFrame, WORD wId, HWND, WORD) {
+  if (!hwndConfList) ConferenceList(hwndFrame, 2010, 0, 0);
+  if (hwndConfList) ConfListCommand(hwndConfList, wId, 0);
+  return 1;
+}
+
 const TERMINALSHELL kTerminalShell = {TerminalColours, TerminalFont,  nullptr,           TerminalActivated,
                                       TerminalSweeper, TerminalFullConnect, TerminalHelp, TerminalPlacement,
                                       TerminalSavePlacement};
@@ -187,6 +214,9 @@ void InstallWindowCommands() {
   SetCommandHandler(2118, Opens<OpenMailDirectory>);
   SetCommandHandler(2122, OpensNamed<OpenMailErase>);
   SetCommandHandler(2159, OpensNamed<OpenMailRename>);
+  // The Conference List.
+  SetCommandHandler(2010, ConferenceList);
+  for (WORD id : {2174, 2173, 9004, 9005, 2169, 2171, 2172}) SetCommandHandler(id, ConfListMenuCommand);
   // The terminal and the scripts.
   SetCommandHandler(2047, Terminal);
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);
@@ -195,6 +225,12 @@ void InstallWindowCommands() {
   SetCommandHandler(2028, PrintCommand);
   SetCommandHandler(2151, Opens<PageSetup>);
   SetCommandHandler(2042, PrintSetup);
+}
+
+void OpenListWindows() {
+  ListWindowLooks();
+  OpenOutBasketWindow(&aPlacements[PL_OUTBASKET]);
+  OpenConfListWindow(&aPlacements[PL_CONFLIST]);
 }
 
 void InstallWindowServices() {
@@ -213,6 +249,12 @@ void InstallWindowServices() {
   // Still empty, filled by the windows that come later: lpfnMessageCaret and
   // lpfnLastMessageAuthor (the message window), lpfnOpenMail (the mail window),
   // lpfnShowResume (the resume window), lpfnDefaultExportTopic (the message window).
+  lpfnFrameClosing = [] { return fClosing; };
+  // The Conference List opens topics in the message window.
+  lpfnMsgWndOpenMessageWindow = [](HTOPIC hTopic, HMSG hMsg, BOOL fNew) -> HWND {
+    return OpenMessageWindow(hTopic, hMsg, WORD(fNew));
+  };
+  lpfnOutBasketFrameClosing = [] { return fClosing; };
   lpfnGetTivorFont = [](int nFont) { return GETTIVORFONT(WORD(nFont)); };
   // TVCOMM16 is loaded as a module, so that its import of TERMINAL_WRITESTRING binds.
   if (LoadLibrary("TVCOMM16.DLL") < HINSTANCE(32)) ADDEVENTLOGITEM(LOG_ERROR | LOG_STARTUP, "TVCOMM16.DLL could not be loaded");

@@ -219,6 +219,8 @@ void InstallUpcalls();
 // ask of the shell (after the INI and the directories are settled).
 void InstallWindowCommands();
 void InstallWindowServices();
+// The out-basket window and the Conference List, once the base and the out-basket are loaded.
+void OpenListWindows();
 // The program's message box: TVDM's, with its Help button.
 int TvdmMessageBox(HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp);
 

@@ -25,7 +25,7 @@
 
 int nStartStage;
 BOOL fOnlyTask, fFirstRun, fFrameActive, fPenWindows;  // fClosing and fInSession: the sessions and the out-basket
-BOOL fToolbar = 1, fStatusBar = 1, fAutoExpand = 1, fMsgBeep = 1;
+BOOL fToolbar = 1, fStatusBar = 1, fMsgBeep = 1;  // fAutoExpand lives with the Conference List
 int nViewMode, nSplitter = 50;
 HMENU hMenuMain, hMenuMessage, hMenuTerminal, hMenuPopups;
 HACCEL hAccelMain, hAccelTerminal;
@@ -337,6 +337,8 @@ void FrameStartup(HWND hwnd) {
   ReadWindowPlacement(aszPlacementKeys[PL_OUTBASKET], &aPlacements[PL_OUTBASKET]);
   aPlacements[PL_INDEX] = WINPLACEMENT{0, WP_ICONIC, 10, 10, 0, 0};
   ReadWindowPlacement(aszPlacementKeys[PL_INDEX], &aPlacements[PL_INDEX]);
+  // OpenListWindows() opens the out-basket window and the Conference List here once
+  // the frame pictures show their icons.
   CloseSplash();
   PostMessage(hwnd, WM_UPDATEUNREAD, 0, 0);
   if (hwndConfList) PostMessage(hwndConfList, WM_UPDATEUNREAD, 0, 0);

@@ -323,26 +323,21 @@ int ReplaceHost(const std::string& host, const std::string& data) {
   return 0;
 }
 
-// Holds the INI's own lock against writers in other processes. The file is replaced
-// by a rename, so a lock taken on an inode that is no longer the file's is taken again.
+// Holds a lock against writers in other processes. The file itself is replaced by a
+// rename, so the lock is taken on its folder, whose inode stays.
 class WriteLock {
  public:
   explicit WriteLock(const std::string& host) : host_(host) {
-    for (int tries = 0; tries < 100; ++tries) {
-      struct stat before {};
-      existed_ = ::stat(host.c_str(), &before) == 0;
-      fd_ = ::open(host.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-      if (fd_ < 0) return;
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-      struct stat held {}, now {};
-      if (::fstat(fd_, &held) == 0 && ::stat(host.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
-          held.st_ino == now.st_ino) {
-        created_ = !existed_;
+    size_t slash = host.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+    fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
         return;
       }
-      ::close(fd_);
-      fd_ = -1;
     }
   }
   ~WriteLock() {

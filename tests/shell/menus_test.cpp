@@ -179,7 +179,10 @@ TEST_F(ShellTest, MenuWalkRunsEveryItemOrSaysItIsNotBuilt) {
   ASSERT_TRUE(Start());
   // Commands the shell runs that leave no box behind, with what they change.
   const std::set<UINT> kQuiet = {1,    2003, 2004, 2005, 2006, 2007, 2008, 2013, 2015, 2017, 2019, 2021,
-                                 2077, 2078, 2079, 2106, 2107, 2134, 2157, 2012, 2014, 2016, 2018, 2020, 2063};
+                                 2077, 2078, 2079, 2106, 2107, 2134, 2157, 2012, 2014, 2016, 2018, 2020, 2063,
+                                 // the Conference List, once open: activated, expanded, collapsed;
+                                 // New Message Window has no topic to open in an empty base
+                                 2010, 2169, 2171, 2172, 2173, 2174, 9004, 9005};
   std::set<UINT> walked;
   for (HMENU bar : {hMenuMain, hMenuMessage, hMenuTerminal}) {
     for (int p = 0; p < GetMenuItemCount(bar); ++p) {
