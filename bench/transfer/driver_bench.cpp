@@ -13,7 +13,7 @@
 #include "platform/dos/dos.h"
 #include "tests/doubles/linekit.h"
 #include "lrzsz_pair.h"
-#include "tests/session_zmodem/harness.h"
+#include "tests/session/zmodem/harness.h"
 #include "tests/support/standin.h"
 #include "session/transfer.h"
 #include "session/transferhost.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/session_zmodem/harness.h"
+#include "tests/session/zmodem/harness.h"
 
 namespace lrzszpair {
 

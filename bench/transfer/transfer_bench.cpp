@@ -7,8 +7,8 @@
 
 #include "session/arc.h"
 #include "lrzsz_pair.h"
-#include "tests/session_arc/testfiles.h"
-#include "tests/session_zmodem/harness.h"
+#include "tests/session/arc/testfiles.h"
+#include "tests/session/zmodem/harness.h"
 #include "session/transfer.h"
 #include "session/zmodem.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ver/szdd.h"
-#include "tests/platform_ver/ver_fixture.h"
+#include "tests/platform/ver/ver_fixture.h"
 #include "setup/copyengine.h"
 #include "setup/movelist.h"
 #include "setup/setupinf.h"
