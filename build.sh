@@ -22,6 +22,12 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# The code keeps the style of .clang-format (checked where the tree is a git checkout).
+check_format() {
+  command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+}
+
 jobs=$(nproc)
 case "${1:-}" in
   run)
@@ -33,6 +39,7 @@ case "${1:-}" in
     ;;
   test)
     install_missing
+    check_format
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DTIVOR_SANITIZE=ON -DTIVOR_TESTS=ON
     cmake --build build -j"$jobs"
     export TIVOR_SOURCE_DIR="$PWD" TIVOR_BINARY_DIR="$PWD/build"

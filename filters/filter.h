@@ -14,15 +14,15 @@
 // The reader over one file: lines end at CR LF, LF or CR; a line longer than
 // FILTER_LINE_MAX comes back in pieces; a last line without a line end counts.
 typedef struct tagLINEREADER {
-  char FAR *lpBuffer;
-  char FAR *lpNext;
+  char FAR* lpBuffer;
+  char FAR* lpNext;
   WORD cbBuffer;
   DWORD dwFileSize;
   DWORD dwConsumed;
-  DWORD cbLeft;   // bytes still in the buffer
-  BOOL fEof;      // nothing more to read from the file
-  BOOL fSkipLf;   // the last line ended at a CR whose LF is still to come
-} LINEREADER, FAR *LPLINEREADER;
+  DWORD cbLeft;  // bytes still in the buffer
+  BOOL fEof;     // nothing more to read from the file
+  BOOL fSkipLf;  // the last line ended at a CR whose LF is still to come
+} LINEREADER, FAR* LPLINEREADER;
 
 // What one message carries while it is collected.
 typedef struct tagFILTERMSG {
@@ -39,7 +39,7 @@ typedef struct tagFILTERMSG {
   BOOL fScanInReplyTo;
   BOOL fPending;
   HGLOBAL hText;
-  char FAR *lpText;
+  char FAR* lpText;
   DWORD cbText;
   DWORD dwTextLength;
   DWORD dwCounted;
@@ -47,18 +47,18 @@ typedef struct tagFILTERMSG {
 
 // The calls the reader makes into the program, bound by ordinal by the module.
 typedef struct tagFILTERAPI {
-  HCONF(WINAPI *lpfnCreateConference)(LPCSTR);
-  HCONF(WINAPI *lpfnOpenConference)(LPCSTR);
-  HCONF(WINAPI *lpfnGetConference)(HCONF);
-  LPSTR(WINAPI *lpfnGetConferenceName)(HCONF);
-  HTOPIC(WINAPI *lpfnCreateTopic)(HCONF, LPCSTR);
-  HTOPIC(WINAPI *lpfnOpenTopic)(HCONF, LPCSTR);
-  int(WINAPI *lpfnCreateMsg)(HTOPIC, HMSG FAR *, DWORD, DWORD, LPCSTR, LPCSTR, LPCSTR, const DATEREC FAR *,
-                             const TIMEREC FAR *, const char _huge *, DWORD);
-  BOOL(WINAPI *lpfnMarkMsgRead)(HMSG, WORD);
-  void(WINAPI *lpfnLockTopic)(HTOPIC);
-  void(WINAPI *lpfnUnlockTopic)(HTOPIC);
-  void(WINAPI *lpfnMarkMsgPriority)(HMSG, WORD);
+  HCONF(WINAPI* lpfnCreateConference)(LPCSTR);
+  HCONF(WINAPI* lpfnOpenConference)(LPCSTR);
+  HCONF(WINAPI* lpfnGetConference)(HCONF);
+  LPSTR(WINAPI* lpfnGetConferenceName)(HCONF);
+  HTOPIC(WINAPI* lpfnCreateTopic)(HCONF, LPCSTR);
+  HTOPIC(WINAPI* lpfnOpenTopic)(HCONF, LPCSTR);
+  int(WINAPI* lpfnCreateMsg)(HTOPIC, HMSG FAR*, DWORD, DWORD, LPCSTR, LPCSTR, LPCSTR, const DATEREC FAR*,
+                             const TIMEREC FAR*, const char _huge*, DWORD);
+  BOOL(WINAPI* lpfnMarkMsgRead)(HMSG, WORD);
+  void(WINAPI* lpfnLockTopic)(HTOPIC);
+  void(WINAPI* lpfnUnlockTopic)(HTOPIC);
+  void(WINAPI* lpfnMarkMsgPriority)(HMSG, WORD);
 } FILTERAPI;
 
 // One run's settings and counts.
@@ -66,7 +66,7 @@ typedef struct tagFILTERRUN {
   char szNickname[41];
   BOOL fMarkRead;
   BOOL fAbort;
-  BOOL fQuit;       // a WM_QUIT met while importing, posted again at the end
+  BOOL fQuit;  // a WM_QUIT met while importing, posted again at the end
   int nQuitCode;
   HWND hwndStatus;  // the progress dialog, or 0
   DWORD dwStored;

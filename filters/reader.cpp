@@ -23,8 +23,7 @@ const UINT GGM_SETPOS_ = WM_USER;  // the gauge's position := wParam
 FILTERMSG msg;
 LPLINEREADER lpReader;
 
-const char* const aMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const aMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -319,8 +318,7 @@ void FilterReleaseTopic() {
 int StoreMessage() {
   BOOL fMail = lstrcmpi(msg.szConference, "mail") == 0;
   HCONF c = fMail ? FindMailConference() : FilterApi.lpfnOpenConference(msg.szConference);
-  if (!c && msg.szConference[0])
-    c = FilterApi.lpfnCreateConference(fMail ? TIVOR_MAIL_CONFERENCE : msg.szConference);
+  if (!c && msg.szConference[0]) c = FilterApi.lpfnCreateConference(fMail ? TIVOR_MAIL_CONFERENCE : msg.szConference);
   HTOPIC t = nullptr;
   if (c && msg.szTopic[0]) {
     t = FilterApi.lpfnOpenTopic(c, msg.szTopic);
@@ -351,8 +349,8 @@ int StoreMessage() {
   }
   FilterApi.lpfnLockTopic(t);
   HMSG h = nullptr;
-  int r = FilterApi.lpfnCreateMsg(t, &h, msg.dwNumber, msg.dwCommentTo, msg.szTitle, msg.szAuthor, nullptr,
-                                  &msg.date, &msg.time, msg.lpText, msg.dwTextLength);
+  int r = FilterApi.lpfnCreateMsg(t, &h, msg.dwNumber, msg.dwCommentTo, msg.szTitle, msg.szAuthor, nullptr, &msg.date,
+                                  &msg.time, msg.lpText, msg.dwTextLength);
   if (r == CM_OK && h) {
     if (FilterRun.szNickname[0] && lstrcmpi(msg.szAuthor, FilterRun.szNickname) == 0)
       FilterApi.lpfnMarkMsgPriority(h, 1);

@@ -15,119 +15,119 @@
  * an entry that a later part of the program brings, which until then answers with
  * its failure value and an event-log line naming it; 2 is the run time's exported
  * stub at 65, which carries no operation. Ordinals 90-92 are unused. */
-#define TIVOR_EXPORTS(X)                  \
-  X(1, CREATECONFERENCE, 1)               \
-  X(2, OPENCONFERENCE, 1)                 \
-  X(3, DELETECONFERENCE, 1)               \
-  X(4, DELETETOPIC, 1)                    \
-  X(5, GETCONFERENCE, 1)                  \
-  X(6, GETPREVIOUSCONFERENCE, 1)          \
-  X(7, GETCONFERENCENAME, 1)              \
-  X(8, CREATETOPIC, 1)                    \
-  X(9, OPENTOPIC, 1)                      \
-  X(10, GETTOPICNAME, 1)                  \
-  X(11, GETTOPIC, 1)                      \
-  X(12, GETPREVIOUSTOPIC, 1)              \
-  X(13, GETLASTTOPIC, 1)                  \
-  X(14, GETTOPICINFO, 1)                  \
-  X(15, CONFERENCEFROMTOPIC, 1)           \
-  X(16, TOPICFROMMSG, 1)                  \
-  X(17, CREATEMSG, 1)                     \
-  X(18, GETNEXTMSG, 1)                    \
-  X(19, GETPREVIOUSMSG, 1)                \
-  X(20, GETLASTMSG, 1)                    \
-  X(21, GETROOTMSG, 1)                    \
-  X(22, GETNEARESTMSG, 1)                 \
-  X(23, GETNEXTUNREADMSG, 1)              \
-  X(24, GETMSG, 1)                        \
-  X(25, GETMSGINFO, 1)                    \
-  X(26, GETMSGTEXT, 1)                    \
-  X(27, ISREAD, 1)                        \
-  X(28, MARKMSGREAD, 1)                   \
-  X(29, ISKEPT, 1)                        \
-  X(30, MARKMSGKEEP, 1)                   \
-  X(31, ISMARKED, 1)                      \
-  X(32, MARKMSG, 1)                       \
-  X(33, GETSETPURGEOPTIONS, 1)            \
-  X(34, STDINITDIALOG, 1)                 \
-  X(35, STDCTLCOLOR, 1)                   \
-  X(36, MARKMSGDELETE, 1)                 \
-  X(37, ISDELETED, 1)                     \
-  X(38, FREEMSGTEXTBUFFER, 1)             \
-  X(39, PUTOBJECT, 1)                     \
-  X(40, FINDOBJECT, 1)                    \
-  X(41, GETOBJECTTEXT, 1)                 \
-  X(42, REMOVEOBJECT, 1)                  \
-  X(43, DELETEMSG, 1)                     \
-  X(44, GETOBJECTINFO, 1)                 \
-  X(45, GETOUTBASKETOBJECTTYPE, 1)        \
-  X(46, MARKMSGIGNORE, 1)                 \
-  X(47, ISIGNORED, 1)                     \
-  X(48, LOCKTOPIC, 1)                     \
-  X(49, UNLOCKTOPIC, 1)                   \
-  X(50, GETOBJECTCOUNT, 1)                \
-  X(51, GETTIVORVERSION, 1)               \
-  X(52, CONFPICKER, 1)                    \
-  X(53, GETCURRENTMSG, 1)                 \
-  X(54, SETCURRENTMSG, 1)                 \
-  X(55, GETTIVORWINDOWS, 1)               \
-  X(56, REGISTEREVENT, 1)                 \
-  X(57, UNREGISTEREVENT, 1)               \
-  X(58, GETREGISTRY, 1)                   \
-  X(59, STDENDDIALOG, 1)                  \
-  X(60, GETUTILITYMENUID, 1)              \
-  X(61, STDDIALOGBOX, 1)                  \
-  X(62, STDDIALOGBOXPARAM, 1)             \
-  X(63, GETTIVORFONT, 1)                  \
-  X(64, GETSETMODERATORLIST, 1)           \
-  X(65, _EXPORTEDSTUB, 2)                 \
-  X(66, GETLASTCONFERENCE, 1)             \
-  X(67, WINEXECWAITNOTIFYPROC, 0)         \
-  X(68, STDCTLCOLOR32, 1)                 \
-  X(69, STDMDIDIALOGBOX, 1)               \
-  X(70, DEFTIVORMDIDLGPROC, 1)            \
-  X(71, STDMDIDIALOGBOXFRAME, 1)          \
-  X(72, STDENDMDIDIALOG, 1)               \
-  X(73, STDOPENMDIDIALOG, 1)              \
-  X(74, TVOPENFILE, 1)                    \
-  X(75, TVCREATEFILE, 1)                  \
-  X(76, TVRENAMEFILE, 1)                  \
-  X(77, TVQUERYFILEEXISTS, 1)             \
-  X(78, TVDELETEFILE, 1)                  \
-  X(79, MARKMSGWITHDRAWN, 1)              \
-  X(80, ISWITHDRAWN, 1)                   \
-  X(81, ADDEVENTLOGITEM, 1)               \
-  X(82, GETCONFERENCEINFO, 1)             \
-  X(83, CREATEOSCOMPATIBLEFILENAME, 1)    \
-  X(84, GETADDRESSBOOK, 1)                \
-  X(85, SETADDRESSBOOK, 1)                \
-  X(86, GETADDRESSBOOKGROUP, 1)           \
-  X(87, CREATEADDRESSBOOKGROUP, 1)        \
-  X(88, DELETEADDRESSBOOKGROUP, 1)        \
-  X(89, ADDADDRESSBOOKGROUPITEM, 1)       \
-  X(93, TV_SETFILETIME, 1)                \
-  X(94, TV_GETFILETIME, 1)                \
-  X(95, SETTOPICFLAGS, 1)                 \
-  X(96, MARKMSGPRIORITY, 1)               \
-  X(97, ISPRIORITY, 1)                    \
-  X(98, CHANGEDIRECTORY, 1)               \
-  X(99, STDCREATEDIALOG, 1)               \
-  X(100, STDCREATEDIALOGPARAM, 1)         \
-  X(101, ENUMALLTOOLS, 1)                 \
-  X(102, EXPANDVERSION, 1)                \
-  X(103, INSERTTIVORMENU, 1)              \
-  X(104, DELETETIVORMENU, 1)              \
-  X(105, ISMODERATOR, 1)                  \
-  X(106, ISTIVORQUITTING, 1)              \
-  X(107, GETINITIALISATIONFILE, 1)        \
-  X(108, CREATESCHEDULE, 1)               \
-  X(109, GETMSGTEXTLENGTH, 1)             \
-  X(110, GETMARKED, 1)                    \
-  X(111, TERMINAL_WRITESTRING, 1)         \
-  X(112, GETOUTBASKETOBJECT, 1)           \
-  X(113, TVCDEBUGTRACE, 1)                \
-  X(114, GETNEXTEVENTLOGITEM, 1)          \
-  X(115, MARKMSGREADLOCK, 1)              \
+#define TIVOR_EXPORTS(X)               \
+  X(1, CREATECONFERENCE, 1)            \
+  X(2, OPENCONFERENCE, 1)              \
+  X(3, DELETECONFERENCE, 1)            \
+  X(4, DELETETOPIC, 1)                 \
+  X(5, GETCONFERENCE, 1)               \
+  X(6, GETPREVIOUSCONFERENCE, 1)       \
+  X(7, GETCONFERENCENAME, 1)           \
+  X(8, CREATETOPIC, 1)                 \
+  X(9, OPENTOPIC, 1)                   \
+  X(10, GETTOPICNAME, 1)               \
+  X(11, GETTOPIC, 1)                   \
+  X(12, GETPREVIOUSTOPIC, 1)           \
+  X(13, GETLASTTOPIC, 1)               \
+  X(14, GETTOPICINFO, 1)               \
+  X(15, CONFERENCEFROMTOPIC, 1)        \
+  X(16, TOPICFROMMSG, 1)               \
+  X(17, CREATEMSG, 1)                  \
+  X(18, GETNEXTMSG, 1)                 \
+  X(19, GETPREVIOUSMSG, 1)             \
+  X(20, GETLASTMSG, 1)                 \
+  X(21, GETROOTMSG, 1)                 \
+  X(22, GETNEARESTMSG, 1)              \
+  X(23, GETNEXTUNREADMSG, 1)           \
+  X(24, GETMSG, 1)                     \
+  X(25, GETMSGINFO, 1)                 \
+  X(26, GETMSGTEXT, 1)                 \
+  X(27, ISREAD, 1)                     \
+  X(28, MARKMSGREAD, 1)                \
+  X(29, ISKEPT, 1)                     \
+  X(30, MARKMSGKEEP, 1)                \
+  X(31, ISMARKED, 1)                   \
+  X(32, MARKMSG, 1)                    \
+  X(33, GETSETPURGEOPTIONS, 1)         \
+  X(34, STDINITDIALOG, 1)              \
+  X(35, STDCTLCOLOR, 1)                \
+  X(36, MARKMSGDELETE, 1)              \
+  X(37, ISDELETED, 1)                  \
+  X(38, FREEMSGTEXTBUFFER, 1)          \
+  X(39, PUTOBJECT, 1)                  \
+  X(40, FINDOBJECT, 1)                 \
+  X(41, GETOBJECTTEXT, 1)              \
+  X(42, REMOVEOBJECT, 1)               \
+  X(43, DELETEMSG, 1)                  \
+  X(44, GETOBJECTINFO, 1)              \
+  X(45, GETOUTBASKETOBJECTTYPE, 1)     \
+  X(46, MARKMSGIGNORE, 1)              \
+  X(47, ISIGNORED, 1)                  \
+  X(48, LOCKTOPIC, 1)                  \
+  X(49, UNLOCKTOPIC, 1)                \
+  X(50, GETOBJECTCOUNT, 1)             \
+  X(51, GETTIVORVERSION, 1)            \
+  X(52, CONFPICKER, 1)                 \
+  X(53, GETCURRENTMSG, 1)              \
+  X(54, SETCURRENTMSG, 1)              \
+  X(55, GETTIVORWINDOWS, 1)            \
+  X(56, REGISTEREVENT, 1)              \
+  X(57, UNREGISTEREVENT, 1)            \
+  X(58, GETREGISTRY, 1)                \
+  X(59, STDENDDIALOG, 1)               \
+  X(60, GETUTILITYMENUID, 1)           \
+  X(61, STDDIALOGBOX, 1)               \
+  X(62, STDDIALOGBOXPARAM, 1)          \
+  X(63, GETTIVORFONT, 1)               \
+  X(64, GETSETMODERATORLIST, 1)        \
+  X(65, _EXPORTEDSTUB, 2)              \
+  X(66, GETLASTCONFERENCE, 1)          \
+  X(67, WINEXECWAITNOTIFYPROC, 0)      \
+  X(68, STDCTLCOLOR32, 1)              \
+  X(69, STDMDIDIALOGBOX, 1)            \
+  X(70, DEFTIVORMDIDLGPROC, 1)         \
+  X(71, STDMDIDIALOGBOXFRAME, 1)       \
+  X(72, STDENDMDIDIALOG, 1)            \
+  X(73, STDOPENMDIDIALOG, 1)           \
+  X(74, TVOPENFILE, 1)                 \
+  X(75, TVCREATEFILE, 1)               \
+  X(76, TVRENAMEFILE, 1)               \
+  X(77, TVQUERYFILEEXISTS, 1)          \
+  X(78, TVDELETEFILE, 1)               \
+  X(79, MARKMSGWITHDRAWN, 1)           \
+  X(80, ISWITHDRAWN, 1)                \
+  X(81, ADDEVENTLOGITEM, 1)            \
+  X(82, GETCONFERENCEINFO, 1)          \
+  X(83, CREATEOSCOMPATIBLEFILENAME, 1) \
+  X(84, GETADDRESSBOOK, 1)             \
+  X(85, SETADDRESSBOOK, 1)             \
+  X(86, GETADDRESSBOOKGROUP, 1)        \
+  X(87, CREATEADDRESSBOOKGROUP, 1)     \
+  X(88, DELETEADDRESSBOOKGROUP, 1)     \
+  X(89, ADDADDRESSBOOKGROUPITEM, 1)    \
+  X(93, TV_SETFILETIME, 1)             \
+  X(94, TV_GETFILETIME, 1)             \
+  X(95, SETTOPICFLAGS, 1)              \
+  X(96, MARKMSGPRIORITY, 1)            \
+  X(97, ISPRIORITY, 1)                 \
+  X(98, CHANGEDIRECTORY, 1)            \
+  X(99, STDCREATEDIALOG, 1)            \
+  X(100, STDCREATEDIALOGPARAM, 1)      \
+  X(101, ENUMALLTOOLS, 1)              \
+  X(102, EXPANDVERSION, 1)             \
+  X(103, INSERTTIVORMENU, 1)           \
+  X(104, DELETETIVORMENU, 1)           \
+  X(105, ISMODERATOR, 1)               \
+  X(106, ISTIVORQUITTING, 1)           \
+  X(107, GETINITIALISATIONFILE, 1)     \
+  X(108, CREATESCHEDULE, 1)            \
+  X(109, GETMSGTEXTLENGTH, 1)          \
+  X(110, GETMARKED, 1)                 \
+  X(111, TERMINAL_WRITESTRING, 1)      \
+  X(112, GETOUTBASKETOBJECT, 1)        \
+  X(113, TVCDEBUGTRACE, 1)             \
+  X(114, GETNEXTEVENTLOGITEM, 1)       \
+  X(115, MARKMSGREADLOCK, 1)           \
   X(116, ISREADLOCK, 1)
 
 /* Ordinal constants: ORD_CREATECONFERENCE and so on. */
@@ -135,14 +135,14 @@ enum {
 #define TIVOR_ORDINAL_ENUM(ord, name, built) ORD_##name = ord,
   TIVOR_EXPORTS(TIVOR_ORDINAL_ENUM)
 #undef TIVOR_ORDINAL_ENUM
-  ORD_TIVOR_LAST = 116
+      ORD_TIVOR_LAST = 116
 };
 
 #ifdef __cplusplus
 /* The table as data, in ordinal order, for the module descriptor and its tests. */
 struct TIVOREXPORTROW {
   unsigned short wOrdinal;
-  const char *lpszName;
+  const char* lpszName;
   int fBuilt;
 };
 inline constexpr TIVOREXPORTROW aTivorExports[] = {
@@ -153,9 +153,9 @@ inline constexpr TIVOREXPORTROW aTivorExports[] = {
 #endif
 
 /* ---------------------------------------------------------------- handles */
-typedef struct tagCONFNODE FAR *HCONF;
-typedef struct tagTOPICNODE FAR *HTOPIC;
-typedef struct tagMSGNODE FAR *HMSG;
+typedef struct tagCONFNODE FAR* HCONF;
+typedef struct tagTOPICNODE FAR* HTOPIC;
+typedef struct tagMSGNODE FAR* HMSG;
 
 /* ---------------------------------------------------------------- constants */
 
@@ -237,14 +237,14 @@ typedef struct tagDATEREC {
   WORD wMonth;
   WORD wDay;
   WORD wDayOfWeek;
-} DATEREC, FAR *LPDATEREC;
+} DATEREC, FAR* LPDATEREC;
 
 typedef struct tagTIMEREC {
   WORD wHour;
   WORD wMinute;
   WORD wSecond;
   WORD wReserved;
-} TIMEREC, FAR *LPTIMEREC;
+} TIMEREC, FAR* LPTIMEREC;
 
 #pragma pack(push, 1)
 
@@ -252,7 +252,7 @@ typedef struct tagPURGEOPTIONS {
   WORD wFlags;
   WORD wMaxMsgs;
   WORD wMaxDays;
-} PURGEOPTIONS, FAR *LPPURGEOPTIONS;
+} PURGEOPTIONS, FAR* LPPURGEOPTIONS;
 
 typedef struct tagCONFINFO {
   char szName[15];
@@ -262,7 +262,7 @@ typedef struct tagCONFINFO {
   WORD wTopics;
   WORD wCreatedTime;
   WORD wCreatedDate;
-} CONFINFO, FAR *LPCONFINFO;
+} CONFINFO, FAR* LPCONFINFO;
 
 typedef struct tagTOPICINFO {
   char szName[78];
@@ -273,7 +273,7 @@ typedef struct tagTOPICINFO {
   DWORD dwFirst;
   DWORD dwLast;
   char szSignature[9];
-} TOPICINFO, FAR *LPTOPICINFO;
+} TOPICINFO, FAR* LPTOPICINFO;
 
 typedef struct tagMSGINFO {
   DWORD dwNumber;
@@ -291,14 +291,14 @@ typedef struct tagMSGINFO {
   WORD wUnread;   /* saturates at 65535 */
   WORD wReserved;
   DWORD dwOrigNumber;
-} MSGINFO, FAR *LPMSGINFO;
+} MSGINFO, FAR* LPMSGINFO;
 
 typedef struct tagEVENTLOGREC {
   WORD wDate;
   WORD wTime;
   WORD wKind;
   char szText[80];
-} EVENTLOGREC, FAR *LPEVENTLOGREC;
+} EVENTLOGREC, FAR* LPEVENTLOGREC;
 
 /* CHANGEDIRECTORY's request: the owner, a caption and a prompt (empty: the dialog's
  * own), and the folder shown first (empty: the current one) and chosen. */
@@ -307,17 +307,17 @@ typedef struct tagCHANGEDIRREC {
   char szTitle[40];
   char szPrompt[40];
   char szPath[144];
-} CHANGEDIRREC, FAR *LPCHANGEDIRREC;
+} CHANGEDIRREC, FAR* LPCHANGEDIRREC;
 /* The conference picker's request (CONFPICKER with template 6230). */
-#define CPM_TOPICONLY 1      /* OK only on a topic row */
-#define CPM_COLLAPSED 2      /* every conference starts collapsed */
+#define CPM_TOPICONLY 1       /* OK only on a topic row */
+#define CPM_COLLAPSED 2       /* every conference starts collapsed */
 #define CPM_NOMAILMSGS 0x8000 /* the Mail conference's "messages" left out */
 typedef struct tagCONFPICKREC {
   WORD wMode;
   char szCaption[40];
   char szResult[80]; /* on OK: "conference/topic" or "conference" */
   WORD wHelpContext;
-} CONFPICKREC, FAR *LPCONFPICKREC;
+} CONFPICKREC, FAR* LPCONFPICKREC;
 
 #pragma pack(pop)
 
@@ -325,8 +325,7 @@ typedef struct tagCURMSG {
   HCONF hConf;
   HTOPIC hTopic;
   HMSG hMsg;
-} CURMSG, FAR *LPCURMSG;
-
+} CURMSG, FAR* LPCURMSG;
 
 /* The program's windows, as GETTIVORWINDOWS fills them. */
 typedef struct tagAPPWINDOWS {
@@ -337,7 +336,7 @@ typedef struct tagAPPWINDOWS {
   HWND hwndConfList;
   HWND hwndStatusBar;
   HWND hwndToolBar;
-} APPWINDOWS, FAR *LPAPPWINDOWS;
+} APPWINDOWS, FAR* LPAPPWINDOWS;
 
 /* The program version: byte 2 major, byte 1 minor, byte 0 build, byte 3 beta. */
 #define TIVOR_VERSION 0x00010CC9UL
@@ -354,7 +353,7 @@ typedef struct tagAPPWINDOWS {
 #define EV_CURMSGCHANGED 8
 #define EV_COUNT 9
 /* An event callback: the event and its two values; 0 stops the callbacks after it. */
-typedef BOOL(CALLBACK *EVENTPROC)(WORD wEvent, LPARAM lParam1, LPARAM lParam2);
+typedef BOOL(CALLBACK* EVENTPROC)(WORD wEvent, LPARAM lParam1, LPARAM lParam2);
 
 /* A tool library's version record (its AddonVersion returns it). */
 typedef struct tagADDONINFO {
@@ -362,7 +361,7 @@ typedef struct tagADDONINFO {
   DWORD dwReqVersion; /* the lowest program version the tool needs */
   char szName[40];
   char szDescription[160];
-} ADDONINFO, FAR *LPADDONINFO;
+} ADDONINFO, FAR* LPADDONINFO;
 
 /* A tool as ENUMALLTOOLS describes it. */
 typedef struct tagTOOLINFO {
@@ -370,7 +369,7 @@ typedef struct tagTOOLINFO {
   char szFileName[13];
   char szName[40];
   char szDescription[160];
-} TOOLINFO, FAR *LPTOOLINFO;
+} TOOLINFO, FAR* LPTOOLINFO;
 
 /* INSERTTIVORMENU's request; hPopup and wCommandId are filled on return. */
 typedef struct tagMENUINSERT {
@@ -383,17 +382,17 @@ typedef struct tagMENUINSERT {
   WORD wKey; /* virtual key | 0x1000 Ctrl | 0x2000 Shift | 0x4000 Alt; 0 none */
   HMENU hPopup;
   WORD wCommandId;
-} MENUINSERT, FAR *LPMENUINSERT;
+} MENUINSERT, FAR* LPMENUINSERT;
 
 /* A tool, as ENUMALLTOOLS hands it back. */
-typedef struct tagTOOLNODE FAR *HTOOL;
+typedef struct tagTOOLNODE FAR* HTOOL;
 
 /* The entries a tool library provides, looked up by these exact names. */
-typedef LPADDONINFO(WINAPI *ADDONVERSIONPROC)(void);
-typedef BOOL(WINAPI *ADDONLOADPROC)(HWND hwndFrame);
-typedef void(WINAPI *ADDONEXECPROC)(HWND hwndFrame);
-typedef void(WINAPI *ADDONCOMMANDPROC)(HWND hwndFrame, WORD wCommandId);
-typedef void(WINAPI *ADDONUNLOADPROC)(WORD wZero);
+typedef LPADDONINFO(WINAPI* ADDONVERSIONPROC)(void);
+typedef BOOL(WINAPI* ADDONLOADPROC)(HWND hwndFrame);
+typedef void(WINAPI* ADDONEXECPROC)(HWND hwndFrame);
+typedef void(WINAPI* ADDONCOMMANDPROC)(HWND hwndFrame, WORD wCommandId);
+typedef void(WINAPI* ADDONUNLOADPROC)(WORD wZero);
 
 #ifdef __cplusplus
 static_assert(sizeof(DATEREC) == 8, "DATEREC");
@@ -433,10 +432,9 @@ void WINAPI UNLOCKTOPIC(HTOPIC hTopic);
 BOOL WINAPI ISMODERATOR(HCONF hConf, LPCSTR lpszNick);
 
 /* Messages. */
-int WINAPI CREATEMSG(HTOPIC hTopic, HMSG FAR *lphMsg, DWORD dwNumber, DWORD dwCommentTo,
-                     LPCSTR lpszTitle, LPCSTR lpszAuthor, LPCSTR lpszMessageId,
-                     const DATEREC FAR *lpDate, const TIMEREC FAR *lpTime,
-                     const char _huge *lpText, DWORD dwLength);
+int WINAPI CREATEMSG(HTOPIC hTopic, HMSG FAR* lphMsg, DWORD dwNumber, DWORD dwCommentTo, LPCSTR lpszTitle,
+                     LPCSTR lpszAuthor, LPCSTR lpszMessageId, const DATEREC FAR* lpDate, const TIMEREC FAR* lpTime,
+                     const char _huge* lpText, DWORD dwLength);
 HMSG WINAPI GETNEXTMSG(HTOPIC hTopic, HMSG hMsg, int nOrder);
 HMSG WINAPI GETPREVIOUSMSG(HMSG hMsg, int nOrder);
 HMSG WINAPI GETLASTMSG(HTOPIC hTopic, int nOrder);
@@ -484,7 +482,7 @@ BOOL WINAPI TVQUERYFILEEXISTS(LPCSTR lpszName, int nFolder);
 BOOL WINAPI TVDELETEFILE(LPCSTR lpszName, int nFolder);
 BOOL WINAPI CREATEOSCOMPATIBLEFILENAME(LPCSTR lpszSource, LPSTR lpszOut);
 int WINAPI TV_SETFILETIME(HFILE hFile, DWORD dwDateTime);
-int WINAPI TV_GETFILETIME(HFILE hFile, WORD FAR *lpwDate, WORD FAR *lpwTime);
+int WINAPI TV_GETFILETIME(HFILE hFile, WORD FAR* lpwDate, WORD FAR* lpwTime);
 
 /* The folder picker: non-zero when the user chose (szPath holds the folder). */
 int WINAPI CHANGEDIRECTORY(LPCHANGEDIRREC lpRec);
@@ -518,8 +516,7 @@ BOOL WINAPI UNREGISTEREVENT(int nEvent, EVENTPROC lpfnCallback);
 
 /* Dialogs and MDI dialog windows through the dialog manager. */
 int WINAPI STDDIALOGBOX(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn);
-int WINAPI STDDIALOGBOXPARAM(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn,
-                             LPARAM lParam);
+int WINAPI STDDIALOGBOXPARAM(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn, LPARAM lParam);
 HWND WINAPI STDCREATEDIALOG(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn);
 HWND WINAPI STDCREATEDIALOGPARAM(HINSTANCE hInstance, LPCSTR lpszTemplate, HWND hwndParent, DLGPROC lpfn,
                                  LPARAM lParam);
@@ -527,7 +524,7 @@ void WINAPI STDENDDIALOG(HWND hDlg, int nResult);
 BOOL WINAPI STDINITDIALOG(HWND hDlg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI STDCTLCOLOR(WORD w1, WORD w2, WORD w3, WORD w4);
 BOOL WINAPI STDCTLCOLOR32(WORD w1, WORD w2, WORD w3, DWORD dw4);
-HWND WINAPI STDMDIDIALOGBOX(HWND hwnd, LPCSTR lpszTemplate, const MDICREATESTRUCT FAR *lpCreate);
+HWND WINAPI STDMDIDIALOGBOX(HWND hwnd, LPCSTR lpszTemplate, const MDICREATESTRUCT FAR* lpCreate);
 HWND WINAPI STDMDIDIALOGBOXFRAME(HINSTANCE hOwner, LPCSTR lpszClass, int x, int y, int cx, int cy);
 LRESULT WINAPI STDENDMDIDIALOG(HWND hwnd);
 LRESULT WINAPI STDOPENMDIDIALOG(HWND hwnd);

@@ -37,13 +37,13 @@
 
 /* Hung on an MDI dialog window as the property "tvdm_windinfo": a 12-byte global block. */
 typedef struct tagMDIDLGINFO {
-  WORD wClientWidth;    /* client size the controls are laid out for */
+  WORD wClientWidth; /* client size the controls are laid out for */
   WORD wClientHeight;
-  WORD wMinTrackWidth;  /* the template's window size: the smallest the user may drag to */
+  WORD wMinTrackWidth; /* the template's window size: the smallest the user may drag to */
   WORD wMinTrackHeight;
-  HFONT hFont;          /* the controls' font, deleted with the window */
-  HWND hwndFocus;       /* the control that last had the focus in the window */
-} MDIDLGINFO, FAR *LPMDIDLGINFO;
+  HFONT hFont;    /* the controls' font, deleted with the window */
+  HWND hwndFocus; /* the control that last had the focus in the window */
+} MDIDLGINFO, FAR* LPMDIDLGINFO;
 
 #ifdef __cplusplus
 static_assert(sizeof(MDIDLGINFO) == 12, "MDIDLGINFO is six 16-bit words");
@@ -51,39 +51,39 @@ static_assert(sizeof(MDIDLGINFO) == 12, "MDIDLGINFO is six 16-bit words");
 
 WIN_BEGIN_DECLS
 
-typedef LRESULT(CALLBACK *TVDMMSGBOXHOOK)(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
+typedef LRESULT(CALLBACK* TVDMMSGBOXHOOK)(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
 
 /* Set-up per task, and library-wide settings. */
-int WINAPI INITTVDM(HINSTANCE hInstance);                                   /* 16 */
-int WINAPI EXITTVDM(HINSTANCE hInstance);                                   /* 17 */
-BOOL WINAPI TVDMSETDIALOGMODE(BOOL fMode);                                  /* 21 */
-HWND WINAPI TVDMSETFRAMEWINDOW(HWND hwnd);                                  /* 20 */
-COLORREF WINAPI TVDMSETPOPUPHELPCOLOURS(COLORREF crBack, COLORREF crText);  /* 10 */
-BOOL WINAPI TVDMSYSCOLORCHANGE(void);                                       /* 8 */
+int WINAPI INITTVDM(HINSTANCE hInstance);                                  /* 16 */
+int WINAPI EXITTVDM(HINSTANCE hInstance);                                  /* 17 */
+BOOL WINAPI TVDMSETDIALOGMODE(BOOL fMode);                                 /* 21 */
+HWND WINAPI TVDMSETFRAMEWINDOW(HWND hwnd);                                 /* 20 */
+COLORREF WINAPI TVDMSETPOPUPHELPCOLOURS(COLORREF crBack, COLORREF crText); /* 10 */
+BOOL WINAPI TVDMSYSCOLORCHANGE(void);                                      /* 8 */
 
 /* Dialogs. */
 int WINAPI TVDMDIALOG(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate, DLGPROC lpfnDlg,
-                      LPARAM lParam);                                       /* 22 */
+                      LPARAM lParam); /* 22 */
 HWND WINAPI TVDMCREATEDIALOG(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate, DLGPROC lpfnDlg,
-                             LPARAM lParam);                                /* 3 */
+                             LPARAM lParam);                                          /* 3 */
 HWND WINAPI TVDMBILLBOARD(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate); /* 18 */
 BOOL CALLBACK TVDMBILLBOARDPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);   /* 4 */
-HWND WINAPI TVDMCREATENOFOCUSDIALOG(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate,
-                                    DLGPROC lpfnDlg, LPARAM lParam, BOOL fActivate); /* 9 */
+HWND WINAPI TVDMCREATENOFOCUSDIALOG(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate, DLGPROC lpfnDlg,
+                                    LPARAM lParam, BOOL fActivate); /* 9 */
 
 /* Hooks and the popup help window. */
-LRESULT CALLBACK TVDMCBTFILTERHOOK(int nCode, WPARAM wParam, LPARAM lParam);   /* 14 */
-LRESULT CALLBACK TVDMMSGFILTERHOOK(int nCode, WPARAM wParam, LPARAM lParam);   /* 19 */
+LRESULT CALLBACK TVDMCBTFILTERHOOK(int nCode, WPARAM wParam, LPARAM lParam);     /* 14 */
+LRESULT CALLBACK TVDMMSGFILTERHOOK(int nCode, WPARAM wParam, LPARAM lParam);     /* 19 */
 LRESULT CALLBACK SPOPUPWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam); /* 2 */
 
 /* MDI dialog windows. */
-HWND WINAPI TVDMMDIDIALOG(HWND hwnd, LPCSTR lpszTemplate, const MDICREATESTRUCT FAR *lpMdiCreate); /* 5 */
-DWORD WINAPI TVDMDRAWDIALOG(HWND hwnd, LPCSTR lpszTemplate);                 /* 15 */
-LRESULT CALLBACK DEFTVDMMDIDLGPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam); /* 6 */
+HWND WINAPI TVDMMDIDIALOG(HWND hwnd, LPCSTR lpszTemplate, const MDICREATESTRUCT FAR* lpMdiCreate); /* 5 */
+DWORD WINAPI TVDMDRAWDIALOG(HWND hwnd, LPCSTR lpszTemplate);                                       /* 15 */
+LRESULT CALLBACK DEFTVDMMDIDLGPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);             /* 6 */
 
 /* The message box. */
 int WINAPI TVDMMSGBOX(HWND hwndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT wType, UINT wFlags,
-                      TVDMMSGBOXHOOK lpfnHook);                              /* 12 */
+                      TVDMMSGBOXHOOK lpfnHook);                                 /* 12 */
 BOOL CALLBACK MSGBOXDLGPROC(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam); /* 11 */
 LRESULT CALLBACK ICONPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);   /* 7 */
 

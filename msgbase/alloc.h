@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-LPVOID AllocMem(WORD wSize);                   // zero-filled; null on failure
+LPVOID AllocMem(WORD wSize);                    // zero-filled; null on failure
 LPVOID ReallocMem(LPVOID lpBlock, WORD wSize);  // null on failure, the old block stays
 WORD FreeMem(LPVOID lpBlock);                   // 1 freed; 0 null or not a block of ours
 WORD MemSize(LPVOID lpBlock);

@@ -25,12 +25,12 @@ struct State {
   std::vector<BYTE> text;  // the texts from textBase on
   std::vector<HeldText> texts;
   DWORD textBase = 0;
-  bool textKnown = false;  // textBase is the .TXT's end and its handle's position
+  bool textKnown = false;   // textBase is the .TXT's end and its handle's position
   std::vector<BYTE> slots;  // whole slots from slotBase on
   DWORD slotBase = 0;
   bool slotKnown = false;  // slotBase follows the file's last whole slot
   bool roomKnown = false;
-  DWORD room = 0;  // bytes that may still be held
+  DWORD room = 0;        // bytes that may still be held
   bool holding = false;  // the current message is held
   bool failed = false;
 };

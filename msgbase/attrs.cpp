@@ -212,6 +212,7 @@ void MarkThreadRead(HMSG m) {
 
 WORD GetSetMsgBinmail(HMSG m, int nMode) {
   if ((nMode == 0 || nMode == 1) && Has(m, MA_BINMAIL) != (nMode == 1))
-    Change(m, [&] { SetBit(m, MA_BINMAIL, nMode == 1); }, false);
+    Change(
+        m, [&] { SetBit(m, MA_BINMAIL, nMode == 1); }, false);
   return (WORD)(m->rec.wAttr & MA_BINMAIL);
 }

@@ -22,35 +22,52 @@ REPAIROPTIONS DefaultRepairOptions() { return REPAIROPTIONS{TRUE, TRUE, FALSE, F
 
 namespace {
 
-constexpr UINT IDS_MODERATORS = 7621, IDS_CONFNAME = 7622, IDS_CONFFILE = 7624, IDS_FIRST = 7639,
-               IDS_LAST = 7640, IDS_MSGS = 8120, IDS_MARKED = 7631, IDS_UNREAD = 7632, IDS_PRIORITY = 7633,
-               IDS_MSGID = 7637, IDS_REFS = 7636;
+constexpr UINT IDS_MODERATORS = 7621, IDS_CONFNAME = 7622, IDS_CONFFILE = 7624, IDS_FIRST = 7639, IDS_LAST = 7640,
+               IDS_MSGS = 8120, IDS_MARKED = 7631, IDS_UNREAD = 7632, IDS_PRIORITY = 7633, IDS_MSGID = 7637,
+               IDS_REFS = 7636;
 
 const char* DefaultText(UINT id) {
   switch (id) {
-    case 7618: return "Tivor Database Check Started - %s %s";
+    case 7618:
+      return "Tivor Database Check Started - %s %s";
     case 7619:
       return "Tivor cannot create the repair log file: %s\n\nTivor will continue to check and repair, but it will "
              "not generate a status report.";
-    case 7620: return "Tivor Database Check Complete - %s %s";
-    case IDS_MODERATORS: return "Fixed 1.10 bug damage caused by moderator list overflow";
-    case IDS_CONFNAME: return "Missing conference filename created";
-    case IDS_CONFFILE: return "Created missing conference file";
-    case IDS_FIRST: return "Adjusted value of lowest message in topic";
-    case IDS_LAST: return "Adjusted value of highest message in topic";
-    case IDS_MSGS: return "Fixed incorrect count of messages";
-    case IDS_MARKED: return "Fixed incorrect count of marked messages";
-    case IDS_UNREAD: return "Fixed incorrect count of unread messages";
-    case IDS_PRIORITY: return "Fixed incorrect count of priority messages";
-    case IDS_MSGID: return "Fixed incomplete Usenet message identification";
-    case IDS_REFS: return "Fixed unconnected Usenet reference(s)";
-    case 7625: return "Tivor has not detected any problems with your database";
-    case 7626: return "Tivor detected problems with your database that have been fixed";
+    case 7620:
+      return "Tivor Database Check Complete - %s %s";
+    case IDS_MODERATORS:
+      return "Fixed 1.10 bug damage caused by moderator list overflow";
+    case IDS_CONFNAME:
+      return "Missing conference filename created";
+    case IDS_CONFFILE:
+      return "Created missing conference file";
+    case IDS_FIRST:
+      return "Adjusted value of lowest message in topic";
+    case IDS_LAST:
+      return "Adjusted value of highest message in topic";
+    case IDS_MSGS:
+      return "Fixed incorrect count of messages";
+    case IDS_MARKED:
+      return "Fixed incorrect count of marked messages";
+    case IDS_UNREAD:
+      return "Fixed incorrect count of unread messages";
+    case IDS_PRIORITY:
+      return "Fixed incorrect count of priority messages";
+    case IDS_MSGID:
+      return "Fixed incomplete Usenet message identification";
+    case IDS_REFS:
+      return "Fixed unconnected Usenet reference(s)";
+    case 7625:
+      return "Tivor has not detected any problems with your database";
+    case 7626:
+      return "Tivor detected problems with your database that have been fixed";
     case 7634:
       return "Tivor detected problems with your database that have been fixed. Please refer to the REPAIR.LOG file "
              "in your Tivor directory for details of these fixes.";
-    case 7857: return "Tivor detected problems with your database.";
-    case 8153: return "Your %s file is getting very large. Do you want to empty it ?";
+    case 7857:
+      return "Tivor detected problems with your database.";
+    case 8153:
+      return "Your %s file is getting very large. Do you want to empty it ?";
   }
   return "";
 }
@@ -244,8 +261,7 @@ void Checker::CheckTopic(HTOPIC t) {
   if (!stopped && o.fUsenet && IsUsenetConference(c)) CheckUsenet(t, fixed);
   if (!stopped) CheckTexts(t);
   if (!stopped && ((fixed && o.fAutoFix) || o.fRebuild) && t->lpFirstMsg) {
-    if (RewriteTopicThd(t, EachRecord, this) == 1)
-      LogLine(hLog, c, t, "Message file could not be rewritten");
+    if (RewriteTopicThd(t, EachRecord, this) == 1) LogLine(hLog, c, t, "Message file could not be rewritten");
   }
   if (fixed && o.fAutoFix) fDatabaseDirty = TRUE;
   ReleaseTopicLock(t);
@@ -347,8 +363,10 @@ void Checker::CheckUsenet(HTOPIC t, bool& fixed) {
               IndexRecordChanged(t, m);
             }
             fixed = true;
-            if (!anyId) Found(t->hConf, t, IDS_MSGID, nullptr);
-            else pp.dwErrors++;
+            if (!anyId)
+              Found(t->hConf, t, IDS_MSGID, nullptr);
+            else
+              pp.dwErrors++;
             anyId = true;
           }
         } else if (SameName(text.data() + i, colon - i, "References")) {
@@ -369,8 +387,10 @@ void Checker::CheckUsenet(HTOPIC t, bool& fixed) {
               IndexRecordChanged(t, m);
             }
             fixed = true;
-            if (!anyRef) Found(t->hConf, t, IDS_REFS, nullptr);
-            else pp.dwErrors++;
+            if (!anyRef)
+              Found(t->hConf, t, IDS_REFS, nullptr);
+            else
+              pp.dwErrors++;
             anyRef = true;
           }
           done = true;
@@ -611,7 +631,8 @@ DWORD RunDatabaseCheck(const REPAIROPTIONS* opts, CHECKPROC cb, LPARAM lp, BOOL*
   Line(k.hLog, "\r\n");
   if (k.hLog != HFILE_ERROR) _lclose(k.hLog);
   fDatabaseDirty = TRUE;
-  if (k.pp.dwErrors && !SaveDatabase()) ADDEVENTLOGITEM(LOG_ERROR | LOG_DATABASE, "Database index not saved after the check");
+  if (k.pp.dwErrors && !SaveDatabase())
+    ADDEVENTLOGITEM(LOG_ERROR | LOG_DATABASE, "Database index not saved after the check");
   NotifyUnreadChanged();
   return k.pp.dwErrors;
 }

@@ -386,8 +386,7 @@ BOOL LoadDatabase() {
         return FALSE;
       }
       confs.emplace(cr.szName, c);
-      if (h.wVersion == DB_VERSION_100)
-        MakeUniqueFileName(c->rec.szName, "CNF", TRUE, c->rec.szFileName, FOLDER_DATA);
+      if (h.wVersion == DB_VERSION_100) MakeUniqueFileName(c->rec.szName, "CNF", TRUE, c->rec.szFileName, FOLDER_DATA);
     }
     for (WORD i = 0; i < wTopics; ++i) {
       if (f.size() - at < topicSize) {

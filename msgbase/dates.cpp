@@ -213,8 +213,8 @@ LPSTR FormatTimeWith(const TIMEREC* t, const TIMEFORMAT* f, LPSTR out, size_t cb
   char buf[64];
   int h = t->wHour;
   if (f->iTime == 1) {
-    snprintf(buf, sizeof buf, f->iTLZero ? "%02d%s%02d%s%02d" : "%d%s%02d%s%02d", h, f->sTime, t->wMinute,
-             f->sTime, t->wSecond);
+    snprintf(buf, sizeof buf, f->iTLZero ? "%02d%s%02d%s%02d" : "%d%s%02d%s%02d", h, f->sTime, t->wMinute, f->sTime,
+             t->wSecond);
   } else {
     if (h > 12) h -= 12;
     snprintf(buf, sizeof buf, f->iTLZero ? "%02d%s%02d" : "%d%s%02d", h, f->sTime, t->wMinute);

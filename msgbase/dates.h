@@ -28,8 +28,8 @@ LPSTR FormatTime(const TIMEREC* lpTime, LPSTR lpszOut);
 
 // The time format's settings, as WIN.INI's intl section gives them.
 struct TIMEFORMAT {
-  int iTime;     // 1: 24-hour clock
-  int iTLZero;   // leading zero on the hour
+  int iTime;    // 1: 24-hour clock
+  int iTLZero;  // leading zero on the hour
   char sTime[10];
   char s1159[10];
   char s2359[10];

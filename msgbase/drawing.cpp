@@ -67,8 +67,7 @@ void DrawTransparentBitmapCell(HDC hdc, int x, int y, int cx, int cy, HBITMAP st
 void GrowWindow(HWND hwnd, int dx, int dy) {
   RECT r;
   GetWindowRect(hwnd, &r);
-  SetWindowPos(hwnd, 0, 0, 0, r.right - r.left + dx, r.bottom - r.top + dy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(hwnd, 0, 0, 0, r.right - r.left + dx, r.bottom - r.top + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MoveWindowBy(HWND hwnd, int dx, int dy) {

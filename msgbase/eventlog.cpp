@@ -25,9 +25,9 @@ namespace {
 const char kLogName[] = "event.log";
 const char kTempName[] = "event.tmp";
 
-WORD wOnDisk;       // records event.log holds, when fInSync
-bool fInSync;       // event.log holds exactly the entries in memory, oldest first
-bool fDropped;      // entries fell off since the last write
+WORD wOnDisk;   // records event.log holds, when fInSync
+bool fInSync;   // event.log holds exactly the entries in memory, oldest first
+bool fDropped;  // entries fell off since the last write
 
 void FreeAll() {
   for (EVENTLOGNODE* p = lpNewestEntry; p;) {

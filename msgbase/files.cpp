@@ -224,7 +224,6 @@ long ReadAll(HFILE hf, void* data, DWORD cb) {
   return _hread(hf, data, (long)cb);
 }
 
-
 int CopyFile(LPCSTR src, LPCSTR dst) {
   OFSTRUCT ofs, ofd;
   HFILE hs = OpenFile(src, &ofs, OF_READ | OF_SHARE_DENY_WRITE);
@@ -348,6 +347,4 @@ extern "C" int WINAPI TV_GETFILETIME(HFILE hf, WORD FAR* lpwDate, WORD FAR* lpwT
   return 0;
 }
 
-extern "C" int WINAPI TV_SETFILETIME(HFILE hf, DWORD dw) {
-  return (int)_dos_setftime(hf, HIWORD(dw), LOWORD(dw));
-}
+extern "C" int WINAPI TV_SETFILETIME(HFILE hf, DWORD dw) { return (int)_dos_setftime(hf, HIWORD(dw), LOWORD(dw)); }

@@ -1,6 +1,5 @@
 #include "intl.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 

@@ -15,10 +15,10 @@
 
 struct TOPICINDEX {
   std::map<DWORD, HMSG> byNumber;
-  std::map<DWORD, HMSG> roots;                              // roots by number
-  std::unordered_map<DWORD, std::vector<HMSG>> orphans;     // roots by their dwCommentTo
+  std::map<DWORD, HMSG> roots;                           // roots by number
+  std::unordered_map<DWORD, std::vector<HMSG>> orphans;  // roots by their dwCommentTo
   bool fOrigBuilt = false;
-  std::unordered_map<DWORD, std::set<DWORD>> byOrig;        // dwOrigNumber -> numbers
+  std::unordered_map<DWORD, std::set<DWORD>> byOrig;  // dwOrigNumber -> numbers
   bool fIdsBuilt = false;
   std::unordered_map<std::string, std::set<DWORD>> byMsgId;  // folded Message-Id -> numbers
 };

@@ -265,7 +265,9 @@ extern "C" HMSG WINAPI GETMARKED(HTOPIC t, HMSG m, int order, BOOL fwd) {
 HMSG GetNextUnreadPriorityMsg(HTOPIC t, HMSG m, int order, BOOL fwd) {
   return SearchAcross(
       t, m, order, fwd, [](HMSG p) { return Has(p, MA_PRIORITY) && !Has(p, MA_READ); },
-      [](HTOPIC n) { return n ? n->rec.dwUnread != 0 && n->rec.dwPriority != 0 : dwTotalUnread + dwTotalPriority != 0; },
+      [](HTOPIC n) {
+        return n ? n->rec.dwUnread != 0 && n->rec.dwPriority != 0 : dwTotalUnread + dwTotalPriority != 0;
+      },
       false);
 }
 
@@ -290,8 +292,7 @@ extern "C" LPSTR WINAPI GETMSGTEXT(HMSG m) {
   // The length comes from a file: it is bounded by the text file, never trusted.
   LONG size = _llseek(h, 0, 2);
   DWORD off = m->rec.dwTextOffset, len = m->rec.dwTextLength;
-  if (size < 0 || off > (DWORD)size || len > (DWORD)size - off ||
-      _llseek(h, (LONG)off, 0) != (LONG)off) {
+  if (size < 0 || off > (DWORD)size || len > (DWORD)size - off || _llseek(h, (LONG)off, 0) != (LONG)off) {
     _lclose(h);
     return nullptr;
   }

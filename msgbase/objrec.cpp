@@ -9,46 +9,46 @@ namespace {
 
 // Every type: size, success group, external, editable, text.
 constexpr OBJTYPEINFO aTypes[OBJ_LASTTYPE + 1] = {
-    {425, SG_MAIL, 1, 1, 1},      // 0 mail
-    {114, SG_BATCH, 1, 1, 1},     // 1 comment
-    {190, SG_BATCH, 1, 1, 1},     // 2 say
-    {165, SG_MAIL, 1, 1, 1},      // 3 fax
-    {130, SG_BATCH, 1, 0, 0},     // 4 get resume
-    {17, SG_RUNNING, 0, 0, 0},    // 5 conference list
-    {123, SG_BATCH, 1, 0, 0},     // 6 file list
-    {284, SG_RUNNING, 0, 0, 0},   // 7 download
-    {110, SG_BATCH, 1, 0, 0},     // 8 join
-    {110, SG_BATCH, 1, 0, 0},     // 9 resign
-    {207, SG_BATCH, 1, 0, 0},     // 10 copy message
-    {130, SG_RUNNING, 0, 0, 0},   // 11 put resume
-    {114, SG_BATCH, 1, 0, 0},     // 12 withdraw
-    {428, SG_RUNNING, 0, 0, 0},   // 13 binmail
-    {278, SG_RUNNING, 0, 0, 0},   // 14 mail upload
-    {437, SG_RUNNING, 0, 0, 0},   // 15 mail download
-    {32, SG_RUNNING, 0, 0, 0},    // 16 mail erase
-    {17, SG_RUNNING, 0, 0, 0},    // 17 mail directory
-    {358, SG_RUNNING, 0, 0, 0},   // 18 script
-    {371, SG_RUNNING, 1, 1, 1},   // 19 upload
-    {95, SG_RUNNING, 0, 0, 0},    // 20 join newsgroup
-    {95, SG_RUNNING, 0, 0, 0},    // 21 resign newsgroup
-    {358, SG_BATCH, 1, 0, 0},     // 22 service script
-    {159, SG_INDEX, 0, 0, 0},     // 23 index search
-    {229, SG_INDEX, 0, 0, 0},     // 24 index download
-    {118, SG_BATCH, 1, 0, 0},     // 25 retrieve
-    {127, SG_RUNNING, 0, 0, 0},   // 26 mail export
-    {32, SG_BATCH, 1, 0, 0},      // 27 participants list
-    {176, SG_RUNNING, 0, 0, 0},   // 28 add participants
-    {176, SG_RUNNING, 0, 0, 0},   // 29 remove participants
-    {281, SG_USENET, 0, 1, 1},    // 30 usenet
-    {0, 0, 0, 0, 0},              // 31 none
-    {17, SG_BATCH, 1, 0, 0},      // 32 help list
-    {57, SG_BATCH, 1, 0, 0},      // 33 help
-    {176, SG_RUNNING, 0, 0, 0},   // 34 remove moderators
-    {176, SG_RUNNING, 0, 0, 0},   // 35 add moderators
-    {17, SG_RUNNING, 0, 0, 0},    // 36 newsgroup list
-    {17, SG_RUNNING, 0, 0, 0},    // 37 user list
-    {47, SG_RUNNING, 0, 0, 0},    // 38 mail rename
-    {358, SG_RUNNING, 0, 0, 0},   // 39 start script
+    {425, SG_MAIL, 1, 1, 1},     // 0 mail
+    {114, SG_BATCH, 1, 1, 1},    // 1 comment
+    {190, SG_BATCH, 1, 1, 1},    // 2 say
+    {165, SG_MAIL, 1, 1, 1},     // 3 fax
+    {130, SG_BATCH, 1, 0, 0},    // 4 get resume
+    {17, SG_RUNNING, 0, 0, 0},   // 5 conference list
+    {123, SG_BATCH, 1, 0, 0},    // 6 file list
+    {284, SG_RUNNING, 0, 0, 0},  // 7 download
+    {110, SG_BATCH, 1, 0, 0},    // 8 join
+    {110, SG_BATCH, 1, 0, 0},    // 9 resign
+    {207, SG_BATCH, 1, 0, 0},    // 10 copy message
+    {130, SG_RUNNING, 0, 0, 0},  // 11 put resume
+    {114, SG_BATCH, 1, 0, 0},    // 12 withdraw
+    {428, SG_RUNNING, 0, 0, 0},  // 13 binmail
+    {278, SG_RUNNING, 0, 0, 0},  // 14 mail upload
+    {437, SG_RUNNING, 0, 0, 0},  // 15 mail download
+    {32, SG_RUNNING, 0, 0, 0},   // 16 mail erase
+    {17, SG_RUNNING, 0, 0, 0},   // 17 mail directory
+    {358, SG_RUNNING, 0, 0, 0},  // 18 script
+    {371, SG_RUNNING, 1, 1, 1},  // 19 upload
+    {95, SG_RUNNING, 0, 0, 0},   // 20 join newsgroup
+    {95, SG_RUNNING, 0, 0, 0},   // 21 resign newsgroup
+    {358, SG_BATCH, 1, 0, 0},    // 22 service script
+    {159, SG_INDEX, 0, 0, 0},    // 23 index search
+    {229, SG_INDEX, 0, 0, 0},    // 24 index download
+    {118, SG_BATCH, 1, 0, 0},    // 25 retrieve
+    {127, SG_RUNNING, 0, 0, 0},  // 26 mail export
+    {32, SG_BATCH, 1, 0, 0},     // 27 participants list
+    {176, SG_RUNNING, 0, 0, 0},  // 28 add participants
+    {176, SG_RUNNING, 0, 0, 0},  // 29 remove participants
+    {281, SG_USENET, 0, 1, 1},   // 30 usenet
+    {0, 0, 0, 0, 0},             // 31 none
+    {17, SG_BATCH, 1, 0, 0},     // 32 help list
+    {57, SG_BATCH, 1, 0, 0},     // 33 help
+    {176, SG_RUNNING, 0, 0, 0},  // 34 remove moderators
+    {176, SG_RUNNING, 0, 0, 0},  // 35 add moderators
+    {17, SG_RUNNING, 0, 0, 0},   // 36 newsgroup list
+    {17, SG_RUNNING, 0, 0, 0},   // 37 user list
+    {47, SG_RUNNING, 0, 0, 0},   // 38 mail rename
+    {358, SG_RUNNING, 0, 0, 0},  // 39 start script
 };
 
 // The string fields of each type's body: offset and width, ended by {0, 0}.
@@ -83,19 +83,18 @@ constexpr STRFIELD aMailRenameStr[] = {{17, 15}, {32, 15}, {0, 0}};
 constexpr STRFIELD aNoStr[] = {{0, 0}};
 
 constexpr const STRFIELD* aStrFields[OBJ_LASTTYPE + 1] = {
-    aMailStr,        aConfTopicStr,     aSayStr,          aFaxStr,         aResumeStr,     aNoStr,
-    aFileListStr,    aDownloadStr,      aConfNameStr,     aConfNameStr,    aCopyMsgStr,    aResumeStr,
-    aWithdrawStr,    aBinmailStr,       aMailUploadStr,   aMailDownloadStr, aShortNameStr, aNoStr,
-    aScriptStr,      aUploadStr,        aNewsgroupStr,    aNewsgroupStr,   aScriptStr,     aIndexSearchStr,
-    aIndexDownloadStr, aRetrieveStr,    aMailExportStr,   aShortNameStr,   aParticipantsStr, aParticipantsStr,
-    aUsenetStr,      aNoStr,            aNoStr,           aHelpStr,        aParticipantsStr, aParticipantsStr,
-    aNoStr,          aNoStr,            aMailRenameStr,   aScriptStr,
+    aMailStr,         aConfTopicStr,  aSayStr,       aFaxStr,          aResumeStr,
+    aNoStr,           aFileListStr,   aDownloadStr,  aConfNameStr,     aConfNameStr,
+    aCopyMsgStr,      aResumeStr,     aWithdrawStr,  aBinmailStr,      aMailUploadStr,
+    aMailDownloadStr, aShortNameStr,  aNoStr,        aScriptStr,       aUploadStr,
+    aNewsgroupStr,    aNewsgroupStr,  aScriptStr,    aIndexSearchStr,  aIndexDownloadStr,
+    aRetrieveStr,     aMailExportStr, aShortNameStr, aParticipantsStr, aParticipantsStr,
+    aUsenetStr,       aNoStr,         aNoStr,        aHelpStr,         aParticipantsStr,
+    aParticipantsStr, aNoStr,         aNoStr,        aMailRenameStr,   aScriptStr,
 };
 
 WORD GetW(const BYTE* p) { return (WORD)(p[0] | (p[1] << 8)); }
-DWORD GetD(const BYTE* p) {
-  return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24);
-}
+DWORD GetD(const BYTE* p) { return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24); }
 void PutW(BYTE* p, WORD v) {
   p[0] = (BYTE)v;
   p[1] = (BYTE)(v >> 8);
@@ -503,7 +502,7 @@ void BuildMailRenameObject(MAILRENAMEOBJ* r, LPCSTR oldName, LPCSTR newName) {
 }
 
 void BuildPlainObject(OBJHEADER* r, BYTE bType) {
-  bool ok = bType == OBJ_GETCONFLIST || bType == OBJ_MAILDIR || bType == OBJ_GETHELPLIST ||
-            bType == OBJ_GETNEWSLIST || bType == OBJ_GETUSERLIST;
+  bool ok = bType == OBJ_GETCONFLIST || bType == OBJ_MAILDIR || bType == OBJ_GETHELPLIST || bType == OBJ_GETNEWSLIST ||
+            bType == OBJ_GETUSERLIST;
   InitObjectRecord(r, ok ? bType : (BYTE)OBJ_GETCONFLIST);
 }

@@ -96,7 +96,7 @@ typedef struct tagOBJHEADER {
   WORD wTime;
   DWORD dwTextOffset;
   DWORD dwTextLength;
-} OBJHEADER, FAR *LPOBJHEADER;
+} OBJHEADER, FAR* LPOBJHEADER;
 
 // Types 5, 17, 32, 36 and 37 are a bare OBJHEADER.
 
@@ -349,10 +349,10 @@ void WriteObjHeader(BYTE* p, const OBJHEADER* h);
 // ---------------------------------------------------------------- validation
 enum OBJCHECK {
   OC_OK = 0,
-  OC_SHORT,       // fewer bytes than a header, or than the record's wSize
-  OC_BADTYPE,     // no such type
-  OC_BADSIZE,     // wSize is not the type's size
-  OC_UNTERMINATED // a string field without its NUL
+  OC_SHORT,        // fewer bytes than a header, or than the record's wSize
+  OC_BADTYPE,      // no such type
+  OC_BADSIZE,      // wSize is not the type's size
+  OC_UNTERMINATED  // a string field without its NUL
 };
 // Checks a record of cbAvail bytes against its type's layout.
 OBJCHECK CheckObjectRecord(const BYTE* lpRec, size_t cbAvail);
@@ -368,25 +368,21 @@ void FormatObjectRow(const BYTE* lpRec, LPSTR lpszOut, size_t cbOut);
 // Each zero-fills the whole record, sets bType and wSize, and copies the fields in,
 // each string cut to its field. Types that share a layout take the type.
 void InitObjectRecord(LPVOID lpRec, BYTE bType);
-void BuildMailObject(MAILOBJ* r, LPCSTR lpszTo, LPCSTR lpszCc, LPCSTR lpszSubject, LPCSTR lpszReplyId,
-                     BYTE bMailFlags);
+void BuildMailObject(MAILOBJ* r, LPCSTR lpszTo, LPCSTR lpszCc, LPCSTR lpszSubject, LPCSTR lpszReplyId, BYTE bMailFlags);
 void BuildCommentObject(COMMENTOBJ* r, LPCSTR lpszConf, LPCSTR lpszTopic, DWORD dwCommentTo);
 void BuildSayObject(SAYOBJ* r, LPCSTR lpszConf, LPCSTR lpszTopic, LPCSTR lpszTitle);
-void BuildFaxObject(FAXOBJ* r, BYTE bOptions, LPCSTR lpszFaxNumber, LPCSTR lpszTo, LPCSTR lpszFrom,
-                    LPCSTR lpszSubject);
+void BuildFaxObject(FAXOBJ* r, BYTE bOptions, LPCSTR lpszFaxNumber, LPCSTR lpszTo, LPCSTR lpszFrom, LPCSTR lpszSubject);
 void BuildResumeObject(RESUMEOBJ* r, BYTE bType, LPCSTR lpszUser, LPCSTR lpszFile);  // 4, 11
 void BuildFileListObject(FILELISTOBJ* r, LPCSTR lpszConf, LPCSTR lpszTopic, LPCSTR lpszFileList);
 void BuildDownloadObject(DOWNLOADOBJ* r, LPCSTR lpszConf, LPCSTR lpszTopic, LPCSTR lpszFile, LPCSTR lpszLocalName,
                          LPCSTR lpszDirectory, WORD wFlags);
 void BuildConfNameObject(CONFNAMEOBJ* r, BYTE bType, LPCSTR lpszName);  // 8, 9
-void BuildCopyMsgObject(COPYMSGOBJ* r, DWORD dwNumber, LPCSTR lpszDestConf, LPCSTR lpszDestTopic,
-                        LPCSTR lpszSrcConf, LPCSTR lpszSrcTopic);
+void BuildCopyMsgObject(COPYMSGOBJ* r, DWORD dwNumber, LPCSTR lpszDestConf, LPCSTR lpszDestTopic, LPCSTR lpszSrcConf,
+                        LPCSTR lpszSrcTopic);
 void BuildWithdrawObject(WITHDRAWOBJ* r, DWORD dwNumber, LPCSTR lpszConf, LPCSTR lpszTopic);
-void BuildBinmailObject(BINMAILOBJ* r, LPCSTR lpszFileName, LPCSTR lpszRecipients, DWORD dwFileSize,
-                        BYTE bFlags);
+void BuildBinmailObject(BINMAILOBJ* r, LPCSTR lpszFileName, LPCSTR lpszRecipients, DWORD dwFileSize, BYTE bFlags);
 void BuildMailUploadObject(MAILUPLOADOBJ* r, LPCSTR lpszFileName);
-void BuildMailDownloadObject(MAILDOWNLOADOBJ* r, LPCSTR lpszFileName, LPCSTR lpszLocalName,
-                             LPCSTR lpszDirectory);
+void BuildMailDownloadObject(MAILDOWNLOADOBJ* r, LPCSTR lpszFileName, LPCSTR lpszLocalName, LPCSTR lpszDirectory);
 void BuildMailEraseObject(MAILERASEOBJ* r, LPCSTR lpszFileName);
 void BuildScriptObject(SCRIPTOBJ* r, BYTE bType, LPCSTR lpszFile, LPCSTR lpszDescription);  // 18, 22, 39
 void BuildUploadObject(UPLOADOBJ* r, LPCSTR lpszConf, LPCSTR lpszTopic, LPCSTR lpszFileName);
@@ -396,8 +392,7 @@ void BuildIndexSearchObject(INDEXSEARCHOBJ* r, LPCSTR lpszCategory, LPCSTR lpszS
 void BuildIndexDownloadObject(INDEXDOWNLOADOBJ* r, LPCSTR lpszCategory, LPCSTR lpszFile, LPCSTR lpszLocalName,
                               LPCSTR lpszDirectory);
 void BuildRetrieveObject(RETRIEVEOBJ* r, DWORD dwFrom, DWORD dwTo, LPCSTR lpszConf, LPCSTR lpszTopic);
-void BuildMailExportObject(MAILEXPORTOBJ* r, LPCSTR lpszConf, LPCSTR lpszTopic, LPCSTR lpszFileName,
-                           WORD wExportFlags);
+void BuildMailExportObject(MAILEXPORTOBJ* r, LPCSTR lpszConf, LPCSTR lpszTopic, LPCSTR lpszFileName, WORD wExportFlags);
 void BuildPartListObject(PARTLISTOBJ* r, LPCSTR lpszConf);
 void BuildParticipantsObject(PARTICIPANTSOBJ* r, BYTE bType, LPCSTR lpszConf, LPCSTR lpszNames);  // 28,29,34,35
 void BuildUsenetObject(USENETOBJ* r, LPCSTR lpszNewsgroups, LPCSTR lpszSubject, LPCSTR lpszReferences);

@@ -278,7 +278,8 @@ void ReadIndex() {
         // The damaged bytes are kept aside before the next save drops them.
         char bad[PATH_MAX_DOS];
         if (DataPath(bad, OUTBASKET_BAD)) CopyFile(idx, bad);
-        AddEventLogLine(LOG_ERROR | LOG_DATABASE, "Out-basket index damaged at byte %ld: %ld bytes dropped", off, got - off);
+        AddEventLogLine(LOG_ERROR | LOG_DATABASE, "Out-basket index damaged at byte %ld: %ld bytes dropped", off,
+                        got - off);
         fOutBasketDirty = TRUE;
       }
       break;
@@ -357,8 +358,7 @@ void FreeOutBasket() {
 
 BOOL LoadOutBasket() {
   FreeOutBasket();
-  if (*szIniFile)
-    fOutBasketInternalComms = GetPrivateProfileInt("Settings", "internalcomms", 1, szIniFile) != 0;
+  if (*szIniFile) fOutBasketInternalComms = GetPrivateProfileInt("Settings", "internalcomms", 1, szIniFile) != 0;
   char tmp[PATH_MAX_DOS];
   if (DataPath(tmp, OUTBASKET_NEW) && FileExists(tmp)) DosRemove(tmp);  // an index counts once renamed
   ReadIndex();

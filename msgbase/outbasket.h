@@ -27,7 +27,7 @@
 
 #include <tivor.h>
 
-typedef struct tagOBJNODE FAR *HOBJECT;
+typedef struct tagOBJNODE FAR* HOBJECT;
 
 struct tagOBJNODE {
   BYTE bTag;

@@ -198,17 +198,17 @@ BOOL WriteMsgAsText(HFILE h, HMSG m) {
   WORD d = m->rec.wDate, tm = m->rec.wTime;
   int month = (d >> 5) & 15;
   char line[512];
-  snprintf(line, sizeof line, "%s/%s #%lu, from %s, %lu chars, %s %d %d:%d %d\r\n", t->hConf->rec.szName,
-           t->rec.szName, (unsigned long)m->rec.dwNumber, m->rec.szAuthor, (unsigned long)chars,
-           month >= 1 && month <= 12 ? months[month - 1] : "???", d & 31, tm >> 11, (tm >> 5) & 63,
-           (d >> 9) + 80);
+  snprintf(line, sizeof line, "%s/%s #%lu, from %s, %lu chars, %s %d %d:%d %d\r\n", t->hConf->rec.szName, t->rec.szName,
+           (unsigned long)m->rec.dwNumber, m->rec.szAuthor, (unsigned long)chars,
+           month >= 1 && month <= 12 ? months[month - 1] : "???", d & 31, tm >> 11, (tm >> 5) & 63, (d >> 9) + 80);
   bool ok = WriteTextChecked(h, "==========\r\n") && WriteTextChecked(h, line);
   if (ok && m->rec.dwCommentTo) {
     snprintf(line, sizeof line, "Comment to %lu.\r\n", (unsigned long)m->rec.dwCommentTo);
     ok = WriteTextChecked(h, line);
   }
   ok = ok && WriteTextChecked(h, "----------\r\n");
-  if (ok) ok = text ? WriteTextChecked(h, text) : WriteTextChecked(h, "*** ERROR : Message could not be retrieved ***\n");
+  if (ok)
+    ok = text ? WriteTextChecked(h, text) : WriteTextChecked(h, "*** ERROR : Message could not be retrieved ***\n");
   ok = ok && WriteTextChecked(h, "\r\n");
   if (text) FREEMSGTEXTBUFFER(text);
   return ok;
@@ -292,7 +292,8 @@ int RewriteTopicThd(HTOPIC t, RECORDPROC each, LPVOID ctx) {
   bool ok = result == 0 && w.Finish();
   ok = _lclose(h) != HFILE_ERROR && ok;
   char pw[PATH_MAX_DOS], pt[PATH_MAX_DOS];
-  if (ok) ok = GetTopicPath(t, "WRK", pw, sizeof pw) && GetTopicPath(t, "THD", pt, sizeof pt) && ReplaceFileSafely(pw, pt);
+  if (ok)
+    ok = GetTopicPath(t, "WRK", pw, sizeof pw) && GetTopicPath(t, "THD", pt, sizeof pt) && ReplaceFileSafely(pw, pt);
   if (!ok) {
     // The old .THD stays, and the slot positions in memory with it.
     TVDELETEFILE(wrk, FOLDER_DATA);
@@ -359,8 +360,10 @@ int PurgeTopic(HTOPIC t, PURGEPROC cb) {
     // The cut: wMaxMsgs places from the end, moved back to its thread's root.
     HMSG cut = t->lpLastThread;
     for (WORD i = 1; cut && i < po.wMaxMsgs; ++i) cut = cut->lpPrevThread;
-    if (po.wMaxMsgs == 0) cut = nullptr;
-    else if (!cut) cut = t->lpFirstThread;
+    if (po.wMaxMsgs == 0)
+      cut = nullptr;
+    else if (!cut)
+      cut = t->lpFirstThread;
     while (cut && cut->dwDepth) cut = cut->lpPrevThread;
     std::vector<HMSG> older;
     for (HMSG m = t->lpFirstThread; m && m != cut; m = m->lpNextThread) older.push_back(m);
@@ -381,7 +384,7 @@ int PurgeTopic(HTOPIC t, PURGEPROC cb) {
     failures += deleted;
     DATEREC today;
     GetToday(&today);
-    AddDays(&today, (int16_t)-(int)po.wMaxDays);
+    AddDays(&today, (int16_t) - (int)po.wMaxDays);
     WORD cutoff = PackDate(&today);
     auto threads = Threads(t);
     for (auto it = threads.rbegin(); it != threads.rend(); ++it) {

@@ -1,7 +1,6 @@
 #include "texts.h"
 #include "msgbase/upcalls.h"
 
-
 #include <tivor.h>
 
 #include <cstdarg>
@@ -32,7 +31,6 @@ LPSTR LoadText(UINT id) {
   buf[255] = 0;
   return buf;
 }
-
 
 namespace {
 

@@ -19,7 +19,7 @@ void RaiseEvent(int nEvent, LPARAM lValue) {
 }
 
 void NotifyUnreadChanged() {
-    if (hwndFrame) SendMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, 0);
+  if (hwndFrame) SendMessage(hwndFrame, (UINT)WM_UPDATEUNREAD, 0, 0);
   if (hwndConfList) PostMessage(hwndConfList, (UINT)WM_UPDATEUNREAD, 0, 0);
 }
 

@@ -195,7 +195,9 @@ BOOL GetTopicPath(HTOPIC t, LPCSTR ext, LPSTR out, size_t cb) {
 
 namespace {
 
-void TopicFileName(HTOPIC t, const char* ext, char (&name)[16]) { snprintf(name, sizeof name, "%s.%s", t->rec.szFileName, ext); }
+void TopicFileName(HTOPIC t, const char* ext, char (&name)[16]) {
+  snprintf(name, sizeof name, "%s.%s", t->rec.szFileName, ext);
+}
 
 bool WriteTxtHeaderTo(HFILE h, HTOPIC t) {
   TXTHEADER th;

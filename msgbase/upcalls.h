@@ -10,16 +10,15 @@
 #include "msgbase/outbasket.h"
 
 // X(result, name, parameters, filled by, built, when null)
-#define MSGBASE_UPCALLS(X)                                                                             \
-  X(BOOL, RaiseEvent, (int nEvent, LPARAM lValue), "the add-on manager", 1, "no event is raised")      \
-  X(void, SetStatusText, (LPCSTR lpszText), "the frame's status line", 1, "the text is not shown")    \
-  X(int, MessageBox, (HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp),                         \
-    "the dialog manager's message box with its Help button", 1, "USER's message box is shown")       \
-  X(HWND, FindObjectWindow, (HOBJECT hObject), "the out-basket's editor windows", 0,                  \
-    "no object has a window")                                                                        \
-  X(BOOL, RepairOptionsDialog, (HWND hwndOwner, REPAIROPTIONS * lpOptions),                            \
-    "the Repair Options dialog", 1, "the check runs with the default options")                                  \
-  X(BOOL, CheckProgress, (int nPhase, const CHECKPROGRESS FAR* lpProgress, LPARAM lParam),            \
+#define MSGBASE_UPCALLS(X)                                                                                     \
+  X(BOOL, RaiseEvent, (int nEvent, LPARAM lValue), "the add-on manager", 1, "no event is raised")              \
+  X(void, SetStatusText, (LPCSTR lpszText), "the frame's status line", 1, "the text is not shown")             \
+  X(int, MessageBox, (HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp),                                \
+    "the dialog manager's message box with its Help button", 1, "USER's message box is shown")                 \
+  X(HWND, FindObjectWindow, (HOBJECT hObject), "the out-basket's editor windows", 0, "no object has a window") \
+  X(BOOL, RepairOptionsDialog, (HWND hwndOwner, REPAIROPTIONS * lpOptions), "the Repair Options dialog", 1,    \
+    "the check runs with the default options")                                                                 \
+  X(BOOL, CheckProgress, (int nPhase, const CHECKPROGRESS FAR* lpProgress, LPARAM lParam),                     \
     "the check's progress dialog", 1, "the check runs without a display")
 
 struct MSGBASEHOST {

@@ -56,7 +56,7 @@
 #define IDS_OB_DELETE 7911
 #define IDS_OB_DELETEALL 7912
 #define IDS_OB_TOTAL 7915
-#define IDS_OB_INUSE 9950  /* ours: 9950-9959 */
+#define IDS_OB_INUSE 9950 /* ours: 9950-9959 */
 #define IDS_OB_HOLD 7969
 #define IDS_OB_RELEASE 7970
 #define IDS_OB_KEEP 8150

@@ -104,7 +104,8 @@ static void ReadPhoneEntries(void) {
       if (i > 0) break;
       /* The older pair of keys becomes phone1, once. */
       char szNumber[40], szScript[144];
-      if (!ReadKey("phone", szNumber, sizeof szNumber)) CopyText(szNumber, sizeof szNumber, szDefaultServiceNumber, strlen(szDefaultServiceNumber));
+      if (!ReadKey("phone", szNumber, sizeof szNumber))
+        CopyText(szNumber, sizeof szNumber, szDefaultServiceNumber, strlen(szDefaultServiceNumber));
       if (!ReadKey("connectscript", szScript, sizeof szScript)) strcpy(szScript, "CONNECT.SCR");
       snprintf(szValue, sizeof szValue, "%s %s", szScript, szNumber);
       if (WritePrivateProfileString(szSettings, "phone1", szValue, szIniFile)) {
@@ -190,7 +191,7 @@ void ReadCommsSettings(void) {
   fUsenet = (BOOL)GetPrivateProfileInt(szSettings, "usenet", 0, szIniFile);
   fStripUsenetHeaders = (BOOL)GetPrivateProfileInt(szSettings, "StripUsenetHeaders", 1, szIniFile);
   nDefaultTimeout = (int)GetPrivateProfileInt(szSettings, "chardelay", 30, szIniFile);
-  if (nDefaultTimeout > 9999) nDefaultTimeout /= 1000;  /* given in milliseconds */
+  if (nDefaultTimeout > 9999) nDefaultTimeout /= 1000; /* given in milliseconds */
 
   ReadPhoneEntries();
   GetPrivateProfileString(szSettings, "modem", "Generic", szModemName, sizeof szModemName, szIniFile);

@@ -7,7 +7,7 @@
 #define PHONE_ENTRIES 3
 #define USENET_HEADERS 16
 #define MODEM_STRING 40
-#define COMMPORT_NAME 128  /* "TELNET" and any configured device name */
+#define COMMPORT_NAME 128 /* "TELNET" and any configured device name */
 
 typedef struct tagUSENETHEADER {
   char szName[20];
@@ -18,7 +18,7 @@ extern char szCommPort[COMMPORT_NAME];
 extern UINT wBaudRate;
 extern int nRecent;
 extern int fGetParList;
-extern int nDialType;  /* 1 tone, 0 pulse */
+extern int nDialType; /* 1 tone, 0 pulse */
 extern BOOL fCarrierDetect;
 extern BOOL fCtsDetect;
 extern BOOL fInternalComms;
@@ -27,7 +27,7 @@ extern BOOL fCcToSender;
 extern BOOL fArcScratch;
 extern BOOL fUsenet;
 extern BOOL fStripUsenetHeaders;
-extern int nDefaultTimeout;  /* seconds */
+extern int nDefaultTimeout; /* seconds */
 extern char szPhoneScript[PHONE_ENTRIES][144];
 extern char szPhoneNumber[PHONE_ENTRIES][40];
 extern char szModemName[100];

@@ -66,8 +66,10 @@ std::string PutQuoted(const std::string& text) {
 }
 
 void ServiceText(HFILE hFile, const std::string& text) {
-  if (fInternalComms) Out(hFile, "put " + PutQuoted(text) + "\r\n");
-  else Out(hFile, text + "\r\n");
+  if (fInternalComms)
+    Out(hFile, "put " + PutQuoted(text) + "\r\n");
+  else
+    Out(hFile, text + "\r\n");
 }
 
 // One line of the batch; a batch line never holds a line break of its own, so no
@@ -120,7 +122,9 @@ std::string CurrentDirLower() {
   return d;
 }
 
-void DownloadLine(HFILE hFile, LPCSTR lpszName) { Script(hFile, "download " + Quoted((CurrentDirLower() + lpszName).c_str())); }
+void DownloadLine(HFILE hFile, LPCSTR lpszName) {
+  Script(hFile, "download " + Quoted((CurrentDirLower() + lpszName).c_str()));
+}
 
 void ScratchpadDownload(HFILE hFile, LPCSTR lpszName) {
   ServiceText(hFile, "download");
@@ -132,8 +136,7 @@ bool IsGroup(LPCSTR lpszName) { return IsAddressBookGroup(lpszName); }
 template <class F>
 void ForEachMember(LPCSTR lpszGroup, F f) {
   char szMember[100];
-  for (int i = 0; i < 1000 && GetAddressBookGroupMember(lpszGroup, i, szMember, sizeof szMember); ++i)
-    f(szMember);
+  for (int i = 0; i < 1000 && GetAddressBookGroupMember(lpszGroup, i, szMember, sizeof szMember); ++i) f(szMember);
 }
 
 DWORD FileSizeOf(LPCSTR lpszFile, bool& fExists) {
@@ -190,8 +193,10 @@ void WriteFaxControl(HFILE hFile, LPCSTR lpszFormat, ...) {
 void WriteWrappedText(HFILE hFile, LPCSTR lpText, BOOL fQuoted, int nWidth) {
   auto piece = [&](std::string s) {
     if (s == ".") s = ". ";
-    if (fQuoted) Out(hFile, "put \"" + s + "\"\r\n");
-    else BatchText(hFile, s);
+    if (fQuoted)
+      Out(hFile, "put \"" + s + "\"\r\n");
+    else
+      BatchText(hFile, s);
   };
   if (nWidth < 2) nWidth = 2;
   std::string cur;
@@ -214,9 +219,12 @@ void WriteWrappedText(HFILE hFile, LPCSTR lpText, BOOL fQuoted, int nWidth) {
       continue;
     }
     std::string add;
-    if (c == '\t') add.assign(size_t(8 - cur.size() % 8), ' ');
-    else if (fQuoted && (c == '"' || c == '^')) add.assign(2, c);
-    else add.assign(1, c);
+    if (c == '\t')
+      add.assign(size_t(8 - cur.size() % 8), ' ');
+    else if (fQuoted && (c == '"' || c == '^'))
+      add.assign(2, c);
+    else
+      add.assign(1, c);
     if (int(cur.size() + add.size()) > nWidth && !cur.empty()) {
       if (lastBlank >= 0) {
         std::string rest = cur.substr(size_t(lastBlank) + 1);
@@ -302,8 +310,10 @@ void WriteMailCommand(HFILE hFile, LPCSTR lpTo, LPCSTR lpCc, LPCSTR lpReplyId, L
       char w[100];
       list = NextListWord(list, w, 80);
       if (!*w) continue;
-      if (IsGroup(w)) ForEachMember(w, [&](LPCSTR m) { BatchText(hFile, std::string(verb) + " " + m); });
-      else BatchText(hFile, std::string(verb) + " " + w);
+      if (IsGroup(w))
+        ForEachMember(w, [&](LPCSTR m) { BatchText(hFile, std::string(verb) + " " + m); });
+      else
+        BatchText(hFile, std::string(verb) + " " + w);
     }
   };
   more(p, "to");
@@ -339,8 +349,10 @@ void connectscript::WriteBinmailCommands(HFILE hFile, const BINMAILOBJ* r) {
     char w[100];
     p = NextListWord(p, w, 80);
     if (!*w) continue;
-    if (IsGroup(w)) ForEachMember(w, one);
-    else one(w);
+    if (IsGroup(w))
+      ForEachMember(w, one);
+    else
+      one(w);
   }
 }
 

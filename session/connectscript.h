@@ -25,13 +25,13 @@
 // What the generator takes from the settings; ReadConnectScriptSettings fills it
 // from the INI file, tests set it directly.
 typedef struct tagCONNECTSETTINGS {
-  int nRecent;          // "recent"
-  BOOL fGetParList;     // "getparlist"
-  BOOL fArcScratch;     // "arcscratch"
-  BOOL fUsenet;         // "usenet"
-  BOOL fCcToSender;     // "cc_to_sender"
-  BOOL fUuencode;       // "uencode"
-  int nWordWrap;        // "wordwrap"
+  int nRecent;            // "recent"
+  BOOL fGetParList;       // "getparlist"
+  BOOL fArcScratch;       // "arcscratch"
+  BOOL fUsenet;           // "usenet"
+  BOOL fCcToSender;       // "cc_to_sender"
+  BOOL fUuencode;         // "uencode"
+  int nWordWrap;          // "wordwrap"
   char szUsenetArea[40];  // "usenetarea"
 } CONNECTSETTINGS;
 
@@ -62,4 +62,3 @@ LPCSTR NextListWord(LPCSTR lpList, LPSTR lpWord, int cchMax);
 
 // 1 when a write to newmes.scr failed since the file was created.
 extern BOOL fScriptWriteError;
-

@@ -115,8 +115,7 @@ bool MessagePass(RUNSTATE& rs) {
       case OBJ_MAIL: {
         const MAILOBJ& r = Rec<MAILOBJ>(h);
         LPSTR lpText = GETOBJECTTEXT(h);
-        WriteMailCommand(f, r.szTo, r.szCc, r.szReplyMessageId, r.szSubject, lpText,
-                         !(r.bMailFlags & MAILF_NOCOPY));
+        WriteMailCommand(f, r.szTo, r.szCc, r.szReplyMessageId, r.szSubject, lpText, !(r.bMailFlags & MAILF_NOCOPY));
         if (lpText) FreeMem(lpText);
         break;
       }
@@ -142,8 +141,10 @@ bool MessagePass(RUNSTATE& rs) {
         BatchText(f, Fmt("mail to faxmachine %s", szNickname));
         BatchText(f, "");
         WriteFaxControl(f, "Faxno=%s", r.szFaxNumber);
-        if (r.bFaxOptions & FAXO_NOCOVER) WriteFaxControl(f, "Cover=N");
-        else if (r.bFaxOptions & FAXO_SECONDPAGE) WriteFaxControl(f, "Automemo=N");
+        if (r.bFaxOptions & FAXO_NOCOVER)
+          WriteFaxControl(f, "Cover=N");
+        else if (r.bFaxOptions & FAXO_SECONDPAGE)
+          WriteFaxControl(f, "Automemo=N");
         WriteFaxControl(f, "To=%s", r.szTo);
         WriteFaxControl(f, "From=%s", r.szFrom);
         WriteFaxControl(f, "Subject=%s", r.szSubject);
@@ -241,8 +242,10 @@ void RetrievePass(RUNSTATE& rs) {
       const RETRIEVEOBJ& r = Rec<RETRIEVEOBJ>(h);
       if (lstrcmpi(r.szConference, "UseNet") == 0) continue;
       BatchText(f, Fmt("j %s/%s", r.szConference, r.szTopic));
-      if (r.dwFrom == r.dwTo) BatchText(f, Fmt("file %lu", (unsigned long)r.dwFrom));
-      else BatchText(f, Fmt("file %lu to %lu", (unsigned long)r.dwFrom, (unsigned long)r.dwTo));
+      if (r.dwFrom == r.dwTo)
+        BatchText(f, Fmt("file %lu", (unsigned long)r.dwFrom));
+      else
+        BatchText(f, Fmt("file %lu to %lu", (unsigned long)r.dwFrom, (unsigned long)r.dwTo));
       BatchText(f, "q");
       rs.fNeedDownload = true;
     } else {
@@ -404,8 +407,10 @@ XFER TransferBinmail(RUNSTATE& rs, HOBJECT h) {
     WaitLine(f, "Ml:");
   }
   ServiceText(f, "q");
-  if (r.bBinmailFlags & BMF_UPLOADFIRST) GuardedSuccess(f, h);
-  else SuccessLine(f, h);
+  if (r.bBinmailFlags & BMF_UPLOADFIRST)
+    GuardedSuccess(f, h);
+  else
+    SuccessLine(f, h);
   return XF_CARRIED;
 }
 
@@ -554,19 +559,44 @@ bool TransferPass(RUNSTATE& rs) {
     XFER xf;
     switch (TypeOf(h)) {
       case OBJ_GETCONFLIST:
-      case OBJ_GETUSERLIST: xf = TransferList(rs, h); break;
-      case OBJ_DOWNLOAD: xf = TransferDownload(rs, h); break;
-      case OBJ_PUTRESUME: xf = TransferPutResume(rs, h); break;
-      case OBJ_BINMAIL: xf = TransferBinmail(rs, h); break;
-      case OBJ_MAILUPLOAD: xf = TransferMailUpload(rs, h); break;
-      case OBJ_MAILDOWNLOAD: xf = TransferMailDownload(rs, h); break;
-      case OBJ_MAILERASE: xf = TransferMailErase(rs, h); break;
-      case OBJ_MAILDIR: xf = TransferMailDir(rs, h); break;
-      case OBJ_SCRIPT: xf = TransferScript(rs, h); break;
-      case OBJ_UPLOAD: xf = TransferUpload(rs, h); break;
-      case OBJ_MAILEXPORT: xf = TransferMailExport(rs, h); break;
-      case OBJ_MAILRENAME: xf = TransferMailRename(rs, h); break;
-      default: continue;
+      case OBJ_GETUSERLIST:
+        xf = TransferList(rs, h);
+        break;
+      case OBJ_DOWNLOAD:
+        xf = TransferDownload(rs, h);
+        break;
+      case OBJ_PUTRESUME:
+        xf = TransferPutResume(rs, h);
+        break;
+      case OBJ_BINMAIL:
+        xf = TransferBinmail(rs, h);
+        break;
+      case OBJ_MAILUPLOAD:
+        xf = TransferMailUpload(rs, h);
+        break;
+      case OBJ_MAILDOWNLOAD:
+        xf = TransferMailDownload(rs, h);
+        break;
+      case OBJ_MAILERASE:
+        xf = TransferMailErase(rs, h);
+        break;
+      case OBJ_MAILDIR:
+        xf = TransferMailDir(rs, h);
+        break;
+      case OBJ_SCRIPT:
+        xf = TransferScript(rs, h);
+        break;
+      case OBJ_UPLOAD:
+        xf = TransferUpload(rs, h);
+        break;
+      case OBJ_MAILEXPORT:
+        xf = TransferMailExport(rs, h);
+        break;
+      case OBJ_MAILRENAME:
+        xf = TransferMailRename(rs, h);
+        break;
+      default:
+        continue;
     }
     if (xf == XF_STOPPED) return false;
     if (xf == XF_CARRIED) Carried(h);

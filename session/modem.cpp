@@ -50,8 +50,9 @@ int InitModem(HWND hDlg, int idPort) {
     if (FifoKeyIsWrong(szKey, sizeof szKey)) {
       char szText[600];
       snprintf(szText, sizeof szText,
-               TextOr(IDS_FIFOSYNTAX, "%s=true\n\nInvalid syntax in your SYSTEM.INI file. Correct this statement "
-                                      "to read\n\n%s=1\n\nand restart Windows."),
+               TextOr(IDS_FIFOSYNTAX,
+                      "%s=true\n\nInvalid syntax in your SYSTEM.INI file. Correct this statement "
+                      "to read\n\n%s=1\n\nand restart Windows."),
                szKey, szKey);
       ShowMessageBox(hwndOwner, HELP_FIFOSYNTAX, szText, MB_OK | MB_ICONEXCLAMATION);
       nSessionState = SS_PORTERROR;

@@ -13,8 +13,7 @@ WORD WINAPI CREATESCHEDULE(LPCSTR lpszKey, WORD nType, LPCSTR lpsz1, LPCSTR lpsz
       FormatText(szScratch, sizeof szScratch, "0,%s-%s", lpsz1 ? lpsz1 : "", lpsz2 ? lpsz2 : "");
       break;
     case SCHED_DAYS:
-      FormatText(szScratch, sizeof szScratch, "1,%s,%s-%s", lpsz1 ? lpsz1 : "", lpsz2 ? lpsz2 : "",
-                 lpsz3 ? lpsz3 : "");
+      FormatText(szScratch, sizeof szScratch, "1,%s,%s-%s", lpsz1 ? lpsz1 : "", lpsz2 ? lpsz2 : "", lpsz3 ? lpsz3 : "");
       break;
     case SCHED_ONCE:
       FormatText(szScratch, sizeof szScratch, "2,%s-%s", lpsz1 ? lpsz1 : "", lpsz2 ? lpsz2 : "");
@@ -91,8 +90,8 @@ BOOL ParseScheduleEntry(LPCSTR lpszValue, SCHEDULEINFO* lpInfo) {
       int y = ReadDigits(p, c3);
       lpInfo->nYear = ScheduleYear(y, c3);
       Skip(p, '-');
-      bool ok = c1 && c2 && c3 && lpInfo->nDay >= 1 && lpInfo->nDay <= 31 && lpInfo->nMonth >= 1 &&
-                lpInfo->nMonth <= 12;
+      bool ok =
+          c1 && c2 && c3 && lpInfo->nDay >= 1 && lpInfo->nDay <= 31 && lpInfo->nMonth >= 1 && lpInfo->nMonth <= 12;
       return ok && ReadTime(p, lpInfo->nAtMinute);
     }
     default:

@@ -7,15 +7,15 @@
 #define SCHEDULE_SECTION "Scheduler"
 #define SCHEDULE_ENTRY_MAX 39
 
-#define SCHED_WINDOW 0  /* "0,hh:mm-hh:mm": any day */
-#define SCHED_DAYS 1    /* "1,SMTWTFS,hh:mm-hh:mm": the days marked */
-#define SCHED_ONCE 2    /* "2,dd/mm/yyyy-hh:mm": once */
+#define SCHED_WINDOW 0 /* "0,hh:mm-hh:mm": any day */
+#define SCHED_DAYS 1   /* "1,SMTWTFS,hh:mm-hh:mm": the days marked */
+#define SCHED_ONCE 2   /* "2,dd/mm/yyyy-hh:mm": once */
 
 // An entry as a reader sees it.
 typedef struct tagSCHEDULEINFO {
   int nKind;
-  WORD wDays;        // bit 0 Sunday ... bit 6 Saturday (kind 1)
-  int nFromMinute;   // minutes after midnight (kinds 0 and 1)
+  WORD wDays;       // bit 0 Sunday ... bit 6 Saturday (kind 1)
+  int nFromMinute;  // minutes after midnight (kinds 0 and 1)
   int nToMinute;
   int nDay, nMonth, nYear;  // kind 2; the year with its century
   int nAtMinute;            // kind 2

@@ -49,8 +49,6 @@ void UncompressDownload(LPCSTR file) {
     DosRemove(temp);
 }
 
-
-
 namespace {
 
 constexpr DWORD TEXT_START = 65520;
@@ -112,7 +110,8 @@ void AppendLine(const char* p, size_t n) {
     // Grows in whole steps, at least half again, so that a large item is not copied
     // once per step.
     DWORD want = spState.dwTextLength + (DWORD)n + 3 + TEXT_STEP;
-    DWORD grow = spState.dwCapacity / 2 > want - spState.dwCapacity ? spState.dwCapacity / 2 : want - spState.dwCapacity;
+    DWORD grow =
+        spState.dwCapacity / 2 > want - spState.dwCapacity ? spState.dwCapacity / 2 : want - spState.dwCapacity;
     grow = (grow + TEXT_STEP - 1) / TEXT_STEP * TEXT_STEP;
     auto* t = static_cast<char*>(ReallocGlobalMem(spState.lpText, spState.dwCapacity + grow));
     if (!t) return;
@@ -519,9 +518,26 @@ void StateConference(const char* line, size_t len) {
   }
 }
 
-const char* kBlockNames[] = {"", "", "", "", "", "", "", "", "", "", "", "",
-                             "resume", "participants list", "help list", "help text", "file list",
-                             "conference description", "conference description", "conference description"};
+const char* kBlockNames[] = {"",
+                             "",
+                             "",
+                             "",
+                             "",
+                             "",
+                             "",
+                             "",
+                             "",
+                             "",
+                             "",
+                             "",
+                             "resume",
+                             "participants list",
+                             "help list",
+                             "help text",
+                             "file list",
+                             "conference description",
+                             "conference description",
+                             "conference description"};
 
 void HandleLine(const char* line, size_t len) {
   WORD st = spState.wLineState;
@@ -554,8 +570,7 @@ void HandleLine(const char* line, size_t len) {
     lpReader->dwSepCounted = spState.dwCounted;
     lpReader->wSepStyle = len == 26 ? 0 : 2;
   }
-  if ((pendingText && SpIsItemStart(line, len)) ||
-      (block && (SpIsItemStart(line, len) || SpIsBlockStart(line, len)))) {
+  if ((pendingText && SpIsItemStart(line, len)) || (block && (SpIsItemStart(line, len) || SpIsBlockStart(line, len)))) {
     if (block) {
       SpWarn("The %s block ends without its end marker", kBlockNames[st]);
       spState.dwTextLength = 0;
@@ -801,8 +816,9 @@ BOOL ReadDownloadedScratchpads(HWND hwndParent) {
     if (!fAutoMode) {
       const char* fmt = LoadText(7550);
       if (!*fmt)
-        fmt = "File %s could not be archived. Check that the archive directory exists and that you have write "
-              "permission for the directory.\n\nTivor will preserve the original %s file in %s.";
+        fmt =
+            "File %s could not be archived. Check that the archive directory exists and that you have write "
+            "permission for the directory.\n\nTivor will preserve the original %s file in %s.";
       char msg[400];
       FormatText(msg, sizeof msg, fmt, f.name, f.name, bak);
       ShowMessageBox(hwndParent, 549, msg, MB_OK | MB_ICONEXCLAMATION);

@@ -54,9 +54,7 @@ DWORD SpNumber(LPCSTR& p, BOOL* any) {
 
 WORD SpWord16(DWORD v) { return (WORD)(v > 0xFFFF ? 0xFFFF : v); }
 
-BOOL SpHasDate(const DATEREC& d) {
-  return d.wYear && d.wMonth >= 1 && d.wMonth <= 12 && d.wDay >= 1 && d.wDay <= 31;
-}
+BOOL SpHasDate(const DATEREC& d) { return d.wYear && d.wMonth >= 1 && d.wMonth <= 12 && d.wDay >= 1 && d.wDay <= 31; }
 
 namespace {
 

@@ -121,8 +121,8 @@ BOOL AwaitsParent(HMSG m, DWORD n) {
 }
 
 int StoreMessage(const char* conf, const char* topicName, DWORD number, DWORD commentTo, const char* title,
-                 const char* author, const char* id, const DATEREC& date, const TIMEREC& time, WORD flags,
-                 WORD binmail, const char* text, DWORD length) {
+                 const char* author, const char* id, const DATEREC& date, const TIMEREC& time, WORD flags, WORD binmail,
+                 const char* text, DWORD length) {
   HCONF c = SpOpenOrCreateConference(conf);
   HTOPIC t = SpOpenOrCreateTopic(c, *topicName ? topicName : "unknown");
   if (!t) return CM_NOMEMORY;
@@ -130,13 +130,14 @@ int StoreMessage(const char* conf, const char* topicName, DWORD number, DWORD co
   if (spState.hLastTopic && spState.hLastTopic != t) UnloadTopicMsgs(spState.hLastTopic);
   spState.hLastTopic = t;
   // The same article or mail read again (no number to replace it by) is not stored twice.
-  if (number == SP_NEXT_LOCAL && (*id ? FindMsgByMessageId(t, id) != 0 : HasSameMessage(t, author, date, time, text, length)))
+  if (number == SP_NEXT_LOCAL &&
+      (*id ? FindMsgByMessageId(t, id) != 0 : HasSameMessage(t, author, date, time, text, length)))
     return CM_OK;
   LOCKTOPIC(t);
   HMSG m = nullptr;
   bool dated = SpHasDate(date);
-  int r = CREATEMSG(t, &m, number, commentTo, title, author, id, dated ? &date : nullptr, dated ? &time : nullptr,
-                    text, length);
+  int r = CREATEMSG(t, &m, number, commentTo, title, author, id, dated ? &date : nullptr, dated ? &time : nullptr, text,
+                    length);
   if (r == CM_OK && m) {
     if (IsOwnAddress(author)) MARKMSGPRIORITY(m, 1);
     if (binmail) GetSetMsgBinmail(m, 1);
@@ -201,12 +202,15 @@ BOOL SpFlush() {
   lpReader->refs.clear();
   int r = 0;
   if (ParentMissing()) {
-    SPDEFERRED d{spState.szConference, spState.szTopic, spState.szTitle, spState.szAuthor, spState.szMessageId, std::string(spState.lpText, spState.dwTextLength),
-               spState.dwNumber, spState.dwCommentTo, spState.date, spState.time, spState.wTopicFlags, spState.fBinmail};
+    SPDEFERRED d{spState.szConference, spState.szTopic,     spState.szTitle,
+                 spState.szAuthor,     spState.szMessageId, std::string(spState.lpText, spState.dwTextLength),
+                 spState.dwNumber,     spState.dwCommentTo, spState.date,
+                 spState.time,         spState.wTopicFlags, spState.fBinmail};
     lpReader->deferred.push_back(std::move(d));
   } else {
-    r = StoreWithRetry(spState.szConference, spState.szTopic, spState.dwNumber, spState.dwCommentTo, spState.szTitle, spState.szAuthor, spState.szMessageId,
-                       spState.date, spState.time, spState.wTopicFlags, spState.fBinmail, spState.lpText, spState.dwTextLength);
+    r = StoreWithRetry(spState.szConference, spState.szTopic, spState.dwNumber, spState.dwCommentTo, spState.szTitle,
+                       spState.szAuthor, spState.szMessageId, spState.date, spState.time, spState.wTopicFlags,
+                       spState.fBinmail, spState.lpText, spState.dwTextLength);
   }
   spState.dwTextLength = 0;
   spState.fBinmail = 0;
@@ -230,10 +234,9 @@ void SpStoreDeferred() {
     if (pick == list.size()) pick = 0;
     SPDEFERRED d = std::move(list[pick]);
     list.erase(list.begin() + (long)pick);
-    int r = StoreWithRetry(d.conf.c_str(), d.topic.c_str(), d.dwNumber, d.dwCommentTo, d.title.c_str(),
-                           d.author.c_str(), d.id.c_str(), d.date, d.time, d.wTopicFlags, d.fBinmail, d.text.data(),
-                           (DWORD)d.text.size());
+    int r =
+        StoreWithRetry(d.conf.c_str(), d.topic.c_str(), d.dwNumber, d.dwCommentTo, d.title.c_str(), d.author.c_str(),
+                       d.id.c_str(), d.date, d.time, d.wTopicFlags, d.fBinmail, d.text.data(), (DWORD)d.text.size());
     if (r) spState.wStoreError = (WORD)r;
   }
 }
-

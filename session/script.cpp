@@ -50,17 +50,38 @@ struct KEYWORD {
   int nToken;
 };
 constexpr KEYWORD aKeywords[] = {
-    {"break", TOK_BREAK},         {"clear", TOK_CLEAR},       {"closelog", TOK_CLOSELOG},
-    {"continue", TOK_CONTINUE},   {"copy", TOK_COPY},         {"delete", TOK_DELETE},
-    {"download", TOK_DOWNLOAD},   {"end", TOK_END},           {"endif", TOK_ENDIF},
-    {"endwhile", TOK_ENDWHILE},   {"hangup", TOK_HANGUP},     {"holdlog", TOK_HOLDLOG},
-    {"if", TOK_IF},               {"include", TOK_INCLUDE},   {"lasterror", TOK_LASTERROR},
-    {"name", TOK_NAME},           {"olrindex", TOK_OLRINDEX}, {"openlog", TOK_OPENLOG},
-    {"password", TOK_PASSWORD},   {"pause", TOK_PAUSE},       {"put", TOK_PUT},
-    {"putnocr", TOK_PUTNOCR},     {"recover", TOK_RECOVER},   {"rem", TOK_REM},
-    {"resumelog", TOK_RESUMELOG}, {"set", TOK_SET},           {"status", TOK_STATUS},
-    {"success", TOK_SUCCESS},     {"timeout", TOK_TIMEOUT},   {"upload", TOK_UPLOAD},
-    {"waitfor", TOK_WAITFOR},     {"while", TOK_WHILE},
+    {"break", TOK_BREAK},
+    {"clear", TOK_CLEAR},
+    {"closelog", TOK_CLOSELOG},
+    {"continue", TOK_CONTINUE},
+    {"copy", TOK_COPY},
+    {"delete", TOK_DELETE},
+    {"download", TOK_DOWNLOAD},
+    {"end", TOK_END},
+    {"endif", TOK_ENDIF},
+    {"endwhile", TOK_ENDWHILE},
+    {"hangup", TOK_HANGUP},
+    {"holdlog", TOK_HOLDLOG},
+    {"if", TOK_IF},
+    {"include", TOK_INCLUDE},
+    {"lasterror", TOK_LASTERROR},
+    {"name", TOK_NAME},
+    {"olrindex", TOK_OLRINDEX},
+    {"openlog", TOK_OPENLOG},
+    {"password", TOK_PASSWORD},
+    {"pause", TOK_PAUSE},
+    {"put", TOK_PUT},
+    {"putnocr", TOK_PUTNOCR},
+    {"recover", TOK_RECOVER},
+    {"rem", TOK_REM},
+    {"resumelog", TOK_RESUMELOG},
+    {"set", TOK_SET},
+    {"status", TOK_STATUS},
+    {"success", TOK_SUCCESS},
+    {"timeout", TOK_TIMEOUT},
+    {"upload", TOK_UPLOAD},
+    {"waitfor", TOK_WAITFOR},
+    {"while", TOK_WHILE},
 };
 static_assert(sizeof aKeywords / sizeof aKeywords[0] == 32);
 
@@ -107,9 +128,7 @@ struct SCRIPTFILE {
   }
 };
 
-bool LoadScriptFile(LPCSTR lpszPath, SCRIPTFILE& f) {
-  return ReadWholeFile(lpszPath, f.text);
-}
+bool LoadScriptFile(LPCSTR lpszPath, SCRIPTFILE& f) { return ReadWholeFile(lpszPath, f.text); }
 
 // Lines of a here-document that follows a copy line: up to "<<" or the end.
 void SkipHereDocument(SCRIPTFILE& f) {
@@ -126,9 +145,12 @@ void SkipToEndif(SCRIPTFILE& f) {
     ++nScriptLine;
     std::string line = f.ReadLine();
     int tok = FirstWordOf(line);
-    if (tok == TOK_COPY) SkipHereDocument(f);
-    else if (tok == TOK_IF) ++nDepth;
-    else if (tok == TOK_ENDIF && nDepth-- == 0) return;
+    if (tok == TOK_COPY)
+      SkipHereDocument(f);
+    else if (tok == TOK_IF)
+      ++nDepth;
+    else if (tok == TOK_ENDIF && nDepth-- == 0)
+      return;
   }
 }
 
@@ -139,9 +161,12 @@ bool SkipPastEndwhile(SCRIPTFILE& f) {
     ++nScriptLine;
     std::string line = f.ReadLine();
     int tok = FirstWordOf(line);
-    if (tok == TOK_COPY) SkipHereDocument(f);
-    else if (tok == TOK_WHILE) ++nDepth;
-    else if (tok == TOK_ENDWHILE && nDepth-- == 0) return true;
+    if (tok == TOK_COPY)
+      SkipHereDocument(f);
+    else if (tok == TOK_WHILE)
+      ++nDepth;
+    else if (tok == TOK_ENDWHILE && nDepth-- == 0)
+      return true;
   }
   return false;
 }
@@ -185,8 +210,7 @@ void DoPut(int idPort, LPCSTR lpszText, bool fCr, BOOL fCaret) {
 
 void DoDownload(int idPort, const std::string& name) {
   fLastError = 0;
-  switch (WaitFor({"\x18", "File not found", "is empty", "y/n)? ", "No scratchpad", "nothing to download",
-                   "Error"})) {
+  switch (WaitFor({"\x18", "File not found", "is empty", "y/n)? ", "No scratchpad", "nothing to download", "Error"})) {
     case 0:
       if (!ZmodemReceive(hwndTerminal, idPort, name.c_str(), TRUE)) fLastError = 1;
       break;
@@ -333,10 +357,19 @@ bool ExecuteLine(int idPort, SCRIPTFILE& f, size_t lineStart) {
     case TOK_PUTNOCR: {
       BOOL fCaret = TRUE;
       switch (NextScriptToken()) {
-        case TOK_STRING: arg = szScriptString; break;
-        case TOK_NAME: arg = szNickname; break;
-        case TOK_PASSWORD: arg = szPassword; fCaret = FALSE; break;
-        default: ScriptError("String expected"); return true;
+        case TOK_STRING:
+          arg = szScriptString;
+          break;
+        case TOK_NAME:
+          arg = szNickname;
+          break;
+        case TOK_PASSWORD:
+          arg = szPassword;
+          fCaret = FALSE;
+          break;
+        default:
+          ScriptError("String expected");
+          return true;
       }
       DoPut(idPort, arg.c_str(), tok == TOK_PUT, fCaret);
       break;
@@ -568,8 +601,10 @@ int NextScriptToken(void) {
           }
           char ch = s[iScan++];
           if (ch == '"') {
-            if (iScan < s.size() && s[iScan] == '"') ++iScan;
-            else break;
+            if (iScan < s.size() && s[iScan] == '"')
+              ++iScan;
+            else
+              break;
           }
           if (n < SCRIPT_STRING_MAX) {
             szScriptString[n++] = ch;
@@ -587,8 +622,10 @@ int NextScriptToken(void) {
         size_t n = end - iScan;
         nScriptNumber = n ? int16_t((unsigned char)s[iScan]) : 0;
         iScan = close == std::string::npos ? s.size() : close + 1;
-        if (n == 0) ScriptError("Empty character constant");
-        else if (n > 1) ScriptError("Too many chars in constant");
+        if (n == 0)
+          ScriptError("Empty character constant");
+        else if (n > 1)
+          ScriptError("Too many chars in constant");
         return TOK_NUMBER;
       }
       default:
@@ -705,12 +742,24 @@ int EvaluateCondition(void) {
     }
     int16_t right = int16_t(ReadScriptOperand());
     switch (tok) {
-      case TOK_EQ: value = left == right; break;
-      case TOK_NE: value = left != right; break;
-      case TOK_LE: value = left <= right; break;
-      case TOK_GE: value = left >= right; break;
-      case TOK_LT: value = left < right; break;
-      default: value = left > right; break;
+      case TOK_EQ:
+        value = left == right;
+        break;
+      case TOK_NE:
+        value = left != right;
+        break;
+      case TOK_LE:
+        value = left <= right;
+        break;
+      case TOK_GE:
+        value = left >= right;
+        break;
+      case TOK_LT:
+        value = left < right;
+        break;
+      default:
+        value = left > right;
+        break;
     }
   }
 }
@@ -725,8 +774,8 @@ void ScriptError(LPCSTR lpszFormat, ...) {
     vsnprintf(szMessage, sizeof szMessage, lpszFormat, args);
     va_end(args);
     char szText[600];
-    FormatText(szText, sizeof szText, "Script Error in '%s', line %d\n\n%s", BaseName(szScriptName),
-               int(nScriptLine), szMessage);
+    FormatText(szText, sizeof szText, "Script Error in '%s', line %d\n\n%s", BaseName(szScriptName), int(nScriptLine),
+               szMessage);
     ShowMessageBox(GetFocus(), HELP_SCRIPTERROR, szText, MB_OK | MB_ICONEXCLAMATION);
   }
   nSessionState = SS_SCRIPTERROR;

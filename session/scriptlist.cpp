@@ -29,17 +29,23 @@ LPSCRIPTNODE AppendScriptNode(LPCSTR lpszFile, LPCSTR lpszDescription) {
   lstrcpyn(lpNode->szFile, lpszFile, sizeof lpNode->szFile);
   lstrcpyn(lpNode->szDescription, lpszDescription, sizeof lpNode->szDescription);
   lpNode->lpPrev = lpScriptListTail;
-  if (lpScriptListTail) lpScriptListTail->lpNext = lpNode;
-  else lpScriptList = lpNode;
+  if (lpScriptListTail)
+    lpScriptListTail->lpNext = lpNode;
+  else
+    lpScriptList = lpNode;
   lpScriptListTail = lpNode;
   return lpNode;
 }
 
 void RemoveScriptNode(LPSCRIPTNODE lpNode) {
-  if (lpNode->lpPrev) lpNode->lpPrev->lpNext = lpNode->lpNext;
-  else lpScriptList = lpNode->lpNext;
-  if (lpNode->lpNext) lpNode->lpNext->lpPrev = lpNode->lpPrev;
-  else lpScriptListTail = lpNode->lpPrev;
+  if (lpNode->lpPrev)
+    lpNode->lpPrev->lpNext = lpNode->lpNext;
+  else
+    lpScriptList = lpNode->lpNext;
+  if (lpNode->lpNext)
+    lpNode->lpNext->lpPrev = lpNode->lpPrev;
+  else
+    lpScriptListTail = lpNode->lpPrev;
   FreeMem(lpNode);
 }
 
@@ -109,8 +115,7 @@ int RunProgramDialog(HWND hwndOwner, UINT uTemplate, DLGPROC lpfnDlg, LPARAM lPa
    calls the procedure again; the flag makes that call answer "not handled". */
 typedef LRESULT (*DLGHANDLER)(HWND, UINT, WPARAM, LPARAM);
 
-static BOOL PatternDlgProc(BOOL* lpfInDef, DLGHANDLER lpfnHandler, HWND hDlg, UINT uMsg, WPARAM wParam,
-                           LPARAM lParam) {
+static BOOL PatternDlgProc(BOOL* lpfInDef, DLGHANDLER lpfnHandler, HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (*lpfInDef) {
     *lpfInDef = FALSE;
     return FALSE;
@@ -167,8 +172,7 @@ static LPSCRIPTNODE SelectedNode(HWND hDlg) {
 static int FillScriptList(HWND hDlg) {
   HWND hList = GetDlgItem(hDlg, IDC_SL_LIST);
   int n = 0;
-  for (LPSCRIPTNODE lp = lpScriptList; lp; lp = lp->lpNext, n++)
-    SendMessage(hList, LB_ADDSTRING, 0, (LPARAM)lp);
+  for (LPSCRIPTNODE lp = lpScriptList; lp; lp = lp->lpNext, n++) SendMessage(hList, LB_ADDSTRING, 0, (LPARAM)lp);
   if (n) SendMessage(hList, LB_SETCURSEL, 0, 0);
   return n;
 }
@@ -279,14 +283,16 @@ static void ScriptRemove(HWND hDlg) {
   ScriptListSave();
   SendMessage(hList, LB_DELETESTRING, (WPARAM)i, 0);
   int c = (int)SendMessage(hList, LB_GETCOUNT, 0, 0);
-  if (c > 0) SendMessage(hList, LB_SETCURSEL, (WPARAM)(i < c ? i : c - 1), 0);
-  else EnableScriptButtons(hDlg, FALSE);
+  if (c > 0)
+    SendMessage(hList, LB_SETCURSEL, (WPARAM)(i < c ? i : c - 1), 0);
+  else
+    EnableScriptButtons(hDlg, FALSE);
   SetCloseCaption(hDlg, IDCANCEL);
 }
 
 static LRESULT ScriptHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  static const UINT aHelp[][2] = {{IDCANCEL, IDS_HT_SCRIPT_CLOSE}, {IDC_HELPBUTTON, IDS_HT_SCRIPT_HELP},
-                                  {IDC_SL_LIST, IDS_HT_SCRIPT_LIST},   {IDC_SL_EDIT, IDS_HT_SCRIPT_EDIT},
+  static const UINT aHelp[][2] = {{IDCANCEL, IDS_HT_SCRIPT_CLOSE},       {IDC_HELPBUTTON, IDS_HT_SCRIPT_HELP},
+                                  {IDC_SL_LIST, IDS_HT_SCRIPT_LIST},     {IDC_SL_EDIT, IDS_HT_SCRIPT_EDIT},
                                   {IDC_SL_REMOVE, IDS_HT_SCRIPT_REMOVE}, {IDC_SL_ADD, IDS_HT_SCRIPT_ADD},
                                   {IDC_SL_NEW, IDS_HT_SCRIPT_NEW}};
   BOOL fHandled;
@@ -370,7 +376,7 @@ typedef struct tagSCRIPTEDITREC {
 } SCRIPTEDITREC;
 
 static BOOL fInDefScriptEdit;
-static SCRIPTEDITREC* lpEditRec;  /* the running Script Edit's record */
+static SCRIPTEDITREC* lpEditRec; /* the running Script Edit's record */
 
 static void EnableEditOk(HWND hDlg) {
   BOOL fOn = GetWindowTextLength(GetDlgItem(hDlg, IDC_SE_FILE)) > 0 &&
@@ -487,7 +493,7 @@ int ScriptEditDialog(HWND hwndOwner, LPSCRIPTNODE lpNode, LPSCRIPTNODE* lplpNew)
 /* ---- Run Script -------------------------------------------------------------------- */
 
 static BOOL fInDefRunScript;
-static LPSCRIPTNODE* lplpRunChoice;  /* where Run Script stores its choice */
+static LPSCRIPTNODE* lplpRunChoice; /* where Run Script stores its choice */
 
 static LRESULT RunScriptHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   static const UINT aHelp[][2] = {{IDOK, IDS_HT_SCRIPT_CLOSE}, {IDC_SL_LIST, IDS_HT_SCRIPT_LIST}};
@@ -536,7 +542,7 @@ int RunScriptDialog(HWND hwndOwner, LPSCRIPTNODE* lplpNode) {
 /* ---- Input ------------------------------------------------------------------------- */
 
 static BOOL fInDefInput;
-static INPUTREC* lpInputRec;  /* the running Input dialog's record */
+static INPUTREC* lpInputRec; /* the running Input dialog's record */
 
 static LRESULT InputHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {

@@ -100,8 +100,7 @@ BOOL ExpandScriptTemplate(HWND hwndOwner, const SCRIPTNODE* lpNode, LPSTR lpszOu
   }
   HFILE hOut = n < 1000 ? _lcreat(szOut, 0) : HFILE_ERROR;
   if (hOut == HFILE_ERROR) {
-    Box(hwndOwner, HELP_CANNOTOPENOUTPUT, IDS_CANNOTOPENOUTPUT, "Cannot open output script file '%s'.",
-        lpNode->szFile);
+    Box(hwndOwner, HELP_CANNOTOPENOUTPUT, IDS_CANNOTOPENOUTPUT, "Cannot open output script file '%s'.", lpNode->szFile);
     return FALSE;
   }
   HFILE hIn = _lopen(szTemplate, OF_READ);
@@ -182,9 +181,9 @@ BOOL ExpandScriptTemplate(HWND hwndOwner, const SCRIPTNODE* lpNode, LPSTR lpszOu
         ReadArgument(p, filter, 58);
         SkipPastParen(p);
         DWORD dwFlags = DWORD(std::strtoul(flags.c_str(), nullptr, 0));
-        dwFlags |= fSave ? (OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
-                            OFN_CREATEPROMPT)
-                         : (OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST);
+        dwFlags |=
+            fSave ? (OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_CREATEPROMPT)
+                  : (OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST);
         filter += "All Files (*.*)\f*.*\f";
         for (char& ch : filter)
           if (ch == '\f') ch = 0;

@@ -444,9 +444,12 @@ static void EraseInView(LPTERMSCREEN lpts, int n) {
 }
 
 static void EraseInLine(LPTERMSCREEN lpts, int n) {
-  if (n == 0) BlankCells(lpts, lpts->nLine, lpts->nCol, lpts->cColumns, FALSE);
-  else if (n == 1) BlankCells(lpts, lpts->nLine, 0, lpts->nCol + 1, TRUE);
-  else if (n == 2) BlankCells(lpts, lpts->nLine, 0, lpts->cColumns, FALSE);
+  if (n == 0)
+    BlankCells(lpts, lpts->nLine, lpts->nCol, lpts->cColumns, FALSE);
+  else if (n == 1)
+    BlankCells(lpts, lpts->nLine, 0, lpts->nCol + 1, TRUE);
+  else if (n == 2)
+    BlankCells(lpts, lpts->nLine, 0, lpts->cColumns, FALSE);
 }
 
 static void SelectAttributes(LPTERMSCREEN lpts) {
@@ -479,7 +482,7 @@ static void SelectAttributes(LPTERMSCREEN lpts) {
 
 static void ExecuteFinal(LPTERMSCREEN lpts, BYTE ch) {
   int n1 = Param(lpts, 0, 0);
-  int nCount = n1 ? n1 : 1;  /* a count of 0 counts as 1 */
+  int nCount = n1 ? n1 : 1; /* a count of 0 counts as 1 */
   int nRow = TermCursorRow(lpts);
   char sz[32];
   switch (ch) {
@@ -551,7 +554,7 @@ static void ExecuteFinal(LPTERMSCREEN lpts, BYTE ch) {
       RestoreCursor(lpts);
       break;
     default:
-      break;  /* h, l and the rest */
+      break; /* h, l and the rest */
   }
   DirtyLine(lpts, lpts->nLine);
 }
@@ -678,8 +681,10 @@ void TermAnsiChar(LPTERMSCREEN lpts, BYTE ch) {
 
 void TermPutChar(LPTERMSCREEN lpts, BYTE ch) {
   if (!lpts->lpChars) return;
-  if (lpts->lpAttrs) TermAnsiChar(lpts, ch);
-  else TermPlainChar(lpts, ch);
+  if (lpts->lpAttrs)
+    TermAnsiChar(lpts, ch);
+  else
+    TermPlainChar(lpts, ch);
 }
 
 void TermWrite(LPTERMSCREEN lpts, const BYTE FAR* lpb, int cb) {

@@ -7,8 +7,8 @@
 #define TERM_MIN_LINES 10
 #define TERM_MAX_LINES 999
 #define TERM_ANSI_ROWS 24
-#define TERM_MAX_PARAMS 16     /* further parameters are read and dropped */
-#define TERM_MAX_PARAM 9999    /* larger values are held at this */
+#define TERM_MAX_PARAMS 16  /* further parameters are read and dropped */
+#define TERM_MAX_PARAM 9999 /* larger values are held at this */
 #define TERM_MAX_PRIVATE 8
 
 /* Attribute byte: bits 0-2 foreground, bit 3 underline, bits 4-6 background, bit 7 bold. */
@@ -24,41 +24,41 @@
 /* What the emulation asks of the window and the line. ctx is the host's own. */
 typedef struct tagTERMHOST {
   void* ctx;
-  void (*Answer)(void* ctx, LPCSTR lpsz, int cb);  /* a report to the port */
+  void (*Answer)(void* ctx, LPCSTR lpsz, int cb); /* a report to the port */
   void (*Beep)(void* ctx);
-  void (*PostCommand)(void* ctx, WORD wId);        /* the ZMODEM auto-start */
-  void (*Log)(void* ctx, BYTE b);                  /* only called while fLogging */
+  void (*PostCommand)(void* ctx, WORD wId); /* the ZMODEM auto-start */
+  void (*Log)(void* ctx, BYTE b);           /* only called while fLogging */
 } TERMHOST;
 
 typedef struct tagTERMSCREEN {
   /* Settings. */
-  int cColumns;       /* 80..132 */
-  int cLines;         /* TERM_MIN_LINES..TERM_MAX_LINES */
-  BOOL fNewline;      /* CR -> CR/LF */
+  int cColumns;  /* 80..132 */
+  int cLines;    /* TERM_MIN_LINES..TERM_MAX_LINES */
+  BOOL fNewline; /* CR -> CR/LF */
   BOOL fAutowrap;
   BOOL fSound;
-  BOOL fAnsiSetting;  /* the `ansi` setting; the emulation runs while lpAttrs exists */
-  BOOL fInSession;    /* a connect run owns the line: no ZMODEM auto-start */
-  BOOL fSendSetup;    /* a send is being set up: an armed "1" posts nothing */
+  BOOL fAnsiSetting; /* the `ansi` setting; the emulation runs while lpAttrs exists */
+  BOOL fInSession;   /* a connect run owns the line: no ZMODEM auto-start */
+  BOOL fSendSetup;   /* a send is being set up: an armed "1" posts nothing */
   BOOL fLogging;
 
   /* The buffer: a ring of cLines lines; line 0 of the buffer is ring line iBase. */
   LPBYTE lpChars;
-  LPBYTE lpAttrs;     /* null while the emulation is off */
+  LPBYTE lpAttrs; /* null while the emulation is off */
   int iBase;
 
-  BYTE bBaseAttr;     /* the configured colours */
-  BYTE bDefAttr;      /* the current attribute */
+  BYTE bBaseAttr; /* the configured colours */
+  BYTE bDefAttr;  /* the current attribute */
   BOOL fReverse;
 
-  int nCol, nLine;    /* the cursor in the buffer */
-  int nViewTop;       /* the buffer line at the top of the live view */
+  int nCol, nLine; /* the cursor in the buffer */
+  int nViewTop;    /* the buffer line at the top of the live view */
   int nViewLeft;
   int cClientRows, cClientCols;  /* what the window has room for */
   int cViewRows, cViewCols;      /* the view, within its limits */
   int nTopMargin, nBottomMargin; /* rows of the view */
   WORD fOriginMode;
-  int nSavedCol, nSavedRow;      /* the saved cursor, as a view position */
+  int nSavedCol, nSavedRow; /* the saved cursor, as a view position */
 
   /* Parser. */
   int nState;
@@ -69,8 +69,8 @@ typedef struct tagTERMSCREEN {
   WORD aPrivate[TERM_MAX_PRIVATE];
 
   /* History. */
-  int nMaxViewTop;    /* vertical scroll range */
-  int nMaxColumn;     /* horizontal scroll range */
+  int nMaxViewTop; /* vertical scroll range */
+  int nMaxColumn;  /* horizontal scroll range */
 
   /* ZMODEM auto-start. */
   BYTE bLast, bBeforeLast;
@@ -78,10 +78,10 @@ typedef struct tagTERMSCREEN {
 
   /* What changed since the window last looked: view rows to redraw and how far
      the view's image moved up. */
-  int nDirtyFirst, nDirtyLast;   /* view rows, first > last when none */
+  int nDirtyFirst, nDirtyLast; /* view rows, first > last when none */
   int cScrolled;
 
-  DWORD cbWritten;    /* bytes handed to TermWrite */
+  DWORD cbWritten; /* bytes handed to TermWrite */
 
   TERMHOST host;
 } TERMSCREEN, FAR* LPTERMSCREEN;

@@ -35,14 +35,14 @@ static const char szTerminalSection[] = "Terminal";
 
 static TERMINALSHELL shell;
 static HFILE hLogFile = HFILE_ERROR;
-static char achLogHeld[64];  /* bytes that may begin the password, not yet written */
+static char achLogHeld[64]; /* bytes that may begin the password, not yet written */
 static int cchLogHeld;
 
 static HDC hdcTerm;
 static HFONT hfontTerm, hfontTermUnder, hfontOwned;
 static int cxChar = 8, cyChar = 12;
-static int nDisplayTop;      /* the buffer line at the top of the window */
-static BOOL fFollowing = TRUE;  /* the window shows the live view */
+static int nDisplayTop;        /* the buffer line at the top of the window */
+static BOOL fFollowing = TRUE; /* the window shows the live view */
 static COLORREF crTermText, crTermBack;
 static BOOL fCaret;
 static BOOL fClosingTerminal;
@@ -51,8 +51,10 @@ static BOOL fSelection, fSelecting;
 static int nAnchorCol, nAnchorLine, nEndCol, nEndLine;
 
 void SetTerminalShell(const TERMINALSHELL* lpShell) {
-  if (lpShell) shell = *lpShell;
-  else memset(&shell, 0, sizeof shell);
+  if (lpShell)
+    shell = *lpShell;
+  else
+    memset(&shell, 0, sizeof shell);
 }
 
 /* ---- Settings ---------------------------------------------------------------------- */
@@ -88,9 +90,7 @@ static BYTE ColourNumber(COLORREF cr) {
   return (BYTE)((GetRValue(cr) ? 1 : 0) | (GetGValue(cr) ? 2 : 0) | (GetBValue(cr) ? 4 : 0));
 }
 
-static COLORREF AttrColour(int n) {
-  return RGB((n & 1) ? 255 : 0, (n & 2) ? 255 : 0, (n & 4) ? 255 : 0);
-}
+static COLORREF AttrColour(int n) { return RGB((n & 1) ? 255 : 0, (n & 2) ? 255 : 0, (n & 4) ? 255 : 0); }
 
 static void TakeColours(void) {
   crTermText = GetSysColor(COLOR_WINDOWTEXT);
@@ -182,8 +182,10 @@ static void SetTerminalCaption(LPCSTR lpszPath) {
   char sz[300];
   LPCSTR lpszCaption = LoadText(IDS_TERMINAL_CAPTION);
   if (!*lpszCaption) lpszCaption = "Terminal Emulator";
-  if (lpszPath) FormatText(sz, sizeof sz, "%s - %s", lpszCaption, lpszPath);
-  else FormatText(sz, sizeof sz, "%s", lpszCaption);
+  if (lpszPath)
+    FormatText(sz, sizeof sz, "%s - %s", lpszCaption, lpszPath);
+  else
+    FormatText(sz, sizeof sz, "%s", lpszCaption);
   SetWindowText(hwndTerminal, sz);
 }
 
@@ -218,7 +220,9 @@ BOOL CloseTerminalLog(void) {
 }
 
 int GetTerminalLogState(void) {
-  return nLogState == LOGSTATE_RECORDING ? TERMLOG_RECORDING : nLogState == LOGSTATE_PAUSED ? TERMLOG_PAUSED : TERMLOG_NONE;
+  return nLogState == LOGSTATE_RECORDING ? TERMLOG_RECORDING
+         : nLogState == LOGSTATE_PAUSED  ? TERMLOG_PAUSED
+                                         : TERMLOG_NONE;
 }
 
 /* ---- The emulation's host ---------------------------------------------------------- */
@@ -304,7 +308,8 @@ static void TerminalUpdate(void) {
       GetClientRect(hwndTerminal, &rc);
       rc.bottom = tsTerminal.cViewRows * cyChar;
       ScrollWindow(hwndTerminal, 0, -n * cyChar, &rc, &rc);
-      if (tsTerminal.nDirtyFirst <= tsTerminal.nDirtyLast) InvalidateRows(tsTerminal.nDirtyFirst, tsTerminal.nDirtyLast);
+      if (tsTerminal.nDirtyFirst <= tsTerminal.nDirtyLast)
+        InvalidateRows(tsTerminal.nDirtyFirst, tsTerminal.nDirtyLast);
     } else if (n > 0) {
       InvalidateRect(hwndTerminal, NULL, FALSE);
     } else if (tsTerminal.nDirtyFirst <= tsTerminal.nDirtyLast) {
@@ -353,8 +358,12 @@ static BOOL CellSelected(int nCol, int nLine) {
   if (!fSelection) return FALSE;
   int c1 = nAnchorCol, l1 = nAnchorLine, c2 = nEndCol, l2 = nEndLine;
   if (l1 > l2 || (l1 == l2 && c1 > c2)) {
-    int t = c1; c1 = c2; c2 = t;
-    t = l1; l1 = l2; l2 = t;
+    int t = c1;
+    c1 = c2;
+    c2 = t;
+    t = l1;
+    l1 = l2;
+    l2 = t;
   }
   if (nLine < l1 || nLine > l2) return FALSE;
   if (nLine == l1 && nCol < c1) return FALSE;
@@ -411,7 +420,9 @@ static void TerminalPaint(HWND hwnd) {
     PaintRow(hdc, r, cCols);
   }
   /* Right of the text and below the last row: the background. */
-  int cxText = (tsTerminal.cColumns - tsTerminal.nViewLeft < cCols ? tsTerminal.cColumns - tsTerminal.nViewLeft : cCols) * cxChar;
+  int cxText =
+      (tsTerminal.cColumns - tsTerminal.nViewLeft < cCols ? tsTerminal.cColumns - tsTerminal.nViewLeft : cCols) *
+      cxChar;
   RECT rc = rcClient;
   rc.left = cxText;
   rc.bottom = cRows * cyChar;
@@ -442,8 +453,10 @@ void TerminalPutChar(HWND hwnd, BYTE ch) {
 
 void SetTerminalAnsiMode(BOOL fOn) {
   if (!tsTerminal.lpChars) return;
-  if (fOn && !fTermAnsi) TermSetAnsi(&tsTerminal, TRUE);
-  else if (!fOn && fTermAnsi) TermSetAnsi(&tsTerminal, FALSE);
+  if (fOn && !fTermAnsi)
+    TermSetAnsi(&tsTerminal, TRUE);
+  else if (!fOn && fTermAnsi)
+    TermSetAnsi(&tsTerminal, FALSE);
   if (hwndTerminal) {
     InvalidateRect(hwndTerminal, NULL, TRUE);
     TerminalUpdate();
@@ -475,8 +488,12 @@ static HGLOBAL SelectionText(DWORD* lpcb) {
   if (!fSelection || !tsTerminal.lpChars) return 0;
   int c1 = nAnchorCol, l1 = nAnchorLine, c2 = nEndCol, l2 = nEndLine;
   if (l1 > l2 || (l1 == l2 && c1 > c2)) {
-    int t = c1; c1 = c2; c2 = t;
-    t = l1; l1 = l2; l2 = t;
+    int t = c1;
+    c1 = c2;
+    c2 = t;
+    t = l1;
+    l1 = l2;
+    l2 = t;
   }
   l1 = ClampInt(l1, 0, tsTerminal.cLines - 1);
   l2 = ClampInt(l2, 0, tsTerminal.cLines - 1);
@@ -545,9 +562,7 @@ void TerminalPaste(void) {
   TerminalUpdate();
 }
 
-void TerminalSelectAll(void) {
-  TerminalSelect(0, 0, tsTerminal.nCol, tsTerminal.nLine);
-}
+void TerminalSelectAll(void) { TerminalSelect(0, 0, tsTerminal.nCol, tsTerminal.nLine); }
 
 void TerminalClearBuffer(void) {
   TerminalPutChar(hwndTerminal, 12);
@@ -628,8 +643,10 @@ void TerminalToggleLog(void) {
 }
 
 void TerminalPauseLog(void) {
-  if (nLogState == LOGSTATE_RECORDING) nLogState = LOGSTATE_PAUSED;
-  else if (nLogState == LOGSTATE_PAUSED) nLogState = LOGSTATE_RECORDING;
+  if (nLogState == LOGSTATE_RECORDING)
+    nLogState = LOGSTATE_PAUSED;
+  else if (nLogState == LOGSTATE_PAUSED)
+    nLogState = LOGSTATE_RECORDING;
   SetLogMenuText(FrameMenu());
 }
 
@@ -655,8 +672,10 @@ void TerminalRunScript(void) {
 
 void TerminalInitMenu(HMENU hMenu) {
   if (!hMenu) return;
-  SetLogMenuText(hMenu);  /* first: changing a text resets the item's state */
-  auto Gray = [hMenu](UINT id, BOOL fGray) { EnableMenuItem(hMenu, id, MF_BYCOMMAND | (fGray ? MF_GRAYED : MF_ENABLED)); };
+  SetLogMenuText(hMenu); /* first: changing a text resets the item's state */
+  auto Gray = [hMenu](UINT id, BOOL fGray) {
+    EnableMenuItem(hMenu, id, MF_BYCOMMAND | (fGray ? MF_GRAYED : MF_ENABLED));
+  };
   Gray(IDM_TERM_FULLCONNECT, wOnline != 0);
   Gray(IDM_TERM_COPY, !fSelection);
   Gray(IDM_TERM_SEND, !fSelection);
@@ -672,18 +691,41 @@ void TerminalInitMenu(HMENU hMenu) {
 BOOL TerminalCommand(HWND hwnd, UINT uId) {
   (void)hwnd;
   switch (uId) {
-    case IDM_TERM_COPY: TerminalCopy(); return TRUE;
-    case IDM_TERM_PASTE: TerminalPaste(); return TRUE;
-    case IDM_TERM_SELECTALL: TerminalSelectAll(); return TRUE;
-    case IDM_TERM_CLEAR: TerminalClearBuffer(); return TRUE;
-    case IDM_TERM_SEND: TerminalSendSelection(); return TRUE;
-    case IDM_TERM_SENDFILE: TerminalSendFile(); return TRUE;
-    case IDM_TERM_RECEIVEFILE: TerminalReceiveFile(); return TRUE;
-    case IDM_TERM_HANGUP: TerminalHangUp(); return TRUE;
-    case IDM_TERM_OPENLOG: TerminalToggleLog(); return TRUE;
-    case IDM_TERM_PAUSE: TerminalPauseLog(); return TRUE;
-    case IDM_TERM_RUNSCRIPT: TerminalRunScript(); return TRUE;
-    default: return FALSE;
+    case IDM_TERM_COPY:
+      TerminalCopy();
+      return TRUE;
+    case IDM_TERM_PASTE:
+      TerminalPaste();
+      return TRUE;
+    case IDM_TERM_SELECTALL:
+      TerminalSelectAll();
+      return TRUE;
+    case IDM_TERM_CLEAR:
+      TerminalClearBuffer();
+      return TRUE;
+    case IDM_TERM_SEND:
+      TerminalSendSelection();
+      return TRUE;
+    case IDM_TERM_SENDFILE:
+      TerminalSendFile();
+      return TRUE;
+    case IDM_TERM_RECEIVEFILE:
+      TerminalReceiveFile();
+      return TRUE;
+    case IDM_TERM_HANGUP:
+      TerminalHangUp();
+      return TRUE;
+    case IDM_TERM_OPENLOG:
+      TerminalToggleLog();
+      return TRUE;
+    case IDM_TERM_PAUSE:
+      TerminalPauseLog();
+      return TRUE;
+    case IDM_TERM_RUNSCRIPT:
+      TerminalRunScript();
+      return TRUE;
+    default:
+      return FALSE;
   }
 }
 
@@ -727,7 +769,7 @@ static void SelectWordAt(int nCol, int nLine) {
 
 static BOOL TerminalCreate(HWND hwnd) {
   hwndTerminal = hwnd;
-  hdcTerm = GetDC(hwnd);  /* the class's own DC, kept for the window's life */
+  hdcTerm = GetDC(hwnd); /* the class's own DC, kept for the window's life */
   TakeFont();
   if (!CreateBuffers()) return FALSE;
   RECT rc;
@@ -748,7 +790,7 @@ static void FreeTerminal(void) {
 
 static void TerminalClose(HWND hwnd) {
   if (wOnline && fInSession) {
-    nSessionState = SS_STOPPED;  /* the run closes the window when it ends */
+    nSessionState = SS_STOPPED; /* the run closes the window when it ends */
     return;
   }
   if (wOnline && idTerminalPort >= 0) HangUp(idTerminalPort);
@@ -810,28 +852,58 @@ static LRESULT CALLBACK TerminalWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPA
     case WM_VSCROLL: {
       int nPage = tsTerminal.cViewRows;
       switch (wParam) {
-        case SB_LINEUP: ScrollDisplayTo(nDisplayTop - 1); break;
-        case SB_LINEDOWN: ScrollDisplayTo(nDisplayTop + 1); break;
-        case SB_PAGEUP: ScrollDisplayTo(nDisplayTop - nPage); break;
-        case SB_PAGEDOWN: ScrollDisplayTo(nDisplayTop + nPage); break;
-        case SB_TOP: ScrollDisplayTo(0); break;
-        case SB_BOTTOM: ScrollDisplayTo(tsTerminal.nViewTop); break;
-        case SB_THUMBPOSITION: ScrollDisplayTo((int)LOWORD(lParam)); break;
-        default: break;
+        case SB_LINEUP:
+          ScrollDisplayTo(nDisplayTop - 1);
+          break;
+        case SB_LINEDOWN:
+          ScrollDisplayTo(nDisplayTop + 1);
+          break;
+        case SB_PAGEUP:
+          ScrollDisplayTo(nDisplayTop - nPage);
+          break;
+        case SB_PAGEDOWN:
+          ScrollDisplayTo(nDisplayTop + nPage);
+          break;
+        case SB_TOP:
+          ScrollDisplayTo(0);
+          break;
+        case SB_BOTTOM:
+          ScrollDisplayTo(tsTerminal.nViewTop);
+          break;
+        case SB_THUMBPOSITION:
+          ScrollDisplayTo((int)LOWORD(lParam));
+          break;
+        default:
+          break;
       }
       return 0;
     }
     case WM_HSCROLL: {
       int nPage = tsTerminal.cViewCols;
       switch (wParam) {
-        case SB_LINEUP: ScrollColumnsTo(tsTerminal.nViewLeft - 1); break;
-        case SB_LINEDOWN: ScrollColumnsTo(tsTerminal.nViewLeft + 1); break;
-        case SB_PAGEUP: ScrollColumnsTo(tsTerminal.nViewLeft - nPage); break;
-        case SB_PAGEDOWN: ScrollColumnsTo(tsTerminal.nViewLeft + nPage); break;
-        case SB_TOP: ScrollColumnsTo(0); break;
-        case SB_BOTTOM: ScrollColumnsTo(tsTerminal.cColumns); break;
-        case SB_THUMBPOSITION: ScrollColumnsTo((int)LOWORD(lParam)); break;
-        default: break;
+        case SB_LINEUP:
+          ScrollColumnsTo(tsTerminal.nViewLeft - 1);
+          break;
+        case SB_LINEDOWN:
+          ScrollColumnsTo(tsTerminal.nViewLeft + 1);
+          break;
+        case SB_PAGEUP:
+          ScrollColumnsTo(tsTerminal.nViewLeft - nPage);
+          break;
+        case SB_PAGEDOWN:
+          ScrollColumnsTo(tsTerminal.nViewLeft + nPage);
+          break;
+        case SB_TOP:
+          ScrollColumnsTo(0);
+          break;
+        case SB_BOTTOM:
+          ScrollColumnsTo(tsTerminal.cColumns);
+          break;
+        case SB_THUMBPOSITION:
+          ScrollColumnsTo((int)LOWORD(lParam));
+          break;
+        default:
+          break;
       }
       return 0;
     }
@@ -842,17 +914,26 @@ static LRESULT CALLBACK TerminalWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPA
     case WM_KEYDOWN: {
       static const char* const aszArrows[] = {"\033[D", "\033[A", "\033[C", "\033[B"};
       switch (wParam) {
-        case VK_PRIOR: ScrollDisplayTo(nDisplayTop - tsTerminal.cViewRows); return 0;
-        case VK_NEXT: ScrollDisplayTo(nDisplayTop + tsTerminal.cViewRows); return 0;
-        case VK_HOME: ScrollDisplayTo(0); return 0;
-        case VK_END: ScrollDisplayTo(tsTerminal.nViewTop); return 0;
+        case VK_PRIOR:
+          ScrollDisplayTo(nDisplayTop - tsTerminal.cViewRows);
+          return 0;
+        case VK_NEXT:
+          ScrollDisplayTo(nDisplayTop + tsTerminal.cViewRows);
+          return 0;
+        case VK_HOME:
+          ScrollDisplayTo(0);
+          return 0;
+        case VK_END:
+          ScrollDisplayTo(tsTerminal.nViewTop);
+          return 0;
         case VK_LEFT:
         case VK_UP:
         case VK_RIGHT:
         case VK_DOWN:
           if (idTerminalPort >= 0) TVC_WRITESTRING(idTerminalPort, aszArrows[wParam - VK_LEFT], 3, FALSE);
           return 0;
-        default: break;
+        default:
+          break;
       }
       break;
     }
@@ -987,7 +1068,8 @@ int OpenTerminalWindow(HWND hwndMDIClient, BOOL fNotify) {
   LRESULT lActive = SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0);
   if (HIWORD(lActive)) fMaximized = TRUE;
   char szCaption[80];
-  FormatText(szCaption, sizeof szCaption, "%s", *LoadText(IDS_TERMINAL_CAPTION) ? LoadText(IDS_TERMINAL_CAPTION) : "Terminal Emulator");
+  FormatText(szCaption, sizeof szCaption, "%s",
+             *LoadText(IDS_TERMINAL_CAPTION) ? LoadText(IDS_TERMINAL_CAPTION) : "Terminal Emulator");
   MDICREATESTRUCT mcs;
   memset(&mcs, 0, sizeof mcs);
   mcs.szClass = TERMINAL_CLASS;

@@ -46,18 +46,18 @@ extern int nTermLineWidth;
 
 extern int idTerminalPort;
 extern int nLogState;
-extern TERMSCREEN tsTerminal;  /* the one terminal's screen */
+extern TERMSCREEN tsTerminal; /* the one terminal's screen */
 
 /* What the terminal takes from the program above it; null members fall back to the
    system colours, the OEM "Terminal" font and doing nothing. */
 typedef struct tagTERMINALSHELL {
   void (*GetColours)(COLORREF* lpcrText, COLORREF* lpcrBack);
-  HFONT (*GetFont)(void);              /* the terminal font; the terminal does not free it */
+  HFONT (*GetFont)(void); /* the terminal font; the terminal does not free it */
   /* Open (fSave 0) or save file question; the answer's full path in lpszFile. */
   TEMPLATEFILEPROC ChooseFile;
-  void (*Activated)(HWND hwnd, BOOL fActive);  /* menu and accelerators of the frame */
-  void (*SetSweeper)(BOOL fRun);       /* the background sweeper around transfers */
-  void (*EnableFullConnect)(void);     /* after a hang-up outside a connect run */
+  void (*Activated)(HWND hwnd, BOOL fActive); /* menu and accelerators of the frame */
+  void (*SetSweeper)(BOOL fRun);              /* the background sweeper around transfers */
+  void (*EnableFullConnect)(void);            /* after a hang-up outside a connect run */
   void (*ShowHelp)(UINT uContext);
   /* The `terminalwindow` placement: read before creation, written on size and move. */
   BOOL (*GetPlacement)(RECT* lprc, BOOL* lpfMaximized);
@@ -79,7 +79,7 @@ void SetTerminalAnsiMode(BOOL fOn);
 /* The log. The password given is masked in every logged text. */
 BOOL OpenTerminalLog(LPCSTR lpszPath);
 BOOL CloseTerminalLog(void);
-int GetTerminalLogState(void);  /* TERMLOG_NONE, TERMLOG_RECORDING or TERMLOG_PAUSED */
+int GetTerminalLogState(void); /* TERMLOG_NONE, TERMLOG_RECORDING or TERMLOG_PAUSED */
 
 /* The commands, as the frame's menus call them; FALSE when the id is not one. */
 BOOL TerminalCommand(HWND hwnd, UINT uId);

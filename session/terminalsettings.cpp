@@ -19,7 +19,8 @@ static void TerminalSettingsInit(HWND hDlg) {
   CheckDlgButton(hDlg, IDC_TSET_WRAP, fTermAutowrap);
   CheckDlgButton(hDlg, IDC_TSET_NEWLINE, fTermNewline);
   CheckRadioButton(hDlg, IDC_TSET_TTY, IDC_TSET_ANSI, fTermAnsi ? IDC_TSET_ANSI : IDC_TSET_TTY);
-  CheckRadioButton(hDlg, IDC_TSET_WIDTH80, IDC_TSET_WIDTH132, nTermLineWidth == 80 ? IDC_TSET_WIDTH80 : IDC_TSET_WIDTH132);
+  CheckRadioButton(hDlg, IDC_TSET_WIDTH80, IDC_TSET_WIDTH132,
+                   nTermLineWidth == 80 ? IDC_TSET_WIDTH80 : IDC_TSET_WIDTH132);
   SetDlgULong(hDlg, IDC_TSET_BUFFERSIZE, (DWORD)nTermBufferSize);
   EnableWindow(GetDlgItem(hDlg, IDC_TSET_BUFFERSIZE), !fInSession);
   EnableWindow(GetDlgItem(hDlg, IDC_TSET_BUFFERLABEL), !fInSession);
@@ -57,13 +58,19 @@ static void TerminalSettingsOk(HWND hDlg) {
 }
 
 static LRESULT TerminalSettingsHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  static const UINT aHelp[][2] = {
-      {IDOK, IDS_HT_TS_OK},           {IDCANCEL, IDS_HT_CANCEL},         {IDC_HELPBUTTON, IDS_HT_TS_HELP},
-      {IDC_TSET_BUFFERSIZE, IDS_HT_TS_BUFFERSIZE}, {IDC_TSET_STRIPHIGH, IDS_HT_TS_STRIPHIGH},
-      {IDC_TSET_LOCALECHO, IDS_HT_TS_LOCALECHO},   {IDC_TSET_SOUND, IDS_HT_TS_SOUND},
-      {IDC_TSET_NEWLINE, IDS_HT_TS_NEWLINE},       {IDC_TSET_WRAP, IDS_HT_TS_WRAP},
-      {IDC_TSET_TTY, IDS_HT_TS_TTY},               {IDC_TSET_ANSI, IDS_HT_TS_ANSI},
-      {IDC_TSET_WIDTH80, IDS_HT_TS_WIDTH80},       {IDC_TSET_WIDTH132, IDS_HT_TS_WIDTH132}};
+  static const UINT aHelp[][2] = {{IDOK, IDS_HT_TS_OK},
+                                  {IDCANCEL, IDS_HT_CANCEL},
+                                  {IDC_HELPBUTTON, IDS_HT_TS_HELP},
+                                  {IDC_TSET_BUFFERSIZE, IDS_HT_TS_BUFFERSIZE},
+                                  {IDC_TSET_STRIPHIGH, IDS_HT_TS_STRIPHIGH},
+                                  {IDC_TSET_LOCALECHO, IDS_HT_TS_LOCALECHO},
+                                  {IDC_TSET_SOUND, IDS_HT_TS_SOUND},
+                                  {IDC_TSET_NEWLINE, IDS_HT_TS_NEWLINE},
+                                  {IDC_TSET_WRAP, IDS_HT_TS_WRAP},
+                                  {IDC_TSET_TTY, IDS_HT_TS_TTY},
+                                  {IDC_TSET_ANSI, IDS_HT_TS_ANSI},
+                                  {IDC_TSET_WIDTH80, IDS_HT_TS_WIDTH80},
+                                  {IDC_TSET_WIDTH132, IDS_HT_TS_WIDTH132}};
   switch (uMsg) {
     case WM_INITDIALOG:
       TerminalSettingsInit(hDlg);
@@ -76,9 +83,12 @@ static LRESULT TerminalSettingsHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPAR
       OpenProgramHelp(hDlg, HELP_TERMINALSETTINGS);
       return 0;
     case WM_COMMAND:
-      if (wParam == IDOK) TerminalSettingsOk(hDlg);
-      else if (wParam == IDCANCEL) EndDialog(hDlg, 0);
-      else if (wParam == IDC_HELPBUTTON) OpenProgramHelp(hDlg, HELP_TERMINALSETTINGS);
+      if (wParam == IDOK)
+        TerminalSettingsOk(hDlg);
+      else if (wParam == IDCANCEL)
+        EndDialog(hDlg, 0);
+      else if (wParam == IDC_HELPBUTTON)
+        OpenProgramHelp(hDlg, HELP_TERMINALSETTINGS);
       return 0;
     default:
       fInDefTerminalSettings = TRUE;

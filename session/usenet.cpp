@@ -13,9 +13,8 @@ namespace {
 
 BOOL fInDefUsenet;
 // The header lines the connect script writes for every article itself.
-constexpr const char* kReserved[] = {"From",  "Path",    "Newsgroups", "Message-ID", "References", "Subject",
-                                     "Date",  "Control", "Approved",   "Sender",     "Supersedes", "Lines",
-                                     "Xref"};
+constexpr const char* kReserved[] = {"From",    "Path",     "Newsgroups", "Message-ID", "References", "Subject", "Date",
+                                     "Control", "Approved", "Sender",     "Supersedes", "Lines",      "Xref"};
 
 void SplitRow(LPCSTR row, LPSTR name, size_t cbName, LPSTR value, size_t cbValue) {
   const char* tab = std::strchr(row, '\t');
@@ -24,7 +23,9 @@ void SplitRow(LPCSTR row, LPSTR name, size_t cbName, LPSTR value, size_t cbValue
   std::snprintf(value, cbValue, "%s", tab ? tab + 1 : "");
 }
 
-void EnableAdd(HWND hDlg) { EnableItem(hDlg, IDC_UN_ADD, ItemHasText(hDlg, IDC_UN_TYPE) && ItemHasText(hDlg, IDC_UN_SETTING)); }
+void EnableAdd(HWND hDlg) {
+  EnableItem(hDlg, IDC_UN_ADD, ItemHasText(hDlg, IDC_UN_TYPE) && ItemHasText(hDlg, IDC_UN_SETTING));
+}
 
 LRESULT Init(HWND hDlg) {
   CheckDlgButton(hDlg, IDC_UN_ENABLE, fUsenet ? 1 : 0);

@@ -61,13 +61,13 @@
 // (may be null) puts bytes the transfer read but did not use back in front of the
 // line's input, for whoever reads the line next.
 typedef struct tagZMPORT {
-    void* lpUser;
-    int (*Read)(void* lpUser, BYTE* lpBuf, int cb, DWORD dwTimeout);
-    BOOL (*Write)(void* lpUser, const BYTE* lpData, int cb);
-    void (*ClearInbound)(void* lpUser);
-    void (*ClearOutbound)(void* lpUser);
-    BOOL (*IsCarrier)(void* lpUser);
-    void (*Unread)(void* lpUser, const BYTE* lpData, int cb);
+  void* lpUser;
+  int (*Read)(void* lpUser, BYTE* lpBuf, int cb, DWORD dwTimeout);
+  BOOL (*Write)(void* lpUser, const BYTE* lpData, int cb);
+  void (*ClearInbound)(void* lpUser);
+  void (*ClearOutbound)(void* lpUser);
+  BOOL (*IsCarrier)(void* lpUser);
+  void (*Unread)(void* lpUser, const BYTE* lpData, int cb);
 } ZMPORT;
 
 // Finds the line behind a port id; the comm adapter installs one.
@@ -76,11 +76,11 @@ void ZmodemSetPortLookup(ZMPORTLOOKUP lpfnLookup);
 
 // What the transfer takes from the settings and the running session.
 typedef struct tagZMSETTINGS {
-    char szDownloadDir[260];
-    DWORD dwBaudRate;       // bounds the header hunt
-    BOOL fDtr;              // the send side ends when carrier drops
-    BOOL fConnectRun;       // a connect run is in progress: never ask the user
-    DWORD dwCharTimeout;    // receive side's character limit, ms (10000)
+  char szDownloadDir[260];
+  DWORD dwBaudRate;     // bounds the header hunt
+  BOOL fDtr;            // the send side ends when carrier drops
+  BOOL fConnectRun;     // a connect run is in progress: never ask the user
+  DWORD dwCharTimeout;  // receive side's character limit, ms (10000)
 } ZMSETTINGS;
 void ZmodemSetSettings(const ZMSETTINGS* lpSettings);
 const ZMSETTINGS* ZmodemGetSettings(void);
@@ -99,10 +99,10 @@ void ZmodemFrameName(int nFrame);
 void ZmodemFrameText(int nFrame, BOOL fSend, char* lpszOut, size_t cbOut);
 
 // Header and subpacket coding, for the engine and its tests.
-int ZmodemHexHeader(BYTE bType, const BYTE hdr[4], BYTE* lpOut);                  // bytes written
-#define ZMESC_SEND 0     /* the send side's set */
-#define ZMESC_RECEIVE 1  /* the receive side's: CR only after "@" */
-#define ZMESC_ALLCTL 2   /* every control character, for a sender that asked */
+int ZmodemHexHeader(BYTE bType, const BYTE hdr[4], BYTE* lpOut);  // bytes written
+#define ZMESC_SEND 0                                              /* the send side's set */
+#define ZMESC_RECEIVE 1                                           /* the receive side's: CR only after "@" */
+#define ZMESC_ALLCTL 2                                            /* every control character, for a sender that asked */
 int ZmodemBinHeader(BYTE bType, const BYTE hdr[4], BOOL fCrc32, int nMode, BYTE* lpOut);
 int ZmodemDataSubpacket(const BYTE* lpData, int cb, BYTE bEnd, BOOL fCrc32, BYTE* lpOut);
 // Room ZmodemDataSubpacket needs for cb bytes.

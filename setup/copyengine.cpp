@@ -126,8 +126,10 @@ int GetDiskPath(char chDisk, LPSTR lpOut, UINT cbOut) {
   if (path.empty() || path[0] == '.') {
     while (path.size() >= 2 && path[0] == '.' && Sep(path[1])) path = path.substr(2);
     if (path == ".") path.clear();
-    if (!path.empty() && !EndsWithPath(szSourceDir, path)) path = JoinDir(szSourceDir, path);
-    else path = szSourceDir;
+    if (!path.empty() && !EndsWithPath(szSourceDir, path))
+      path = JoinDir(szSourceDir, path);
+    else
+      path = szSourceDir;
   }
   lstrcpyn(lpOut, path.c_str(), int(cbOut));
   return 1;

@@ -5,14 +5,15 @@
 #include <windows.h>
 
 // Events of the copy callback.
-#define CE_ERROR 1      // a file failed: value = code, lpsz = path; answer 2 retry, 1 ignore, 0 exit
-#define CE_PROGRESS 2   // value 0 before a file, 100 after it; answer 0 stops the copy
-#define CE_NEEDDISK 3   // value = disk digit, lpsz = directory proposed; answer 2 retry, 1 cancel
-#define CE_MAYCOPY 4    // lpsz = entry; answer 0 skips it
+#define CE_ERROR 1     // a file failed: value = code, lpsz = path; answer 2 retry, 1 ignore, 0 exit
+#define CE_PROGRESS 2  // value 0 before a file, 100 after it; answer 0 stops the copy
+#define CE_NEEDDISK 3  // value = disk digit, lpsz = directory proposed; answer 2 retry, 1 cancel
+#define CE_MAYCOPY 4   // lpsz = entry; answer 0 skips it
 #define CE_LISTSTART 5
 #define CE_LISTEND 6
-#define CE_REPLACE 7    // lpsz = file name of an equal or newer installed file;
-                        // answer 1 skip, 2 replace, 104 replace all
+#define CE_REPLACE \
+  7  // lpsz = file name of an equal or newer installed file;
+     // answer 1 skip, 2 replace, 104 replace all
 
 typedef int (*COPYCALLBACK)(int nEvent, int nValue, LPCSTR lpsz);
 
@@ -30,8 +31,7 @@ int CopySection(LPCSTR lpszSection, COPYCALLBACK lpfnCallback);
 // 0, or the code that stopped the copy.
 int CopyFileList(LPCSTR lpszEntry, LPCSTR lpszKind, COPYCALLBACK lpfnCallback);
 // 0 installed or skipped, 2 source missing, 29 write error.
-int InstallOneFile(LPCSTR lpszSrcDir, LPCSTR lpszName, LPCSTR lpszDestDir, BOOL fShared,
-                   COPYCALLBACK lpfnCallback);
+int InstallOneFile(LPCSTR lpszSrcDir, LPCSTR lpszName, LPCSTR lpszDestDir, BOOL fShared, COPYCALLBACK lpfnCallback);
 // 1 with the disk's directory; 0 when [disks] has no such disk.
 int GetDiskPath(char chDisk, LPSTR lpOut, UINT cbOut);
 // Splits "d:rel\name" (or "rel\name", disk 1): FALSE for a drive, "..", a

@@ -57,8 +57,7 @@ BOOL MakeDeferredMoveRec(LPCSTR lpszFile, LPCSTR lpszDestDir, DEFERREDMOVEREC* p
   return TRUE;
 }
 
-BOOL SplitDeferredMoveRec(const DEFERREDMOVEREC* pRec, LPSTR lpszFile, UINT cbFile, LPSTR lpszDestDir,
-                          UINT cbDestDir) {
+BOOL SplitDeferredMoveRec(const DEFERREDMOVEREC* pRec, LPSTR lpszFile, UINT cbFile, LPSTR lpszDestDir, UINT cbDestDir) {
   const char* text = pRec->szText;
   size_t len = strnlen(text, DEFERREDMOVE_CB);
   if (len == DEFERREDMOVE_CB) return FALSE;  // no zero byte: damaged

@@ -22,8 +22,7 @@ BOOL IsMoveDestination(LPCSTR lpszDir);
 BOOL MakeDeferredMoveRec(LPCSTR lpszFile, LPCSTR lpszDestDir, DEFERREDMOVEREC* pRec);
 // Splits a record (bounded to its 128 bytes): FALSE without a TAB or with a
 // name or directory that is refused.
-BOOL SplitDeferredMoveRec(const DEFERREDMOVEREC* pRec, LPSTR lpszFile, UINT cbFile, LPSTR lpszDestDir,
-                          UINT cbDestDir);
+BOOL SplitDeferredMoveRec(const DEFERREDMOVEREC* pRec, LPSTR lpszFile, UINT cbFile, LPSTR lpszDestDir, UINT cbDestDir);
 // Appends a record to the list in the install directory unless the same file
 // and destination are already listed. 0, or 29 when it cannot be recorded.
 int AppendDeferredMove(LPCSTR lpszInstallDir, LPCSTR lpszFile, LPCSTR lpszDestDir);

@@ -41,7 +41,8 @@ LRESULT CALLBACK DdeClientWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_DDE_TERMINATE:
       // Answered, unless it answers the terminate this window sent.
-      if (!(fTerminateSent && HWND(wParam) == hwndClosing)) PostMessage(HWND(wParam), WM_DDE_TERMINATE, WPARAM(hwnd), 0);
+      if (!(fTerminateSent && HWND(wParam) == hwndClosing))
+        PostMessage(HWND(wParam), WM_DDE_TERMINATE, WPARAM(hwnd), 0);
       if (HWND(wParam) == hwndServer) {
         fServerGone = TRUE;
         hwndServer = 0;
@@ -57,8 +58,10 @@ LRESULT CALLBACK DdeClientWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 std::string ItemPath(const char* field) {
   char szDir[261];
   bool windows = field[0] == '@';
-  if (windows) GetWindowsDirectory(szDir, sizeof szDir);
-  else lstrcpyn(szDir, szInstallDir, sizeof szDir);
+  if (windows)
+    GetWindowsDirectory(szDir, sizeof szDir);
+  else
+    lstrcpyn(szDir, szInstallDir, sizeof szDir);
   std::string f = windows ? field + 1 : field;
   size_t blank = f.find(' ');
   size_t cut = f.substr(0, blank).find_last_of("\\/:");
@@ -150,7 +153,8 @@ UINT ProgmanExecute(HWND hwndServerTo, LPCSTR lpszCommand) {
   GlobalUnlock(h);
   UINT result = 0;
   wAckStatus = 0;
-  if (PostMessage(hwndServerTo, WM_DDE_EXECUTE, WPARAM(hwndDde), MAKELPARAM(0, h))) result = ProgmanWaitAck(hwndServerTo);
+  if (PostMessage(hwndServerTo, WM_DDE_EXECUTE, WPARAM(hwndDde), MAKELPARAM(0, h)))
+    result = ProgmanWaitAck(hwndServerTo);
   GlobalFree(h);
   return result;
 }

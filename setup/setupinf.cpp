@@ -36,8 +36,10 @@ void Clear(LPSTR lpOut, UINT cbOut) {
 int FindUnquoted(LPCSTR line, char ch) {
   bool quoted = false;
   for (int i = 0; line[i]; ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    else if (!quoted && line[i] == ch) return i;
+    if (line[i] == '"')
+      quoted = !quoted;
+    else if (!quoted && line[i] == ch)
+      return i;
   }
   return -1;
 }
@@ -80,8 +82,10 @@ DWORD NormaliseInfText(LPCSTR lpText, DWORD cbText, LPSTR lpImage) {
       comment = true;
       continue;
     }
-    if (c == '"') quoted = !quoted;
-    else if (IsBlank(c) && !quoted) continue;
+    if (c == '"')
+      quoted = !quoted;
+    else if (IsBlank(c) && !quoted)
+      continue;
     // A zero byte in the text would end a line early: it is dropped.
     if (c == 0) continue;
     put(c);

@@ -279,8 +279,7 @@ BOOL ChooseDirectory() {
       Message(IDS_BADDIR, MB_OK | MB_ICONEXCLAMATION, IDS_SETUPERROR);
       continue;
     }
-    if (_access(szValid, 0) != 0 &&
-        Message(IDS_CREATEDIR, MB_YESNO | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) != IDYES)
+    if (_access(szValid, 0) != 0 && Message(IDS_CREATEDIR, MB_YESNO | MB_ICONEXCLAMATION | MB_SYSTEMMODAL) != IDYES)
       continue;
     lstrcpyn(szDir, szValid, sizeof szDir);
     WriteProfileString("Tivor", "Setup", szValid);

@@ -43,8 +43,7 @@ BOOL ValidateInstallDir(LPCSTR lpszTyped, LPSTR lpOut, UINT cbOut) {
     if (c == '/') c = '\\';
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   }
-  if (dir.size() < 3 || dir.size() > MAX_INSTALL_DIR || dir[0] < 'A' || dir[0] > 'Z' || dir[1] != ':' ||
-      dir[2] != '\\')
+  if (dir.size() < 3 || dir.size() > MAX_INSTALL_DIR || dir[0] < 'A' || dir[0] > 'Z' || dir[1] != ':' || dir[2] != '\\')
     return FALSE;
   for (size_t at = 3; at < dir.size();) {
     size_t end = dir.find('\\', at);

@@ -282,10 +282,18 @@ BOOL CALLBACK ConvertNameDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_TVDMHELPID: {
       LONG_PTR id = 0;
       switch (wParam) {
-        case IDOK: id = 7403; break;
-        case IDCANCEL: id = 7108; break;
-        case 6002: id = 7759; break;
-        case IDC_NAMEEDIT: id = 7402; break;
+        case IDOK:
+          id = 7403;
+          break;
+        case IDCANCEL:
+          id = 7108;
+          break;
+        case 6002:
+          id = 7759;
+          break;
+        case IDC_NAMEEDIT:
+          id = 7402;
+          break;
       }
       SetWindowLongPtr(hDlg, DWL_MSGRESULT, id);
       return TRUE;

@@ -22,11 +22,11 @@ constexpr COLORREF kSeeThrough = RGB(0, 0, 255);
 
 struct CHANGEDIRDLG {
   LPCHANGEDIRREC lpRec;
-  int nDrive;             // the drive and folder current when the dialog opened
+  int nDrive;  // the drive and folder current when the dialog opened
   char szCwd[_MAX_PATH];
   BOOL fTreeFocused;
-  HBITMAP ahDrive[7];     // by drive type (2-6)
-  HBITMAP ahFolder[3];    // closed subfolder, open ancestor, open current
+  HBITMAP ahDrive[7];   // by drive type (2-6)
+  HBITMAP ahFolder[3];  // closed subfolder, open ancestor, open current
   int cyRow;
 };
 CHANGEDIRDLG* lpState;
@@ -259,13 +259,20 @@ LRESULT DrawRow(const DRAWITEMSTRUCT FAR* dis) {
 
 LRESULT HelpText(int id) {
   switch (id) {
-    case IDOK: return 7919;
-    case IDCANCEL: return 7108;
-    case IDC_HELPBUTTON: return 7451;
-    case IDC_CD_EDIT: return 7920;
-    case IDC_CD_TREE: return 7918;
-    case IDC_CD_DRIVES: return 7452;
-    default: return 0;
+    case IDOK:
+      return 7919;
+    case IDCANCEL:
+      return 7108;
+    case IDC_HELPBUTTON:
+      return 7451;
+    case IDC_CD_EDIT:
+      return 7920;
+    case IDC_CD_TREE:
+      return 7918;
+    case IDC_CD_DRIVES:
+      return 7452;
+    default:
+      return 0;
   }
 }
 

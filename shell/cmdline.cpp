@@ -10,7 +10,8 @@
 #include "res/shell.h"
 #include "session/commsettings.h"
 
-BOOL fAutoConnect, fDebugTrace, fStartMinimised, fNextUnread, fReadScratchpads, fNewKeys;  // fUencode: the mail directory
+BOOL fAutoConnect, fDebugTrace, fStartMinimised, fNextUnread, fReadScratchpads,
+    fNewKeys;  // fUencode: the mail directory
 char szUsenetArea[10] = "plinket";
 void(FAR* lpfnIniChanged)();
 
@@ -18,13 +19,11 @@ void(FAR* lpfnIniChanged)();
 static WORD wBaudSwitch;
 
 const SWITCHENTRY aSwitches[14] = {
-    {"auto", SW_FLAG, &fAutoConnect, 0},     {"baud", SW_NUMBER, &wBaudSwitch, 0},
-    {"debug", SW_FLAG, &fDebugTrace, 0},     {"dtr", SW_FLAG, &fCarrierDetect, 0},
-    {"exit", SW_FLAG, &fOnlyTask, 0},        {"cts", SW_FLAG, &fCtsDetect, 0},
-    {"ini", SW_TEXT, szIniFile, 12},         {"min", SW_FLAG, &fStartMinimised, 0},
-    {"next", SW_FLAG, &fNextUnread, 0},      {"port", SW_TEXT, szCommPort, 6},
-    {"read", SW_FLAG, &fReadScratchpads, 0}, {"quit", SW_FLAG, &fAutoMode, 0},
-    {"uencode", SW_FLAG, &fUencode, 0},      {"usenet", SW_TEXT, szUsenetArea, 9},
+    {"auto", SW_FLAG, &fAutoConnect, 0},  {"baud", SW_NUMBER, &wBaudSwitch, 0},    {"debug", SW_FLAG, &fDebugTrace, 0},
+    {"dtr", SW_FLAG, &fCarrierDetect, 0}, {"exit", SW_FLAG, &fOnlyTask, 0},        {"cts", SW_FLAG, &fCtsDetect, 0},
+    {"ini", SW_TEXT, szIniFile, 12},      {"min", SW_FLAG, &fStartMinimised, 0},   {"next", SW_FLAG, &fNextUnread, 0},
+    {"port", SW_TEXT, szCommPort, 6},     {"read", SW_FLAG, &fReadScratchpads, 0}, {"quit", SW_FLAG, &fAutoMode, 0},
+    {"uencode", SW_FLAG, &fUencode, 0},   {"usenet", SW_TEXT, szUsenetArea, 9},
 };
 
 namespace {
@@ -73,7 +72,8 @@ const char* TakeWord(const char* p, char* out, bool fPassword) {
   while (!AtEnd(p) && (quoted ? *p != '"' : !IsBlank(*p))) {
     char c = *p++;
     if (fPassword && c == '\\') {
-      if (AtEnd(p)) c = '\\';
+      if (AtEnd(p))
+        c = '\\';
       else {
         char e = *p++;
         c = e == 'b' ? 8 : e == 'e' ? 27 : e == 't' ? 9 : e;
@@ -150,8 +150,10 @@ BOOL ParseCommandLine(LPCSTR lpCmdLine) {
           const char* q = p;
           while (!AtEnd(q) && !IsBlank(*q) && k < 7) word[k++] = *q++;
           word[k] = 0;
-          if (EqualNoCase(word, "1") || EqualNoCase(word, "true")) *f = 1;
-          else if (EqualNoCase(word, "0") || EqualNoCase(word, "false")) *f = 0;
+          if (EqualNoCase(word, "1") || EqualNoCase(word, "true"))
+            *f = 1;
+          else if (EqualNoCase(word, "0") || EqualNoCase(word, "false"))
+            *f = 0;
           // Any other value leaves the flag as it was.
         }
       } else {
@@ -177,8 +179,10 @@ BOOL ParseCommandLine(LPCSTR lpCmdLine) {
       nPasswordAt = size_t(start - lpCmdLine);
       nPasswordLength = size_t(p - start);
     }
-    if (nWord == 0) std::snprintf(szNickname, sizeof szNickname, "%s", word);
-    else if (nWord == 1) std::snprintf(szPassword, sizeof szPassword, "%s", word);
+    if (nWord == 0)
+      std::snprintf(szNickname, sizeof szNickname, "%s", word);
+    else if (nWord == 1)
+      std::snprintf(szPassword, sizeof szPassword, "%s", word);
     std::memset(word, 0, sizeof word);
     ++nWord;
   }

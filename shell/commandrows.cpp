@@ -111,7 +111,9 @@ BOOL TerminalPlacement(RECT* lprc, BOOL* lpfMaximized) {
 void TerminalSavePlacement(HWND hwnd) { RecordWindowPlacement(hwnd, &aPlacements[PL_TERMINAL]); }
 
 // What the address book and the mail directory ask of the program.
-void ExtensionDirectory(LPCSTR lpszName, LPSTR lpszDir, size_t cbDir) { GetExtensionDirectory(lpszDir, cbDir, lpszName); }
+void ExtensionDirectory(LPCSTR lpszName, LPSTR lpszDir, size_t cbDir) {
+  GetExtensionDirectory(lpszDir, cbDir, lpszName);
+}
 BOOL OpenFileNotBuilt(HWND hwndOwner, LPCSTR, LPSTR, size_t, BOOL) {
   ShowNotBuilt(hwndOwner ? hwndOwner : hwndFrame, "Open File");
   return FALSE;
@@ -159,9 +161,9 @@ LRESULT ConfListMenuCommand(HWND hwndFrame, WORD wId, HWND, WORD) {
   return 1;
 }
 
-const TERMINALSHELL kTerminalShell = {TerminalColours, TerminalFont,  nullptr,           TerminalActivated,
-                                      TerminalSweeper, TerminalFullConnect, TerminalHelp, TerminalPlacement,
-                                      TerminalSavePlacement};
+const TERMINALSHELL kTerminalShell = {TerminalColours,   TerminalFont,      nullptr,
+                                      TerminalActivated, TerminalSweeper,   TerminalFullConnect,
+                                      TerminalHelp,      TerminalPlacement, TerminalSavePlacement};
 
 // The message window works with the shell's own settings, fonts and colours.
 void InstallMessageWindow() {
@@ -257,5 +259,6 @@ void InstallWindowServices() {
   lpfnOutBasketFrameClosing = [] { return fClosing; };
   lpfnGetTivorFont = [](int nFont) { return GETTIVORFONT(WORD(nFont)); };
   // TVCOMM16 is loaded as a module, so that its import of TERMINAL_WRITESTRING binds.
-  if (LoadLibrary("TVCOMM16.DLL") < HINSTANCE(32)) ADDEVENTLOGITEM(LOG_ERROR | LOG_STARTUP, "TVCOMM16.DLL could not be loaded");
+  if (LoadLibrary("TVCOMM16.DLL") < HINSTANCE(32))
+    ADDEVENTLOGITEM(LOG_ERROR | LOG_STARTUP, "TVCOMM16.DLL could not be loaded");
 }

@@ -104,17 +104,28 @@ void DirectoriesOk(HWND hDlg) {
 
 LRESULT DirectoriesHelpText(int id) {
   switch (id) {
-    case IDOK: return 7315;
-    case IDCANCEL: return 7108;
-    case IDC_HELPBUTTON: return 7700;
-    case IDC_DR_ASSOCIATE: return 7701;
-    case IDC_DR_CHANGE: return 7702;
-    case IDC_DR_DATA: return 7314;
-    case IDC_DR_DOWNLOAD: return 7312;
-    case IDC_DR_SCRIPT: return 7313;
-    case IDC_DR_ARCHIVE: return 7699;
-    case IDC_DR_UPLOAD: return 7698;
-    default: return 0;
+    case IDOK:
+      return 7315;
+    case IDCANCEL:
+      return 7108;
+    case IDC_HELPBUTTON:
+      return 7700;
+    case IDC_DR_ASSOCIATE:
+      return 7701;
+    case IDC_DR_CHANGE:
+      return 7702;
+    case IDC_DR_DATA:
+      return 7314;
+    case IDC_DR_DOWNLOAD:
+      return 7312;
+    case IDC_DR_SCRIPT:
+      return 7313;
+    case IDC_DR_ARCHIVE:
+      return 7699;
+    case IDC_DR_UPLOAD:
+      return 7698;
+    default:
+      return 0;
   }
 }
 
@@ -280,13 +291,20 @@ LRESULT AssocsHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
       return DefAssocs(hDlg, uMsg, wParam, lParam);
     case WM_TVDMHELPID:
       switch (int(wParam)) {
-        case IDOK: return 7821;
-        case IDC_HELPBUTTON: return 7823;
-        case IDC_AD_LIST: return 7818;
-        case IDC_AD_DELETE: return 7819;
-        case IDC_AD_EDIT: return 7820;
-        case IDC_AD_NEW: return 7822;
-        default: return 0;
+        case IDOK:
+          return 7821;
+        case IDC_HELPBUTTON:
+          return 7823;
+        case IDC_AD_LIST:
+          return 7818;
+        case IDC_AD_DELETE:
+          return 7819;
+        case IDC_AD_EDIT:
+          return 7820;
+        case IDC_AD_NEW:
+          return 7822;
+        default:
+          return 0;
       }
     case WM_TVDMHELP:
       ShellHelp(hDlg, "tivor.hlp", HELP_CONTEXT, kHelpAssociations);
@@ -343,12 +361,18 @@ LRESULT AssocHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
       return DefAssoc(hDlg, uMsg, wParam, lParam);
     case WM_TVDMHELPID:
       switch (int(wParam)) {
-        case IDOK: return 7826;
-        case IDCANCEL: return 7108;
-        case IDC_HELPBUTTON: return 7827;
-        case IDC_AS_DIR: return 7825;
-        case IDC_AS_EXT: return 7824;
-        default: return 0;
+        case IDOK:
+          return 7826;
+        case IDCANCEL:
+          return 7108;
+        case IDC_HELPBUTTON:
+          return 7827;
+        case IDC_AS_DIR:
+          return 7825;
+        case IDC_AS_EXT:
+          return 7824;
+        default:
+          return 0;
       }
     case WM_TVDMHELP:
       ShellHelp(hDlg, "tivor.hlp", HELP_CONTEXT, kHelpAssociation);

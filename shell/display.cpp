@@ -73,16 +73,26 @@ void DisplayOk(HWND hDlg) {
 
 LRESULT HelpText(int id) {
   switch (id) {
-    case IDOK: return 7256;
-    case IDCANCEL: return 7108;
-    case IDC_HELPBUTTON: return 7694;
-    case IDC_DS_WRAP: return 7237;
-    case IDC_DS_SMALL: return 7186;
-    case IDC_DS_STANDARD: return 7185;
-    case IDC_DS_BEEP: return 7374;
-    case IDC_DS_NEWKEYS: return 7421;
-    case IDC_DS_AUTOINDENT: return 7693;
-    default: return 0;
+    case IDOK:
+      return 7256;
+    case IDCANCEL:
+      return 7108;
+    case IDC_HELPBUTTON:
+      return 7694;
+    case IDC_DS_WRAP:
+      return 7237;
+    case IDC_DS_SMALL:
+      return 7186;
+    case IDC_DS_STANDARD:
+      return 7185;
+    case IDC_DS_BEEP:
+      return 7374;
+    case IDC_DS_NEWKEYS:
+      return 7421;
+    case IDC_DS_AUTOINDENT:
+      return 7693;
+    default:
+      return 0;
   }
 }
 
@@ -128,6 +138,4 @@ BOOL CALLBACK DisplaySettingsDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM 
   return ThreePieceDlgProc<DisplayHandler, &fInDefDisplaySettings>(hDlg, msg, wParam, lParam);
 }
 
-int DisplaySettings(HWND hwndOwner) {
-  return ShellDialog(hwndOwner, IDD_DISPLAYSETTINGS, DisplaySettingsDlgProc, 0);
-}
+int DisplaySettings(HWND hwndOwner) { return ShellDialog(hwndOwner, IDD_DISPLAYSETTINGS, DisplaySettingsDlgProc, 0); }

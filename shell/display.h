@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-extern int nWordWrap;   // [Settings] wordwrap, 40-80
+extern int nWordWrap;     // [Settings] wordwrap, 40-80
 extern BOOL fAutoIndent;  // [Settings] autoindent
 extern BOOL fMsgBeep;     // [Settings] msgbeep
 extern BOOL fNewKeys;     // [Settings] newkeys

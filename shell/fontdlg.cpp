@@ -211,9 +211,7 @@ void ReadDialog(HWND hDlg) {
 
 void SetCloseCaption(HWND hDlg) { SetDlgItemText(hDlg, IDCANCEL, "&Close"); }
 
-void ApplyEntry(int nIndex) {
-  ApplyUserFont(FontOfDialogIndex(nIndex), &lpState->aWork[nIndex]);
-}
+void ApplyEntry(int nIndex) { ApplyUserFont(FontOfDialogIndex(nIndex), &lpState->aWork[nIndex]); }
 
 // The entry the dialog opens on follows the active window.
 int FirstChoice() {
@@ -278,16 +276,26 @@ LRESULT DrawItem(const DRAWITEMSTRUCT FAR* dis) {
 
 LRESULT HelpText(int id) {
   switch (id) {
-    case IDOK: return 7187;
-    case IDCANCEL: return 7108;
-    case IDC_FS_APPLY: return 7258;
-    case IDC_FS_SAMPLE: return 7265;
-    case IDC_FS_FACE: return 7260;
-    case IDC_FS_STYLE: return 7261;
-    case IDC_FS_SIZE: return 7262;
-    case IDC_HELPBUTTON: return 7854;
-    case IDC_FS_APPLYTO: return 7257;
-    default: return 0;
+    case IDOK:
+      return 7187;
+    case IDCANCEL:
+      return 7108;
+    case IDC_FS_APPLY:
+      return 7258;
+    case IDC_FS_SAMPLE:
+      return 7265;
+    case IDC_FS_FACE:
+      return 7260;
+    case IDC_FS_STYLE:
+      return 7261;
+    case IDC_FS_SIZE:
+      return 7262;
+    case IDC_HELPBUTTON:
+      return 7854;
+    case IDC_FS_APPLYTO:
+      return 7257;
+    default:
+      return 0;
   }
 }
 
@@ -379,6 +387,4 @@ BOOL CALLBACK FontSettingsDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPa
   return ThreePieceDlgProc<FontSettingsHandler, &fInDefFontSettings>(hDlg, msg, wParam, lParam);
 }
 
-int FontSettings(HWND hwndOwner) {
-  return ShellDialog(hwndOwner, IDD_FONTSETTINGS, FontSettingsDlgProc, 0);
-}
+int FontSettings(HWND hwndOwner) { return ShellDialog(hwndOwner, IDD_FONTSETTINGS, FontSettingsDlgProc, 0); }

@@ -27,18 +27,18 @@ struct FONTDEFAULT {
 
 // File order.
 constexpr FONTDEFAULT aDefaults[UF_COUNT] = {
-    {"Courier New", 0, 0, 0, 0, 2, 0x31},   // edit
-    {"Terminal", 0, 255, 0, 0, 0, 0x31},    // terminal
-    {"Arial", 0, 0, 0, 0, 2, 0x22},         // thread
-    {"Courier New", 0, 0, 0, 0, 2, 0x31},   // message
-    {"Arial", 400, 0, 0, 0, 2, 0x22},       // status bar
-    {"Arial", 400, 0, 2, 1, 2, 0x22},       // conference list
-    {"Arial", 0, 0, 0, 0, 2, 0x22},         // service lists
-    {"Courier New", 0, 0, 0, 0, 2, 0x31},   // fixed
+    {"Courier New", 0, 0, 0, 0, 2, 0x31},  // edit
+    {"Terminal", 0, 255, 0, 0, 0, 0x31},   // terminal
+    {"Arial", 0, 0, 0, 0, 2, 0x22},        // thread
+    {"Courier New", 0, 0, 0, 0, 2, 0x31},  // message
+    {"Arial", 400, 0, 0, 0, 2, 0x22},      // status bar
+    {"Arial", 400, 0, 2, 1, 2, 0x22},      // conference list
+    {"Arial", 0, 0, 0, 0, 2, 0x22},        // service lists
+    {"Courier New", 0, 0, 0, 0, 2, 0x31},  // fixed
 };
 
 // The user font each of its handles comes from.
-constexpr int aMainIndex[UF_COUNT] = {FI_EDIT, FI_TERMINAL, FI_THREAD, FI_MESSAGE,
+constexpr int aMainIndex[UF_COUNT] = {FI_EDIT,      FI_TERMINAL, FI_THREAD,   FI_MESSAGE,
                                       FI_STATUSBAR, FI_CONFLIST, FI_VABLISTS, FI_FIXED};
 
 int ScreenLogPixelsY() {
@@ -269,7 +269,7 @@ int PointsToHeight(int nPoints, int nLogPixelsY) { return -MulDiv(nPoints, nLogP
 namespace {
 // Dialog index -> file order: message, edit, terminal, thread, status bar, conference
 // list, service lists, fixed.
-constexpr int aDialogOrder[UF_COUNT] = {UF_MESSAGE, UF_EDIT,     UF_TERMINAL, UF_THREAD,
+constexpr int aDialogOrder[UF_COUNT] = {UF_MESSAGE,   UF_EDIT,     UF_TERMINAL, UF_THREAD,
                                         UF_STATUSBAR, UF_CONFLIST, UF_VABLISTS, UF_FIXED};
 }  // namespace
 

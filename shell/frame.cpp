@@ -137,8 +137,10 @@ LRESULT NextUnread(HWND hwnd, WORD wId) {
     HMSG m = nViewMode == MO_ROOTS && cur.hMsg ? GETROOTMSG(cur.hMsg, TRUE) : cur.hMsg;
     return OpenMessageWindow(cur.hTopic, m, FALSE) ? 1 : 0;
   }
-  if (wId == 2040) ShowMessageBox(hwnd, 401, LoadText(7535), MB_OK | MB_ICONEXCLAMATION);
-  else ShowMessageBox(hwnd, 560, LoadText(7527), MB_OK | MB_ICONEXCLAMATION);
+  if (wId == 2040)
+    ShowMessageBox(hwnd, 401, LoadText(7535), MB_OK | MB_ICONEXCLAMATION);
+  else
+    ShowMessageBox(hwnd, 560, LoadText(7527), MB_OK | MB_ICONEXCLAMATION);
   return 1;
 }
 
@@ -192,8 +194,8 @@ void StopSweeper() {
   if (nSweepInterval != 0 && hwndFrame) KillTimer(hwndFrame, 2);
 }
 
-void LayoutFrame(int W, int H, int cyStatus, BOOL fShowStatus, BOOL fShowToolbar, int nState, int* cxDock,
-                 int* cyDock, FRAMELAYOUT* o) {
+void LayoutFrame(int W, int H, int cyStatus, BOOL fShowStatus, BOOL fShowToolbar, int nState, int* cxDock, int* cyDock,
+                 FRAMELAYOUT* o) {
   int x = 0, y = 0, w = W, h = H;
   *o = FRAMELAYOUT{};
   if (fShowStatus) {
@@ -235,8 +237,10 @@ LRESULT FrameCommand(HWND hwnd, WORD wId, HWND hwndCtl, WORD wNotify) {
   if (wId >= 8000 && wId <= 8100) return RunToolCommand(wId);
   if (wId == 2000) {
     // Unattended: the program ends after the connection.
-    if (COMMANDHANDLER lpfn = GetCommandHandler(wId)) lpfn(hwnd, wId, hwndCtl, wNotify);
-    else ShowNotBuilt(hwnd, "Connect");
+    if (COMMANDHANDLER lpfn = GetCommandHandler(wId))
+      lpfn(hwnd, wId, hwndCtl, wNotify);
+    else
+      ShowNotBuilt(hwnd, "Connect");
     if (fAutoMode) PostMessage(hwnd, WM_CLOSE, 0, 0);
     return 1;
   }
@@ -249,8 +253,7 @@ LRESULT FrameCommand(HWND hwnd, WORD wId, HWND hwndCtl, WORD wNotify) {
       SendMessage(hwndMDIClient, WM_MDICASCADE, 0, 0);
       return 1;
     case 2004:
-      SendMessage(hwndMDIClient, WM_MDITILE, GetKeyState(VK_CONTROL) < 0 ? MDITILE_VERTICAL : MDITILE_HORIZONTAL,
-                  0);
+      SendMessage(hwndMDIClient, WM_MDITILE, GetKeyState(VK_CONTROL) < 0 ? MDITILE_VERTICAL : MDITILE_HORIZONTAL, 0);
       return 1;
     case 2005:
       SendMessage(hwndMDIClient, WM_MDIICONARRANGE, 0, 0);
@@ -316,8 +319,10 @@ LRESULT FrameCommand(HWND hwnd, WORD wId, HWND hwndCtl, WORD wNotify) {
       return SendMail(hwnd);
     case 9003:
       if (wNotify == 1 && hwndOutBasket) {
-        if (IsIconic(hwndOutBasket)) SendMessage(hwndMDIClient, WM_MDIRESTORE, WPARAM(hwndOutBasket), 0);
-        else SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(hwndOutBasket), 0);
+        if (IsIconic(hwndOutBasket))
+          SendMessage(hwndMDIClient, WM_MDIRESTORE, WPARAM(hwndOutBasket), 0);
+        else
+          SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(hwndOutBasket), 0);
       }
       return 1;
   }
@@ -380,9 +385,9 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       int n = hMenu ? GetMenuItemCount(hMenu) : 0;
       ccs.hWindowMenu = n >= 2 ? GetSubMenu(hMenu, n - 2) : 0;
       ccs.idFirstChild = ID_FIRSTCHILD;
-      hwndMDIClient = CreateWindow("MDICLIENT", nullptr,
-                                   WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | MDIS_ALLCHILDSTYLES, 0, 0,
-                                   0, 0, hwnd, HMENU(ID_MDICLIENT), hInst, &ccs);
+      hwndMDIClient =
+          CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | MDIS_ALLCHILDSTYLES,
+                       0, 0, 0, 0, hwnd, HMENU(ID_MDICLIENT), hInst, &ccs);
       if (!SetTimer(hwnd, 1, 1000, nullptr)) ADDEVENTLOGITEM(0x2004, LoadText(7462));
       // The bars: the status bar along the bottom, the tool bar where it was left.
       hwndStatusBar = CreateStatusBar(hwnd, aColours[CI_STATUS], aFonts[FI_STATUSBAR]);
@@ -464,13 +469,16 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       return 0;
     case WM_INITMENU:
-      if (hwndActiveChild && IsWindow(hwndActiveChild)) return SendMessage(hwndActiveChild, WM_INITMENU, wParam, lParam);
+      if (hwndActiveChild && IsWindow(hwndActiveChild))
+        return SendMessage(hwndActiveChild, WM_INITMENU, wParam, lParam);
       return 0;
     case WM_MENUSELECT: {
       WORD wFlags = LOWORD(lParam);
       HMENU hMenu = HMENU(HIWORD(lParam));
-      if (wFlags & MF_POPUP) ShowMenuHelp(hwnd, hMenu, 0, HMENU(wParam), wFlags);
-      else ShowMenuHelp(hwnd, hMenu, WORD(wParam), 0, wFlags);
+      if (wFlags & MF_POPUP)
+        ShowMenuHelp(hwnd, hMenu, 0, HMENU(wParam), wFlags);
+      else
+        ShowMenuHelp(hwnd, hMenu, WORD(wParam), 0, wFlags);
       return 0;
     }
     case WM_SETFRAMEMENU:

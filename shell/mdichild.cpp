@@ -113,14 +113,30 @@ BOOL MdiDialogEditCommand(HWND hwnd, WORD wId, HWND hwndCtl, WORD wNotify) {
     case 2:
       SendMessage(hwnd, WM_CLOSE, 0, 0);
       return TRUE;
-    case 2012: case 2014: case 2016: case 2018: case 2020:
+    case 2012:
+    case 2014:
+    case 2016:
+    case 2018:
+    case 2020:
       return MdiChildWindowCommand(hwnd, wId);
-    case 2022: if (f) SendMessage(f, WM_COPY, 0, 0); return TRUE;
-    case 2035: if (f) SendMessage(f, WM_UNDO, 0, 0); return TRUE;
-    case 2036: if (f) SendMessage(f, WM_CUT, 0, 0); return TRUE;
-    case 2037: if (f) SendMessage(f, WM_PASTE, 0, 0); return TRUE;
-    case 2038: if (f) SendMessage(f, WM_CLEAR, 0, 0); return TRUE;
-    case 2053: if (f) SendMessage(f, EM_SETSEL, 0, MAKELPARAM(0, -1)); return TRUE;
+    case 2022:
+      if (f) SendMessage(f, WM_COPY, 0, 0);
+      return TRUE;
+    case 2035:
+      if (f) SendMessage(f, WM_UNDO, 0, 0);
+      return TRUE;
+    case 2036:
+      if (f) SendMessage(f, WM_CUT, 0, 0);
+      return TRUE;
+    case 2037:
+      if (f) SendMessage(f, WM_PASTE, 0, 0);
+      return TRUE;
+    case 2038:
+      if (f) SendMessage(f, WM_CLEAR, 0, 0);
+      return TRUE;
+    case 2053:
+      if (f) SendMessage(f, EM_SETSEL, 0, MAKELPARAM(0, -1));
+      return TRUE;
     case 2081:
       QuoteMessage(hwnd);
       return TRUE;
@@ -149,8 +165,10 @@ LRESULT CALLBACK DefMdiChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       UpdateMenuState(hwnd, HMENU(wParam));
       return 0;
     case WM_MDIACTIVATE:
-      if (wParam) hwndActiveChild = hwnd;
-      else if (hwndActiveChild == hwnd) hwndActiveChild = 0;
+      if (wParam)
+        hwndActiveChild = hwnd;
+      else if (hwndActiveChild == hwnd)
+        hwndActiveChild = 0;
       break;
     case WM_DESTROY:
       if (hwndActiveChild == hwnd) hwndActiveChild = 0;
@@ -222,7 +240,8 @@ extern "C" LRESULT CALLBACK DEFTIVORMDIDLGPROC(HWND hwnd, UINT msg, WPARAM wPara
       UpdateWindow(hwnd);
       return 0;
   }
-  return Tvdm.DefMdiDlgProc ? Tvdm.DefMdiDlgProc(hwnd, msg, wParam, lParam) : DefMDIChildProc(hwnd, msg, wParam, lParam);
+  return Tvdm.DefMdiDlgProc ? Tvdm.DefMdiDlgProc(hwnd, msg, wParam, lParam)
+                            : DefMDIChildProc(hwnd, msg, wParam, lParam);
 }
 
 namespace {
@@ -290,11 +309,13 @@ BOOL Mnemonic(HWND hwndDlg, char ch) {
     }
     HWND target = h;
     if (ClassIs(h, "static"))
-      for (target = GetWindow(h, GW_HWNDNEXT); target && ClassIs(target, "static"); target = GetWindow(target, GW_HWNDNEXT)) {
+      for (target = GetWindow(h, GW_HWNDNEXT); target && ClassIs(target, "static");
+           target = GetWindow(target, GW_HWNDNEXT)) {
       }
     if (!target) return TRUE;
     SetFocus(target);
-    if (ClassIs(target, "edit") && !(Style(target) & ES_MULTILINE)) SendMessage(target, EM_SETSEL, 0, MAKELPARAM(0, -1));
+    if (ClassIs(target, "edit") && !(Style(target) & ES_MULTILINE))
+      SendMessage(target, EM_SETSEL, 0, MAKELPARAM(0, -1));
     return TRUE;
   }
   return FALSE;
@@ -319,7 +340,8 @@ BOOL MdiDialogKeyFilter(HWND hwndDlg, MSG* m) {
           HWND next = GetNextDlgTabItem(hwndDlg, f, fShift);
           if (next) {
             SetFocus(next);
-            if (ClassIs(next, "edit") && !(Style(next) & ES_MULTILINE)) SendMessage(next, EM_SETSEL, 0, MAKELPARAM(0, -1));
+            if (ClassIs(next, "edit") && !(Style(next) & ES_MULTILINE))
+              SendMessage(next, EM_SETSEL, 0, MAKELPARAM(0, -1));
           }
           return TRUE;
         }

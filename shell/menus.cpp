@@ -32,16 +32,20 @@ struct POPUPHELP {
 };
 POPUPHELP aMessageHelp[] = {{0, 7001}, {0, 7002}, {0, 7003}, {0, 7004}, {0, 7199},
                             {0, 7005}, {0, 7380}, {0, 7006}, {0, 7007}, {0, 0}};
-POPUPHELP aMainHelp[] = {{0, 7001}, {0, 7003}, {0, 7004}, {0, 7199}, {0, 8109}, {0, 7005}, {0, 7006}, {0, 7007}, {0, 0}};
-POPUPHELP aTerminalHelp[] = {{0, 7001}, {0, 7002}, {0, 7003}, {0, 7004}, {0, 7199}, {0, 8061}, {0, 7006}, {0, 7007}, {0, 0}};
+POPUPHELP aMainHelp[] = {{0, 7001}, {0, 7003}, {0, 7004}, {0, 7199}, {0, 8109},
+                         {0, 7005}, {0, 7006}, {0, 7007}, {0, 0}};
+POPUPHELP aTerminalHelp[] = {{0, 7001}, {0, 7002}, {0, 7003}, {0, 7004}, {0, 7199},
+                             {0, 8061}, {0, 7006}, {0, 7007}, {0, 0}};
 
 void Fill(HMENU hMenu, POPUPHELP* t) {
   for (int i = 0; t[i].wHelp; ++i) t[i].hPopup = hMenu ? GetSubMenu(hMenu, i) : 0;
 }
 
 WORD FindPopupHelp(HMENU hMenu, HMENU hPopup) {
-  POPUPHELP* t = hMenu == hMenuMessage ? aMessageHelp : hMenu == hMenuMain ? aMainHelp
-                 : hMenu == hMenuTerminal ? aTerminalHelp : nullptr;
+  POPUPHELP* t = hMenu == hMenuMessage    ? aMessageHelp
+                 : hMenu == hMenuMain     ? aMainHelp
+                 : hMenu == hMenuTerminal ? aTerminalHelp
+                                          : nullptr;
   if (!t) return 0;
   for (int i = 0; t[i].wHelp; ++i)
     if (t[i].hPopup == hPopup && hPopup) return t[i].wHelp;
@@ -94,9 +98,12 @@ void ShowMenuHelp(HWND hwndFrame, HMENU hMenu, WORD wId, HMENU hPopup, WORD wFla
   if (!fClosing) {
     if (wFlags & MF_POPUP) {
       WORD w = 0;
-      if (hPopup && hPopup == hMenuUtilities) w = 7144;
-      else if (hPopup && hwndFrame && hPopup == GetSystemMenu(hwndFrame, FALSE)) w = 7000;
-      else w = FindPopupHelp(hMenu, hPopup);
+      if (hPopup && hPopup == hMenuUtilities)
+        w = 7144;
+      else if (hPopup && hwndFrame && hPopup == GetSystemMenu(hwndFrame, FALSE))
+        w = 7000;
+      else
+        w = FindPopupHelp(hMenu, hPopup);
       if (w) std::snprintf(text, sizeof text, "%s", LoadText(w));
     }
     if (!text[0] && wId >= 8000 && wId <= 8100 && lpfnGetToolHelpText) {
@@ -108,8 +115,10 @@ void ShowMenuHelp(HWND hwndFrame, HMENU hMenu, WORD wId, HMENU hPopup, WORD wFla
       for (const HELPROW& r : aCommandHelp) {
         if (!r.wId || r.wId != wId) continue;
         if ((wFlags & MF_GRAYED) && r.wReason) {
-          if (hwndModeless) std::snprintf(text, sizeof text, "%s", LoadText(7674));
-          else std::snprintf(text, sizeof text, "%s%s", LoadText(7673), LoadText(r.wReason));
+          if (hwndModeless)
+            std::snprintf(text, sizeof text, "%s", LoadText(7674));
+          else
+            std::snprintf(text, sizeof text, "%s%s", LoadText(7673), LoadText(r.wReason));
         } else if (r.wId == 2000 && IsNewUser()) {
           std::snprintf(text, sizeof text, "%s", LoadText(7373));
         } else {
@@ -126,13 +135,13 @@ void ShowMenuHelp(HWND hwndFrame, HMENU hMenu, WORD wId, HMENU hPopup, WORD wFla
 
 namespace {
 
-void Grey(HMENU hMenu, UINT id, bool fGrey) { EnableMenuItem(hMenu, id, MF_BYCOMMAND | (fGrey ? MF_GRAYED : MF_ENABLED)); }
+void Grey(HMENU hMenu, UINT id, bool fGrey) {
+  EnableMenuItem(hMenu, id, MF_BYCOMMAND | (fGrey ? MF_GRAYED : MF_ENABLED));
+}
 void Check(HMENU hMenu, UINT id, bool fCheck) {
   CheckMenuItem(hMenu, id, MF_BYCOMMAND | (fCheck ? MF_CHECKED : MF_UNCHECKED));
 }
-void Text(HMENU hMenu, UINT id, UINT uText) {
-  ModifyMenu(hMenu, id, MF_BYCOMMAND | MF_STRING, id, LoadText(uText));
-}
+void Text(HMENU hMenu, UINT id, UINT uText) { ModifyMenu(hMenu, id, MF_BYCOMMAND | MF_STRING, id, LoadText(uText)); }
 
 bool ClassIs(HWND hwnd, const char* name) {
   char cls[32] = "";
@@ -173,7 +182,8 @@ LRESULT UpdateMenuState(HWND hwndChild, HMENU hMenu) {
 
   bool fPopup = hMenu == GetSubMenu(hMenuPopups, 0);
   if (hMenu == hMenuMessage || fPopup) {
-    if (hwndActiveChild && hwndActiveChild == hwndOutBasket) Grey(hMenu, 2179, true);
+    if (hwndActiveChild && hwndActiveChild == hwndOutBasket)
+      Grey(hMenu, 2179, true);
     else {
       Grey(hMenu, 2179, false);
       Check(hMenu, 2179, hwndChild && GetProp(hwndChild, "tvx_font") != 0);

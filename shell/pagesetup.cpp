@@ -41,9 +41,7 @@ int ScreenLogPixelsY() {
   return n > 0 ? n : 96;
 }
 
-int HeightToPoints(int nHeight, int nLogPixelsY) {
-  return nHeight < 0 ? -MulDiv(nHeight, 72, nLogPixelsY) : nHeight;
-}
+int HeightToPoints(int nHeight, int nLogPixelsY) { return nHeight < 0 ? -MulDiv(nHeight, 72, nLogPixelsY) : nHeight; }
 
 void EnableFontChoice(HWND hDlg, BOOL fEnable) {
   EnableWindow(GetDlgItem(hDlg, IDC_PS_FONTTEXT), fEnable);
@@ -78,7 +76,9 @@ LRESULT PageSetupInit(HWND hDlg) {
   SetMargin(hDlg, IDC_PS_TOP, flTopMargin);
   SetMargin(hDlg, IDC_PS_BOTTOM, flBottomMargin);
   CheckRadioButton(hDlg, IDC_PS_DEVICEFONT, IDC_PS_OWNFONT,
-                   nDlgFontType == 1 ? IDC_PS_WINDOWFONT : nDlgFontType == 2 ? IDC_PS_OWNFONT : IDC_PS_DEVICEFONT);
+                   nDlgFontType == 1   ? IDC_PS_WINDOWFONT
+                   : nDlgFontType == 2 ? IDC_PS_OWNFONT
+                                       : IDC_PS_DEVICEFONT);
   EnableFontChoice(hDlg, nDlgFontType == 2);
   ShowPrinterFontText(GetDlgItem(hDlg, IDC_PS_FONTTEXT), &lfDlgPrinter);
   return 1;
@@ -140,19 +140,32 @@ void PageSetupOk(HWND hDlg) {
 
 LRESULT HelpText(int id) {
   switch (id) {
-    case IDOK: return IDS_PS_HELP_OK;
-    case IDCANCEL: return 7108;
-    case IDC_PS_LEFT: return IDS_PS_HELP_LEFT;
-    case IDC_PS_RIGHT: return IDS_PS_HELP_RIGHT;
-    case IDC_PS_BOTTOM: return IDS_PS_HELP_BOTTOM;
-    case IDC_PS_TOP: return IDS_PS_HELP_TOP;
-    case IDC_PS_HELP: return IDS_PS_HELP_HELP;
-    case IDC_PS_FONTTEXT: return IDS_PS_HELP_FONTTEXT;
-    case IDC_PS_DEVICEFONT: return IDS_PS_HELP_DEVICE;
-    case IDC_PS_WINDOWFONT: return IDS_PS_HELP_WINDOW;
-    case IDC_PS_OWNFONT: return IDS_PS_HELP_OWN;
-    case IDC_PS_CHANGE: return IDS_PS_HELP_CHANGE;
-    default: return 0;
+    case IDOK:
+      return IDS_PS_HELP_OK;
+    case IDCANCEL:
+      return 7108;
+    case IDC_PS_LEFT:
+      return IDS_PS_HELP_LEFT;
+    case IDC_PS_RIGHT:
+      return IDS_PS_HELP_RIGHT;
+    case IDC_PS_BOTTOM:
+      return IDS_PS_HELP_BOTTOM;
+    case IDC_PS_TOP:
+      return IDS_PS_HELP_TOP;
+    case IDC_PS_HELP:
+      return IDS_PS_HELP_HELP;
+    case IDC_PS_FONTTEXT:
+      return IDS_PS_HELP_FONTTEXT;
+    case IDC_PS_DEVICEFONT:
+      return IDS_PS_HELP_DEVICE;
+    case IDC_PS_WINDOWFONT:
+      return IDS_PS_HELP_WINDOW;
+    case IDC_PS_OWNFONT:
+      return IDS_PS_HELP_OWN;
+    case IDC_PS_CHANGE:
+      return IDS_PS_HELP_CHANGE;
+    default:
+      return 0;
   }
 }
 

@@ -311,12 +311,25 @@ int PrintErrorMessage(HWND hwndOwner, int nCode) {
   UINT uText = 0;
   int nHelp = 0;
   switch (nCode) {
-    case SP_ERROR: uText = IDS_PR_NOTREADY; nHelp = 446; break;
+    case SP_ERROR:
+      uText = IDS_PR_NOTREADY;
+      nHelp = 446;
+      break;
     case SP_APPABORT:
-    case SP_USERABORT: uText = IDS_PR_ABORTED; nHelp = 445; break;
-    case SP_OUTOFDISK: uText = IDS_PR_OUTOFDISK; nHelp = 443; break;
-    case SP_OUTOFMEMORY: uText = IDS_PR_OUTOFMEMORY; nHelp = 444; break;
-    default: return nCode;
+    case SP_USERABORT:
+      uText = IDS_PR_ABORTED;
+      nHelp = 445;
+      break;
+    case SP_OUTOFDISK:
+      uText = IDS_PR_OUTOFDISK;
+      nHelp = 443;
+      break;
+    case SP_OUTOFMEMORY:
+      uText = IDS_PR_OUTOFMEMORY;
+      nHelp = 444;
+      break;
+    default:
+      return nCode;
   }
   ShowMessageBox(hwndOwner, nHelp, LoadText(uText), MB_OK | MB_ICONEXCLAMATION);
   return nCode & ~SP_NOTREPORTED;
@@ -366,8 +379,8 @@ BOOL RunPrintJob(HWND hwndOwner, PRINTJOB* lpJob) {
   DisableChildren();
   hwndPrinting = ShellCreateDialog(hwndOwner, IDD_PRINTING, PrintingDlgProc, LPARAM(lpJob->szTitle));
   if (!hwndPrinting)
-    hwndPrinting = CreateDialogParam(hInst, MAKEINTRESOURCE(IDD_PRINTING), hwndOwner, PrintingDlgProc,
-                                     LPARAM(lpJob->szTitle));
+    hwndPrinting =
+        CreateDialogParam(hInst, MAKEINTRESOURCE(IDD_PRINTING), hwndOwner, PrintingDlgProc, LPARAM(lpJob->szTitle));
   if (hwndPrinting) {
     ShowWindow(hwndPrinting, SW_SHOW);
     UpdateWindow(hwndPrinting);
@@ -597,7 +610,8 @@ int PrintMessagesDialog(HWND hwndMsgWnd, HTOPIC hTopic, HMSG hMsg) {
   req.lpfnHook = PrintRangeHook;
   req.lpJob = &job;
   HFONT hfMsg = aFonts[FI_MESSAGE];
-  if (!hfMsg || !GetObject(hfMsg, sizeof req.lfFont, &req.lfFont)) GetObject(GetStockObject(SYSTEM_FONT), sizeof req.lfFont, &req.lfFont);
+  if (!hfMsg || !GetObject(hfMsg, sizeof req.lfFont, &req.lfFont))
+    GetObject(GetStockObject(SYSTEM_FONT), sizeof req.lfFont, &req.lfFont);
   if (!PrintDialog(hwndMsgWnd, &req)) {
     lpCurrentJob = nullptr;
     return -1;
@@ -636,8 +650,7 @@ BOOL PrintLinesJob(HWND hwndOwner, PRINTJOB* lpJob, PRINTLINESOURCE lpfnLine, vo
   return TRUE;
 }
 
-int PrintLinesDialog(HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplfWindow, PRINTLINESOURCE lpfnLine,
-                     void* lpv) {
+int PrintLinesDialog(HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplfWindow, PRINTLINESOURCE lpfnLine, void* lpv) {
   PRINTJOB job{};
   PRINTREQUEST req{};
   req.lpTemplateName = MAKEINTRESOURCE(IDD_PRINT);

@@ -10,10 +10,10 @@
 
 // One print run, owned by its caller for the run.
 struct PRINTJOB {
-  PRINTDLG pd;         // after the dialog: hDC the printer, nCopies, Flags the range
-  char szTitle[100];   // the document name
-  int cyLine;          // tmHeight + tmExternalLeading of the print font
-  int x, y;            // left edge of every line; top of the next line
+  PRINTDLG pd;                       // after the dialog: hDC the printer, nCopies, Flags the range
+  char szTitle[100];                 // the document name
+  int cyLine;                        // tmHeight + tmExternalLeading of the print font
+  int x, y;                          // left edge of every line; top of the next line
   int xLeft, yTop, xRight, yBottom;  // the printable rectangle inside the margins
 };
 
@@ -22,7 +22,7 @@ struct PRINTREQUEST {
   LPCSTR lpTemplateName;     // MAKEINTRESOURCE(6045 or 6197), or 0 for the plain common dialog
   LPPRINTHOOKPROC lpfnHook;  // 0: PrintFontHook
   PRINTJOB* lpJob;
-  LOGFONT lfFont;            // the printed window's font (print font type 1)
+  LOGFONT lfFont;  // the printed window's font (print font type 1)
 };
 
 // ---------------------------------------------------------------- state
@@ -81,8 +81,7 @@ BOOL PrintMessagesJob(HWND hwndOwner, PRINTJOB* lpJob, HTOPIC hTopic, HMSG hMsg)
 // A list of lines (a window's rows) under a title, through dialog 6045:
 // -1 cancelled, 0 the job did not start, else 1.
 typedef LPCSTR(FAR* PRINTLINESOURCE)(int nLine, void* lpv);  // 0 ends the list
-int PrintLinesDialog(HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplfWindow, PRINTLINESOURCE lpfnLine,
-                     void* lpv);
+int PrintLinesDialog(HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplfWindow, PRINTLINESOURCE lpfnLine, void* lpv);
 BOOL PrintLinesJob(HWND hwndOwner, PRINTJOB* lpJob, PRINTLINESOURCE lpfnLine, void* lpv);
 
 // The File menu's Print (2028): the active window prints itself through this seam

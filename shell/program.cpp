@@ -11,10 +11,10 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcast-function-type"
 MODULE_EXPORTS_BEGIN(aProgramExports)
-  TIVOR_PROGRAM_EXPORTS
+TIVOR_PROGRAM_EXPORTS
 MODULE_EXPORTS_END
 MODULE_IMPORTS_BEGIN(aTivorImports)
-  SHELL_TVDM_IMPORTS
+SHELL_TVDM_IMPORTS
 MODULE_IMPORTS_END
 #pragma GCC diagnostic pop
 MODULE_PROGRAM("TIVOR", aProgramExports, aTivorImports)

@@ -14,8 +14,8 @@ int nDirectoryKeysWritten;
 
 WINPLACEMENT aPlacements[PL_COUNT];
 const char* const aszPlacementKeys[PL_COUNT] = {
-    "messagewindow", "terminalwindow", "vabhelpwindow", "resumewindow", "vablistwindow",
-    "addrbookwindow", "filelistwindow", "editwindow", "mailwindow", "faxmailwindow",
+    "messagewindow",        "terminalwindow",  "vabhelpwindow", "resumewindow", "vablistwindow",
+    "addrbookwindow",       "filelistwindow",  "editwindow",    "mailwindow",   "faxmailwindow",
     "conferencelistwindow", "outbasketwindow", "indexwindow"};
 
 int ReadWindowRect(LPCSTR lpszKey, RECT* lprc) {
@@ -142,8 +142,10 @@ BOOL CheckDirectory(LPSTR szDir, LPCSTR szDefault) {
       std::snprintf(text, sizeof text, LoadText(7529), szDir, szDefault);
       result = 0;
     }
-    if (lpfnMessageBoxAnswer) lpfnMessageBoxAnswer(text, MB_OK | MB_ICONEXCLAMATION, 0);
-    else if (!fAutoMode) MessageBox(GetFocus(), text, "Tivor", MB_OK | MB_ICONEXCLAMATION);
+    if (lpfnMessageBoxAnswer)
+      lpfnMessageBoxAnswer(text, MB_OK | MB_ICONEXCLAMATION, 0);
+    else if (!fAutoMode)
+      MessageBox(GetFocus(), text, "Tivor", MB_OK | MB_ICONEXCLAMATION);
   }
   if (!DirectoryExists(szDefault)) MakeDirectoryPath(szDefault);
   std::snprintf(szDir, 144, "%s", szDefault);

@@ -56,8 +56,20 @@ extern UINT uCommDlgHelpMsg;
 
 // The thirteen remembered window placements.
 enum PLACEMENTKIND {
-  PL_MESSAGE, PL_TERMINAL, PL_VABHELP, PL_RESUME, PL_VABLIST, PL_ADDRBOOK, PL_FILELIST, PL_EDIT, PL_MAIL,
-  PL_FAXMAIL, PL_CONFLIST, PL_OUTBASKET, PL_INDEX, PL_COUNT
+  PL_MESSAGE,
+  PL_TERMINAL,
+  PL_VABHELP,
+  PL_RESUME,
+  PL_VABLIST,
+  PL_ADDRBOOK,
+  PL_FILELIST,
+  PL_EDIT,
+  PL_MAIL,
+  PL_FAXMAIL,
+  PL_CONFLIST,
+  PL_OUTBASKET,
+  PL_INDEX,
+  PL_COUNT
 };
 extern WINPLACEMENT aPlacements[PL_COUNT];
 extern const char* const aszPlacementKeys[PL_COUNT];
@@ -67,7 +79,7 @@ struct SWITCHENTRY {
   char szName[8];
   WORD wKind;  // SW_NUMBER, SW_FLAG, SW_TEXT
   void* lpVariable;
-  WORD wMax;   // text: the longest value kept
+  WORD wMax;  // text: the longest value kept
 };
 constexpr WORD SW_NUMBER = 0, SW_FLAG = 1, SW_TEXT = 2;
 extern const SWITCHENTRY aSwitches[14];
@@ -128,8 +140,8 @@ void FormatElapsed(DWORD dwSeconds, LPSTR lpszOut, size_t cbOut);
 struct FRAMELAYOUT {
   RECT rcStatus, rcDock, rcClient;  // x, y, cx, cy in left, top, right, bottom
 };
-void LayoutFrame(int W, int H, int cyStatus, BOOL fShowStatus, BOOL fShowToolbar, int nState, int* cxDock,
-                 int* cyDock, FRAMELAYOUT* lpOut);
+void LayoutFrame(int W, int H, int cyStatus, BOOL fShowStatus, BOOL fShowToolbar, int nState, int* cxDock, int* cyDock,
+                 FRAMELAYOUT* lpOut);
 extern int nToolbarState, cxToolDock, cyToolDock;
 extern HWND hwndToolDock, hwndToolFloat;
 
@@ -169,8 +181,7 @@ BOOL MdiDialogKeyFilter(HWND hwndDlg, MSG* lpMsg);
 BOOL MdiChildWindowCommand(HWND hwnd, WORD wId);
 BOOL MdiDialogEditCommand(HWND hwnd, WORD wId, HWND hwndCtl, WORD wNotify);
 // Quote lines for the text (see the .cpp); the lines go through lpfnOut.
-void QuoteText(LPCSTR lpszText, int nWrap, BOOL fSkipHeaders, void (*lpfnOut)(LPCSTR lpszLine, void* lpv),
-               void* lpv);
+void QuoteText(LPCSTR lpszText, int nWrap, BOOL fSkipHeaders, void (*lpfnOut)(LPCSTR lpszLine, void* lpv), void* lpv);
 extern BOOL fAutoIndent, fQuoteStop;
 // The message window's current message for Quote Message (the message window fills it).
 extern HMSG(FAR* lpfnQuoteMessage)(HWND hwndMsgWnd);

@@ -204,14 +204,22 @@ BOOL CancelSignatures(HWND hDlg) {
 
 LRESULT SignatureHelpText(int id) {
   switch (id) {
-    case IDOK: return 7246;
-    case IDCANCEL: return 7108;
-    case IDC_HELPBUTTON: return 7705;
-    case IDC_SG_LIST: return 7704;
-    case IDC_SG_DELETE: return 7703;
-    case IDC_SG_EDITOR: return 7245;
-    case IDC_SG_NEW: return 7706;
-    default: return 0;
+    case IDOK:
+      return 7246;
+    case IDCANCEL:
+      return 7108;
+    case IDC_HELPBUTTON:
+      return 7705;
+    case IDC_SG_LIST:
+      return 7704;
+    case IDC_SG_DELETE:
+      return 7703;
+    case IDC_SG_EDITOR:
+      return 7245;
+    case IDC_SG_NEW:
+      return 7706;
+    default:
+      return 0;
   }
 }
 
@@ -301,11 +309,16 @@ LRESULT NewSignatureHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) 
       return DefNewSignature(hDlg, uMsg, wParam, lParam);
     case WM_TVDMHELPID:
       switch (int(wParam)) {
-        case IDOK: return 7829;
-        case IDCANCEL: return 7108;
-        case IDC_HELPBUTTON: return 7830;
-        case IDC_NS_NAME: return 7828;
-        default: return 0;
+        case IDOK:
+          return 7829;
+        case IDCANCEL:
+          return 7108;
+        case IDC_HELPBUTTON:
+          return 7830;
+        case IDC_NS_NAME:
+          return 7828;
+        default:
+          return 0;
       }
     case WM_TVDMHELP:
       nHelpContext = kHelpNewSignature;
@@ -347,6 +360,4 @@ BOOL CALLBACK NewSignatureDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPa
   return ThreePieceDlgProc<NewSignatureHandler, &fInDefNewSignature>(hDlg, msg, wParam, lParam);
 }
 
-int SignatureSettings(HWND hwndOwner) {
-  return ShellDialog(hwndOwner, IDD_SIGNATURES, SignatureDlgProc, 0);
-}
+int SignatureSettings(HWND hwndOwner) { return ShellDialog(hwndOwner, IDD_SIGNATURES, SignatureDlgProc, 0); }

@@ -25,7 +25,7 @@
 
 int nStartStage;
 BOOL fOnlyTask, fFirstRun, fFrameActive, fPenWindows;  // fClosing and fInSession: the sessions and the out-basket
-BOOL fToolbar = 1, fStatusBar = 1, fMsgBeep = 1;  // fAutoExpand lives with the Conference List
+BOOL fToolbar = 1, fStatusBar = 1, fMsgBeep = 1;       // fAutoExpand lives with the Conference List
 int nViewMode, nSplitter = 50;
 HMENU hMenuMain, hMenuMessage, hMenuTerminal, hMenuPopups;
 HACCEL hAccelMain, hAccelTerminal;
@@ -38,16 +38,15 @@ namespace {
 
 HCURSOR ahCursors[5];  // IDC_WAIT and the four of the program
 HBITMAP ahBitmaps[3];
-BOOL fEndingSession;   // Windows is ending: nothing is asked
+BOOL fEndingSession;  // Windows is ending: nothing is asked
 
-const char* const kClassNames[] = {"tvx_frame", "tvx_mdiclient", "tvx_outbasket", "tvx_newtermwnd", "tvx_conflist",
-                                   "tvx_resumewnd", "tvx_vablistwnd", "tvx_addrbookwnd", "tvx_flistwnd",
-                                   "tvx_olrindexwnd", "tvx_saywnd", "tvx_vabhelpwnd", "tvx_commentwnd",
-                                   "tvx_uploadwnd", "tvx_mailwnd", "tvx_usenetwnd", "tvx_faxmailwnd", "tvx_infobar"};
-const char* const kClassIcons[] = {"TIVOR",    "TIVORTHRWND", "OUTBASKET", "TERMINAL", "CONFLIST", "RESUME",
-                                   "VABLIST",  "ADDRBOOK",    "FILELIST",  "OLRINDEX", "EDITOR",   "VABHELP",
-                                   "EDITOR",   "UPLOAD",      "MAIL",      "USENET",   "MAIL",     nullptr};
-
+const char* const kClassNames[] = {
+    "tvx_frame",      "tvx_mdiclient",   "tvx_outbasket", "tvx_newtermwnd",  "tvx_conflist",   "tvx_resumewnd",
+    "tvx_vablistwnd", "tvx_addrbookwnd", "tvx_flistwnd",  "tvx_olrindexwnd", "tvx_saywnd",     "tvx_vabhelpwnd",
+    "tvx_commentwnd", "tvx_uploadwnd",   "tvx_mailwnd",   "tvx_usenetwnd",   "tvx_faxmailwnd", "tvx_infobar"};
+const char* const kClassIcons[] = {"TIVOR",   "TIVORTHRWND", "OUTBASKET", "TERMINAL", "CONFLIST", "RESUME",
+                                   "VABLIST", "ADDRBOOK",    "FILELIST",  "OLRINDEX", "EDITOR",   "VABHELP",
+                                   "EDITOR",  "UPLOAD",      "MAIL",      "USENET",   "MAIL",     nullptr};
 
 int GetIniInt(LPCSTR key, int def) { return int(int16_t(GetPrivateProfileInt("Settings", key, def, szIniFile))); }
 void PutIniInt(LPCSTR key, int v) {
@@ -77,8 +76,10 @@ void ReadCommsKeys() { ReadCommsSettings(); }
 void StartupMessage(UINT uText, LPCSTR lpszArg) {
   char text[400];
   std::snprintf(text, sizeof text, LoadText(uText), lpszArg ? lpszArg : "");
-  if (lpfnMessageBoxAnswer) lpfnMessageBoxAnswer(text, MB_OK | MB_ICONEXCLAMATION, 0);
-  else if (!fAutoMode) MessageBox(0, text, "Tivor", MB_OK | MB_ICONEXCLAMATION);
+  if (lpfnMessageBoxAnswer)
+    lpfnMessageBoxAnswer(text, MB_OK | MB_ICONEXCLAMATION, 0);
+  else if (!fAutoMode)
+    MessageBox(0, text, "Tivor", MB_OK | MB_ICONEXCLAMATION);
 }
 
 BOOL RegisterWindowClasses() {
@@ -213,8 +214,8 @@ BOOL InitApplication(LPCSTR lpCmdLine, int nCmdShow) {
       ShowNotBuilt(0, "Communication Settings");
     }
   }
-  HWND hwnd = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, fx, fy, fcx, fcy, 0,
-                           hMenuMain, hInst, nullptr);
+  HWND hwnd = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, fx, fy, fcx, fcy, 0, hMenuMain,
+                           hInst, nullptr);
   if (!hwnd || !hwndMDIClient) {
     if (hwnd) DestroyWindow(hwnd);
     return Fail(7459);
@@ -276,9 +277,9 @@ void ShutdownApplication(HWND hwndOwner, BOOL fSave) {
         WriteWindowRect("mainwndpos", &rc);
       }
     }
-    static const int kOrder[PL_COUNT] = {PL_MESSAGE, PL_EDIT, PL_MAIL, PL_FAXMAIL, PL_FILELIST, PL_CONFLIST,
-                                         PL_OUTBASKET, PL_TERMINAL, PL_VABHELP, PL_RESUME, PL_VABLIST,
-                                         PL_ADDRBOOK, PL_INDEX};
+    static const int kOrder[PL_COUNT] = {PL_MESSAGE,  PL_EDIT,      PL_MAIL,     PL_FAXMAIL, PL_FILELIST,
+                                         PL_CONFLIST, PL_OUTBASKET, PL_TERMINAL, PL_VABHELP, PL_RESUME,
+                                         PL_VABLIST,  PL_ADDRBOOK,  PL_INDEX};
     for (int i : kOrder) WriteWindowPlacement(aszPlacementKeys[i], &aPlacements[i]);
     DeleteRadioCheckBitmap();
     ShellHelp(hwndOwner, "tivor.hlp", HELP_QUIT, 0);
@@ -345,9 +346,12 @@ void FrameStartup(HWND hwnd) {
   if (!lstrcmpi(szNickname, "new")) {
     ShowNotBuilt(hwnd, "New User Sign-Up");
   }
-  if (fAutoConnect || fAutoMode) PostMessage(hwnd, WM_COMMAND, 2000, MAKELPARAM(0, 1));
-  else if (fNextUnread && dwTotalUnread) SendMessage(hwnd, WM_COMMAND, 2040, MAKELPARAM(0, 1));
-  else if (fFirstRun) OfferFirstConnect(hwnd);
+  if (fAutoConnect || fAutoMode)
+    PostMessage(hwnd, WM_COMMAND, 2000, MAKELPARAM(0, 1));
+  else if (fNextUnread && dwTotalUnread)
+    SendMessage(hwnd, WM_COMMAND, 2040, MAKELPARAM(0, 1));
+  else if (fFirstRun)
+    OfferFirstConnect(hwnd);
   else if (fReadScratchpads) {
     ReadScratchpad(hwnd, "scratchp.dat", 0);
     ReadScratchpad(hwnd, "usenet.dat", 1);
@@ -385,8 +389,10 @@ BOOL ShellStart(HINSTANCE hInstance, LPCSTR lpCmdLine, int nCmdShow) {
   InstallWindowCommands();
   int r = Tvdm.Init ? Tvdm.Init(hInst) : -5;
   if (r < 0) {
-    if (r == TVDM_OLDCTL3D) StartupMessage(7615);
-    else if (r == TVDM_NOCTL3D) StartupMessage(7616);
+    if (r == TVDM_OLDCTL3D)
+      StartupMessage(7615);
+    else if (r == TVDM_NOCTL3D)
+      StartupMessage(7616);
     return 0;
   }
   if (!RegisterWindowClasses()) {

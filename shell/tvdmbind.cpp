@@ -15,9 +15,17 @@ BOOL BindTvdm(HMODULE h) {
   if (!h) return FALSE;
   auto get = [h](int ord) { return reinterpret_cast<void (*)(void)>(GetProcAddress(h, MAKEINTRESOURCE(ord))); };
 #define BIND(slot, ord) Tvdm.slot = reinterpret_cast<decltype(Tvdm.slot)>(get(ord))
-  BIND(Init, 16); BIND(Exit, 17); BIND(SetFrame, 20); BIND(SysColorChange, 8); BIND(Dialog, 22);
-  BIND(CreateDialog_, 3); BIND(Billboard, 18); BIND(CreateNoFocusDialog, 9); BIND(MdiDialog, 5);
-  BIND(DefMdiDlgProc, 6); BIND(MsgBox, 12);
+  BIND(Init, 16);
+  BIND(Exit, 17);
+  BIND(SetFrame, 20);
+  BIND(SysColorChange, 8);
+  BIND(Dialog, 22);
+  BIND(CreateDialog_, 3);
+  BIND(Billboard, 18);
+  BIND(CreateNoFocusDialog, 9);
+  BIND(MdiDialog, 5);
+  BIND(DefMdiDlgProc, 6);
+  BIND(MsgBox, 12);
 #undef BIND
   return Tvdm.Init != nullptr;
 }
@@ -51,9 +59,7 @@ BOOL ShellHelp(HWND hwnd, LPCSTR lpszFile, UINT uCommand, DWORD dwData) {
 }
 
 int CountHelpRequests() { return int(aHelpRequests.size()); }
-LPCSTR GetHelpRequest(int i) {
-  return i >= 0 && i < int(aHelpRequests.size()) ? aHelpRequests[size_t(i)].c_str() : "";
-}
+LPCSTR GetHelpRequest(int i) { return i >= 0 && i < int(aHelpRequests.size()) ? aHelpRequests[size_t(i)].c_str() : ""; }
 
 void ShellExitWindows() {
   ++nExitWindowsRequests;

@@ -19,17 +19,17 @@ struct TVDMENTRIES {
 };
 extern TVDMENTRIES Tvdm;
 
-#define SHELL_TVDM_IMPORTS                                        \
-  MODULE_IMPORT_ORDINAL("TVDM", 16, Tvdm.Init)                    \
-  MODULE_IMPORT_ORDINAL("TVDM", 17, Tvdm.Exit)                    \
-  MODULE_IMPORT_ORDINAL("TVDM", 20, Tvdm.SetFrame)                \
-  MODULE_IMPORT_ORDINAL("TVDM", 8, Tvdm.SysColorChange)           \
-  MODULE_IMPORT_ORDINAL("TVDM", 22, Tvdm.Dialog)                  \
-  MODULE_IMPORT_ORDINAL("TVDM", 3, Tvdm.CreateDialog_)            \
-  MODULE_IMPORT_ORDINAL("TVDM", 18, Tvdm.Billboard)               \
-  MODULE_IMPORT_ORDINAL("TVDM", 9, Tvdm.CreateNoFocusDialog)      \
-  MODULE_IMPORT_ORDINAL("TVDM", 5, Tvdm.MdiDialog)                \
-  MODULE_IMPORT_ORDINAL("TVDM", 6, Tvdm.DefMdiDlgProc)            \
+#define SHELL_TVDM_IMPORTS                                   \
+  MODULE_IMPORT_ORDINAL("TVDM", 16, Tvdm.Init)               \
+  MODULE_IMPORT_ORDINAL("TVDM", 17, Tvdm.Exit)               \
+  MODULE_IMPORT_ORDINAL("TVDM", 20, Tvdm.SetFrame)           \
+  MODULE_IMPORT_ORDINAL("TVDM", 8, Tvdm.SysColorChange)      \
+  MODULE_IMPORT_ORDINAL("TVDM", 22, Tvdm.Dialog)             \
+  MODULE_IMPORT_ORDINAL("TVDM", 3, Tvdm.CreateDialog_)       \
+  MODULE_IMPORT_ORDINAL("TVDM", 18, Tvdm.Billboard)          \
+  MODULE_IMPORT_ORDINAL("TVDM", 9, Tvdm.CreateNoFocusDialog) \
+  MODULE_IMPORT_ORDINAL("TVDM", 5, Tvdm.MdiDialog)           \
+  MODULE_IMPORT_ORDINAL("TVDM", 6, Tvdm.DefMdiDlgProc)       \
   MODULE_IMPORT_ORDINAL("TVDM", 12, Tvdm.MsgBox)
 
 // Any other entry at its ordinal with its own type restored, or null while TVDM is

@@ -31,7 +31,6 @@ void ScratchpadPoll() {
   if (!PumpMessage(hwndStatusDlg)) fStopRequested = TRUE;
 }
 
-
 // The program's message box: TVDM's, with a Help button when the text has a help
 // context, which opens that topic.
 LRESULT CALLBACK MessageBoxHelpHook(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
@@ -57,12 +56,12 @@ static BOOL RaiseMsgbaseEvent(int nEvent, LPARAM lValue) { return RaiseEvent(nEv
 
 void InstallUpcalls() {
   // The message base (msgbase/upcalls.h).
-  MsgbaseHost.lpfnSetStatusText = StatusLine;                   // the frame's status line
-  MsgbaseHost.lpfnMessageBox = TvdmMessageBox;                  // TVDM's box with its Help button
-  MsgbaseHost.lpfnRepairOptionsDialog = RepairOptionsDialog;    // the Check and Repair dialog
-  MsgbaseHost.lpfnCheckProgress = CheckProgress;                // the Checking Database progress window
-  MsgbaseHost.lpfnRaiseEvent = RaiseMsgbaseEvent;               // the add-on manager's event lists
-  MsgbaseHost.lpfnFindObjectWindow = nullptr;                   // compose windows: no editor window yet
+  MsgbaseHost.lpfnSetStatusText = StatusLine;                 // the frame's status line
+  MsgbaseHost.lpfnMessageBox = TvdmMessageBox;                // TVDM's box with its Help button
+  MsgbaseHost.lpfnRepairOptionsDialog = RepairOptionsDialog;  // the Check and Repair dialog
+  MsgbaseHost.lpfnCheckProgress = CheckProgress;              // the Checking Database progress window
+  MsgbaseHost.lpfnRaiseEvent = RaiseMsgbaseEvent;             // the add-on manager's event lists
+  MsgbaseHost.lpfnFindObjectWindow = nullptr;                 // compose windows: no editor window yet
   // The sessions (session/upcalls.h).
   SessionHost.lpfnStopSweeper = StopSweeper;                    // the frame's sweeper
   SessionHost.lpfnStartSweeper = StartSweeper;                  // the frame's sweeper
@@ -74,9 +73,9 @@ void InstallUpcalls() {
   lpfnTemplateInput = nullptr;                                  // script template dialogs (script list window)
   lpfnTemplateConference = nullptr;                             // script template dialogs (conference picker)
   lpfnTemplateFile = nullptr;                                   // script template dialogs (common file dialog)
-  static const TRANSFERHOST shell = {nullptr, nullptr, nullptr, nullptr, nullptr, SetInTransfer, nullptr, nullptr,
-                                     nullptr};
-  TransferUseProgramServices(&shell);                           // fInTransfer; tool-bar buttons with the tool bar
+  static const TRANSFERHOST shell = {nullptr,       nullptr, nullptr, nullptr, nullptr,
+                                     SetInTransfer, nullptr, nullptr, nullptr};
+  TransferUseProgramServices(&shell);  // fInTransfer; tool-bar buttons with the tool bar
   // The side-file stores (views/upcalls.h).
-  ViewsHost.lpfnIndexReportParsed = nullptr;                    // the Vab Index window
+  ViewsHost.lpfnIndexReportParsed = nullptr;  // the Vab Index window
 }

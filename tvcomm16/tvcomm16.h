@@ -27,8 +27,8 @@
 #define ORD_TVC_CLOSECONNECTION 17
 
 /* What TVCOMM16 imports from TIVOR. */
-typedef void(WINAPI *TERMINALWRITESTRINGPROC)(HWND hwnd, LPCSTR lpText, int nLength, BOOL fUpdate);
-typedef void(WINAPI *TVCDEBUGTRACEPROC)(LPCSTR lpszText);
+typedef void(WINAPI* TERMINALWRITESTRINGPROC)(HWND hwnd, LPCSTR lpText, int nLength, BOOL fUpdate);
+typedef void(WINAPI* TVCDEBUGTRACEPROC)(LPCSTR lpszText);
 
 WIN_BEGIN_DECLS
 

@@ -16,14 +16,14 @@ static int nCbtDepth;
 
 #define WC_DIALOGATOM 0x8002
 
-HOOKENTRY *FindHookEntry(HTASK hTask) {
+HOOKENTRY* FindHookEntry(HTASK hTask) {
   if (!hTask) return NULL;
-  for (HOOKENTRY &e : aHookTable)
+  for (HOOKENTRY& e : aHookTable)
     if (e.hTask == hTask) return &e;
   return NULL;
 }
 
-static void FreeHookEntry(HOOKENTRY *pe) {
+static void FreeHookEntry(HOOKENTRY* pe) {
   if (pe->hhkMsgFilter) UnhookWindowsHookEx(pe->hhkMsgFilter);
   if (pe->hhkCbt) UnhookWindowsHookEx(pe->hhkCbt);
   pe->hTask = 0;
@@ -42,8 +42,8 @@ extern "C" int WINAPI WEP(int) { return 1; }
 extern "C" int WINAPI INITTVDM(HINSTANCE hInstance) {
   fCtl3dRegistered = FALSE;
   HTASK hTask = GetCurrentTask();
-  HOOKENTRY *pe = NULL;
-  for (HOOKENTRY &e : aHookTable)
+  HOOKENTRY* pe = NULL;
+  for (HOOKENTRY& e : aHookTable)
     if (!e.hTask) {
       pe = &e;
       break;
@@ -80,7 +80,7 @@ extern "C" int WINAPI INITTVDM(HINSTANCE hInstance) {
 extern "C" int WINAPI EXITTVDM(HINSTANCE hInstance) {
   ClosePopup(0);
   Ctl3dUnregister(hInstance);
-  if (HOOKENTRY *pe = FindHookEntry(GetCurrentTask())) FreeHookEntry(pe);
+  if (HOOKENTRY* pe = FindHookEntry(GetCurrentTask())) FreeHookEntry(pe);
   DeletePopupFonts();
   return 1;
 }
@@ -175,7 +175,7 @@ extern "C" LRESULT CALLBACK TVDMCBTFILTERHOOK(int nCode, WPARAM wParam, LPARAM l
   // our own CallNextHookEx has been handled already.
   if (nCbtDepth) return 0;
   if (nCode == HCBT_CREATEWND && fCtl3dRegistered) {
-    const CBT_CREATEWND *pcw = (const CBT_CREATEWND *)lParam;
+    const CBT_CREATEWND* pcw = (const CBT_CREATEWND*)lParam;
     LPCSTR lpszClass = pcw && pcw->lpcs ? pcw->lpcs->lpszClass : NULL;
     if (uintptr_t(lpszClass) == WC_DIALOGATOM) {
       hwndPendingDialog = HWND(wParam);
@@ -187,7 +187,7 @@ extern "C" LRESULT CALLBACK TVDMCBTFILTERHOOK(int nCode, WPARAM wParam, LPARAM l
   } else if (nCode == HCBT_DESTROYWND && HWND(wParam) == hwndPendingDialog) {
     hwndPendingDialog = 0;
   }
-  HOOKENTRY *pe = FindHookEntry(GetCurrentTask());
+  HOOKENTRY* pe = FindHookEntry(GetCurrentTask());
   ++nCbtDepth;
   LRESULT r = CallNextHookEx(pe ? pe->hhkCbt : 0, nCode, wParam, lParam);
   --nCbtDepth;
@@ -202,12 +202,12 @@ static HGLOBAL TenPointTemplate(HINSTANCE hInstance, LPCSTR lpszTemplate) {
   if (!hrsrc) return 0;
   HGLOBAL hres = LoadResource(hInstance, hrsrc);
   if (!hres) return 0;
-  const BYTE *lpb = (const BYTE *)LockResource(hres);
+  const BYTE* lpb = (const BYTE*)LockResource(hres);
   DWORD cb = SizeofResource(hInstance, hrsrc);
   HGLOBAL hCopy = 0;
   if (lpb && cb) {
     hCopy = GlobalAlloc(GMEM_MOVEABLE, cb);
-    if (BYTE *lpCopy = hCopy ? (BYTE *)GlobalLock(hCopy) : NULL) {
+    if (BYTE* lpCopy = hCopy ? (BYTE*)GlobalLock(hCopy) : NULL) {
       memcpy(lpCopy, lpb, cb);
       TEMPLATEREADER tr = {lpCopy, cb, 0, FALSE};
       DWORD dwStyle = TrDword(&tr);
@@ -238,13 +238,13 @@ extern "C" int WINAPI TVDMDIALOG(HINSTANCE hInstance, HWND hwndParent, LPCSTR lp
   return r;
 }
 
-extern "C" HWND WINAPI TVDMCREATEDIALOG(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate,
-                                        DLGPROC lpfnDlg, LPARAM lParam) {
+extern "C" HWND WINAPI TVDMCREATEDIALOG(HINSTANCE hInstance, HWND hwndParent, LPCSTR lpszTemplate, DLGPROC lpfnDlg,
+                                        LPARAM lParam) {
   if (!fDialogMode) return CreateDialogParam(hInstance, lpszTemplate, hwndParent, lpfnDlg, lParam);
   HGLOBAL hCopy = TenPointTemplate(hInstance, lpszTemplate);
   if (!hCopy) return 0;
   HWND hwnd = 0;
-  if (const void *lp = GlobalLock(hCopy)) {
+  if (const void* lp = GlobalLock(hCopy)) {
     hwnd = CreateDialogIndirectParam(hInstance, lp, hwndParent, lpfnDlg, lParam);
     GlobalUnlock(hCopy);
   }

@@ -30,8 +30,8 @@ static HGLOBAL NewBigEditHeap(void) {
   return hSeg;
 }
 
-static LPCSTR ItemClass(TEMPLATEREADER *tr) {
-  static const char *const aszClass[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
+static LPCSTR ItemClass(TEMPLATEREADER* tr) {
+  static const char* const aszClass[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
   if (tr->pos < tr->cb && tr->lpb[tr->pos] >= 0x80) {
     BYTE b = TrByte(tr);
     return b <= 0x85 ? aszClass[b - 0x80] : "";
@@ -40,13 +40,13 @@ static LPCSTR ItemClass(TEMPLATEREADER *tr) {
 }
 
 // Builds the template's controls in hwnd; the window size it asks for, or 0.
-static DWORD DrawDialog(HWND hwnd, LPCSTR lpszTemplate, HFONT *phFont) {
+static DWORD DrawDialog(HWND hwnd, LPCSTR lpszTemplate, HFONT* phFont) {
   *phFont = 0;
   HINSTANCE hInst = HINSTANCE(GetWindowWord(hwnd, GWW_HINSTANCE));
   HRSRC hrsrc = FindResource(hInst, lpszTemplate, RT_DIALOG);
   if (!hrsrc) return 0;
   HGLOBAL hres = LoadResource(hInst, hrsrc);
-  const BYTE *lpb = hres ? (const BYTE *)LockResource(hres) : NULL;
+  const BYTE* lpb = hres ? (const BYTE*)LockResource(hres) : NULL;
   if (!lpb) {
     if (hres) FreeResource(hres);
     return 0;
@@ -99,7 +99,7 @@ static DWORD DrawDialog(HWND hwnd, LPCSTR lpszTemplate, HFONT *phFont) {
     LPCSTR lpszClass = ItemClass(&tr);
     LPCSTR lpszText = TrString(&tr, NULL);
     BYTE cbExtra = TrByte(&tr);
-    const BYTE *lpExtra = tr.lpb + tr.pos;
+    const BYTE* lpExtra = tr.lpb + tr.pos;
     if (tr.fBad || tr.pos + cbExtra > tr.cb) break;  // a cut template: keep what was built
     tr.pos += cbExtra;
 
@@ -109,9 +109,9 @@ static DWORD DrawDialog(HWND hwnd, LPCSTR lpszTemplate, HFONT *phFont) {
       lpszClass = "EDIT";
       if ((hHeap = NewBigEditHeap()) != 0) hInstCtl = HINSTANCE(hHeap);
     }
-    HWND hwndCtl = CreateWindow(lpszClass, lpszText, dwItemStyle | WS_CHILD, MulDiv(x, bx, 4), MulDiv(y, by, 8),
-                                MulDiv(cx, bx, 4), MulDiv(cy, by, 8), hwnd, HMENU(id), hInstCtl,
-                                cbExtra ? (void *)lpExtra : NULL);
+    HWND hwndCtl =
+        CreateWindow(lpszClass, lpszText, dwItemStyle | WS_CHILD, MulDiv(x, bx, 4), MulDiv(y, by, 8), MulDiv(cx, bx, 4),
+                     MulDiv(cy, by, 8), hwnd, HMENU(id), hInstCtl, cbExtra ? (void*)lpExtra : NULL);
     if (hHeap) {
       if (hwndCtl)
         aBigEditHeaps.push_back({hwndCtl, hHeap});
@@ -143,7 +143,7 @@ extern "C" DWORD WINAPI TVDMDRAWDIALOG(HWND hwnd, LPCSTR lpszTemplate) {
 
 static HGLOBAL InfoHandle(HWND hwnd) { return HGLOBAL(GetProp(hwnd, szWindInfo)); }
 
-extern "C" HWND WINAPI TVDMMDIDIALOG(HWND hwnd, LPCSTR lpszTemplate, const MDICREATESTRUCT FAR *lpMdiCreate) {
+extern "C" HWND WINAPI TVDMMDIDIALOG(HWND hwnd, LPCSTR lpszTemplate, const MDICREATESTRUCT FAR* lpMdiCreate) {
   HFONT hFont;
   DWORD dwSize = DrawDialog(hwnd, lpszTemplate, &hFont);
   if (!dwSize) return 0;
@@ -193,8 +193,7 @@ extern "C" HWND WINAPI TVDMMDIDIALOG(HWND hwnd, LPCSTR lpszTemplate, const MDICR
 }
 
 static BOOL CanTakeFocus(HWND hwnd, HWND hwndCtl) {
-  return hwndCtl && IsWindow(hwndCtl) && IsChild(hwnd, hwndCtl) && IsWindowVisible(hwndCtl) &&
-         IsWindowEnabled(hwndCtl);
+  return hwndCtl && IsWindow(hwndCtl) && IsChild(hwnd, hwndCtl) && IsWindowVisible(hwndCtl) && IsWindowEnabled(hwndCtl);
 }
 
 static void RememberFocus(HWND hwnd, HWND hwndCtl) {
@@ -222,7 +221,8 @@ static void DestroyMdiDialog(HWND hwnd) {
     GetClassName(h, sz, sizeof(sz));
     if (_strnicmp(sz, "edit", 4) != 0 || HINSTANCE(GetWindowWord(h, GWW_HINSTANCE)) == hInst) continue;
     for (size_t i = 0; i < aBigEditHeaps.size(); ++i)
-      if (aBigEditHeaps[i].hwndEdit == h && HINSTANCE(aBigEditHeaps[i].hSeg) == HINSTANCE(GetWindowWord(h, GWW_HINSTANCE))) {
+      if (aBigEditHeaps[i].hwndEdit == h &&
+          HINSTANCE(aBigEditHeaps[i].hSeg) == HINSTANCE(GetWindowWord(h, GWW_HINSTANCE))) {
         HGLOBAL hSeg = aBigEditHeaps[i].hSeg;
         aBigEditHeaps.erase(aBigEditHeaps.begin() + long(i));
         DestroyWindow(h);
@@ -264,7 +264,7 @@ extern "C" LRESULT CALLBACK DEFTVDMMDIDLGPROC(HWND hwnd, UINT msg, WPARAM wParam
       DefMDIChildProc(hwnd, msg, wParam, lParam);
       if (hInfo && lParam) {
         LPMDIDLGINFO lpInfo = (LPMDIDLGINFO)GlobalLock(hInfo);
-        MINMAXINFO *lpmmi = (MINMAXINFO *)lParam;
+        MINMAXINFO* lpmmi = (MINMAXINFO*)lParam;
         lpmmi->ptMinTrackSize.x = lpInfo->wMinTrackWidth;
         lpmmi->ptMinTrackSize.y = lpInfo->wMinTrackHeight;
         GlobalUnlock(hInfo);

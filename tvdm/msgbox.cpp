@@ -43,21 +43,21 @@ static MSGBOXSTATE mbs;
 
 typedef std::vector<BYTE> TEMPLATE;
 
-static void PutWord(TEMPLATE &t, WORD w) {
+static void PutWord(TEMPLATE& t, WORD w) {
   t.push_back(BYTE(w & 0xFF));
   t.push_back(BYTE(w >> 8));
 }
-static void PutDword(TEMPLATE &t, DWORD dw) {
+static void PutDword(TEMPLATE& t, DWORD dw) {
   PutWord(t, WORD(dw & 0xFFFF));
   PutWord(t, WORD(dw >> 16));
 }
-static void PutString(TEMPLATE &t, LPCSTR lpsz) {
+static void PutString(TEMPLATE& t, LPCSTR lpsz) {
   t.insert(t.end(), lpsz, lpsz + strlen(lpsz));
   t.push_back(0);
 }
 
 // Appends an item given in dialog units; the item count is byte 4.
-static int AddItemUnits(TEMPLATE &t, int x, int y, int cx, int cy, WORD id, DWORD dwStyle, LPCSTR lpszClass,
+static int AddItemUnits(TEMPLATE& t, int x, int y, int cx, int cy, WORD id, DWORD dwStyle, LPCSTR lpszClass,
                         LPCSTR lpszText) {
   size_t cbBefore = t.size();
   t[4] = BYTE(t[4] + 1);
@@ -73,24 +73,27 @@ static int AddItemUnits(TEMPLATE &t, int x, int y, int cx, int cy, WORD id, DWOR
   return int(t.size() - cbBefore);
 }
 
-static int AddTemplateItem(TEMPLATE &t, int x, int y, int cx, int cy, WORD id, WORD wStyleLo, WORD wStyleHi,
+static int AddTemplateItem(TEMPLATE& t, int x, int y, int cx, int cy, WORD id, WORD wStyleLo, WORD wStyleHi,
                            LPCSTR lpszClass, LPCSTR lpszText) {
   return AddItemUnits(t, x * 4 / mbs.dw, y * 8 / mbs.dh, cx * 4 / mbs.dw, cy * 8 / mbs.dh, id,
                       (DWORD(wStyleHi) << 16) | wStyleLo, lpszClass, lpszText);
 }
 
-static int AddMsgBoxButton(TEMPLATE &t, int x, int y, WORD id, LPCSTR lpszText) {
+static int AddMsgBoxButton(TEMPLATE& t, int x, int y, WORD id, LPCSTR lpszText) {
   DWORD dwStyle = WS_CHILD | WS_TABSTOP | (--mbs.nDefault == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-  return AddTemplateItem(t, x, y, MB_BUTTONW, MB_BUTTONH, id, LOWORD(dwStyle), HIWORD(dwStyle), "button",
-                         lpszText);
+  return AddTemplateItem(t, x, y, MB_BUTTONW, MB_BUTTONH, id, LOWORD(dwStyle), HIWORD(dwStyle), "button", lpszText);
 }
 
 static LPCSTR SystemIcon(UINT wType) {
   switch (wType & MB_ICONMASK) {
-    case MB_ICONHAND: return IDI_HAND;
-    case MB_ICONQUESTION: return IDI_QUESTION;
-    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
-    case MB_ICONASTERISK: return IDI_ASTERISK;
+    case MB_ICONHAND:
+      return IDI_HAND;
+    case MB_ICONQUESTION:
+      return IDI_QUESTION;
+    case MB_ICONEXCLAMATION:
+      return IDI_EXCLAMATION;
+    case MB_ICONASTERISK:
+      return IDI_ASTERISK;
   }
   return NULL;
 }
@@ -140,8 +143,7 @@ extern "C" int WINAPI TVDMMSGBOX(HWND hwndOwner, LPCSTR lpszText, LPCSTR lpszCap
     int ci = GetSystemMetrics(SM_CXICON), hi = GetSystemMetrics(SM_CYICON);
     tx = ci + 36;
     bw += ci + 36;
-    AddTemplateItem(t, 18, (m - hi) / 2, ci, hi, IDTVMBICON, WORD(WS_CHILD | SS_ICON), HIWORD(WS_CHILD), "static",
-                    "");
+    AddTemplateItem(t, 18, (m - hi) / 2, ci, hi, IDTVMBICON, WORD(WS_CHILD | SS_ICON), HIWORD(WS_CHILD), "static", "");
   }
 
   // The text item shows in the system font, so its size is converted by its units.
@@ -149,11 +151,11 @@ extern "C" int WINAPI TVDMMSGBOX(HWND hwndOwner, LPCSTR lpszText, LPCSTR lpszCap
   int ux = LOWORD(dwBase) ? LOWORD(dwBase) : 1, uy = HIWORD(dwBase) ? HIWORD(dwBase) : 1;
   int tcx = (tw + (tw / ux) * (sysw - mbs.dw)) * 4 / ux;
   int tcy = (th + (th / uy) * (sysh - mbs.dh + 1)) * 8 / uy;
-  AddItemUnits(t, tx * 4 / mbs.dw, ((m - th) / 2) * 8 / mbs.dh, tcx, tcy, IDTVMBTEXT, WS_CHILD | SS_NOPREFIX,
-               "static", lpszText);
+  AddItemUnits(t, tx * 4 / mbs.dw, ((m - th) / 2) * 8 / mbs.dh, tcx, tcy, IDTVMBTEXT, WS_CHILD | SS_NOPREFIX, "static",
+               lpszText);
 
   // Sets 8 to 15 are not defined: they show OK.
-  const MBSET &set = aButtonSets[(wType & MB_TYPEMASK) < 8 ? (wType & MB_TYPEMASK) : 0];
+  const MBSET& set = aButtonSets[(wType & MB_TYPEMASK) < 8 ? (wType & MB_TYPEMASK) : 0];
   int n = set.nButtons + ((wFlags & TVMB_HELP) ? 1 : 0);
   int row = n * MB_BUTTONSTEP - 8;
   if (bw - tx < row) bw = tx + row + 16;
@@ -173,7 +175,7 @@ extern "C" int WINAPI TVDMMSGBOX(HWND hwndOwner, LPCSTR lpszText, LPCSTR lpszCap
 
   int nResult = 0;
   HGLOBAL hTemplate = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DWORD(t.size()));
-  if (BYTE *lp = hTemplate ? (BYTE *)GlobalLock(hTemplate) : NULL) {
+  if (BYTE* lp = hTemplate ? (BYTE*)GlobalLock(hTemplate) : NULL) {
     memcpy(lp, t.data(), t.size());
     GlobalUnlock(hTemplate);
     HINSTANCE hInst = hwndOwner ? HINSTANCE(GetWindowWord(hwndOwner, GWW_HINSTANCE)) : hInstClient;

@@ -70,9 +70,9 @@ void ClosePopup(HWND hwndDialog) {
   if (hwndDialog) UpdateWindow(hwndDialog);
 }
 
-static HWND CreatePopupWindow(int x, int y, DWORD dwSize, HWND hwndParent, HINSTANCE hInstance, void *lpParam) {
-  HWND hwnd = CreateWindow(szPopupClass, "", hwndParent ? WS_CHILD : WS_POPUP, x, y, HIWORD(dwSize),
-                           LOWORD(dwSize), hwndParent, 0, hInstance, lpParam);
+static HWND CreatePopupWindow(int x, int y, DWORD dwSize, HWND hwndParent, HINSTANCE hInstance, void* lpParam) {
+  HWND hwnd = CreateWindow(szPopupClass, "", hwndParent ? WS_CHILD : WS_POPUP, x, y, HIWORD(dwSize), LOWORD(dwSize),
+                           hwndParent, 0, hInstance, lpParam);
   if (hwnd) {
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     UpdateWindow(hwnd);
@@ -96,7 +96,7 @@ static BOOL FetchHelpText(HWND hwndDialog, HWND hwndCtl) {
   return szPopupText[0] != 0;
 }
 
-static void ShowPopupHelp(const MSG *lpmsg, HWND hwndDialog) {
+static void ShowPopupHelp(const MSG* lpmsg, HWND hwndDialog) {
   // A press whose release was lost leaves the old popup open: close it first.
   ClosePopup(hwndDialog);
   if (!FetchHelpText(hwndDialog, lpmsg->hwnd)) return;
@@ -127,7 +127,7 @@ static void ShowPopupHelp(const MSG *lpmsg, HWND hwndDialog) {
 
 extern "C" LRESULT CALLBACK TVDMMSGFILTERHOOK(int nCode, WPARAM wParam, LPARAM lParam) {
   if (nMsgFilterDepth) return 0;  // see TVDMCBTFILTERHOOK
-  const MSG *lpmsg = (const MSG *)lParam;
+  const MSG* lpmsg = (const MSG*)lParam;
   if (nCode == MSGF_DIALOGBOX && lpmsg) {
     // The dialog is the control's parent; a dialog with the focus itself is its own.
     HWND hwndDialog = (GetWindowLong(lpmsg->hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(lpmsg->hwnd) : lpmsg->hwnd;
@@ -156,7 +156,7 @@ extern "C" LRESULT CALLBACK TVDMMSGFILTERHOOK(int nCode, WPARAM wParam, LPARAM l
         return 1;
     }
   }
-  HOOKENTRY *pe = FindHookEntry(GetCurrentTask());
+  HOOKENTRY* pe = FindHookEntry(GetCurrentTask());
   ++nMsgFilterDepth;
   LRESULT r = CallNextHookEx(pe ? pe->hhkMsgFilter : 0, nCode, wParam, lParam);
   --nMsgFilterDepth;
@@ -224,7 +224,7 @@ extern "C" LRESULT CALLBACK SPOPUPWNDFN(HWND hwnd, UINT msg, WPARAM wParam, LPAR
       }
       break;
     case WM_NCCALCSIZE: {
-      RECT *prc = (RECT *)lParam;
+      RECT* prc = (RECT*)lParam;
       if (prc) {
         prc->left += 1;
         prc->top += 1;

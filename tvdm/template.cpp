@@ -3,7 +3,7 @@
 
 #include "tvdm_internal.h"
 
-BYTE TrByte(TEMPLATEREADER *tr) {
+BYTE TrByte(TEMPLATEREADER* tr) {
   if (tr->fBad || tr->pos + 1 > tr->cb) {
     tr->fBad = TRUE;
     return 0;
@@ -11,19 +11,19 @@ BYTE TrByte(TEMPLATEREADER *tr) {
   return tr->lpb[tr->pos++];
 }
 
-WORD TrWord(TEMPLATEREADER *tr) {
+WORD TrWord(TEMPLATEREADER* tr) {
   WORD lo = TrByte(tr);
   WORD hi = TrByte(tr);
   return WORD(lo | (hi << 8));
 }
 
-DWORD TrDword(TEMPLATEREADER *tr) {
+DWORD TrDword(TEMPLATEREADER* tr) {
   DWORD lo = TrWord(tr);
   DWORD hi = TrWord(tr);
   return lo | (hi << 16);
 }
 
-LPCSTR TrString(TEMPLATEREADER *tr, WORD *pwOrd) {
+LPCSTR TrString(TEMPLATEREADER* tr, WORD* pwOrd) {
   if (pwOrd) *pwOrd = 0;
   if (tr->fBad || tr->pos >= tr->cb) {
     tr->fBad = TRUE;
@@ -35,17 +35,17 @@ LPCSTR TrString(TEMPLATEREADER *tr, WORD *pwOrd) {
     if (pwOrd) *pwOrd = w;
     return "";
   }
-  const void *end = memchr(tr->lpb + tr->pos, 0, tr->cb - tr->pos);
+  const void* end = memchr(tr->lpb + tr->pos, 0, tr->cb - tr->pos);
   if (!end) {
     tr->fBad = TRUE;
     return "";
   }
   LPCSTR lpsz = (LPCSTR)(tr->lpb + tr->pos);
-  tr->pos = DWORD((const BYTE *)end - tr->lpb) + 1;
+  tr->pos = DWORD((const BYTE*)end - tr->lpb) + 1;
   return lpsz;
 }
 
-void FontBaseUnits(HFONT hfont, int *pcx, int *pcy) {
+void FontBaseUnits(HFONT hfont, int* pcx, int* pcy) {
   static const char szLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   HDC hdc = GetDC(0);
   HGDIOBJ hOld = SelectObject(hdc, hfont);

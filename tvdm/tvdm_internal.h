@@ -27,7 +27,7 @@ extern BOOL fLeftButtonDown;
 extern char szPopupText[TVDM_POPUPTEXT];
 
 // The current task's hook entry, or NULL.
-HOOKENTRY *FindHookEntry(HTASK hTask);
+HOOKENTRY* FindHookEntry(HTASK hTask);
 BOOL RegisterPopupClass(void);
 void CreatePopupFonts(void);
 void DeletePopupFonts(void);
@@ -35,17 +35,17 @@ void ClosePopup(HWND hwndDialog);
 
 // Bounds-checked reading of a Windows 3.1 dialog template.
 typedef struct tagTEMPLATEREADER {
-  const BYTE *lpb;
+  const BYTE* lpb;
   DWORD cb;
   DWORD pos;
   BOOL fBad;
 } TEMPLATEREADER;
 
-BYTE TrByte(TEMPLATEREADER *tr);
-WORD TrWord(TEMPLATEREADER *tr);
-DWORD TrDword(TEMPLATEREADER *tr);
+BYTE TrByte(TEMPLATEREADER* tr);
+WORD TrWord(TEMPLATEREADER* tr);
+DWORD TrDword(TEMPLATEREADER* tr);
 // A NUL-terminated text (or 0xFF and a 16-bit ordinal, given back as "" with *pwOrd set).
-LPCSTR TrString(TEMPLATEREADER *tr, WORD *pwOrd);
+LPCSTR TrString(TEMPLATEREADER* tr, WORD* pwOrd);
 
 // The base units of a font on the screen: average width of the 52 letters and tmHeight.
-void FontBaseUnits(HFONT hfont, int *pcx, int *pcy);
+void FontBaseUnits(HFONT hfont, int* pcx, int* pcy);

@@ -27,10 +27,10 @@ struct ADDRBOOKNODE {
   // A handle that stays with the node for its life: windows and pickers keep it
   // instead of the pointer and look the node up again (FindAddressBookNode).
   DWORD dwId;
-  char szName[100];     // entry: its full name (up to 80); group: its name (up to 98)
-  char szAddress[99];   // entry: service nickname or Internet address
-  char szFax[20];       // entry: fax number, may be empty
-  WORD wCount;          // group: members
+  char szName[100];                  // entry: its full name (up to 80); group: its name (up to 98)
+  char szAddress[99];                // entry: service nickname or Internet address
+  char szFax[20];                    // entry: fax number, may be empty
+  WORD wCount;                       // group: members
   ADDRBOOKNODE FAR* FAR* lpMembers;  // group: the member entries
 };
 typedef ADDRBOOKNODE FAR* LPADDRBOOKNODE;

@@ -196,8 +196,7 @@ void MailOk(HWND hDlg) {
     if (!AppendRecipient(list, sizeof list, key.c_str())) break;
   }
   if (lpszPickerList) std::memcpy(lpszPickerList, list, sizeof list);
-  WritePrivateProfileString("Settings", "fullnames", IsDlgButtonChecked(hDlg, IDC_MP_FULLNAMES) ? "1" : "0",
-                            szIniFile);
+  WritePrivateProfileString("Settings", "fullnames", IsDlgButtonChecked(hDlg, IDC_MP_FULLNAMES) ? "1" : "0", szIniFile);
 }
 
 LRESULT MailHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {

@@ -20,8 +20,8 @@ BOOL fInDefEntry, fInDefGroup, fInDefAddTo;
 // Set while the window's own commands change the book: they refill the list themselves.
 BOOL fOwnChange;
 WNDPROC lpfnListProc;
-constexpr UINT kButtons[] = {IDC_AB_ADD, IDC_AB_MAIL, IDC_AB_EDIT, IDC_AB_RESUME, IDC_AB_REMOVE,
-                             IDC_AB_HELP, IDC_AB_GROUP, IDCANCEL};
+constexpr UINT kButtons[] = {IDC_AB_ADD,    IDC_AB_MAIL, IDC_AB_EDIT,  IDC_AB_RESUME,
+                             IDC_AB_REMOVE, IDC_AB_HELP, IDC_AB_GROUP, IDCANCEL};
 
 int Initial(LPCSTR s) { return std::toupper((unsigned char)s[0]); }
 
@@ -568,9 +568,15 @@ HWND OpenAddressBookWindow(HWND hwndMDIClient) {
   DWORD style = 0x54CF0000 | (HIWORD(active) ? WS_MAXIMIZE : wpAddrBookWnd.dwState);
   const WINPLACEMENT& wp = wpAddrBookWnd;
   BOOL placed = wp.cx > 0 && wp.cy > 0;
-  MDICREATESTRUCT mcs{"tvx_addrbookwnd", "Address Book", hInst, placed ? wp.x : CW_USEDEFAULT,
-                      placed ? wp.y : CW_USEDEFAULT, placed ? wp.cx : CW_USEDEFAULT, placed ? wp.cy : CW_USEDEFAULT,
-                      style, 0};
+  MDICREATESTRUCT mcs{"tvx_addrbookwnd",
+                      "Address Book",
+                      hInst,
+                      placed ? wp.x : CW_USEDEFAULT,
+                      placed ? wp.y : CW_USEDEFAULT,
+                      placed ? wp.cx : CW_USEDEFAULT,
+                      placed ? wp.cy : CW_USEDEFAULT,
+                      style,
+                      0};
   HWND h = (HWND)SendMessage(hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
   if (h) SetFocus(List(h));
   return h;

@@ -18,7 +18,8 @@ HFONT ahListFont[2];
 
 int RunBaseDialog(HWND hwndOwner, UINT uTemplate, DLGPROC lpfnDlg, LPARAM lParam) {
   using TVDMDIALOGFN = int(WINAPI*)(HINSTANCE, HWND, LPCSTR, DLGPROC, LPARAM);
-  if (auto lpfn = TvdmOrdinal<TVDMDIALOGFN>(22)) return lpfn(hInst, hwndOwner, MAKEINTRESOURCE(uTemplate), lpfnDlg, lParam);
+  if (auto lpfn = TvdmOrdinal<TVDMDIALOGFN>(22))
+    return lpfn(hInst, hwndOwner, MAKEINTRESOURCE(uTemplate), lpfnDlg, lParam);
   return int(DialogBoxParam(hInst, MAKEINTRESOURCE(uTemplate), hwndOwner, lpfnDlg, lParam));
 }
 

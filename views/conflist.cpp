@@ -394,15 +394,16 @@ BOOL QueueResign(HWND hwnd, LPCSTR lpszName, LPVOID node, BOOL fNews, BOOL fTopi
   else
     BuildConfNameObject(reinterpret_cast<CONFNAMEOBJ*>(rec), OBJ_RESIGN, lpszName);
   if (FINDOBJECT(rec)) {
-    if (fInteractive) Box(hwnd, 409, MB_OK | MB_ICONEXCLAMATION, fNews ? IDS_CL_NEWSQUEUED : IDS_CL_CONFQUEUED, lpszName);
+    if (fInteractive)
+      Box(hwnd, 409, MB_OK | MB_ICONEXCLAMATION, fNews ? IDS_CL_NEWSQUEUED : IDS_CL_CONFQUEUED, lpszName);
     return FALSE;
   }
   if (fNews && !GetPrivateProfileInt("Settings", "usenet", 0, szIniFile)) {
     if (Box(hwnd, 546, MB_YESNO | MB_ICONQUESTION, IDS_CL_ENABLEUSENET) == IDYES)
       WritePrivateProfileString("Settings", "usenet", "1", szIniFile);
   }
-  BOOL resigned = fTopic ? (static_cast<HTOPIC>(node)->rec.wFlags & TF_RESIGNED) != 0
-                         : AllTopicsResigned(static_cast<HCONF>(node));
+  BOOL resigned =
+      fTopic ? (static_cast<HTOPIC>(node)->rec.wFlags & TF_RESIGNED) != 0 : AllTopicsResigned(static_cast<HCONF>(node));
   if (resigned) {
     if (fInteractive) Box(hwnd, 544, MB_OK | MB_ICONEXCLAMATION, IDS_CL_RESIGNED, lpszName);
     return FALSE;
@@ -413,7 +414,8 @@ BOOL QueueResign(HWND hwnd, LPCSTR lpszName, LPVOID node, BOOL fNews, BOOL fTopi
   BOOL marked = FALSE;
   if (fTopic) {
     HTOPIC t = static_cast<HTOPIC>(node);
-    if (t->rec.dwUnread && Box(hwnd, 500, MB_YESNO | MB_ICONQUESTION, IDS_CL_TOPICUNREAD) == IDYES) marked = MarkAllRead(t);
+    if (t->rec.dwUnread && Box(hwnd, 500, MB_YESNO | MB_ICONQUESTION, IDS_CL_TOPICUNREAD) == IDYES)
+      marked = MarkAllRead(t);
     SETTOPICFLAGS(t, TF_RESIGNED, TRUE);
   } else {
     HCONF c = static_cast<HCONF>(node);
@@ -842,15 +844,25 @@ LRESULT CALLBACK ConfListWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPa
     case WM_TVDMHELPID: {
       if (IsIconic(hwnd)) return 7109;
       switch (int(wParam)) {
-        case IDC_CL_LIST: return 7249;
-        case IDC_CL_OPEN: case IDOK: return 7250;
-        case IDC_CL_RESIGN: return 7251;
-        case IDC_CL_DELETE: return 7252;
-        case IDC_CL_MOVEUP: return 7253;
-        case IDC_CL_MOVEDOWN: return 7254;
-        case IDC_CL_SETTINGS: return 7363;
-        case IDCANCEL: return 7771;
-        case IDC_CL_HELP: return 7772;
+        case IDC_CL_LIST:
+          return 7249;
+        case IDC_CL_OPEN:
+        case IDOK:
+          return 7250;
+        case IDC_CL_RESIGN:
+          return 7251;
+        case IDC_CL_DELETE:
+          return 7252;
+        case IDC_CL_MOVEUP:
+          return 7253;
+        case IDC_CL_MOVEDOWN:
+          return 7254;
+        case IDC_CL_SETTINGS:
+          return 7363;
+        case IDCANCEL:
+          return 7771;
+        case IDC_CL_HELP:
+          return 7772;
       }
       return 0;
     }
@@ -893,8 +905,15 @@ HWND OpenConfListWindow(WINPLACEMENT* lpwp) {
   if (lpwp) lpwpPlacement = lpwp;
   BOOL placed = lpwp && lpwp->cx > 0 && lpwp->cy > 0;
   DWORD style = WS_CHILD | WS_OVERLAPPEDWINDOW | (lpwp ? lpwp->dwState : 0);
-  MDICREATESTRUCT mcs{kClass, "", hInst, placed ? lpwp->x : CW_USEDEFAULT, placed ? lpwp->y : CW_USEDEFAULT,
-                      placed ? lpwp->cx : CW_USEDEFAULT, placed ? lpwp->cy : CW_USEDEFAULT, style, 0};
+  MDICREATESTRUCT mcs{kClass,
+                      "",
+                      hInst,
+                      placed ? lpwp->x : CW_USEDEFAULT,
+                      placed ? lpwp->y : CW_USEDEFAULT,
+                      placed ? lpwp->cx : CW_USEDEFAULT,
+                      placed ? lpwp->cy : CW_USEDEFAULT,
+                      style,
+                      0};
   HWND h = HWND(SendMessage(hwndMDIClient, WM_MDICREATE, 0, LPARAM(&mcs)));
   if (h) UpdateWindow(h);
   return h;

@@ -14,13 +14,13 @@
 #include "msgbase/texts.h"
 #include "views/msgwnd.h"  // WM_SELECTTOPIC, WM_TOPICRESIGNED, WM_CONFRESIGNED
 
-constexpr UINT WM_DROPTARGET = 1043;     // wParam row, lParam 0 draw the frame, 1 take it off
+constexpr UINT WM_DROPTARGET = 1043;  // wParam row, lParam 0 draw the frame, 1 take it off
 
 // A row of the list: a conference or one of its topics.
 struct CONFLISTITEM {
   LPVOID hNode;
-  WORD wKind;  // CLK_CONF, CLK_TOPIC
-  BYTE bFlags; // CLF_EXPANDED, CLF_AUTO (only with CLF_EXPANDED)
+  WORD wKind;   // CLK_CONF, CLK_TOPIC
+  BYTE bFlags;  // CLF_EXPANDED, CLF_AUTO (only with CLF_EXPANDED)
 };
 constexpr WORD CLK_CONF = 0;
 constexpr WORD CLK_TOPIC = 1;

@@ -28,9 +28,7 @@ struct PICKER {
 };
 PICKER picker;
 
-BOOL IsMailMessagesTopic(HTOPIC t) {
-  return IsMailConference(t->hConf) && lstrcmpi(t->rec.szName, "messages") == 0;
-}
+BOOL IsMailMessagesTopic(HTOPIC t) { return IsMailConference(t->hConf) && lstrcmpi(t->rec.szName, "messages") == 0; }
 
 BOOL Hidden(HTOPIC t) { return (picker.lpRequest->wMode & CPM_NOMAILMSGS) && IsMailMessagesTopic(t); }
 
@@ -97,7 +95,8 @@ void ExpandCollapse(HWND hDlg, BOOL fExpand) {
   if (!node) return;
   HCONF c = IsTopicNode(node) ? static_cast<HTOPIC>(node)->hConf : static_cast<HCONF>(node);
   if (GetKeyState(VK_CONTROL) & 0x8000) {
-    for (HCONF k = lpFirstConf; k; k = k->lpNext) fExpand ? (void)picker.expanded.insert(k) : (void)picker.expanded.erase(k);
+    for (HCONF k = lpFirstConf; k; k = k->lpNext)
+      fExpand ? (void)picker.expanded.insert(k) : (void)picker.expanded.erase(k);
   } else if (fExpand) {
     picker.expanded.insert(c);
   } else {
@@ -131,8 +130,7 @@ int TypeAhead(HWND hDlg, char ch) {
   for (int k = 0; k < n; ++k) {
     int i = (start + k) % n;
     LPCSTR name = NodeName(RowNode(hList, i));
-    if (strlen(name) >= size_t(picker.nTyped) && _strnicmp(name, picker.szTyped, size_t(picker.nTyped)) == 0)
-      return i;
+    if (strlen(name) >= size_t(picker.nTyped) && _strnicmp(name, picker.szTyped, size_t(picker.nTyped)) == 0) return i;
   }
   return -1;
 }

@@ -15,21 +15,23 @@ namespace {
 
 BOOL fInDefEventLog, fInDefEventLogOptions;
 
-const HELPTEXT aLogHelp[] = {{IDC_MB_LIST, 7775},   {IDOK, 7776},         {IDCANCEL, 7776}, {IDC_MB_HELP, 7777},
+const HELPTEXT aLogHelp[] = {{IDC_MB_LIST, 7775},   {IDOK, 7776},         {IDCANCEL, 7776},      {IDC_MB_HELP, 7777},
                              {IDC_EL_SAVEAS, 7778}, {IDC_EL_CLEAR, 7779}, {IDC_EL_OPTIONS, 7780}};
-const HELPTEXT aOptionsHelp[] = {{IDC_EO_DISKIO, 7802},   {IDC_EO_DATABASE, 7803}, {IDC_EO_COMMS, 7804},
-                                 {IDC_EO_STARTUP, 7805},  {IDC_EO_MAINTENANCE, 7806}, {IDC_EO_ERRORS, 7807},
-                                 {IDC_EO_WARNINGS, 7808}, {IDC_EO_MESSAGES, 7809}, {IDC_EO_LIMIT, 7810},
-                                 {IDOK, 7811},            {IDCANCEL, 7108},         {IDC_MB_HELP, 7812}};
+const HELPTEXT aOptionsHelp[] = {{IDC_EO_DISKIO, 7802},      {IDC_EO_DATABASE, 7803},
+                                 {IDC_EO_COMMS, 7804},       {IDC_EO_STARTUP, 7805},
+                                 {IDC_EO_MAINTENANCE, 7806}, {IDC_EO_ERRORS, 7807},
+                                 {IDC_EO_WARNINGS, 7808},    {IDC_EO_MESSAGES, 7809},
+                                 {IDC_EO_LIMIT, 7810},       {IDOK, 7811},
+                                 {IDCANCEL, 7108},           {IDC_MB_HELP, 7812}};
 
 struct KINDBOX {
   int nId;
   WORD wBit;
 };
-const KINDBOX aKindBoxes[] = {{IDC_EO_DISKIO, LOG_DISKIO},     {IDC_EO_DATABASE, LOG_DATABASE},
-                              {IDC_EO_COMMS, LOG_COMMS},       {IDC_EO_STARTUP, LOG_STARTUP},
-                              {IDC_EO_MAINTENANCE, LOG_MAINTENANCE}, {IDC_EO_ERRORS, LOG_ERROR},
-                              {IDC_EO_WARNINGS, LOG_WARNING},  {IDC_EO_MESSAGES, LOG_MESSAGE}};
+const KINDBOX aKindBoxes[] = {
+    {IDC_EO_DISKIO, LOG_DISKIO},    {IDC_EO_DATABASE, LOG_DATABASE},       {IDC_EO_COMMS, LOG_COMMS},
+    {IDC_EO_STARTUP, LOG_STARTUP},  {IDC_EO_MAINTENANCE, LOG_MAINTENANCE}, {IDC_EO_ERRORS, LOG_ERROR},
+    {IDC_EO_WARNINGS, LOG_WARNING}, {IDC_EO_MESSAGES, LOG_MESSAGE}};
 
 void FillLog(HWND hDlg) {
   HWND hList = GetDlgItem(hDlg, IDC_MB_LIST);

@@ -80,8 +80,8 @@ BOOL AdoptNode(LPVOID p) {
   return TRUE;
 }
 
-const SIDESTORE kStore = {kCatFile, FOLDER_INDEX, INDEXCATREC_SIZE, sizeof(INDEXCATNODE), ReadNode,
-                          AdoptNode, WriteNode,   NextNode,         FALSE};
+const SIDESTORE kStore = {
+    kCatFile, FOLDER_INDEX, INDEXCATREC_SIZE, sizeof(INDEXCATNODE), ReadNode, AdoptNode, WriteNode, NextNode, FALSE};
 
 }  // namespace
 

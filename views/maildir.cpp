@@ -24,9 +24,7 @@ void Copy(LPSTR out, size_t cb, const char* p, size_t n) {
   out[n] = 0;
 }
 
-int Box(HWND owner, int help, LPCSTR text) {
-  return ShowMessageBox(owner, help, text, MB_OK | MB_ICONEXCLAMATION);
-}
+int Box(HWND owner, int help, LPCSTR text) { return ShowMessageBox(owner, help, text, MB_OK | MB_ICONEXCLAMATION); }
 
 BOOL NameFits(HWND owner, LPCSTR name) {
   if (name && *name && std::strlen(name) <= (size_t)MAILNAME_MAX) return TRUE;

@@ -11,8 +11,8 @@ constexpr const char* MAIL_LIST_NAME = "mail.lst";
 
 // One listing line: the name, its size and the rest of the line. 0 for a line without
 // a name, or with one longer than a service name can be (it would name another file).
-BOOL ParseMailListLine(LPCSTR lpszLine, LPSTR lpszName, DWORD* lpdwSize, LPSTR lpszSize, size_t cbSize,
-                       LPSTR lpszRest, size_t cbRest);
+BOOL ParseMailListLine(LPCSTR lpszLine, LPSTR lpszName, DWORD* lpdwSize, LPSTR lpszSize, size_t cbSize, LPSTR lpszRest,
+                       size_t cbRest);
 // The list row "name\tsize\trest" of a listing line; 0 as above.
 BOOL MailListRow(LPCSTR lpszLine, LPSTR lpszRow, size_t cbRow);
 // Calls lpfnRow for each row of mail.lst (the current directory); 0 when it is missing.
@@ -37,8 +37,8 @@ BOOL QueueMailRename(HWND hwndOwner, LPCSTR lpszOld, LPCSTR lpszNew);
 BOOL QueueMailExport(HWND hwndOwner, LPCSTR lpszName, LPCSTR lpszConf, LPCSTR lpszTopic, BOOL fDelete);
 // The binmail request of the Send File dialog: fLocal for a local file, the box
 // states, and the uencode switch. Queues it unless an equal one is queued (message).
-BOOL QueueBinmail(HWND hwndOwner, LPCSTR lpszFile, BOOL fLocal, LPCSTR lpszRecipients, BOOL fCoverNote,
-                  BOOL fDelete, BOOL fUuencoded, BOOL fUencodeSwitch);
+BOOL QueueBinmail(HWND hwndOwner, LPCSTR lpszFile, BOOL fLocal, LPCSTR lpszRecipients, BOOL fCoverNote, BOOL fDelete,
+                  BOOL fUuencoded, BOOL fUencodeSwitch);
 // The mail directory's listing request (asked or reported as the dialogs do).
 BOOL IsMailDirQueued();
 BOOL QueueMailDirRequest();

@@ -18,7 +18,7 @@
 namespace {
 
 BOOL fInDefDir, fInDefDownload, fInDefSend, fInDefErase, fInDefRename, fInDefExport;
-LPSTR lpszPickBuffer;     // the picker's caller's buffer; 0 in browse mode
+LPSTR lpszPickBuffer;       // the picker's caller's buffer; 0 in browse mode
 char szLastDirectory[144];  // the Download dialog's last directory, kept across uses
 BOOL fLocalFile;            // the Send File dialog's file is a local file
 
@@ -216,7 +216,9 @@ LRESULT DownloadHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------- Send File
 
-void SendEnable(HWND hDlg) { EnableItem(hDlg, IDOK, ItemHasText(hDlg, IDC_MF_NAME) && ItemHasText(hDlg, IDC_MF_RECIPIENTS)); }
+void SendEnable(HWND hDlg) {
+  EnableItem(hDlg, IDOK, ItemHasText(hDlg, IDC_MF_NAME) && ItemHasText(hDlg, IDC_MF_RECIPIENTS));
+}
 
 void SendUuencodeClicked(HWND hDlg) {
   BOOL uu = IsDlgButtonChecked(hDlg, IDC_MF_UUENCODE);
@@ -335,7 +337,9 @@ LRESULT EraseHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------- Rename
 
-void RenameEnable(HWND hDlg) { EnableItem(hDlg, IDOK, ItemHasText(hDlg, IDC_MF_OLDNAME) && ItemHasText(hDlg, IDC_MF_NEWNAME)); }
+void RenameEnable(HWND hDlg) {
+  EnableItem(hDlg, IDOK, ItemHasText(hDlg, IDC_MF_OLDNAME) && ItemHasText(hDlg, IDC_MF_NEWNAME));
+}
 
 LRESULT RenameHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
@@ -426,10 +430,14 @@ LRESULT ExportHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
       if (ButtonOrLabel(hDlg, name) && name) SetDlgItemText(hDlg, IDC_MF_NAME, name);
       char conf[15] = {}, topic[78] = {};
       if (abHost.lpfnDefaultExportTopic) abHost.lpfnDefaultExportTopic(conf, sizeof conf, topic, sizeof topic);
-      if (abHost.lpfnFillConferenceCombo) abHost.lpfnFillConferenceCombo(GetDlgItem(hDlg, IDC_MF_CONFERENCE), conf);
-      else SetDlgItemText(hDlg, IDC_MF_CONFERENCE, conf);
-      if (abHost.lpfnFillTopicCombo) abHost.lpfnFillTopicCombo(GetDlgItem(hDlg, IDC_MF_TOPIC), conf, topic);
-      else SetDlgItemText(hDlg, IDC_MF_TOPIC, topic);
+      if (abHost.lpfnFillConferenceCombo)
+        abHost.lpfnFillConferenceCombo(GetDlgItem(hDlg, IDC_MF_CONFERENCE), conf);
+      else
+        SetDlgItemText(hDlg, IDC_MF_CONFERENCE, conf);
+      if (abHost.lpfnFillTopicCombo)
+        abHost.lpfnFillTopicCombo(GetDlgItem(hDlg, IDC_MF_TOPIC), conf, topic);
+      else
+        SetDlgItemText(hDlg, IDC_MF_TOPIC, topic);
       EnableItem(hDlg, IDOK, ItemHasText(hDlg, IDC_MF_NAME));
       return 1;
     }
@@ -464,11 +472,15 @@ LRESULT ExportHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-BOOL CALLBACK MailDirDlgProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DialogPieces(&fInDefDir, DirHandler, h, m, w, l); }
+BOOL CALLBACK MailDirDlgProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return DialogPieces(&fInDefDir, DirHandler, h, m, w, l);
+}
 BOOL CALLBACK DownloadMailFileDlgProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DialogPieces(&fInDefDownload, DownloadHandler, h, m, w, l);
 }
-BOOL CALLBACK SendFileDlgProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DialogPieces(&fInDefSend, SendHandler, h, m, w, l); }
+BOOL CALLBACK SendFileDlgProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return DialogPieces(&fInDefSend, SendHandler, h, m, w, l);
+}
 BOOL CALLBACK EraseMailFileDlgProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DialogPieces(&fInDefErase, EraseHandler, h, m, w, l);
 }
@@ -494,11 +506,19 @@ int PickMailFile(HWND hwndOwner, LPSTR lpszName) {
   return r;
 }
 
-int OpenMailDownload(HWND o, LPCSTR n) { return TvdmDialog(o, IDD_MAILDOWNLOAD, DownloadMailFileDlgProc, reinterpret_cast<LPARAM>(n)); }
+int OpenMailDownload(HWND o, LPCSTR n) {
+  return TvdmDialog(o, IDD_MAILDOWNLOAD, DownloadMailFileDlgProc, reinterpret_cast<LPARAM>(n));
+}
 int OpenSendFile(HWND o, LPCSTR n) { return TvdmDialog(o, IDD_SENDFILE, SendFileDlgProc, reinterpret_cast<LPARAM>(n)); }
-int OpenMailErase(HWND o, LPCSTR n) { return TvdmDialog(o, IDD_MAILERASE, EraseMailFileDlgProc, reinterpret_cast<LPARAM>(n)); }
-int OpenMailRename(HWND o, LPCSTR n) { return TvdmDialog(o, IDD_MAILRENAME, RenameMailFileDlgProc, reinterpret_cast<LPARAM>(n)); }
-int OpenMailExport(HWND o, LPCSTR n) { return TvdmDialog(o, IDD_MAILEXPORT, ExportMailFileDlgProc, reinterpret_cast<LPARAM>(n)); }
+int OpenMailErase(HWND o, LPCSTR n) {
+  return TvdmDialog(o, IDD_MAILERASE, EraseMailFileDlgProc, reinterpret_cast<LPARAM>(n));
+}
+int OpenMailRename(HWND o, LPCSTR n) {
+  return TvdmDialog(o, IDD_MAILRENAME, RenameMailFileDlgProc, reinterpret_cast<LPARAM>(n));
+}
+int OpenMailExport(HWND o, LPCSTR n) {
+  return TvdmDialog(o, IDD_MAILEXPORT, ExportMailFileDlgProc, reinterpret_cast<LPARAM>(n));
+}
 
 BOOL QueueUploadFile(HWND hwndOwner) {
   char path[261] = {};
@@ -520,8 +540,8 @@ void BinmailCoverNote(HWND hwndOwner, HMSG hMsg) {
     DWORD size;
     BOOL found = ParseBinmailCoverNote(text, name, &size);
     FREEMSGTEXTBUFFER(text);
-    if (found && ShowTextBox(hwndOwner, 542, MB_YESNO | MB_ICONQUESTION, IDS_MD_COVERNOTE, name,
-                             (unsigned long)size) == IDYES) {
+    if (found &&
+        ShowTextBox(hwndOwner, 542, MB_YESNO | MB_ICONQUESTION, IDS_MD_COVERNOTE, name, (unsigned long)size) == IDYES) {
       char dir[144] = {};
       ExtensionDirectory(name, dir, sizeof dir);
       QueueMailDownload(hwndOwner, name, dir);
@@ -565,8 +585,7 @@ void DownloadFileName(LPCSTR text, LONG selStart, LONG selEnd, LPCSTR title, LPS
 BOOL BuildDownloadFileRequest(HWND owner, HTOPIC t, LPCSTR text, LONG selStart, LONG selEnd, LPCSTR title,
                               DOWNLOADOBJ* r) {
   if (!t) return FALSE;
-  if (!(t->rec.wFlags & TF_FILES) &&
-      ShowTextBox(owner, 479, MB_YESNO | MB_ICONQUESTION, IDS_MD_NOFILELIST) != IDYES)
+  if (!(t->rec.wFlags & TF_FILES) && ShowTextBox(owner, 479, MB_YESNO | MB_ICONQUESTION, IDS_MD_NOFILELIST) != IDYES)
     return FALSE;
   char name[MAILNAME_MAX + 1], dir[144] = {};
   DownloadFileName(text, selStart, selEnd, title, name);

@@ -86,8 +86,16 @@ int PreviousMessage(int order, const MSGPOS* from, MSGPOS* to) {
 
 BOOL IsMoveCommand(WORD wId) {
   switch (wId) {
-    case 2040: case 9017: case 2025: case 2024: case 9009: case 9010:
-    case 9013: case 9014: case 9015: case 9016:
+    case 2040:
+    case 9017:
+    case 2025:
+    case 2024:
+    case 9009:
+    case 9010:
+    case 9013:
+    case 9014:
+    case 9015:
+    case 9016:
       return TRUE;
     default:
       return FALSE;
@@ -145,7 +153,15 @@ int MoveMessagePosition(WORD wId, int order, const MSGPOS* from, MSGPOS* to) {
 
 BOOL IsMarkCommand(WORD wId) {
   switch (wId) {
-    case 2049: case 2060: case 2072: case 2097: case 2108: case 2164: case 2095: case 2139: case 9011:
+    case 2049:
+    case 2060:
+    case 2072:
+    case 2097:
+    case 2108:
+    case 2164:
+    case 2095:
+    case 2139:
+    case 9011:
       return TRUE;
     default:
       return FALSE;

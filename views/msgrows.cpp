@@ -151,7 +151,9 @@ void FormatInfoBarTextFrom(const MSGINFO* i, LPSTR lpszOut, size_t cbOut) {
   if (i->dwTopicUnread == 0)
     add("%s", LoadText(IDS_MW_NOUNREADINTOPIC));
   else if (i->dwTopicUnread == 1)
-    add("%s", "  \x07" "1\x06 unread message in topic.");
+    add("%s",
+        "  \x07"
+        "1\x06 unread message in topic.");
   else
     add("  \x07%lu\x06 unread messages in topic.", (unsigned long)i->dwTopicUnread);
 }

@@ -131,7 +131,8 @@ void DrawRow(HWND h, const DRAWITEMSTRUCT* di) {
     if (look.fUnreadOverlay) DrawTransparentBitmapCell(dc, r.left, mid, 16, 16, hbmListIcons, MLC_UNREAD);
     if (look.nBoxCell != MLC_NONE) DrawTransparentBitmapCell(dc, r.left + 16, mid, 16, 16, hbmListIcons, look.nBoxCell);
   }
-  HGDIOBJ oldFont = SelectObject(dc, look.fBold ? Font(MsgWndLinks.lphfontThreadBold, true) : Font(MsgWndLinks.lphfontThread, false));
+  HGDIOBJ oldFont =
+      SelectObject(dc, look.fBold ? Font(MsgWndLinks.lphfontThreadBold, true) : Font(MsgWndLinks.lphfontThread, false));
   COLORREF oldText = SetTextColor(dc, GetNearestColor(dc, *MsgWndLinks.alpcrRow[look.nTextColour]));
   int oldMode = SetBkMode(dc, TRANSPARENT);
   int x0 = r.left + look.cxIndent, x1 = r.left + ws[0] - 1;
@@ -150,9 +151,11 @@ void DrawRow(HWND h, const DRAWITEMSTRUCT* di) {
   RECT ca{r.left + ws[0], r.top, r.left + ws[0] + ws[1], r.bottom};
   GetTextExtentPoint(dc, "Ag", 2, &sz);
   int ty = r.top + (cy - sz.cy) / 2;
-  ExtTextOut(dc, ca.left, ty, ETO_CLIPPED, &ca, info.szAuthor, (UINT)strnlen(info.szAuthor, sizeof info.szAuthor), nullptr);
+  ExtTextOut(dc, ca.left, ty, ETO_CLIPPED, &ca, info.szAuthor, (UINT)strnlen(info.szAuthor, sizeof info.szAuthor),
+             nullptr);
   RECT cs{ca.right, r.top, r.right, r.bottom};
-  ExtTextOut(dc, cs.left, ty, ETO_CLIPPED, &cs, info.szTitle, (UINT)strnlen(info.szTitle, sizeof info.szTitle), nullptr);
+  ExtTextOut(dc, cs.left, ty, ETO_CLIPPED, &cs, info.szTitle, (UINT)strnlen(info.szTitle, sizeof info.szTitle),
+             nullptr);
   SetBkMode(dc, oldMode);
   SetTextColor(dc, oldText);
   SelectObject(dc, oldFont);
@@ -212,28 +215,50 @@ WORD KeyCommand(HWND hMsgWnd, WPARAM vk) {
   MSGWNDDATA* d = GetMessageWindowData(hMsgWnd);
   HMSG m = d ? d->hMsg : nullptr;
   switch (vk) {
-    case VK_RETURN: return 2040;
-    case VK_SPACE: return ViewMode() == MO_ROOTS && m && IsRootMsg(m) ? 9011 : 9017;
-    case VK_BACK: return 9008;
-    case VK_INSERT: return 2072;
-    case VK_ADD: return 9004;
-    case VK_SUBTRACT: return 9005;
-    case 'C': return 2027;
-    case 'D': return 2095;
-    case 'F': return 2086;
-    case 'G': return 2029;
-    case 'I': return 2097;
-    case 'K': return 2060;
-    case 'L': return 2164;
-    case 'N': return m && ISPRIORITY(m) ? 2108 : 0xFFFF;
-    case 'O': return 2023;
-    case 'P': return m && !ISPRIORITY(m) ? 2108 : 0xFFFF;
-    case 'R': return 2049;
-    case 'S': return 2026;
-    case 'T': return 2010;
-    case 'W': return 2139;
-    case 'Y': return 2085;
-    default: return 0;
+    case VK_RETURN:
+      return 2040;
+    case VK_SPACE:
+      return ViewMode() == MO_ROOTS && m && IsRootMsg(m) ? 9011 : 9017;
+    case VK_BACK:
+      return 9008;
+    case VK_INSERT:
+      return 2072;
+    case VK_ADD:
+      return 9004;
+    case VK_SUBTRACT:
+      return 9005;
+    case 'C':
+      return 2027;
+    case 'D':
+      return 2095;
+    case 'F':
+      return 2086;
+    case 'G':
+      return 2029;
+    case 'I':
+      return 2097;
+    case 'K':
+      return 2060;
+    case 'L':
+      return 2164;
+    case 'N':
+      return m && ISPRIORITY(m) ? 2108 : 0xFFFF;
+    case 'O':
+      return 2023;
+    case 'P':
+      return m && !ISPRIORITY(m) ? 2108 : 0xFFFF;
+    case 'R':
+      return 2049;
+    case 'S':
+      return 2026;
+    case 'T':
+      return 2010;
+    case 'W':
+      return 2139;
+    case 'Y':
+      return 2085;
+    default:
+      return 0;
   }
 }
 
@@ -391,8 +416,10 @@ void Goto(HWND h, const MSGPOS& to) {
 void AfterMarks(HWND h, HMSG m, UINT f) {
   if (m && (f & (MK_WITHDRAWOFFER | MK_WITHDRAWREMOVE))) {
     const bool wasUnread = !ISREAD(m);
-    if (f & MK_WITHDRAWOFFER) OfferWithdraw(h, m);
-    else RemoveWithdraw(m);
+    if (f & MK_WITHDRAWOFFER)
+      OfferWithdraw(h, m);
+    else
+      RemoveWithdraw(m);
     if (wasUnread) f |= MK_INFOBAR | MK_UNREAD;
     f |= MK_LIST;
   }
@@ -496,8 +523,10 @@ LRESULT Command(HWND h, WPARAM wp, LPARAM lp) {
       if (HMSG o = OriginalMessage(h, d->hMsg)) Goto(h, MSGPOS{d->hTopic, o});
       return 0;
     case 9018:
-      if (d->hMsg && d->hTopic && IsMailConference(CONFERENCEFROMTOPIC(d->hTopic))) BinmailCoverNote(h, d->hMsg);
-      else if (d->hMsg) GetSetMsgBinmail(d->hMsg, 0);
+      if (d->hMsg && d->hTopic && IsMailConference(CONFERENCEFROMTOPIC(d->hTopic)))
+        BinmailCoverNote(h, d->hMsg);
+      else if (d->hMsg)
+        GetSetMsgBinmail(d->hMsg, 0);
       return 0;
     case 2010:
       if (!hwndConfList || !hwndMDIClient) break;  // the shell's row says what is missing
@@ -547,12 +576,15 @@ BOOL CreatePanes(HWND h, HTOPIC hTopic) {
   d->wSplit = (WORD)*MsgWndLinks.lpnSplitterPos;
   SetWindowLongPtr(h, DATA_OFFSET, (LONG_PTR)d);
   HWND header = CreateHeaderBar(WS_CHILD | WS_VISIBLE | WS_BORDER, "", h, IDC_MW_HEADER);
-  HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_OWNERDRAWFIXED |
-                           LBS_NOTIFY | LBS_DISABLENOSCROLL, 0, 0, 0, 0, h, (HMENU)IDC_MW_LIST, hInst, nullptr);
+  HWND list = CreateWindow(
+      "listbox", "",
+      WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_OWNERDRAWFIXED | LBS_NOTIFY | LBS_DISABLENOSCROLL, 0, 0, 0,
+      0, h, (HMENU)IDC_MW_LIST, hInst, nullptr);
   HWND info = CreateWindow(kInfoClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h, (HMENU)IDC_MW_INFOBAR, hInst, nullptr);
-  HWND text = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                           ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL | ES_READONLY, 0, 0, 0, 0, h,
-                           (HMENU)IDC_MW_TEXT, hInst, nullptr);
+  HWND text = CreateWindow("edit", "",
+                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+                               ES_AUTOHSCROLL | ES_NOHIDESEL | ES_READONLY,
+                           0, 0, 0, 0, h, (HMENU)IDC_MW_TEXT, hInst, nullptr);
   HWND split = CreateSplitter(h, IDC_MW_SPLIT, LoadCursor(0, IDC_SIZENS));
   if (!header || !list || !info || !text || !split) return FALSE;
   SetupHeaderBar(header, hTopic);
@@ -713,8 +745,10 @@ LRESULT CALLBACK MessageWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS: {
       *MsgWndLinks.lphwndLastMsgWnd = h;
       HWND list = List(h);
-      if (list && IsWindowVisible(list)) SetFocus(list);
-      else SetFocus(Child(h, IDC_MW_TEXT));
+      if (list && IsWindowVisible(list))
+        SetFocus(list);
+      else
+        SetFocus(Child(h, IDC_MW_TEXT));
       MSGWNDDATA* d = GetMessageWindowData(h);
       if (hwndConfList && d && d->hTopic) SendMessage(hwndConfList, WM_SELECTTOPIC, 0, (LPARAM)d->hTopic);
       return 0;
@@ -794,12 +828,18 @@ LRESULT CALLBACK MessageWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_MW_HELPID:
       switch (wp) {
-        case IDC_MW_HEADER: return 7166;
-        case IDC_MW_SPLIT: return 7197;
-        case IDC_MW_INFOBAR: return 7168;
-        case IDC_MW_LIST: return 7167;
-        case IDC_MW_TEXT: return 7170;
-        default: return 0;
+        case IDC_MW_HEADER:
+          return 7166;
+        case IDC_MW_SPLIT:
+          return 7197;
+        case IDC_MW_INFOBAR:
+          return 7168;
+        case IDC_MW_LIST:
+          return 7167;
+        case IDC_MW_TEXT:
+          return 7170;
+        default:
+          return 0;
       }
     case WM_MW_REPAINT:
       InvalidateRect(h, nullptr, TRUE);
@@ -869,8 +909,15 @@ HWND OpenMessageWindow(HTOPIC hTopic, HMSG hMsg, WORD fNewWindow) {
                            &out);
       x = out.left, y = out.top, cx = out.right - out.left, cy = out.bottom - out.top;
     }
-    MDICREATESTRUCT mcs{kClass, "", hInst, x, y, cx, cy,
-                        (DWORD)(state | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_OVERLAPPEDWINDOW), (LPARAM)hTopic};
+    MDICREATESTRUCT mcs{kClass,
+                        "",
+                        hInst,
+                        x,
+                        y,
+                        cx,
+                        cy,
+                        (DWORD)(state | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_OVERLAPPEDWINDOW),
+                        (LPARAM)hTopic};
     h = (HWND)SendMessage(hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
     if (!h) return 0;
     *MsgWndLinks.lphwndLastMsgWnd = h;

@@ -10,7 +10,7 @@
 
 constexpr UINT WM_SETUPSYSMENU = 1025;
 constexpr UINT WM_SELECTTOPIC = 1041;
-constexpr UINT WM_MW_REPAINT = 1040;  // repaint at once
+constexpr UINT WM_MW_REPAINT = 1040;         // repaint at once
 constexpr UINT WM_MW_DISPLAYCHANGED = 1027;  // wParam 2 message font, 3 list font, 4 layout, 6 fixed font
 constexpr UINT WM_MW_HEADERSCHANGED = 1033;
 constexpr UINT WM_TOPICRESIGNED = 1046;
@@ -44,7 +44,7 @@ struct MSGWNDLINKS {
 };
 extern MSGWNDLINKS MsgWndLinks;
 
-extern HWND hwndMsgWnd;            // the active message window, 0 when none is active
+extern HWND hwndMsgWnd;  // the active message window, 0 when none is active
 
 BOOL RegisterMessageWindowClasses(HINSTANCE hInstance);
 LRESULT CALLBACK MessageWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
@@ -78,8 +78,7 @@ struct MSGWNDLAYOUT {
   RECT rcHeader, rcList, rcSplit, rcInfo, rcText;  // left, top, right, bottom
 };
 // cyListReal(cyWanted): the height the list takes when offered cyWanted (whole rows).
-void LayoutMessageWindow(int cx, int cy, WORD wSplit, int cyHeader, int cyInfoText, int cyItem,
-                         MSGWNDLAYOUT* lpLayout);
+void LayoutMessageWindow(int cx, int cy, WORD wSplit, int cyHeader, int cyInfoText, int cyItem, MSGWNDLAYOUT* lpLayout);
 
 // The cascade of a new window from an existing one (rectangles in client coordinates).
 void CascadeMessageWindow(const RECT* lprcFrom, int cxClient, int cyClient, int dx, int dy, RECT* lprcOut);

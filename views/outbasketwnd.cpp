@@ -38,7 +38,13 @@ void SetFlags(HOBJECT h, BYTE b) { h->abRecord[3] = b; }
 BOOL Shift() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
 BOOL Editable(HOBJECT h) {
   switch (h->abRecord[0]) {
-    case 0: case 1: case 2: case 3: case 19: case 30: return TRUE;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 19:
+    case 30:
+      return TRUE;
   }
   return FALSE;
 }
@@ -329,12 +335,18 @@ LRESULT CALLBACK OutBasketWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_TVDMHELPID:
       if (IsIconic(hwnd)) return 7115;
       switch (int(wParam)) {
-        case IDCANCEL: return 7183;
-        case IDC_OB_HELP: return 7773;
-        case IDC_OB_OPEN: return 7180;
-        case IDC_OB_DELETE: return 7182;
-        case IDC_OB_HOLD: return 7181;
-        case IDC_OB_KEEP: return 8149;
+        case IDCANCEL:
+          return 7183;
+        case IDC_OB_HELP:
+          return 7773;
+        case IDC_OB_OPEN:
+          return 7180;
+        case IDC_OB_DELETE:
+          return 7182;
+        case IDC_OB_HOLD:
+          return 7181;
+        case IDC_OB_KEEP:
+          return 8149;
       }
       return 0;
     case WM_TVDMMOVECONTROLS: {
@@ -376,8 +388,15 @@ HWND OpenOutBasketWindow(WINPLACEMENT* lpwp) {
   BOOL placed = lpwp && lpwp->cx > 0 && lpwp->cy > 0;
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
                 WS_MAXIMIZEBOX | (lpwp ? lpwp->dwState : 0);
-  MDICREATESTRUCT mcs{kClass, "", hInst, placed ? lpwp->x : CW_USEDEFAULT, placed ? lpwp->y : CW_USEDEFAULT,
-                      placed ? lpwp->cx : CW_USEDEFAULT, placed ? lpwp->cy : CW_USEDEFAULT, style, 0};
+  MDICREATESTRUCT mcs{kClass,
+                      "",
+                      hInst,
+                      placed ? lpwp->x : CW_USEDEFAULT,
+                      placed ? lpwp->y : CW_USEDEFAULT,
+                      placed ? lpwp->cx : CW_USEDEFAULT,
+                      placed ? lpwp->cy : CW_USEDEFAULT,
+                      style,
+                      0};
   HWND h = HWND(SendMessage(hwndMDIClient, WM_MDICREATE, 0, LPARAM(&mcs)));
   if (!h) return 0;
   OutBasketRefill(h);

@@ -22,12 +22,12 @@ constexpr int GAUGE_RANGE = 1000;  // the gauge's range is 16 bits; steps are sc
 BOOL fInDefDefaultPurge, fInDefConfPurge, fInDefPurgeSettings, fInDefPurgeProgress;
 BOOL fFilling;  // the fields are being set: their changes select no button
 
-const HELPTEXT aPurgeHelp[] = {{IDOK, 7267},          {IDCANCEL, 7108},        {IDC_MB_HELP, 7268},
-                               {IDC_PO_MAXMSGS, 7269}, {IDC_PO_MSGCOUNT, 7270}, {IDC_PO_MAXAGE, 7271},
+const HELPTEXT aPurgeHelp[] = {{IDOK, 7267},           {IDCANCEL, 7108},           {IDC_MB_HELP, 7268},
+                               {IDC_PO_MAXMSGS, 7269}, {IDC_PO_MSGCOUNT, 7270},    {IDC_PO_MAXAGE, 7271},
                                {IDC_PO_DAYS, 7272},    {IDC_PO_DELETEDONLY, 7679}, {IDC_PO_COMPACT, 7273},
                                {IDC_PO_BACKUP, 7680},  {IDC_PO_ENABLE, 7274}};
-const HELPTEXT aSettingsHelp[] = {{IDOK, 7717},         {IDC_PS_EDIT, 7718},  {IDC_PS_DEFAULT, 7719},
-                                  {IDC_PS_PURGE, 7720}, {IDC_MB_LIST, 7721},  {IDC_MB_HELP, 7275}};
+const HELPTEXT aSettingsHelp[] = {{IDOK, 7717},         {IDC_PS_EDIT, 7718}, {IDC_PS_DEFAULT, 7719},
+                                  {IDC_PS_PURGE, 7720}, {IDC_MB_LIST, 7721}, {IDC_MB_HELP, 7275}};
 
 // ---------------------------------------------------------------- the option controls
 
@@ -39,8 +39,7 @@ int ModeButton(WORD wFlags) {
 }
 
 void SelectMode(HWND hDlg, int nButton) {
-  for (int id : {IDC_PO_MAXMSGS, IDC_PO_MAXAGE, IDC_PO_DELETEDONLY})
-    CheckDlgButton(hDlg, id, id == nButton ? 1 : 0);
+  for (int id : {IDC_PO_MAXMSGS, IDC_PO_MAXAGE, IDC_PO_DELETEDONLY}) CheckDlgButton(hDlg, id, id == nButton ? 1 : 0);
 }
 
 int SelectedMode(HWND hDlg) {
@@ -51,17 +50,21 @@ int SelectedMode(HWND hDlg) {
 
 WORD FlagOfMode(int nButton) {
   switch (nButton) {
-    case IDC_PO_MAXMSGS: return PO_MAXMSGS;
-    case IDC_PO_MAXAGE: return PO_MAXAGE;
-    case IDC_PO_DELETEDONLY: return PO_DELETEDONLY;
-    default: return 0;
+    case IDC_PO_MAXMSGS:
+      return PO_MAXMSGS;
+    case IDC_PO_MAXAGE:
+      return PO_MAXAGE;
+    case IDC_PO_DELETEDONLY:
+      return PO_DELETEDONLY;
+    default:
+      return 0;
   }
 }
 
 // The controls under the enable box follow it.
 void EnableOptionControls(HWND hDlg, BOOL fEnable) {
-  for (int id : {IDC_PO_MAXMSGS, IDC_PO_MSGCOUNT, IDC_PO_MAXAGE, IDC_PO_DAYS, IDC_PO_DELETEDONLY, IDC_PO_COMPACT,
-                 IDC_PO_BACKUP})
+  for (int id :
+       {IDC_PO_MAXMSGS, IDC_PO_MSGCOUNT, IDC_PO_MAXAGE, IDC_PO_DAYS, IDC_PO_DELETEDONLY, IDC_PO_COMPACT, IDC_PO_BACKUP})
     if (HWND h = GetDlgItem(hDlg, id)) EnableWindow(h, fEnable);
 }
 
@@ -130,7 +133,9 @@ LRESULT DefaultPurgeHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) 
       GETSETPURGEOPTIONS(nullptr, &po, 0);
       LimitFields(hDlg);
       PurgeOptionsToDialog(hDlg, &po, TRUE);
-      int focus = (po.wFlags & PO_MAXMSGS) ? IDC_PO_MSGCOUNT : (po.wFlags & PO_MAXAGE) ? IDC_PO_DAYS : IDC_PO_DELETEDONLY;
+      int focus = (po.wFlags & PO_MAXMSGS)  ? IDC_PO_MSGCOUNT
+                  : (po.wFlags & PO_MAXAGE) ? IDC_PO_DAYS
+                                            : IDC_PO_DELETEDONLY;
       SetFocus(GetDlgItem(hDlg, focus));
       return 0;
     }
@@ -259,7 +264,8 @@ LRESULT ConfPurgeHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
           PostMessage(hDlg, WM_TVDMHELP, 0, 0);
           return 0;
         case IDC_PO_ENABLE:
-          if (topic && HIWORD(lParam) == BN_CLICKED) EnableOptionControls(hDlg, IsDlgButtonChecked(hDlg, IDC_PO_ENABLE) == 1);
+          if (topic && HIWORD(lParam) == BN_CLICKED)
+            EnableOptionControls(hDlg, IsDlgButtonChecked(hDlg, IDC_PO_ENABLE) == 1);
           return 0;
         case IDC_PO_MSGCOUNT:
         case IDC_PO_DAYS:
@@ -590,7 +596,8 @@ void TrackPurgeCheckBox(HWND hList, HTOPIC t, WORD wBit, RECT box) {
 
 void PurgeListClick(HWND hList, LPARAM lParam) {
   POINT pt{short(LOWORD(lParam)), short(HIWORD(lParam))};
-  int row = int(SendMessage(hList, LB_GETTOPINDEX, 0, 0)) + pt.y / std::max(1, int(SendMessage(hList, LB_GETITEMHEIGHT, 0, 0)));
+  int row = int(SendMessage(hList, LB_GETTOPINDEX, 0, 0)) +
+            pt.y / std::max(1, int(SendMessage(hList, LB_GETITEMHEIGHT, 0, 0)));
   LPVOID node = RowNode(hList, row);
   if (!node || !IsTopicNode(node)) return;
   HTOPIC t = static_cast<HTOPIC>(node);
@@ -598,8 +605,10 @@ void PurgeListClick(HWND hList, LPARAM lParam) {
   RECT rc{};
   SendMessage(hList, LB_GETITEMRECT, WPARAM(row), LPARAM(&rc));
   RECT backup = BoxRect(rc, purgeList.xBackup), compact = BoxRect(rc, purgeList.xCompact);
-  if (PtInRect(&backup, pt)) TrackPurgeCheckBox(hList, t, PO_BACKUP, backup);
-  else if (PtInRect(&compact, pt)) TrackPurgeCheckBox(hList, t, PO_COMPACT, compact);
+  if (PtInRect(&backup, pt))
+    TrackPurgeCheckBox(hList, t, PO_BACKUP, backup);
+  else if (PtInRect(&compact, pt))
+    TrackPurgeCheckBox(hList, t, PO_COMPACT, compact);
 }
 
 LRESULT CALLBACK PurgeListProc(HWND hList, UINT uMsg, WPARAM wParam, LPARAM lParam) {

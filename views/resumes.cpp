@@ -155,8 +155,8 @@ BOOL AdoptNode(LPVOID p) {
   return TRUE;
 }
 
-const SIDESTORE kStore = {kIndexName, FOLDER_RESUME, RESUMEREC_SIZE, sizeof(RESUMENODE), ReadNode,
-                          AdoptNode,  WriteNode,     NextNode,       TRUE};
+const SIDESTORE kStore = {kIndexName, FOLDER_RESUME, RESUMEREC_SIZE, sizeof(RESUMENODE), ReadNode, AdoptNode, WriteNode,
+                          NextNode,   TRUE};
 
 }  // namespace
 

@@ -72,8 +72,8 @@ BOOL AdoptNode(LPVOID p) {
   return TRUE;
 }
 
-const SIDESTORE kStore = {kListName, FOLDER_VABHELP, HELPLISTREC_SIZE, sizeof(HELPNODE), ReadNode,
-                          AdoptNode, WriteNode,      NextNode,         FALSE};
+const SIDESTORE kStore = {kListName, FOLDER_VABHELP, HELPLISTREC_SIZE, sizeof(HELPNODE), ReadNode, AdoptNode, WriteNode,
+                          NextNode,  FALSE};
 
 // The topics of vabhelp.dat: every line after the three of its header that does not
 // begin with "=", by its first word (at most 43 characters).

@@ -20,12 +20,24 @@ namespace {
 BOOL fInDefTopicSettings, fInDefConfSettings;
 constexpr char GLOBAL_SIG[] = "GLOBAL";
 
-const HELPTEXT aTopicHelp[] = {{IDOK, 7367},           {IDCANCEL, 7108},        {IDC_MB_HELP, 7749},
-                               {IDC_TPS_SIGNATURE, 7748}, {IDC_TPS_READONLY, 7371}, {IDC_TPS_NOUNREAD, 7423},
-                               {IDC_TPS_LOCAL, 8128},    {IDC_TPS_RESIGNED, 7369}, {IDC_TPS_FILES, 7370}};
-const HELPTEXT aConfHelp[] = {{IDOK, 7368},           {IDCANCEL, 7108},          {IDC_MB_HELP, 7756},
-                              {IDC_TPS_SIGNATURE, 7755}, {IDC_TPS_MODERATORS, 7372}, {IDC_TPS_READONLY, 7754},
-                              {IDC_TPS_NOUNREAD, 7757},  {IDC_TPS_RESIGNED, 7752},   {IDC_TPS_FILES, 7753}};
+const HELPTEXT aTopicHelp[] = {{IDOK, 7367},
+                               {IDCANCEL, 7108},
+                               {IDC_MB_HELP, 7749},
+                               {IDC_TPS_SIGNATURE, 7748},
+                               {IDC_TPS_READONLY, 7371},
+                               {IDC_TPS_NOUNREAD, 7423},
+                               {IDC_TPS_LOCAL, 8128},
+                               {IDC_TPS_RESIGNED, 7369},
+                               {IDC_TPS_FILES, 7370}};
+const HELPTEXT aConfHelp[] = {{IDOK, 7368},
+                              {IDCANCEL, 7108},
+                              {IDC_MB_HELP, 7756},
+                              {IDC_TPS_SIGNATURE, 7755},
+                              {IDC_TPS_MODERATORS, 7372},
+                              {IDC_TPS_READONLY, 7754},
+                              {IDC_TPS_NOUNREAD, 7757},
+                              {IDC_TPS_RESIGNED, 7752},
+                              {IDC_TPS_FILES, 7753}};
 
 struct FLAGBOX {
   int nId;

@@ -8,8 +8,7 @@
 #include <cstddef>
 
 // X(result, name, parameters, filled by, built, when null)
-#define VIEWS_UPCALLS(X)                                                                                   \
-  X(void, IndexReportParsed, (), "the Vab Index window", 0, "no window is refreshed")
+#define VIEWS_UPCALLS(X) X(void, IndexReportParsed, (), "the Vab Index window", 0, "no window is refreshed")
 
 struct VIEWSHOST {
 #define VIEWS_UPCALL_MEMBER(result, name, params, who, built, none) result(FAR* lpfn##name) params;

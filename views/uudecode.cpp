@@ -37,8 +37,8 @@ struct PairTable {
   PairTable() {
     for (int a = 0; a < 256; ++a)
       for (int b = 0; b < 256; ++b)
-        v[a << 8 | b] = (WORD)(((kDec.v[a] | kDec.v[b]) & 0x40 ? 0x8000 : 0) | (kDec.v[a] & 0x3F) << 6 |
-                               (kDec.v[b] & 0x3F));
+        v[a << 8 | b] =
+            (WORD)(((kDec.v[a] | kDec.v[b]) & 0x40 ? 0x8000 : 0) | (kDec.v[a] & 0x3F) << 6 | (kDec.v[b] & 0x3F));
   }
 };
 const PairTable& Pairs() {

@@ -24,7 +24,9 @@ LONG Caret(HMSG h, int* lpch) {
   return abHost.lpfnMessageCaret ? abHost.lpfnMessageCaret(h, lpch) : -1;
 }
 
-void EnableOk(HWND hDlg) { EnableItem(hDlg, IDOK, ItemHasText(hDlg, IDC_UU_SAVEAS) && ItemHasText(hDlg, IDC_UU_DIRECTORY)); }
+void EnableOk(HWND hDlg) {
+  EnableItem(hDlg, IDOK, ItemHasText(hDlg, IDC_UU_SAVEAS) && ItemHasText(hDlg, IDC_UU_DIRECTORY));
+}
 
 LRESULT Init(HWND hDlg, HMSG hMsg) {
   LPSTR text = hMsg ? GETMSGTEXT(hMsg) : nullptr;

@@ -42,8 +42,10 @@ size_t Drain(int fd, size_t n) {
   size_t got = 0;
   while (got < n && linekit::WaitReadable(fd, 5000)) {
     ssize_t r = ::read(fd, buf.data(), std::min(buf.size(), n - got));
-    if (r > 0) got += size_t(r);
-    else if (r == 0) break;
+    if (r > 0)
+      got += size_t(r);
+    else if (r == 0)
+      break;
   }
   return got;
 }
@@ -99,9 +101,7 @@ std::string PayloadFile(const linekit::TempDir& dir) {
   return f;
 }
 
-void Report(benchmark::State& state, size_t bytes) {
-  state.SetBytesProcessed(int64_t(bytes));
-}
+void Report(benchmark::State& state, size_t bytes) { state.SetBytesProcessed(int64_t(bytes)); }
 
 void BM_PtyWriteComm(benchmark::State& state) {
   linekit::TempDir dir;

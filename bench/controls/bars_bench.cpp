@@ -38,12 +38,24 @@ LRESULT CALLBACK Frame(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     ++nRequests;
     BIGLISTREQ* r = reinterpret_cast<BIGLISTREQ*>(lp);
     switch (msg) {
-      case BLQ_COUNT: r->dwIndex = kRows; break;
-      case BLQ_FIRST: Answer(r, 0); break;
-      case BLQ_LAST: Answer(r, kRows - 1); break;
-      case BLQ_NEXT: Answer(r, r->dwIndex + 1); break;
-      case BLQ_PREV: Answer(r, r->dwIndex ? r->dwIndex - 1 : kRows); break;
-      default: Answer(r, r->dwIndex); break;
+      case BLQ_COUNT:
+        r->dwIndex = kRows;
+        break;
+      case BLQ_FIRST:
+        Answer(r, 0);
+        break;
+      case BLQ_LAST:
+        Answer(r, kRows - 1);
+        break;
+      case BLQ_NEXT:
+        Answer(r, r->dwIndex + 1);
+        break;
+      case BLQ_PREV:
+        Answer(r, r->dwIndex ? r->dwIndex - 1 : kRows);
+        break;
+      default:
+        Answer(r, r->dwIndex);
+        break;
     }
     return 1;
   }

@@ -99,8 +99,8 @@ std::string Text60k() {
 void BM_EditType(benchmark::State& st) {
   Session s;
   std::string text = Text60k();
-  HWND e = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 500,
-                        400, s.top, HMENU(2), 0, nullptr);
+  HWND e = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 500, 400,
+                        s.top, HMENU(2), 0, nullptr);
   SendMessage(e, EM_LIMITTEXT, 0, 0);
   SendMessage(e, WM_SETTEXT, 0, LPARAM(text.c_str()));
   SetFocus(e);
@@ -118,8 +118,8 @@ BENCHMARK(BM_EditType)->Unit(benchmark::kMicrosecond);
 void BM_EditScroll(benchmark::State& st) {
   Session s;
   std::string text = Text60k();
-  HWND e = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 500,
-                        400, s.top, HMENU(2), 0, nullptr);
+  HWND e = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, 0, 0, 500, 400,
+                        s.top, HMENU(2), 0, nullptr);
   SendMessage(e, EM_LIMITTEXT, 0, 0);
   SendMessage(e, WM_SETTEXT, 0, LPARAM(text.c_str()));
   int lines = int(SendMessage(e, EM_GETLINECOUNT, 0, 0));

@@ -66,7 +66,8 @@ void BM_FullRepaint(benchmark::State& state) {
   OpenScreen();
   auto ws = Windows();
   std::vector<HDC> dcs;
-  for (size_t i = 0; i < ws.size(); ++i) dcs.push_back(screen::CreateScreenDC(POINT{ws[i].r.left, ws[i].r.top}, Visible(ws, i)));
+  for (size_t i = 0; i < ws.size(); ++i)
+    dcs.push_back(screen::CreateScreenDC(POINT{ws[i].r.left, ws[i].r.top}, Visible(ws, i)));
   HDC desk = screen::CreateScreenDC(POINT{0, 0}, {RECT{0, 0, 800, 600}});
   HBRUSH desktop = CreateSolidBrush(RGB(0, 128, 128));
   HFONT font = CreateFont(-11, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, VARIABLE_PITCH | FF_SWISS, "Helv");

@@ -121,8 +121,8 @@ void BM_PurgeCompact10k(benchmark::State& state) {
     ops = platform::faults::MutatingOps();
     // What the run wrote: the new .TXT and .THD, the index.
     std::string base = Host(h->rec.szFileName);
-    written = (double)(fs::file_size(base + ".TXT") + fs::file_size(base + ".THD") +
-                       fs::file_size(Data() + "/DATABASE.DAT"));
+    written =
+        (double)(fs::file_size(base + ".TXT") + fs::file_size(base + ".THD") + fs::file_size(Data() + "/DATABASE.DAT"));
     state.ResumeTiming();
   }
   state.counters["bytes_written"] = written;

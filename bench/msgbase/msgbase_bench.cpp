@@ -149,8 +149,8 @@ void BM_CreateMsg(benchmark::State& state) {
       DWORD number = kind == 1 ? 100000 + i : kind == 2 ? 0xFFFFFFFF : i;
       if (kind == 1 && commentTo) commentTo += 100000;
       HMSG m;
-      if (CREATEMSG(t, &m, number, commentTo, "", "author", id, nullptr, nullptr, text.data(),
-                    (DWORD)text.size()) != CM_OK)
+      if (CREATEMSG(t, &m, number, commentTo, "", "author", id, nullptr, nullptr, text.data(), (DWORD)text.size()) !=
+          CM_OK)
         state.SkipWithError("store failed");
     }
     state.PauseTiming();

@@ -22,7 +22,8 @@ void BM_Print100Pages(benchmark::State& st) {
   if (!mkdtemp(tmpl)) return;
   std::string dir = tmpl;
   std::filesystem::create_directories(dir + "/c/WINDOWS");
-  std::ofstream(dir + "/c/WINDOWS/WIN.INI") << "[windows]\ndevice=PDF Printer,PDF,FILE:\n[devices]\nPDF Printer=PDF,FILE:\n";
+  std::ofstream(dir + "/c/WINDOWS/WIN.INI")
+      << "[windows]\ndevice=PDF Printer,PDF,FILE:\n[devices]\nPDF Printer=PDF,FILE:\n";
   setenv("TIVOR_DRIVE_C", (dir + "/c").c_str(), 1);
   setenv("TIVOR_PRINTER_FOLDER", (dir + "/out").c_str(), 1);
   platform::config::Reload();

@@ -20,7 +20,7 @@
 #include "platform/testkit/user_kit.h"
 
 MODULE_EXPORTS_BEGIN(aBenchExports)
-  MODULE_EXPORT(70, "DEFTIVORMDIDLGPROC", DEFTIVORMDIDLGPROC)
+MODULE_EXPORT(70, "DEFTIVORMDIDLGPROC", DEFTIVORMDIDLGPROC)
 MODULE_EXPORTS_END
 MODULE_PROGRAM("TIVOR", aBenchExports, MODULE_NO_IMPORTS)
 
@@ -61,8 +61,8 @@ void Setup() {
       HTOPIC ht = CREATETOPIC(hc, name);
       for (int m = 1; m <= kPerTopic; ++m) {
         HMSG hm = nullptr;
-        CREATEMSG(ht, &hm, DWORD(m), m > 1 && m % 3 ? DWORD(m - 1) : 0, "A title of a message", "author",
-                  "", nullptr, nullptr, "Some text of a message, one line long.\r\n", 40);
+        CREATEMSG(ht, &hm, DWORD(m), m > 1 && m % 3 ? DWORD(m - 1) : 0, "A title of a message", "author", "", nullptr,
+                  nullptr, "Some text of a message, one line long.\r\n", 40);
       }
     }
   }

@@ -66,8 +66,8 @@ void BM_WindowReceivingOverPty(benchmark::State& state) {
   CLIENTCREATESTRUCT ccs{0, 0xFF00};
   RECT rc;
   GetClientRect(hwndFrame, &rc);
-  hwndMDIClient = g_client = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
-                                          rc.right, rc.bottom, hwndFrame, HMENU(1), hInst, &ccs);
+  hwndMDIClient = g_client = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, rc.right,
+                                          rc.bottom, hwndFrame, HMENU(1), hInst, &ccs);
   std::strcpy(szCommPort, "COM3");
   wBaudRate = 57600;
   ReadTerminalSettings();

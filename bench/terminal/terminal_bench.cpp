@@ -26,8 +26,8 @@ const std::string& Stream() {
       x = x * 1103515245u + 12345u;
       return x >> 16;
     };
-    static const char* const kWords[] = {"conference", "topic", "message", "Vab", "reply", "the", "of",
-                                         "a", "download", "news", "thread", "unread"};
+    static const char* const kWords[] = {"conference", "topic", "message",  "Vab",  "reply",  "the",
+                                         "of",         "a",     "download", "news", "thread", "unread"};
     while (out.size() < kStream) {
       switch (next() % 10) {
         case 0:

@@ -34,9 +34,7 @@ void Generate() {
   gText = fs::file_size(gRoot + "/c/IN/ATTACH.UUE");
 }
 
-bool SameAsSource(const std::string& path) {
-  return fs::exists(path) && fs::file_size(path) == gData;
-}
+bool SameAsSource(const std::string& path) { return fs::exists(path) && fs::file_size(path) == gData; }
 
 // state.range(0): 1 when the output file exists already (it is then flushed before it
 // replaces the old one), 0 for a new file.

@@ -161,9 +161,10 @@ WINAPI_EXPORT int WINAPI BuildCommDCB(LPCSTR lpszDef, DCB FAR* lpdcb) {
     if (!std::isdigit(static_cast<unsigned char>(c))) return -1;
   if (f[0].size() > 6) return -1;
   unsigned long rate = std::stoul(f[0]);
-  static const struct { unsigned abbr, rate; } kShort[] = {
-      {11, 110}, {15, 150}, {30, 300}, {60, 600}, {12, 1200},
-      {24, 2400}, {48, 4800}, {96, 9600}, {19, 19200},
+  static const struct {
+    unsigned abbr, rate;
+  } kShort[] = {
+      {11, 110}, {15, 150}, {30, 300}, {60, 600}, {12, 1200}, {24, 2400}, {48, 4800}, {96, 9600}, {19, 19200},
   };
   if (f[0].size() == 2)
     for (auto& e : kShort)
@@ -172,20 +173,26 @@ WINAPI_EXPORT int WINAPI BuildCommDCB(LPCSTR lpszDef, DCB FAR* lpdcb) {
   d.BaudRate = UINT(rate);
   if (f.size() > 1 && !f[1].empty()) {
     static const char kPar[] = "oems";
-    if (f[1] == "n") d.Parity = NOPARITY;
+    if (f[1] == "n")
+      d.Parity = NOPARITY;
     else if (f[1].size() == 1 && std::strchr(kPar, f[1][0]))
       d.Parity = BYTE(1 + (std::strchr(kPar, f[1][0]) - kPar));
-    else return -1;
+    else
+      return -1;
   }
   if (f.size() > 2 && !f[2].empty()) {
     if (f[2].size() != 1 || f[2][0] < '5' || f[2][0] > '8') return -1;
     d.ByteSize = BYTE(f[2][0] - '0');
   }
   if (f.size() > 3 && !f[3].empty()) {
-    if (f[3] == "1") d.StopBits = ONESTOPBIT;
-    else if (f[3] == "1.5") d.StopBits = ONE5STOPBITS;
-    else if (f[3] == "2") d.StopBits = TWOSTOPBITS;
-    else return -1;
+    if (f[3] == "1")
+      d.StopBits = ONESTOPBIT;
+    else if (f[3] == "1.5")
+      d.StopBits = ONE5STOPBITS;
+    else if (f[3] == "2")
+      d.StopBits = TWOSTOPBITS;
+    else
+      return -1;
   }
   if (f.size() > 4 && !f[4].empty()) {
     if (f[4] == "x") {
@@ -438,8 +445,7 @@ WINAPI_EXPORT UINT WINAPI GetCommEventMask(int idComDev, int fnEvtClear) {
   return w;
 }
 
-WINAPI_EXPORT BOOL WINAPI EnableCommNotification(int idComDev, HWND hwnd, int cbWriteNotify,
-                                                 int cbOutQueue) {
+WINAPI_EXPORT BOOL WINAPI EnableCommNotification(int idComDev, HWND hwnd, int cbWriteNotify, int cbOutQueue) {
   Port* p = Find(idComDev);
   if (!p) return FALSE;
   p->notify = hwnd;

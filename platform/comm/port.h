@@ -20,8 +20,7 @@
 
 // USER's PostMessage and the profile layer's WIN.INI reader, when they are part
 // of the library.
-extern "C" int PlatformPostMessageWeak(HWND, UINT, WPARAM, LPARAM) __asm__("PostMessage")
-    __attribute__((weak));
+extern "C" int PlatformPostMessageWeak(HWND, UINT, WPARAM, LPARAM) __asm__("PostMessage") __attribute__((weak));
 extern "C" int PlatformGetProfileStringWeak(LPCSTR, LPCSTR, LPCSTR, LPSTR, int) __asm__("GetProfileString")
     __attribute__((weak));
 
@@ -74,9 +73,7 @@ class Ring {
     if (!size_) head_ = 0;
   }
   // The contiguous run at the front, for a write without copying.
-  std::pair<const uint8_t*, size_t> Front() const {
-    return {&buf_[head_], std::min(size_, buf_.size() - head_)};
-  }
+  std::pair<const uint8_t*, size_t> Front() const { return {&buf_[head_], std::min(size_, buf_.size() - head_)}; }
 
  private:
   std::vector<uint8_t> buf_;
@@ -100,7 +97,7 @@ struct Port {
   bool real_lines = false;  // TIOCM* works
   bool hup = false;         // peer gone (pty closed, TCP closed)
   bool dtr = true, rts = true;
-  bool cts_low = false;     // forced by a test
+  bool cts_low = false;  // forced by a test
   bool is_socket_connected = false;
   DCB dcb{};
   termios saved{};
@@ -112,9 +109,9 @@ struct Port {
   // The host may still hold bytes we wrote (false once it was seen empty since
   // the last write): spares asking it at every look at the queues.
   mutable bool host_out = false;
-  int64_t last_fill_ns = 0;  // steady clock, when the queue was last topped up
-  int64_t last_empty_ns = 0;  // when a look at the host last found nothing
-  int looks_skipped = 0;      // looks since then that did not ask the host
+  int64_t last_fill_ns = 0;          // steady clock, when the queue was last topped up
+  int64_t last_empty_ns = 0;         // when a look at the host last found nothing
+  int looks_skipped = 0;             // looks since then that did not ask the host
   mutable int64_t last_outq_ns = 0;  // when the host's transmit count was last asked
   mutable size_t last_outq = 0;
   bool have_unget = false;

@@ -212,8 +212,7 @@ void OnReady(int id, short revents) {
   if (!p) return;
   if (p->notify) {
     LPARAM bits = 0;
-    if (p->rx_notify >= 0 && !p->rx_posted && p->rx.Size() &&
-        p->rx.Size() >= size_t(std::max(p->rx_notify, 1))) {
+    if (p->rx_notify >= 0 && !p->rx_posted && p->rx.Size() && p->rx.Size() >= size_t(std::max(p->rx_notify, 1))) {
       bits |= CN_RECEIVE;
       p->rx_posted = true;
     }
@@ -302,8 +301,7 @@ std::string DeviceFor(const char* raw) {
   std::string name = PortName(raw);
   if (name.empty()) return "";
   if (name == "TELNET")
-    return "tcp:" + config::Get("telnet", "host", "127.0.0.1") + ":" +
-           config::Get("telnet", "port", "23");
+    return "tcp:" + config::Get("telnet", "host", "127.0.0.1") + ":" + config::Get("telnet", "port", "23");
   std::string dev = config::Get("ports", name);
   if (!dev.empty()) return dev;
   if (int n = ComNumber(name); n >= 1) return "/dev/ttyS" + std::to_string(n - 1);

@@ -35,9 +35,7 @@ int ConnectTcp(Port& p, const std::string& dev) {
       pollfd pf{fd, POLLOUT, 0};
       int err = 0;
       socklen_t len = sizeof err;
-      if (::poll(&pf, 1, timeout_ms) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
-          err == 0)
-        r = 0;
+      if (::poll(&pf, 1, timeout_ms) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0) r = 0;
     }
     if (r == 0) break;
     ::close(fd);

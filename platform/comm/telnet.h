@@ -11,8 +11,7 @@ namespace platform::comm {
 
 class Telnet {
  public:
-  static constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250,
-                           SE = 240;
+  static constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
   static constexpr uint8_t OPT_BINARY = 0;
   // The most answers that wait unsent: a peer that floods requests and never reads
   // gets no more than this held for it.
@@ -39,7 +38,7 @@ class Telnet {
 
   State state_ = kData;
   uint8_t verb_ = 0;
-  bool bin_in_ = false, bin_out_ = false;     // agreed
+  bool bin_in_ = false, bin_out_ = false;       // agreed
   bool asked_do_ = false, asked_will_ = false;  // our offers awaiting an answer
   std::string out_;
   // Options refused and not withdrawn since: a repeated request gets no second answer.

@@ -12,7 +12,9 @@ namespace platform::comm {
 
 // Baud rate of a DCB (a rate or a CBR_ index) as termios speed; 0 when unknown.
 UINT RateOf(UINT baud) {
-  static const struct { UINT cbr, rate; } kIdx[] = {
+  static const struct {
+    UINT cbr, rate;
+  } kIdx[] = {
       {CBR_110, 110},     {CBR_300, 300},     {CBR_600, 600},     {CBR_1200, 1200},
       {CBR_2400, 2400},   {CBR_4800, 4800},   {CBR_9600, 9600},   {CBR_14400, 14400},
       {CBR_19200, 19200}, {CBR_38400, 38400}, {CBR_56000, 57600},
@@ -24,19 +26,32 @@ UINT RateOf(UINT baud) {
 
 speed_t SpeedOf(UINT rate) {
   switch (rate) {
-    case 110: return B110;
-    case 150: return B150;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 14400: return B19200;  // no 14400 on the host: the next rate up
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    default: return 0;
+    case 110:
+      return B110;
+    case 150:
+      return B150;
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 14400:
+      return B19200;  // no 14400 on the host: the next rate up
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    default:
+      return 0;
   }
 }
 
@@ -47,10 +62,18 @@ int ApplyTermios(Port& p, const DCB& d) {
   t.c_cflag |= CREAD | CLOCAL;
   t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
   switch (d.ByteSize) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    default: t.c_cflag |= CS8; break;
+    case 5:
+      t.c_cflag |= CS5;
+      break;
+    case 6:
+      t.c_cflag |= CS6;
+      break;
+    case 7:
+      t.c_cflag |= CS7;
+      break;
+    default:
+      t.c_cflag |= CS8;
+      break;
   }
   if (d.Parity == ODDPARITY) t.c_cflag |= PARENB | PARODD;
   if (d.Parity == EVENPARITY) t.c_cflag |= PARENB;

@@ -15,7 +15,7 @@ struct ColorDlg {
   bool full = false;
   UINT okMsg = 0, setMsg = 0, helpMsg = 0;
   bool updating = false;
-  int nextCustom = 0;    // the custom slot "Add" fills next
+  int nextCustom = 0;  // the custom slot "Add" fills next
 };
 
 std::map<HWND, ColorDlg*>& Open() {
@@ -54,8 +54,8 @@ dlg::Template ColorTemplate(bool full) {
   for (int i = 0; i < 16; ++i)
     t.items.push_back(Control("BUTTON", WORD(COLOR_CUSTOM1 + i), BS_OWNERDRAW | (i == 0 ? WS_TABSTOP | WS_GROUP : 0),
                               4 + (i % 8) * 18, 116 + (i / 8) * 14, 16, 12));
-  t.items.push_back(Control("BUTTON", COLOR_MIX, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 4, 150, 140, 14,
-                            "&Define Custom Colors..."));
+  t.items.push_back(
+      Control("BUTTON", COLOR_MIX, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 4, 150, 140, 14, "&Define Custom Colors..."));
   t.items.push_back(Control("BUTTON", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 4, 166, 44, 14, "OK"));
   t.items.push_back(Control("BUTTON", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 52, 166, 44, 14, "Cancel"));
   t.items.push_back(Control("BUTTON", pshHelp, BS_PUSHBUTTON | WS_TABSTOP, 100, 166, 44, 14, "&Help"));
@@ -68,8 +68,8 @@ dlg::Template ColorTemplate(bool full) {
   t.items.push_back(Control("EDIT", COLOR_GREEN, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 256, 32, 24, 12));
   t.items.push_back(Control("STATIC", 0xFFFF, SS_RIGHT, 222, 48, 30, 9, "Bl&ue:"));
   t.items.push_back(Control("EDIT", COLOR_BLUE, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 256, 46, 24, 12));
-  t.items.push_back(Control("BUTTON", COLOR_ADD, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 156, 150, 136, 14,
-                            "&Add to Custom Colors"));
+  t.items.push_back(
+      Control("BUTTON", COLOR_ADD, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 156, 150, 136, 14, "&Add to Custom Colors"));
   return t;
 }
 
@@ -83,7 +83,8 @@ void ShowFields(HWND h, ColorDlg* d) {
 }
 
 void ShowMixer(HWND h, bool on) {
-  for (int id : {stc1, stc2, COLOR_RED, COLOR_GREEN, COLOR_BLUE, COLOR_ADD}) ShowWindow(GetDlgItem(h, id), on ? SW_SHOW : SW_HIDE);
+  for (int id : {stc1, stc2, COLOR_RED, COLOR_GREEN, COLOR_BLUE, COLOR_ADD})
+    ShowWindow(GetDlgItem(h, id), on ? SW_SHOW : SW_HIDE);
 }
 
 BOOL CALLBACK ColorProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -117,10 +118,14 @@ BOOL CALLBACK ColorProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_DRAWITEM: {
       const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(l);
       COLORREF c = 0;
-      if (di->CtlID == stc2) c = d->current;
-      else if (di->CtlID >= COLOR_BASIC1 && di->CtlID < COLOR_BASIC1 + 48) c = kBasic[di->CtlID - COLOR_BASIC1];
-      else if (di->CtlID >= COLOR_CUSTOM1 && di->CtlID < COLOR_CUSTOM1 + 16) c = d->custom[di->CtlID - COLOR_CUSTOM1];
-      else return FALSE;
+      if (di->CtlID == stc2)
+        c = d->current;
+      else if (di->CtlID >= COLOR_BASIC1 && di->CtlID < COLOR_BASIC1 + 48)
+        c = kBasic[di->CtlID - COLOR_BASIC1];
+      else if (di->CtlID >= COLOR_CUSTOM1 && di->CtlID < COLOR_CUSTOM1 + 16)
+        c = d->custom[di->CtlID - COLOR_CUSTOM1];
+      else
+        return FALSE;
       RECT r = di->rcItem;
       HBRUSH frame = CreateSolidBrush(c == d->current || di->CtlID == stc2 ? RGB(0, 0, 0) : RGB(128, 128, 128));
       FrameRect(di->hDC, &r, frame);
@@ -231,4 +236,6 @@ BOOL RunColorDialog(CHOOSECOLOR* cc) {
 
 }  // namespace platform::commdlg
 
-extern "C" WINAPI_EXPORT BOOL WINAPI ChooseColor(CHOOSECOLOR FAR* lpcc) { return platform::commdlg::RunColorDialog(lpcc); }
+extern "C" WINAPI_EXPORT BOOL WINAPI ChooseColor(CHOOSECOLOR FAR* lpcc) {
+  return platform::commdlg::RunColorDialog(lpcc);
+}

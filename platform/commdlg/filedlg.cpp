@@ -12,8 +12,8 @@ namespace {
 struct FileDlg {
   OPENFILENAME* ofn = nullptr;
   bool save = false;
-  std::string dir;      // current folder, DOS form ("C:\TIVOR")
-  std::string pattern;  // current filter: patterns split by ';'
+  std::string dir;                                           // current folder, DOS form ("C:\TIVOR")
+  std::string pattern;                                       // current filter: patterns split by ';'
   std::vector<std::pair<std::string, std::string>> filters;  // description, patterns
   UINT okMsg = 0, selMsg = 0, helpMsg = 0;
   std::string title;
@@ -43,11 +43,9 @@ dlg::Template StandardTemplate(bool save) {
       Control("STATIC", stc1, SS_LEFT | SS_NOPREFIX, 110, 18, 92, 9),
       Control("LISTBOX", lst2, list | LBS_HASSTRINGS, 110, 32, 92, 68),
       Control("STATIC", stc2, SS_LEFT, 6, 104, 90, 9, save ? "Save File as &Type:" : "List Files of &Type:"),
-      Control("COMBOBOX", cmb1, CBS_DROPDOWNLIST | CBS_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 6, 114,
-              90, 36),
+      Control("COMBOBOX", cmb1, CBS_DROPDOWNLIST | CBS_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 6, 114, 90, 36),
       Control("STATIC", stc4, SS_LEFT, 110, 104, 92, 9, "Dri&ves:"),
-      Control("COMBOBOX", cmb2, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_BORDER | WS_TABSTOP, 110, 114,
-              92, 68),
+      Control("COMBOBOX", cmb2, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_BORDER | WS_TABSTOP, 110, 114, 92, 68),
       Control("BUTTON", IDOK, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 208, 6, 50, 14, "OK"),
       Control("BUTTON", IDCANCEL, BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 208, 24, 50, 14, "Cancel"),
       Control("BUTTON", psh15, BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, 208, 46, 50, 14, "&Help"),
@@ -483,9 +481,13 @@ BOOL RunFileDialog(OPENFILENAME* o, bool save) {
 
 extern "C" {
 
-WINAPI_EXPORT BOOL WINAPI GetOpenFileName(OPENFILENAME FAR* lpofn) { return platform::commdlg::RunFileDialog(lpofn, false); }
+WINAPI_EXPORT BOOL WINAPI GetOpenFileName(OPENFILENAME FAR* lpofn) {
+  return platform::commdlg::RunFileDialog(lpofn, false);
+}
 
-WINAPI_EXPORT BOOL WINAPI GetSaveFileName(OPENFILENAME FAR* lpofn) { return platform::commdlg::RunFileDialog(lpofn, true); }
+WINAPI_EXPORT BOOL WINAPI GetSaveFileName(OPENFILENAME FAR* lpofn) {
+  return platform::commdlg::RunFileDialog(lpofn, true);
+}
 
 WINAPI_EXPORT int WINAPI GetFileTitle(LPCSTR lpszFile, LPSTR lpszTitle, UINT cbBuf) {
   if (!lpszFile) return -1;

@@ -12,10 +12,10 @@ namespace {
 
 struct Face {
   std::string name;
-  int type = 0;                 // *_FONTTYPE bits of the enumeration
+  int type = 0;  // *_FONTTYPE bits of the enumeration
   bool fixed = false;
   BYTE charset = ANSI_CHARSET;
-  std::vector<int> sizes;       // points of a raster face; empty: scalable
+  std::vector<int> sizes;  // points of a raster face; empty: scalable
   bool printer = false, screen = false;
 };
 
@@ -37,12 +37,12 @@ struct Colour {
   COLORREF rgb;
   const char* name;
 };
-const Colour kColours[] = {{RGB(0, 0, 0), "Black"},        {RGB(128, 0, 0), "Maroon"},   {RGB(0, 128, 0), "Green"},
-                           {RGB(128, 128, 0), "Olive"},    {RGB(0, 0, 128), "Navy"},     {RGB(128, 0, 128), "Purple"},
-                           {RGB(0, 128, 128), "Teal"},     {RGB(128, 128, 128), "Gray"}, {RGB(192, 192, 192), "Silver"},
-                           {RGB(255, 0, 0), "Red"},        {RGB(0, 255, 0), "Lime"},     {RGB(255, 255, 0), "Yellow"},
-                           {RGB(0, 0, 255), "Blue"},       {RGB(255, 0, 255), "Fuchsia"},
-                           {RGB(0, 255, 255), "Aqua"},     {RGB(255, 255, 255), "White"}};
+const Colour kColours[] = {{RGB(0, 0, 0), "Black"},      {RGB(128, 0, 0), "Maroon"},    {RGB(0, 128, 0), "Green"},
+                           {RGB(128, 128, 0), "Olive"},  {RGB(0, 0, 128), "Navy"},      {RGB(128, 0, 128), "Purple"},
+                           {RGB(0, 128, 128), "Teal"},   {RGB(128, 128, 128), "Gray"},  {RGB(192, 192, 192), "Silver"},
+                           {RGB(255, 0, 0), "Red"},      {RGB(0, 255, 0), "Lime"},      {RGB(255, 255, 0), "Yellow"},
+                           {RGB(0, 0, 255), "Blue"},     {RGB(255, 0, 255), "Fuchsia"}, {RGB(0, 255, 255), "Aqua"},
+                           {RGB(255, 255, 255), "White"}};
 
 dlg::Template FontTemplate() {
   dlg::Template t;
@@ -100,13 +100,16 @@ std::vector<Face> FacesOf(HDC dc) {
   for (Face& f : v) {
     if (f.type & TRUETYPE_FONTTYPE) continue;
     std::vector<Face> sizes;
-    EnumFonts(dc, f.name.c_str(), [](const LOGFONT* lf, const TEXTMETRIC* tm, int, LPARAM lp) -> int {
-      auto* s = reinterpret_cast<std::vector<Face>*>(lp);
-      Face one;
-      one.sizes.push_back(tm ? tm->tmHeight - tm->tmInternalLeading : std::abs(lf->lfHeight));
-      s->push_back(one);
-      return 1;
-    }, LPARAM(&sizes));
+    EnumFonts(
+        dc, f.name.c_str(),
+        [](const LOGFONT* lf, const TEXTMETRIC* tm, int, LPARAM lp) -> int {
+          auto* s = reinterpret_cast<std::vector<Face>*>(lp);
+          Face one;
+          one.sizes.push_back(tm ? tm->tmHeight - tm->tmInternalLeading : std::abs(lf->lfHeight));
+          s->push_back(one);
+          return 1;
+        },
+        LPARAM(&sizes));
     int lp = GetDeviceCaps(dc, LOGPIXELSY);
     for (const Face& s : sizes) {
       int pt = MulDiv(s.sizes[0], 72, lp ? lp : 96);
@@ -171,10 +174,13 @@ void FillSizes(HWND h, FontDlg* d) {
     std::snprintf(buf, sizeof buf, "%d", pt);
     SendDlgItemMessage(h, lst3, LB_ADDSTRING, 0, LPARAM(buf));
   }
-  const char* kind = (f.type & TRUETYPE_FONTTYPE) ? "This is a TrueType font. The same font will be used on both your printer and your screen."
-                     : f.printer && !f.screen ? "This is a printer font. The closest matching font will be used on your screen."
-                     : f.screen && !f.printer && (d->cf->Flags & CF_PRINTERFONTS) ? "This is a screen font. The closest matching font will be used on your printer."
-                     : "";
+  const char* kind = (f.type & TRUETYPE_FONTTYPE)
+                         ? "This is a TrueType font. The same font will be used on both your printer and your screen."
+                     : f.printer && !f.screen
+                         ? "This is a printer font. The closest matching font will be used on your screen."
+                     : f.screen && !f.printer && (d->cf->Flags & CF_PRINTERFONTS)
+                         ? "This is a screen font. The closest matching font will be used on your printer."
+                         : "";
   SetDlgItemText(h, stc6, kind);
 }
 
@@ -318,7 +324,8 @@ BOOL CALLBACK FontProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       if (code == LBN_SELCHANGE) {
         char buf[8];
         int at = int(SendDlgItemMessage(h, lst3, LB_GETCURSEL, 0, 0));
-        if (at >= 0 && SendDlgItemMessage(h, lst3, LB_GETTEXT, WPARAM(at), LPARAM(buf)) > 0) SetDlgItemText(h, edt3, buf);
+        if (at >= 0 && SendDlgItemMessage(h, lst3, LB_GETTEXT, WPARAM(at), LPARAM(buf)) > 0)
+          SetDlgItemText(h, edt3, buf);
       }
       return TRUE;
     case IDOK: {

@@ -92,9 +92,8 @@ struct Paper {
   int16_t id;
   const char* name;
 };
-constexpr Paper kPapers[] = {{DMPAPER_LETTER, "Letter 8 1/2 x 11 in"},
-                             {DMPAPER_LEGAL, "Legal 8 1/2 x 14 in"},
-                             {DMPAPER_A4, "A4 210 x 297 mm"}};
+constexpr Paper kPapers[] = {
+    {DMPAPER_LETTER, "Letter 8 1/2 x 11 in"}, {DMPAPER_LEGAL, "Legal 8 1/2 x 14 in"}, {DMPAPER_A4, "A4 210 x 297 mm"}};
 
 std::string Describe(const print::Device& d, bool isDefault) {
   std::string s = d.name + " on " + d.port;
@@ -136,9 +135,7 @@ HGLOBAL Store(HGLOBAL h, const void* data, size_t size) {
   return h;
 }
 
-void Fill(HWND h, PrintChoice* c) {
-  SetDlgItemText(h, stc1, Describe(c->device, c->isDefault).c_str());
-}
+void Fill(HWND h, PrintChoice* c) { SetDlgItemText(h, stc1, Describe(c->device, c->isDefault).c_str()); }
 
 BOOL CALLBACK SetupProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   PRINTDLG* pd = nullptr;
@@ -214,8 +211,7 @@ int RunSetup(HWND owner, PrintChoice* c) {
   PRINTDLG* pd = c->pd;
   bool byHandle = (pd->Flags & PD_ENABLESETUPTEMPLATEHANDLE) != 0;
   return Run(owner, SetupTemplate(), (pd->Flags & PD_ENABLESETUPTEMPLATE) != 0, byHandle,
-             byHandle ? HINSTANCE(pd->hSetupTemplate) : pd->hInstance, pd->lpSetupTemplateName, SetupProc,
-             LPARAM(c));
+             byHandle ? HINSTANCE(pd->hSetupTemplate) : pd->hInstance, pd->lpSetupTemplateName, SetupProc, LPARAM(c));
 }
 
 BOOL CALLBACK PrintProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -268,8 +264,8 @@ BOOL CALLBACK PrintProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         from = GetDlgItemInt(h, edt1, &okFrom, FALSE);
         to = GetDlgItemInt(h, edt2, &okTo, FALSE);
         if (!okTo) to = from;
-        bool inRange = okFrom && from >= pd->nMinPage && from <= pd->nMaxPage && to >= pd->nMinPage &&
-                       to <= pd->nMaxPage;
+        bool inRange =
+            okFrom && from >= pd->nMinPage && from <= pd->nMaxPage && to >= pd->nMinPage && to <= pd->nMaxPage;
         if (!inRange || from > to) {
           char text[128];
           std::snprintf(text, sizeof text, "This value is not within the page range.\nType a number between %u and %u.",
@@ -318,7 +314,9 @@ bool StartFrom(PRINTDLG* pd, PrintChoice& c) {
     DEVNAMES dn;
     std::memcpy(&dn, p, sizeof dn);
     DWORD size = GlobalSize(pd->hDevNames);
-    auto str = [&](UINT off) { return off < size ? std::string(p + off, strnlen(p + off, size - off)) : std::string(); };
+    auto str = [&](UINT off) {
+      return off < size ? std::string(p + off, strnlen(p + off, size - off)) : std::string();
+    };
     std::string device = str(dn.wDeviceOffset);
     GlobalUnlock(pd->hDevNames);
     bool found = false;
@@ -391,8 +389,7 @@ BOOL RunPrintDialog(PRINTDLG* pd) {
     } else {
       bool byHandle = (pd->Flags & PD_ENABLEPRINTTEMPLATEHANDLE) != 0;
       r = Run(pd->hwndOwner, PrintTemplate(), (pd->Flags & PD_ENABLEPRINTTEMPLATE) != 0, byHandle,
-              byHandle ? HINSTANCE(pd->hPrintTemplate) : pd->hInstance, pd->lpPrintTemplateName, PrintProc,
-              LPARAM(&c));
+              byHandle ? HINSTANCE(pd->hPrintTemplate) : pd->hInstance, pd->lpPrintTemplateName, PrintProc, LPARAM(&c));
     }
     if (r != IDOK) return FALSE;
   }
@@ -406,8 +403,9 @@ BOOL RunPrintDialog(PRINTDLG* pd) {
   pd->hDevMode = dm;
   pd->hDevNames = dn;
   if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) {
-    pd->hDC = (pd->Flags & PD_RETURNDC) ? CreateDC(c.device.driver.c_str(), c.device.name.c_str(), c.device.port.c_str(), &c.dm)
-                                         : CreateIC(c.device.driver.c_str(), c.device.name.c_str(), c.device.port.c_str(), &c.dm);
+    pd->hDC = (pd->Flags & PD_RETURNDC)
+                  ? CreateDC(c.device.driver.c_str(), c.device.name.c_str(), c.device.port.c_str(), &c.dm)
+                  : CreateIC(c.device.driver.c_str(), c.device.name.c_str(), c.device.port.c_str(), &c.dm);
     if (!pd->hDC) {
       SetError(PDERR_CREATEICFAILURE);
       return FALSE;

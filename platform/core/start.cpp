@@ -13,7 +13,7 @@ namespace {
 std::string g_cmdline;
 int g_argc;
 char** g_argv;
-}
+}  // namespace
 
 extern "C" {
 

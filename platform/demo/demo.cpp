@@ -141,13 +141,24 @@ LRESULT CALLBACK PaneProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       int n = int(Lines(p->text).size());
       int top = p->top;
       switch (wp) {
-        case SB_LINEUP: top--; break;
-        case SB_LINEDOWN: top++; break;
-        case SB_PAGEUP: top -= 5; break;
-        case SB_PAGEDOWN: top += 5; break;
+        case SB_LINEUP:
+          top--;
+          break;
+        case SB_LINEDOWN:
+          top++;
+          break;
+        case SB_PAGEUP:
+          top -= 5;
+          break;
+        case SB_PAGEDOWN:
+          top += 5;
+          break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: top = LOWORD(lp); break;
-        default: return 0;
+        case SB_THUMBPOSITION:
+          top = LOWORD(lp);
+          break;
+        default:
+          return 0;
       }
       top = top < 0 ? 0 : top >= n ? n - 1 : top;
       if (top != p->top) {
@@ -186,8 +197,8 @@ HWND MakePane(const char* title, int x, int y, int cx, int cy, bool clock) {
   auto* pane = new Pane;
   pane->color = kColors[k++ % 4];
   pane->text = "Type here.\rClick to leave a spot, right-click to clear.\rF2: a new window. Tab: the next one.";
-  HWND h = CreateWindow("DemoPane", title, WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_VISIBLE, x, y, cx, cy, 0, 0, g_inst,
-                        pane);
+  HWND h =
+      CreateWindow("DemoPane", title, WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_VISIBLE, x, y, cx, cy, 0, 0, g_inst, pane);
   if (!h) {
     delete pane;
     return 0;

@@ -129,8 +129,7 @@ LRESULT CALLBACK MenuWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       case IDM_ASK: {
         int r = MessageBox(hwnd, "Keep the changes to this window?", "Demo", MB_YESNOCANCEL | MB_ICONQUESTION);
-        MessageBox(hwnd, r == IDYES ? "You chose Yes." : r == IDNO ? "You chose No." : "You cancelled.", "Demo",
-                   MB_OK);
+        MessageBox(hwnd, r == IDYES ? "You chose Yes." : r == IDNO ? "You chose No." : "You cancelled.", "Demo", MB_OK);
         return 0;
       }
       case IDM_WRAP:

@@ -44,60 +44,136 @@ struct KeyMap {
 constexpr UINT kExt = 0x100;
 
 const KeyMap kKeys[] = {
-    {SDL_SCANCODE_ESCAPE, 0x1B, 0x01},    {SDL_SCANCODE_1, '1', 0x02},          {SDL_SCANCODE_2, '2', 0x03},
-    {SDL_SCANCODE_3, '3', 0x04},          {SDL_SCANCODE_4, '4', 0x05},          {SDL_SCANCODE_5, '5', 0x06},
-    {SDL_SCANCODE_6, '6', 0x07},          {SDL_SCANCODE_7, '7', 0x08},          {SDL_SCANCODE_8, '8', 0x09},
-    {SDL_SCANCODE_9, '9', 0x0A},          {SDL_SCANCODE_0, '0', 0x0B},          {SDL_SCANCODE_MINUS, 0xBD, 0x0C},
-    {SDL_SCANCODE_EQUALS, 0xBB, 0x0D},    {SDL_SCANCODE_BACKSPACE, 0x08, 0x0E}, {SDL_SCANCODE_TAB, 0x09, 0x0F},
-    {SDL_SCANCODE_Q, 'Q', 0x10},          {SDL_SCANCODE_W, 'W', 0x11},          {SDL_SCANCODE_E, 'E', 0x12},
-    {SDL_SCANCODE_R, 'R', 0x13},          {SDL_SCANCODE_T, 'T', 0x14},          {SDL_SCANCODE_Y, 'Y', 0x15},
-    {SDL_SCANCODE_U, 'U', 0x16},          {SDL_SCANCODE_I, 'I', 0x17},          {SDL_SCANCODE_O, 'O', 0x18},
-    {SDL_SCANCODE_P, 'P', 0x19},          {SDL_SCANCODE_LEFTBRACKET, 0xDB, 0x1A}, {SDL_SCANCODE_RIGHTBRACKET, 0xDD, 0x1B},
-    {SDL_SCANCODE_RETURN, 0x0D, 0x1C},    {SDL_SCANCODE_LCTRL, 0x11, 0x1D},     {SDL_SCANCODE_A, 'A', 0x1E},
-    {SDL_SCANCODE_S, 'S', 0x1F},          {SDL_SCANCODE_D, 'D', 0x20},          {SDL_SCANCODE_F, 'F', 0x21},
-    {SDL_SCANCODE_G, 'G', 0x22},          {SDL_SCANCODE_H, 'H', 0x23},          {SDL_SCANCODE_J, 'J', 0x24},
-    {SDL_SCANCODE_K, 'K', 0x25},          {SDL_SCANCODE_L, 'L', 0x26},          {SDL_SCANCODE_SEMICOLON, 0xBA, 0x27},
-    {SDL_SCANCODE_APOSTROPHE, 0xDE, 0x28}, {SDL_SCANCODE_GRAVE, 0xC0, 0x29},    {SDL_SCANCODE_LSHIFT, 0x10, 0x2A},
-    {SDL_SCANCODE_BACKSLASH, 0xDC, 0x2B}, {SDL_SCANCODE_Z, 'Z', 0x2C},          {SDL_SCANCODE_X, 'X', 0x2D},
-    {SDL_SCANCODE_C, 'C', 0x2E},          {SDL_SCANCODE_V, 'V', 0x2F},          {SDL_SCANCODE_B, 'B', 0x30},
-    {SDL_SCANCODE_N, 'N', 0x31},          {SDL_SCANCODE_M, 'M', 0x32},          {SDL_SCANCODE_COMMA, 0xBC, 0x33},
-    {SDL_SCANCODE_PERIOD, 0xBE, 0x34},    {SDL_SCANCODE_SLASH, 0xBF, 0x35},     {SDL_SCANCODE_RSHIFT, 0x10, 0x36},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x6A, 0x37}, {SDL_SCANCODE_LALT, 0x12, 0x38},    {SDL_SCANCODE_SPACE, 0x20, 0x39},
-    {SDL_SCANCODE_CAPSLOCK, 0x14, 0x3A},  {SDL_SCANCODE_F1, 0x70, 0x3B},        {SDL_SCANCODE_F2, 0x71, 0x3C},
-    {SDL_SCANCODE_F3, 0x72, 0x3D},        {SDL_SCANCODE_F4, 0x73, 0x3E},        {SDL_SCANCODE_F5, 0x74, 0x3F},
-    {SDL_SCANCODE_F6, 0x75, 0x40},        {SDL_SCANCODE_F7, 0x76, 0x41},        {SDL_SCANCODE_F8, 0x77, 0x42},
-    {SDL_SCANCODE_F9, 0x78, 0x43},        {SDL_SCANCODE_F10, 0x79, 0x44},       {SDL_SCANCODE_NUMLOCKCLEAR, 0x90, 0x45},
-    {SDL_SCANCODE_SCROLLLOCK, 0x91, 0x46}, {SDL_SCANCODE_KP_7, 0x67, 0x47},     {SDL_SCANCODE_KP_8, 0x68, 0x48},
-    {SDL_SCANCODE_KP_9, 0x69, 0x49},      {SDL_SCANCODE_KP_MINUS, 0x6D, 0x4A},  {SDL_SCANCODE_KP_4, 0x64, 0x4B},
-    {SDL_SCANCODE_KP_5, 0x65, 0x4C},      {SDL_SCANCODE_KP_6, 0x66, 0x4D},      {SDL_SCANCODE_KP_PLUS, 0x6B, 0x4E},
-    {SDL_SCANCODE_KP_1, 0x61, 0x4F},      {SDL_SCANCODE_KP_2, 0x62, 0x50},      {SDL_SCANCODE_KP_3, 0x63, 0x51},
-    {SDL_SCANCODE_KP_0, 0x60, 0x52},      {SDL_SCANCODE_KP_PERIOD, 0x6E, 0x53}, {SDL_SCANCODE_F11, 0x7A, 0x57},
-    {SDL_SCANCODE_F12, 0x7B, 0x58},       {SDL_SCANCODE_KP_ENTER, 0x0D, kExt | 0x1C},
-    {SDL_SCANCODE_RCTRL, 0x11, kExt | 0x1D}, {SDL_SCANCODE_KP_DIVIDE, 0x6F, kExt | 0x35},
-    {SDL_SCANCODE_RALT, 0x12, kExt | 0x38}, {SDL_SCANCODE_HOME, 0x24, kExt | 0x47},
-    {SDL_SCANCODE_UP, 0x26, kExt | 0x48}, {SDL_SCANCODE_PAGEUP, 0x21, kExt | 0x49},
-    {SDL_SCANCODE_LEFT, 0x25, kExt | 0x4B}, {SDL_SCANCODE_RIGHT, 0x27, kExt | 0x4D},
-    {SDL_SCANCODE_END, 0x23, kExt | 0x4F}, {SDL_SCANCODE_DOWN, 0x28, kExt | 0x50},
-    {SDL_SCANCODE_PAGEDOWN, 0x22, kExt | 0x51}, {SDL_SCANCODE_INSERT, 0x2D, kExt | 0x52},
-    {SDL_SCANCODE_DELETE, 0x2E, kExt | 0x53}, {SDL_SCANCODE_PAUSE, 0x13, 0x45},
+    {SDL_SCANCODE_ESCAPE, 0x1B, 0x01},
+    {SDL_SCANCODE_1, '1', 0x02},
+    {SDL_SCANCODE_2, '2', 0x03},
+    {SDL_SCANCODE_3, '3', 0x04},
+    {SDL_SCANCODE_4, '4', 0x05},
+    {SDL_SCANCODE_5, '5', 0x06},
+    {SDL_SCANCODE_6, '6', 0x07},
+    {SDL_SCANCODE_7, '7', 0x08},
+    {SDL_SCANCODE_8, '8', 0x09},
+    {SDL_SCANCODE_9, '9', 0x0A},
+    {SDL_SCANCODE_0, '0', 0x0B},
+    {SDL_SCANCODE_MINUS, 0xBD, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0xBB, 0x0D},
+    {SDL_SCANCODE_BACKSPACE, 0x08, 0x0E},
+    {SDL_SCANCODE_TAB, 0x09, 0x0F},
+    {SDL_SCANCODE_Q, 'Q', 0x10},
+    {SDL_SCANCODE_W, 'W', 0x11},
+    {SDL_SCANCODE_E, 'E', 0x12},
+    {SDL_SCANCODE_R, 'R', 0x13},
+    {SDL_SCANCODE_T, 'T', 0x14},
+    {SDL_SCANCODE_Y, 'Y', 0x15},
+    {SDL_SCANCODE_U, 'U', 0x16},
+    {SDL_SCANCODE_I, 'I', 0x17},
+    {SDL_SCANCODE_O, 'O', 0x18},
+    {SDL_SCANCODE_P, 'P', 0x19},
+    {SDL_SCANCODE_LEFTBRACKET, 0xDB, 0x1A},
+    {SDL_SCANCODE_RIGHTBRACKET, 0xDD, 0x1B},
+    {SDL_SCANCODE_RETURN, 0x0D, 0x1C},
+    {SDL_SCANCODE_LCTRL, 0x11, 0x1D},
+    {SDL_SCANCODE_A, 'A', 0x1E},
+    {SDL_SCANCODE_S, 'S', 0x1F},
+    {SDL_SCANCODE_D, 'D', 0x20},
+    {SDL_SCANCODE_F, 'F', 0x21},
+    {SDL_SCANCODE_G, 'G', 0x22},
+    {SDL_SCANCODE_H, 'H', 0x23},
+    {SDL_SCANCODE_J, 'J', 0x24},
+    {SDL_SCANCODE_K, 'K', 0x25},
+    {SDL_SCANCODE_L, 'L', 0x26},
+    {SDL_SCANCODE_SEMICOLON, 0xBA, 0x27},
+    {SDL_SCANCODE_APOSTROPHE, 0xDE, 0x28},
+    {SDL_SCANCODE_GRAVE, 0xC0, 0x29},
+    {SDL_SCANCODE_LSHIFT, 0x10, 0x2A},
+    {SDL_SCANCODE_BACKSLASH, 0xDC, 0x2B},
+    {SDL_SCANCODE_Z, 'Z', 0x2C},
+    {SDL_SCANCODE_X, 'X', 0x2D},
+    {SDL_SCANCODE_C, 'C', 0x2E},
+    {SDL_SCANCODE_V, 'V', 0x2F},
+    {SDL_SCANCODE_B, 'B', 0x30},
+    {SDL_SCANCODE_N, 'N', 0x31},
+    {SDL_SCANCODE_M, 'M', 0x32},
+    {SDL_SCANCODE_COMMA, 0xBC, 0x33},
+    {SDL_SCANCODE_PERIOD, 0xBE, 0x34},
+    {SDL_SCANCODE_SLASH, 0xBF, 0x35},
+    {SDL_SCANCODE_RSHIFT, 0x10, 0x36},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x6A, 0x37},
+    {SDL_SCANCODE_LALT, 0x12, 0x38},
+    {SDL_SCANCODE_SPACE, 0x20, 0x39},
+    {SDL_SCANCODE_CAPSLOCK, 0x14, 0x3A},
+    {SDL_SCANCODE_F1, 0x70, 0x3B},
+    {SDL_SCANCODE_F2, 0x71, 0x3C},
+    {SDL_SCANCODE_F3, 0x72, 0x3D},
+    {SDL_SCANCODE_F4, 0x73, 0x3E},
+    {SDL_SCANCODE_F5, 0x74, 0x3F},
+    {SDL_SCANCODE_F6, 0x75, 0x40},
+    {SDL_SCANCODE_F7, 0x76, 0x41},
+    {SDL_SCANCODE_F8, 0x77, 0x42},
+    {SDL_SCANCODE_F9, 0x78, 0x43},
+    {SDL_SCANCODE_F10, 0x79, 0x44},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x90, 0x45},
+    {SDL_SCANCODE_SCROLLLOCK, 0x91, 0x46},
+    {SDL_SCANCODE_KP_7, 0x67, 0x47},
+    {SDL_SCANCODE_KP_8, 0x68, 0x48},
+    {SDL_SCANCODE_KP_9, 0x69, 0x49},
+    {SDL_SCANCODE_KP_MINUS, 0x6D, 0x4A},
+    {SDL_SCANCODE_KP_4, 0x64, 0x4B},
+    {SDL_SCANCODE_KP_5, 0x65, 0x4C},
+    {SDL_SCANCODE_KP_6, 0x66, 0x4D},
+    {SDL_SCANCODE_KP_PLUS, 0x6B, 0x4E},
+    {SDL_SCANCODE_KP_1, 0x61, 0x4F},
+    {SDL_SCANCODE_KP_2, 0x62, 0x50},
+    {SDL_SCANCODE_KP_3, 0x63, 0x51},
+    {SDL_SCANCODE_KP_0, 0x60, 0x52},
+    {SDL_SCANCODE_KP_PERIOD, 0x6E, 0x53},
+    {SDL_SCANCODE_F11, 0x7A, 0x57},
+    {SDL_SCANCODE_F12, 0x7B, 0x58},
+    {SDL_SCANCODE_KP_ENTER, 0x0D, kExt | 0x1C},
+    {SDL_SCANCODE_RCTRL, 0x11, kExt | 0x1D},
+    {SDL_SCANCODE_KP_DIVIDE, 0x6F, kExt | 0x35},
+    {SDL_SCANCODE_RALT, 0x12, kExt | 0x38},
+    {SDL_SCANCODE_HOME, 0x24, kExt | 0x47},
+    {SDL_SCANCODE_UP, 0x26, kExt | 0x48},
+    {SDL_SCANCODE_PAGEUP, 0x21, kExt | 0x49},
+    {SDL_SCANCODE_LEFT, 0x25, kExt | 0x4B},
+    {SDL_SCANCODE_RIGHT, 0x27, kExt | 0x4D},
+    {SDL_SCANCODE_END, 0x23, kExt | 0x4F},
+    {SDL_SCANCODE_DOWN, 0x28, kExt | 0x50},
+    {SDL_SCANCODE_PAGEDOWN, 0x22, kExt | 0x51},
+    {SDL_SCANCODE_INSERT, 0x2D, kExt | 0x52},
+    {SDL_SCANCODE_DELETE, 0x2E, kExt | 0x53},
+    {SDL_SCANCODE_PAUSE, 0x13, 0x45},
     {SDL_SCANCODE_PRINTSCREEN, 0x2C, kExt | 0x37},
 };
 
 // The keypad without Num Lock: the keys of the editing block, unextended.
 UINT KeypadNavigation(SDL_Scancode sc) {
   switch (sc) {
-    case SDL_SCANCODE_KP_0: return 0x2D;
-    case SDL_SCANCODE_KP_1: return 0x23;
-    case SDL_SCANCODE_KP_2: return 0x28;
-    case SDL_SCANCODE_KP_3: return 0x22;
-    case SDL_SCANCODE_KP_4: return 0x25;
-    case SDL_SCANCODE_KP_5: return 0x0C;
-    case SDL_SCANCODE_KP_6: return 0x27;
-    case SDL_SCANCODE_KP_7: return 0x24;
-    case SDL_SCANCODE_KP_8: return 0x26;
-    case SDL_SCANCODE_KP_9: return 0x21;
-    case SDL_SCANCODE_KP_PERIOD: return 0x2E;
-    default: return 0;
+    case SDL_SCANCODE_KP_0:
+      return 0x2D;
+    case SDL_SCANCODE_KP_1:
+      return 0x23;
+    case SDL_SCANCODE_KP_2:
+      return 0x28;
+    case SDL_SCANCODE_KP_3:
+      return 0x22;
+    case SDL_SCANCODE_KP_4:
+      return 0x25;
+    case SDL_SCANCODE_KP_5:
+      return 0x0C;
+    case SDL_SCANCODE_KP_6:
+      return 0x27;
+    case SDL_SCANCODE_KP_7:
+      return 0x24;
+    case SDL_SCANCODE_KP_8:
+      return 0x26;
+    case SDL_SCANCODE_KP_9:
+      return 0x21;
+    case SDL_SCANCODE_KP_PERIOD:
+      return 0x2E;
+    default:
+      return 0;
   }
 }
 
@@ -119,10 +195,14 @@ void TextToChars(const char* text, std::deque<screen::InputEvent>& q) {
   while (*s) {
     char32_t u = 0;
     int extra = 0;
-    if (*s < 0x80) u = *s;
-    else if ((*s & 0xE0) == 0xC0) u = *s & 0x1F, extra = 1;
-    else if ((*s & 0xF0) == 0xE0) u = *s & 0x0F, extra = 2;
-    else if ((*s & 0xF8) == 0xF0) u = *s & 0x07, extra = 3;
+    if (*s < 0x80)
+      u = *s;
+    else if ((*s & 0xE0) == 0xC0)
+      u = *s & 0x1F, extra = 1;
+    else if ((*s & 0xF0) == 0xE0)
+      u = *s & 0x0F, extra = 2;
+    else if ((*s & 0xF8) == 0xF0)
+      u = *s & 0x07, extra = 3;
     else {
       ++s;
       continue;
@@ -158,7 +238,8 @@ class SdlDevice final : public Device {
       return false;
     }
     inited_ = true;
-    window_ = SDL_CreateWindow("Tivor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+    window_ =
+        SDL_CreateWindow("Tivor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
     if (!window_) {
       std::fprintf(stderr, "tivor: cannot open a window (%s); running headless\n", SDL_GetError());
       return false;
@@ -210,9 +291,10 @@ class SdlDevice final : public Device {
           break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-          int b = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2
-                  : e.button.button == SDL_BUTTON_MIDDLE                              ? 3
-                                                                                       : 0;
+          int b = e.button.button == SDL_BUTTON_LEFT     ? 1
+                  : e.button.button == SDL_BUTTON_RIGHT  ? 2
+                  : e.button.button == SDL_BUTTON_MIDDLE ? 3
+                                                         : 0;
           if (!b) break;
           ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? screen::InputKind::ButtonDown : screen::InputKind::ButtonUp;
           ev.button = b;
@@ -244,8 +326,10 @@ class SdlDevice final : public Device {
             unsigned ch = 0;
             SDL_Keymod mod = SDL_Keymod(e.key.keysym.mod);
             bool ctrl = (mod & KMOD_CTRL) && !(mod & KMOD_ALT);
-            if (vk == 0x0D || vk == 0x08 || vk == 0x09 || vk == 0x1B) ch = vk;
-            else if (ctrl && vk >= 'A' && vk <= 'Z') ch = vk - 'A' + 1;
+            if (vk == 0x0D || vk == 0x08 || vk == 0x09 || vk == 0x1B)
+              ch = vk;
+            else if (ctrl && vk >= 'A' && vk <= 'Z')
+              ch = vk - 'A' + 1;
             if (ch) {
               screen::InputEvent c;
               c.kind = screen::InputKind::Char;
@@ -262,7 +346,8 @@ class SdlDevice final : public Device {
           TextToChars(e.text.text, q);
           break;
         }
-        default: break;
+        default:
+          break;
       }
     }
   }

@@ -145,8 +145,10 @@ void Fill(find_t* buf, uint32_t id, uint32_t index, const Entry& e) {
 }
 
 unsigned Result(int e) {
-  if (e) Fail(e);
-  else SetError(0);
+  if (e)
+    Fail(e);
+  else
+    SetError(0);
   return unsigned(e);
 }
 
@@ -260,8 +262,9 @@ WINAPI_EXPORT unsigned _dos_findfirst(const char* path, unsigned attrib, struct 
     ::closedir(dh);
     std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     // Host names that differ only in case are one DOS name.
-    found.erase(std::unique(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.name == b.name; }),
-                found.end());
+    found.erase(
+        std::unique(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.name == b.name; }),
+        found.end());
     for (auto& e : found) s.entries.push_back(std::move(e));
   }
   if (s.entries.empty()) return Result(DOSERR_NO_MORE_FILES);
@@ -576,8 +579,8 @@ WINAPI_EXPORT UINT DosAbsoluteRead(int nDrive, DWORD dwSector, UINT cSectors, vo
     std::memcpy(out + 3, "TIVOR1.0", 8);
     out[11] = 0x00;  // 512 bytes a sector
     out[12] = 0x02;
-    out[13] = 64;    // sectors a cluster
-    out[14] = 1;     // reserved sectors
+    out[13] = 64;  // sectors a cluster
+    out[14] = 1;   // reserved sectors
     out[16] = d->ramdisk ? 1 : 2;
     out[17] = 0x00;  // 512 root entries
     out[18] = 0x02;

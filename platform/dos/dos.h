@@ -31,8 +31,8 @@ struct Drive {
   std::string label;
   std::string network;
   bool ready = true;
-  bool cdrom = false;    // reported by the CD-ROM extensions
-  bool ramdisk = false;  // a fixed drive whose boot sector says RAM disk
+  bool cdrom = false;            // reported by the CD-ROM extensions
+  bool ramdisk = false;          // a fixed drive whose boot sector says RAM disk
   std::vector<std::string> cwd;  // current directory, components below the root
 };
 

@@ -102,7 +102,7 @@ struct FolderIndex {
   ino_t ino = 0;
   struct timespec mtime {};
   bool racy = true;
-  int wd = -1;  // the folder's watch; -1: validated by its time stamp
+  int wd = -1;                                   // the folder's watch; -1: validated by its time stamp
   std::unordered_map<std::string, Entry> names;  // upper case -> entry
 };
 
@@ -212,10 +212,14 @@ Kind KindOf(mode_t m) {
 
 Kind KindOf(unsigned char d_type) {
   switch (d_type) {
-    case DT_DIR: return Kind::Dir;
-    case DT_REG: return Kind::File;
-    case DT_LNK: return Kind::Link;
-    default: return Kind::Unknown;
+    case DT_DIR:
+      return Kind::Dir;
+    case DT_REG:
+      return Kind::File;
+    case DT_LNK:
+      return Kind::Link;
+    default:
+      return Kind::Unknown;
   }
 }
 
@@ -383,10 +387,14 @@ Drive LoadDrive(char letter, const std::string& folder) {
   Drive d;
   d.letter = letter;
   std::string type = UpStr(DriveKey(letter, "type"));
-  if (type == "REMOVABLE" || type == "FLOPPY") d.type = DRIVE_REMOVABLE;
-  else if (type == "REMOTE" || type == "NETWORK") d.type = DRIVE_REMOTE;
-  else if (type == "CDROM" || type == "CD-ROM") d.type = DRIVE_REMOTE;  // as CD-ROM drives report themselves
-  else d.type = DRIVE_FIXED;
+  if (type == "REMOVABLE" || type == "FLOPPY")
+    d.type = DRIVE_REMOVABLE;
+  else if (type == "REMOTE" || type == "NETWORK")
+    d.type = DRIVE_REMOTE;
+  else if (type == "CDROM" || type == "CD-ROM")
+    d.type = DRIVE_REMOTE;  // as CD-ROM drives report themselves
+  else
+    d.type = DRIVE_FIXED;
   d.cdrom = type == "CDROM" || type == "CD-ROM";
   d.ramdisk = type == "RAMDISK" || type == "RAM";
   d.label = UpStr(DriveKey(letter, "label")).substr(0, 11);
@@ -450,22 +458,32 @@ int* ErrorSlot() { return &t_error; }
 
 int ErrnoFor(int e) {
   switch (e) {
-    case 0: return 0;
+    case 0:
+      return 0;
     case DOSERR_FILE_NOT_FOUND:
     case DOSERR_PATH_NOT_FOUND:
     case DOSERR_INVALID_DRIVE:
     case DOSERR_NO_MORE_FILES:
-    case DOSERR_NOT_READY: return 2;  // ENOENT
-    case DOSERR_TOO_MANY_OPEN_FILES: return 24;  // EMFILE
-    case DOSERR_INVALID_HANDLE: return 9;  // EBADF
-    case DOSERR_NOT_SAME_DEVICE: return 18;  // EXDEV
-    case DOSERR_FILE_EXISTS: return 17;  // EEXIST
-    case DOSERR_HANDLE_DISK_FULL: return 28;  // ENOSPC
-    case DOSERR_LOCK_VIOLATION: return 36;  // EDEADLOCK
+    case DOSERR_NOT_READY:
+      return 2;  // ENOENT
+    case DOSERR_TOO_MANY_OPEN_FILES:
+      return 24;  // EMFILE
+    case DOSERR_INVALID_HANDLE:
+      return 9;  // EBADF
+    case DOSERR_NOT_SAME_DEVICE:
+      return 18;  // EXDEV
+    case DOSERR_FILE_EXISTS:
+      return 17;  // EEXIST
+    case DOSERR_HANDLE_DISK_FULL:
+      return 28;  // ENOSPC
+    case DOSERR_LOCK_VIOLATION:
+      return 36;  // EDEADLOCK
     case DOSERR_INVALID_PARAMETER:
     case DOSERR_NEGATIVE_SEEK:
-    case DOSERR_INVALID_FUNCTION: return 22;  // EINVAL
-    default: return 13;  // EACCES
+    case DOSERR_INVALID_FUNCTION:
+      return 22;  // EINVAL
+    default:
+      return 13;  // EACCES
   }
 }
 
@@ -477,19 +495,29 @@ int Fail(int dos_error) {
 
 int FromHostErrno(int e) {
   switch (e) {
-    case ENOENT: return DOSERR_FILE_NOT_FOUND;
-    case ENOTDIR: return DOSERR_PATH_NOT_FOUND;
+    case ENOENT:
+      return DOSERR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return DOSERR_PATH_NOT_FOUND;
     case EMFILE:
-    case ENFILE: return DOSERR_TOO_MANY_OPEN_FILES;
-    case EBADF: return DOSERR_INVALID_HANDLE;
-    case EXDEV: return DOSERR_NOT_SAME_DEVICE;
-    case EEXIST: return DOSERR_FILE_EXISTS;
+    case ENFILE:
+      return DOSERR_TOO_MANY_OPEN_FILES;
+    case EBADF:
+      return DOSERR_INVALID_HANDLE;
+    case EXDEV:
+      return DOSERR_NOT_SAME_DEVICE;
+    case EEXIST:
+      return DOSERR_FILE_EXISTS;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return DOSERR_HANDLE_DISK_FULL;
-    case EIO: return DOSERR_WRITE_FAULT;
-    case EINVAL: return DOSERR_INVALID_PARAMETER;
-    default: return DOSERR_ACCESS_DENIED;
+    case EFBIG:
+      return DOSERR_HANDLE_DISK_FULL;
+    case EIO:
+      return DOSERR_WRITE_FAULT;
+    case EINVAL:
+      return DOSERR_INVALID_PARAMETER;
+    default:
+      return DOSERR_ACCESS_DENIED;
   }
 }
 
@@ -562,8 +590,8 @@ bool IsDeviceName(std::string_view name) {
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
   for (const char* d : kDevices)
     if (base == d) return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+         base[3] <= '9';
 }
 
 bool IsDosName(std::string_view n) {
@@ -687,8 +715,10 @@ unsigned HostAttributes(const std::string& host, bool is_dir) {
   unsigned a = 0;
   unsigned char kept = 0;
   ssize_t n = ::getxattr(host.c_str(), kAttrName, &kept, 1);
-  if (n == 1) a = kept & (_A_HIDDEN | _A_SYSTEM | _A_ARCH);
-  else if (!is_dir) a = _A_ARCH;
+  if (n == 1)
+    a = kept & (_A_HIDDEN | _A_SYSTEM | _A_ARCH);
+  else if (!is_dir)
+    a = _A_ARCH;
   if (!(st.st_mode & S_IWUSR)) a |= _A_RDONLY;
   if (is_dir) a |= _A_SUBDIR;
   return a;

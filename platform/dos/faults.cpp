@@ -121,8 +121,7 @@ int Write(size_t requested, size_t& allowed) {
   int error = CountRules(s, Op::Write);
   if (PowerOff(s)) return 5;
   allowed = requested;
-  if (s.shorten_remaining > 0 && --s.shorten_remaining == 0 && s.shorten_bytes < allowed)
-    allowed = s.shorten_bytes;
+  if (s.shorten_remaining > 0 && --s.shorten_remaining == 0 && s.shorten_bytes < allowed) allowed = s.shorten_bytes;
   if (error) return error;
   if (s.disk_limited) {
     if (allowed > s.disk_left) allowed = s.disk_left;

@@ -66,10 +66,14 @@ File* Get(HFILE hf) {
 bool Denies(int deny, int access) {
   bool r = access != 1, w = access != 0;
   switch (deny) {
-    case OF_SHARE_EXCLUSIVE: return true;
-    case OF_SHARE_DENY_WRITE: return w;
-    case OF_SHARE_DENY_READ: return r;
-    default: return false;
+    case OF_SHARE_EXCLUSIVE:
+      return true;
+    case OF_SHARE_DENY_WRITE:
+      return w;
+    case OF_SHARE_DENY_READ:
+      return r;
+    default:
+      return false;
   }
 }
 
@@ -118,8 +122,10 @@ int LockCheck(HFILE hf, const File& f, uint64_t pos, uint64_t n) {
 void DropLocks(HFILE hf) {
   auto& v = F().locks;
   for (size_t i = 0; i < v.size();)
-    if (v[i].owner == hf) v.erase(v.begin() + long(i));
-    else ++i;
+    if (v[i].owner == hf)
+      v.erase(v.begin() + long(i));
+    else
+      ++i;
 }
 
 HFILE Insert(int fd, const Resolved& r, int access, int share) {
@@ -366,9 +372,7 @@ WINAPI_EXPORT int PlatformDosError(void) { return LastError(); }
 
 WINAPI_EXPORT int* PlatformDosErrnoPtr(void) { return ErrorSlot(); }
 
-WINAPI_EXPORT BOOL DosShareInstalled(void) {
-  return platform::config::GetInt("dos", "share", 1) != 0;
-}
+WINAPI_EXPORT BOOL DosShareInstalled(void) { return platform::config::GetInt("dos", "share", 1) != 0; }
 
 WINAPI_EXPORT HFILE _lopen(LPCSTR lpszFileName, int fnOpenMode) {
   std::lock_guard g(Mutex());
@@ -482,8 +486,10 @@ WINAPI_EXPORT HFILE OpenFile(LPCSTR lpszFileName, OFSTRUCT* of, UINT fuMode) {
   }
   HFILE h = HFILE_ERROR;
   int mode = fuMode & 0x73;
-  if (fuMode & OF_CREATE) e = CreateResolved(r, mode, 0, h);
-  else e = OpenResolved(r, mode, h);
+  if (fuMode & OF_CREATE)
+    e = CreateResolved(r, mode, 0, h);
+  else
+    e = OpenResolved(r, mode, h);
   if (e) return fail(e);
   if (fuMode & OF_EXIST) {
     _lclose(h);
@@ -581,7 +587,8 @@ WINAPI_EXPORT unsigned DosLockRegion(HFILE hf, DWORD offset, DWORD length) {
   }
   uint64_t off = offset, len = length;
   for (const Lock& l : F().locks) {
-    if (l.dev == f->dev && l.ino == f->ino && off < l.off + l.len && l.off < off + len) return Refuse(DOSERR_LOCK_VIOLATION);
+    if (l.dev == f->dev && l.ino == f->ino && off < l.off + l.len && l.off < off + len)
+      return Refuse(DOSERR_LOCK_VIOLATION);
   }
   // Other processes see the lock as well.
   struct flock fl {};
@@ -589,7 +596,8 @@ WINAPI_EXPORT unsigned DosLockRegion(HFILE hf, DWORD offset, DWORD length) {
   fl.l_whence = SEEK_SET;
   fl.l_start = off_t(off);
   fl.l_len = off_t(len);
-  if (::fcntl(f->fd, F_OFD_SETLK, &fl) != 0 && (errno == EAGAIN || errno == EACCES)) return Refuse(DOSERR_LOCK_VIOLATION);
+  if (::fcntl(f->fd, F_OFD_SETLK, &fl) != 0 && (errno == EAGAIN || errno == EACCES))
+    return Refuse(DOSERR_LOCK_VIOLATION);
   F().locks.push_back({f->dev, f->ino, hf, off, len});
   SetError(0);
   return 0;
@@ -638,8 +646,10 @@ WINAPI_EXPORT int _locking(int handle, int mode, long nbytes) {
       errno = wait ? 36 : 13;  // EDEADLOCK after the retries, EACCES at once
       return -1;
     }
-    if (platform::clock::IsVirtual()) platform::clock::Advance(1000);
-    else std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (platform::clock::IsVirtual())
+      platform::clock::Advance(1000);
+    else
+      std::this_thread::sleep_for(std::chrono::seconds(1));
   }
 }
 

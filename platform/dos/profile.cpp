@@ -37,8 +37,8 @@ struct Stamp {
   off_t size = 0;
   struct timespec mtime {};
   bool operator==(const Stamp& o) const {
-    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec;
   }
 };
 
@@ -275,8 +275,8 @@ int ReplaceHost(const std::string& host, const std::string& data) {
   // Not a DOS name, so DOS listings never show a leftover.
   // Named for this process and write: writers elsewhere never share it.
   static std::atomic<unsigned> serial{0};
-  std::string tmp = dir + "/." + host.substr(slash + 1) + "." + std::to_string(::getpid()) + "." +
-                    std::to_string(++serial) + ".tmp";
+  std::string tmp =
+      dir + "/." + host.substr(slash + 1) + "." + std::to_string(::getpid()) + "." + std::to_string(++serial) + ".tmp";
   struct stat old {};
   bool had = ::stat(host.c_str(), &old) == 0;
   if (int e = faults::hook::Mutating(faults::Op::Create)) return e;
@@ -533,8 +533,8 @@ WINAPI_EXPORT BOOL WritePrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntr
   return Write(lpszSection, lpszEntry, lpszString, lpszFilename);
 }
 
-WINAPI_EXPORT int GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault,
-                                   LPSTR lpszReturnBuffer, int cbReturnBuffer) {
+WINAPI_EXPORT int GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault, LPSTR lpszReturnBuffer,
+                                   int cbReturnBuffer) {
   std::lock_guard g(Mutex());
   return GetString(lpszSection, lpszEntry, lpszDefault, lpszReturnBuffer, cbReturnBuffer, kWinIni);
 }

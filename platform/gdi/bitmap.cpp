@@ -10,15 +10,17 @@ namespace platform::gdi {
 namespace {
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
 // The 256 colours of 8-bit device bits: the 20 static colours at both ends and a
 // colour cube between.
 const std::array<Pixel, 256>& Palette256() {
   static const std::array<Pixel, 256> p = [] {
     std::array<Pixel, 256> t{};
-    const COLORREF lo[10] = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(0, 128, 0),     RGB(128, 128, 0),
-                             RGB(0, 0, 128),   RGB(128, 0, 128), RGB(0, 128, 128),   RGB(192, 192, 192),
+    const COLORREF lo[10] = {RGB(0, 0, 0),       RGB(128, 0, 0),    RGB(0, 128, 0),   RGB(128, 128, 0),
+                             RGB(0, 0, 128),     RGB(128, 0, 128),  RGB(0, 128, 128), RGB(192, 192, 192),
                              RGB(192, 220, 192), RGB(166, 202, 240)};
     const COLORREF hi[10] = {RGB(255, 251, 240), RGB(160, 160, 164), RGB(128, 128, 128), RGB(255, 0, 0),
                              RGB(0, 255, 0),     RGB(255, 255, 0),   RGB(0, 0, 255),     RGB(255, 0, 255),
@@ -103,8 +105,12 @@ void UnpackRow(const uint8_t* src, int bits, int w, const Pixel* colours, size_t
         v = ToPixel(RGB(((c >> 10) & 31) * 255 / 31, ((c >> 5) & 31) * 255 / 31, (c & 31) * 255 / 31));
         break;
       }
-      case 24: v = kAlpha | (Pixel(src[x * 3 + 2]) << 16) | (Pixel(src[x * 3 + 1]) << 8) | src[x * 3]; break;
-      case 32: v = kAlpha | (Pixel(src[x * 4 + 2]) << 16) | (Pixel(src[x * 4 + 1]) << 8) | src[x * 4]; break;
+      case 24:
+        v = kAlpha | (Pixel(src[x * 3 + 2]) << 16) | (Pixel(src[x * 3 + 1]) << 8) | src[x * 3];
+        break;
+      case 32:
+        v = kAlpha | (Pixel(src[x * 4 + 2]) << 16) | (Pixel(src[x * 4 + 1]) << 8) | src[x * 4];
+        break;
     }
     out[x] = v;
   }
@@ -261,7 +267,8 @@ std::vector<Pixel> DecodeDib(const Dib& d, const uint8_t* bits, size_t avail, in
     } else {
       size_t bytes = rle4 ? (size_t(v) + 1) / 2 : v;
       if (i + bytes > avail) break;
-      for (int k = 0; k < v; ++k) put(rle4 ? ((k & 1) ? (bits[i + size_t(k / 2)] & 0x0F) : (bits[i + size_t(k / 2)] >> 4)) : bits[i + size_t(k)]);
+      for (int k = 0; k < v; ++k)
+        put(rle4 ? ((k & 1) ? (bits[i + size_t(k / 2)] & 0x0F) : (bits[i + size_t(k / 2)] >> 4)) : bits[i + size_t(k)]);
       i += (bytes + 1) & ~size_t(1);
     }
   }
@@ -355,7 +362,9 @@ WINAPI_EXPORT HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int w, int h) {
   return NewBitmap(s);
 }
 
-WINAPI_EXPORT HBITMAP WINAPI CreateDiscardableBitmap(HDC hdc, int w, int h) { return CreateCompatibleBitmap(hdc, w, h); }
+WINAPI_EXPORT HBITMAP WINAPI CreateDiscardableBitmap(HDC hdc, int w, int h) {
+  return CreateCompatibleBitmap(hdc, w, h);
+}
 
 WINAPI_EXPORT LONG WINAPI GetBitmapBits(HBITMAP hbm, LONG cb, void FAR* out) {
   auto* b = Bmp(hbm);
@@ -506,8 +515,8 @@ WINAPI_EXPORT int WINAPI StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, 
                          static_cast<const uint8_t*>(bits), SIZE_MAX / 2, use, rop);
 }
 
-WINAPI_EXPORT int WINAPI SetDIBitsToDevice(HDC hdc, int xd, int yd, int cx, int cy, int xs, int ys, UINT start,
-                                           UINT n, const void FAR* bits, const BITMAPINFO FAR* bmi, UINT use) {
+WINAPI_EXPORT int WINAPI SetDIBitsToDevice(HDC hdc, int xd, int yd, int cx, int cy, int xs, int ys, UINT start, UINT n,
+                                           const void FAR* bits, const BITMAPINFO FAR* bmi, UINT use) {
   DcObj* dc = GetDc(hdc);
   if (!dc || !bits || !bmi) return 0;
   Dib d;

@@ -150,43 +150,68 @@ int Caps(const DcObj* dc, int cap) {
   int bits = ScreenBits();
   int lp = LogPixels();
   switch (cap) {
-    case DRIVERVERSION: return 0x030A;
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZSIZE: return MulDivRound(w, 254, lp * 10);
-    case VERTSIZE: return MulDivRound(h, 254, lp * 10);
-    case HORZRES: return w;
-    case VERTRES: return h;
-    case BITSPIXEL: return bits;
-    case PLANES: return 1;
-    case NUMBRUSHES: return -1;
+    case DRIVERVERSION:
+      return 0x030A;
+    case TECHNOLOGY:
+      return DT_RASDISPLAY;
+    case HORZSIZE:
+      return MulDivRound(w, 254, lp * 10);
+    case VERTSIZE:
+      return MulDivRound(h, 254, lp * 10);
+    case HORZRES:
+      return w;
+    case VERTRES:
+      return h;
+    case BITSPIXEL:
+      return bits;
+    case PLANES:
+      return 1;
+    case NUMBRUSHES:
+      return -1;
     case NUMPENS:
     case NUMCOLORS:
       if (bits == 1) return 2;
       if (bits == 4) return 16;
       if (bits == 8) return 20;
       return -1;
-    case NUMMARKERS: return 0;
-    case NUMFONTS: return 0;
-    case PDEVICESIZE: return 0;
+    case NUMMARKERS:
+      return 0;
+    case NUMFONTS:
+      return 0;
+    case PDEVICESIZE:
+      return 0;
     case CURVECAPS:
       return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_INTERIORS | CC_ROUNDRECT;
-    case LINECAPS: return LC_POLYLINE | LC_WIDE | LC_STYLED | LC_INTERIORS;
-    case POLYGONALCAPS: return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE | PC_INTERIORS;
-    case TEXTCAPS: return TC_OP_CHARACTER | TC_CP_STROKE | TC_IA_ABLE | TC_UA_ABLE | TC_SO_ABLE | TC_RA_ABLE;
-    case CLIPCAPS: return CP_RECTANGLE | CP_REGION;
+    case LINECAPS:
+      return LC_POLYLINE | LC_WIDE | LC_STYLED | LC_INTERIORS;
+    case POLYGONALCAPS:
+      return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_SCANLINE | PC_WIDE | PC_INTERIORS;
+    case TEXTCAPS:
+      return TC_OP_CHARACTER | TC_CP_STROKE | TC_IA_ABLE | TC_UA_ABLE | TC_SO_ABLE | TC_RA_ABLE;
+    case CLIPCAPS:
+      return CP_RECTANGLE | CP_REGION;
     case RASTERCAPS:
       return RC_BITBLT | RC_BITMAP64 | RC_GDI20_OUTPUT | RC_DI_BITMAP | RC_DIBTODEV | RC_BIGFONT | RC_STRETCHBLT |
              RC_STRETCHDIB | RC_OP_DX_OUTPUT;
-    case ASPECTX: return 10;
-    case ASPECTY: return 10;
-    case ASPECTXY: return 14;
+    case ASPECTX:
+      return 10;
+    case ASPECTY:
+      return 10;
+    case ASPECTXY:
+      return 14;
     case LOGPIXELSX:
-    case LOGPIXELSY: return lp;
-    case SIZEPALETTE: return 0;
-    case NUMRESERVED: return bits == 8 ? 20 : 0;
-    case COLORRES: return 0;
-    case CAPS1: return 0;  // no NEWTRANSPARENT
-    default: return 0;
+    case LOGPIXELSY:
+      return lp;
+    case SIZEPALETTE:
+      return 0;
+    case NUMRESERVED:
+      return bits == 8 ? 20 : 0;
+    case COLORRES:
+      return 0;
+    case CAPS1:
+      return 0;  // no NEWTRANSPARENT
+    default:
+      return 0;
   }
 }
 
@@ -504,13 +529,26 @@ WINAPI_EXPORT int WINAPI SetMapMode(HDC hdc, int mode) {
     dc->a.vExt = SIZE{lp, -lp};
   };
   switch (mode) {
-    case MM_TEXT: dc->a.wExt = dc->a.vExt = SIZE{1, 1}; break;
-    case MM_LOMETRIC: fixed(254); break;
-    case MM_HIMETRIC: fixed(2540); break;
-    case MM_LOENGLISH: fixed(100); break;
-    case MM_HIENGLISH: fixed(1000); break;
-    case MM_TWIPS: fixed(1440); break;
-    default: break;  // isotropic and anisotropic keep the current extents
+    case MM_TEXT:
+      dc->a.wExt = dc->a.vExt = SIZE{1, 1};
+      break;
+    case MM_LOMETRIC:
+      fixed(254);
+      break;
+    case MM_HIMETRIC:
+      fixed(2540);
+      break;
+    case MM_LOENGLISH:
+      fixed(100);
+      break;
+    case MM_HIENGLISH:
+      fixed(1000);
+      break;
+    case MM_TWIPS:
+      fixed(1440);
+      break;
+    default:
+      break;  // isotropic and anisotropic keep the current extents
   }
   dc->a.mapMode = mode;
   AdjustIsotropic(*dc);

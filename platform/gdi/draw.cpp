@@ -43,11 +43,16 @@ RealPen PenOf(const DcObj& dc) {
 const std::vector<int>& DashOf(int style) {
   static const std::vector<int> dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6}, dashdotdot{9, 3, 3, 3, 3, 3}, none{};
   switch (style) {
-    case PS_DASH: return dash;
-    case PS_DOT: return dot;
-    case PS_DASHDOT: return dashdot;
-    case PS_DASHDOTDOT: return dashdotdot;
-    default: return none;
+    case PS_DASH:
+      return dash;
+    case PS_DOT:
+      return dot;
+    case PS_DASHDOT:
+      return dashdot;
+    case PS_DASHDOTDOT:
+      return dashdotdot;
+    default:
+      return none;
   }
 }
 
@@ -122,8 +127,10 @@ void Segment(DcObj& dc, POINT a, POINT b, const RealPen& pen, int& stylePos) {
       on = (k % 2) == 0;
       ++stylePos;
     }
-    if (on) PutPixel(dc, x, y, pen.colour, rop);
-    else if (opaque) PutPixel(dc, x, y, bg, rop);
+    if (on)
+      PutPixel(dc, x, y, pen.colour, rop);
+    else if (opaque)
+      PutPixel(dc, x, y, bg, rop);
     int e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;
@@ -311,8 +318,10 @@ void PaintRegion(DcObj& dc, const Region& g, const Pattern& p, int rop2, bool in
   Region s = g;
   s.Offset(dc.origin.x, dc.origin.y);
   for (auto& r : s.rects) {
-    if (invert) PatRect(dc, r, p, 0x55);
-    else FillSurfaceRect(dc, r, p, rop2);
+    if (invert)
+      PatRect(dc, r, p, 0x55);
+    else
+      FillSurfaceRect(dc, r, p, rop2);
   }
 }
 
@@ -321,9 +330,9 @@ Region DeviceRegion(DcObj& dc, const Region& logical) {
   Region out;
   for (auto& r : logical.rects) {
     POINT p = dc.ToDevice(r.left, r.top), q = dc.ToDevice(r.right, r.bottom);
-    out = Region::Combine(out, Region::FromRect(RECT{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x),
-                                                     std::max(p.y, q.y)}),
-                          RGN_OR);
+    out = Region::Combine(
+        out, Region::FromRect(RECT{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)}),
+        RGN_OR);
   }
   return out;
 }
@@ -501,8 +510,10 @@ WINAPI_EXPORT int WINAPI FillRect(HDC hdc, const RECT FAR* rc, HBRUSH hbr) {
   Pattern p = BrushFor(*dc, hbr);
   if (p.null) return hbr != 0;
   RECT r = dc->ToSurfaceRect(rc->left, rc->top, rc->right, rc->bottom);
-  if (p.skip) FillSurfaceRect(*dc, r, p, R2_COPYPEN);
-  else PatRect(*dc, r, p, 0xF0);
+  if (p.skip)
+    FillSurfaceRect(*dc, r, p, R2_COPYPEN);
+  else
+    PatRect(*dc, r, p, 0xF0);
   return TRUE;
 }
 

@@ -45,8 +45,12 @@ BOOL Fill(HDC hdc, int x, int y, COLORREF cr, UINT type) {
     stack.pop_back();
     if (!inside(q.x, q.y) || seen[size_t(q.y) * size_t(s.width) + size_t(q.x)] || !belongs(q.x, q.y)) continue;
     int l = q.x, r = q.x;
-    while (l - 1 >= 0 && inside(l - 1, q.y) && !seen[size_t(q.y) * size_t(s.width) + size_t(l - 1)] && belongs(l - 1, q.y)) --l;
-    while (r + 1 < s.width && inside(r + 1, q.y) && !seen[size_t(q.y) * size_t(s.width) + size_t(r + 1)] && belongs(r + 1, q.y)) ++r;
+    while (l - 1 >= 0 && inside(l - 1, q.y) && !seen[size_t(q.y) * size_t(s.width) + size_t(l - 1)] &&
+           belongs(l - 1, q.y))
+      --l;
+    while (r + 1 < s.width && inside(r + 1, q.y) && !seen[size_t(q.y) * size_t(s.width) + size_t(r + 1)] &&
+           belongs(r + 1, q.y))
+      ++r;
     for (int i = l; i <= r; ++i) seen[size_t(q.y) * size_t(s.width) + size_t(i)] = 1;
     spans.push_back(Region::Span{q.y, l, r + 1});
     for (int dy : {-1, 1}) {

@@ -24,8 +24,8 @@ namespace {
 enum Family { Sans, Serif, Mono, TermMono, SymbolSans, kFamilies };
 
 struct FamilyFiles {
-  const char* fc;          // fontconfig family
-  const char* styles[4];   // regular, bold, italic, bold italic
+  const char* fc;         // fontconfig family
+  const char* styles[4];  // regular, bold, italic, bold italic
 };
 
 constexpr FamilyFiles kFamilyFiles[kFamilies] = {
@@ -70,9 +70,15 @@ struct Alias {
   const char* face;
 };
 constexpr Alias kAliases[] = {
-    {"Helv", "MS Sans Serif"},     {"Helvetica", "Arial"},        {"Tms Rmn", "MS Serif"},
-    {"Times", "Times New Roman"},  {"Roman", "Times New Roman"},  {"Modern", "Courier New"},
-    {"Swiss", "Arial"},            {"Liberation Sans", "Arial"},  {"Liberation Serif", "Times New Roman"},
+    {"Helv", "MS Sans Serif"},
+    {"Helvetica", "Arial"},
+    {"Tms Rmn", "MS Serif"},
+    {"Times", "Times New Roman"},
+    {"Roman", "Times New Roman"},
+    {"Modern", "Courier New"},
+    {"Swiss", "Arial"},
+    {"Liberation Sans", "Arial"},
+    {"Liberation Serif", "Times New Roman"},
     {"Liberation Mono", "Courier New"},
 };
 
@@ -101,8 +107,10 @@ Mapped MapFace(const LOGFONT& lf) {
   if (lf.lfCharSet == SYMBOL_CHARSET) return {FindFace("Symbol"), "Symbol"};
   int pitch = lf.lfPitchAndFamily & 3, fam = lf.lfPitchAndFamily & 0xF0;
   const char* fallback = "Arial";
-  if (pitch == FIXED_PITCH || fam == FF_MODERN) fallback = "Courier New";
-  else if (fam == FF_ROMAN) fallback = "Times New Roman";
+  if (pitch == FIXED_PITCH || fam == FF_MODERN)
+    fallback = "Courier New";
+  else if (fam == FF_ROMAN)
+    fallback = "Times New Roman";
   return {FindFace(fallback), fallback};
 }
 
@@ -200,7 +208,9 @@ bool RealFont::Load(unsigned char c) {
   } else {
     FT_Set_Transform(f, nullptr, nullptr);
   }
-  char32_t u = cp == CodePage::Oem ? Cp437ToUnicode(c) : cp == CodePage::Symbol ? SymbolToUnicode(c) : Cp1252ToUnicode(c);
+  char32_t u = cp == CodePage::Oem      ? Cp437ToUnicode(c)
+               : cp == CodePage::Symbol ? SymbolToUnicode(c)
+                                        : Cp1252ToUnicode(c);
   FT_UInt index = FT_Get_Char_Index(f, u);
   if (index == 0 && u >= 0x80 && u < 0xA0) index = FT_Get_Char_Index(f, '?');
   if (FT_Load_Glyph(f, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return false;
@@ -331,7 +341,8 @@ RealFont* RealizeFont(const LOGFONT& lfIn, int devHeight, int devWidth) {
   tm.tmDefaultChar = e.trueType ? 31 : 128;
   tm.tmBreakChar = 32;
   // Bit 0 set means a variable pitch, as Windows has it.
-  tm.tmPitchAndFamily = BYTE(e.family_bits | (e.fixed ? 0 : TMPF_FIXED_PITCH) | (e.trueType ? TMPF_TRUETYPE | TMPF_VECTOR : 0));
+  tm.tmPitchAndFamily =
+      BYTE(e.family_bits | (e.fixed ? 0 : TMPF_FIXED_PITCH) | (e.trueType ? TMPF_TRUETYPE | TMPF_VECTOR : 0));
   tm.tmCharSet = e.charset;
   tm.tmOverhang = 0;
   tm.tmDigitizedAspectX = LogPixels();
@@ -419,8 +430,8 @@ int EnumFace(const FaceEntry& e, bool allStyles, FONTENUMPROC proc, LPARAM lp) {
     RealFont* rf = RealizeFont(elf.elfLogFont, v.height, 0);
     // Callbacks see the cell height, as Windows reports enumerated fonts.
     elf.elfLogFont.lfHeight = int16_t(rf->tm.tmHeight);
-    std::snprintf(elf.elfFullName, sizeof elf.elfFullName, "%s%s%s", e.name,
-                  std::strcmp(v.style, "Regular") ? " " : "", std::strcmp(v.style, "Regular") ? v.style : "");
+    std::snprintf(elf.elfFullName, sizeof elf.elfFullName, "%s%s%s", e.name, std::strcmp(v.style, "Regular") ? " " : "",
+                  std::strcmp(v.style, "Regular") ? v.style : "");
     std::strncpy(elf.elfStyle, v.style, LF_FACESIZE - 1);
     NEWTEXTMETRIC ntm{};
     std::memcpy(&ntm, &rf->tm, sizeof(TEXTMETRIC));
@@ -465,8 +476,8 @@ WINAPI_EXPORT HFONT WINAPI CreateFontIndirect(const LOGFONT FAR* lf) {
 }
 
 WINAPI_EXPORT HFONT WINAPI CreateFont(int h, int w, int esc, int orient, int weight, BYTE italic, BYTE underline,
-                                      BYTE strike, BYTE charset, BYTE outPrec, BYTE clipPrec, BYTE quality,
-                                      BYTE pitch, LPCSTR face) {
+                                      BYTE strike, BYTE charset, BYTE outPrec, BYTE clipPrec, BYTE quality, BYTE pitch,
+                                      LPCSTR face) {
   LOGFONT lf{};
   lf.lfHeight = int16_t(h);
   lf.lfWidth = int16_t(w);

@@ -10,8 +10,8 @@
 namespace platform::gdi {
 
 struct Glyph {
-  bool ready = false;    // bitmap rendered
-  bool measured = false; // advance known
+  bool ready = false;     // bitmap rendered
+  bool measured = false;  // advance known
   int advance = 0;
   int left = 0, top = 0, w = 0, h = 0;  // bitmap position from the pen on the baseline
   std::vector<uint8_t> bits;            // w * h, 1 where ink

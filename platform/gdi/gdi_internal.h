@@ -30,8 +30,8 @@ inline COLORREF ToColorRef(Pixel p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0x
 struct Surface {
   int width = 0, height = 0;
   bool mono = false;
-  int bits = 24;  // what GetObject and GetDeviceCaps report
-  int stride = 0; // pixels per row
+  int bits = 24;   // what GetObject and GetDeviceCaps report
+  int stride = 0;  // pixels per row
   std::vector<Pixel> store;
   Pixel* px = nullptr;
 
@@ -121,8 +121,8 @@ struct IconObj : Object {
   bool cursor = false;
   int width = 0, height = 0;
   POINT hotspot{};
-  std::shared_ptr<Surface> andMask;  // mono: white keeps the screen
-  std::shared_ptr<Surface> xorImage; // colour or mono
+  std::shared_ptr<Surface> andMask;   // mono: white keeps the screen
+  std::shared_ptr<Surface> xorImage;  // colour or mono
 };
 
 enum class DcType { Screen, Memory, Info, Meta, Printer };
@@ -221,8 +221,8 @@ struct Pattern {
   bool null = true;
   bool solid = false;
   Pixel cell[64]{};
-  uint64_t skip = 0;  // cells left alone (transparent hatch background)
-  int ox = 0, oy = 0; // surface position of cell (0, 0)
+  uint64_t skip = 0;   // cells left alone (transparent hatch background)
+  int ox = 0, oy = 0;  // surface position of cell (0, 0)
   Pixel At(int x, int y) const { return cell[(((y - oy) & 7) << 3) | ((x - ox) & 7)]; }
   bool Skip(int x, int y) const { return skip && ((skip >> ((((y - oy) & 7) << 3) | ((x - ox) & 7))) & 1); }
 };

@@ -49,7 +49,8 @@ struct Painter {
     for (auto& p : pts) c.x += p.x, c.y += p.y;
     c.x /= int(pts.size());
     c.y /= int(pts.size());
-    for (auto& p : pts) in.push_back(POINT{p.x + (p.x < c.x ? 1 : p.x > c.x ? -1 : 0), p.y + (p.y < c.y ? 1 : p.y > c.y ? -1 : 0)});
+    for (auto& p : pts)
+      in.push_back(POINT{p.x + (p.x < c.x ? 1 : p.x > c.x ? -1 : 0), p.y + (p.y < c.y ? 1 : p.y > c.y ? -1 : 0)});
     Poly(in, fill);
   }
 };
@@ -145,9 +146,9 @@ std::unique_ptr<IconObj> StockCursor(int id) {
       break;
     case 32640:  // four-headed size arrow
     case 32641:
-      p.Outlined({{15, 1}, {21, 7}, {17, 7}, {17, 14}, {24, 14}, {24, 10}, {30, 16}, {24, 22}, {24, 18}, {17, 18},
-                  {17, 25}, {21, 25}, {15, 31}, {9, 25}, {13, 25}, {13, 18}, {6, 18}, {6, 22}, {0, 16}, {6, 10},
-                  {6, 14}, {13, 14}, {13, 7}, {9, 7}},
+      p.Outlined({{15, 1},  {21, 7},  {17, 7},  {17, 14}, {24, 14}, {24, 10}, {30, 16}, {24, 22},
+                  {24, 18}, {17, 18}, {17, 25}, {21, 25}, {15, 31}, {9, 25},  {13, 25}, {13, 18},
+                  {6, 18},  {6, 22},  {0, 16},  {6, 10},  {6, 14},  {13, 14}, {13, 7},  {9, 7}},
                  RGB(255, 255, 255));
       ic->hotspot = POINT{15, 16};
       break;
@@ -254,7 +255,9 @@ std::vector<uint8_t> ResourceBytes(HINSTANCE hinst, LPCSTR name, LPCSTR type) {
 }
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
 // An icon or cursor image resource: a DIB of twice the height, XOR image over AND mask.
 HICON IconFromImage(const std::vector<uint8_t>& img, bool cursor, POINT hotspot) {

@@ -82,45 +82,110 @@ void Play(Player& pl, WORD fn, const uint16_t* w, size_t n, const uint8_t* bytes
   auto need = [&](size_t k) { return n >= k; };
   auto colour = [&](size_t i) { return COLORREF(w[i] | (uint32_t(w[i + 1]) << 16)); };
   switch (fn) {
-    case META_SAVEDC: SaveDC(h); break;
-    case META_RESTOREDC: if (need(1)) RestoreDC(h, S(w, 0)); break;
-    case META_SETBKCOLOR: if (need(2)) SetBkColor(h, colour(0)); break;
-    case META_SETTEXTCOLOR: if (need(2)) SetTextColor(h, colour(0)); break;
-    case META_SETBKMODE: if (need(1)) SetBkMode(h, S(w, 0)); break;
-    case META_SETMAPMODE: if (need(1)) SetMapMode(h, S(w, 0)); break;
-    case META_SETROP2: if (need(1)) SetROP2(h, S(w, 0)); break;
-    case META_SETPOLYFILLMODE: if (need(1)) SetPolyFillMode(h, S(w, 0)); break;
-    case META_SETSTRETCHBLTMODE: if (need(1)) SetStretchBltMode(h, S(w, 0)); break;
-    case META_SETTEXTCHAREXTRA: if (need(1)) SetTextCharacterExtra(h, S(w, 0)); break;
-    case META_SETTEXTALIGN: if (need(1)) SetTextAlign(h, w[0]); break;
-    case META_SETTEXTJUSTIFICATION: if (need(2)) SetTextJustification(h, S(w, 1), S(w, 0)); break;
-    case META_SETWINDOWORG: if (need(2)) SetWindowOrg(h, S(w, 1), S(w, 0)); break;
-    case META_SETWINDOWEXT: if (need(2)) SetWindowExt(h, S(w, 1), S(w, 0)); break;
-    case META_SETVIEWPORTORG: if (need(2)) SetViewportOrg(h, S(w, 1), S(w, 0)); break;
-    case META_SETVIEWPORTEXT: if (need(2)) SetViewportExt(h, S(w, 1), S(w, 0)); break;
-    case META_OFFSETWINDOWORG: if (need(2)) OffsetWindowOrg(h, S(w, 1), S(w, 0)); break;
-    case META_OFFSETVIEWPORTORG: if (need(2)) OffsetViewportOrg(h, S(w, 1), S(w, 0)); break;
-    case META_SCALEWINDOWEXT: if (need(4)) ScaleWindowExt(h, S(w, 3), S(w, 2), S(w, 1), S(w, 0)); break;
-    case META_SCALEVIEWPORTEXT: if (need(4)) ScaleViewportExt(h, S(w, 3), S(w, 2), S(w, 1), S(w, 0)); break;
-    case META_LINETO: if (need(2)) LineTo(h, S(w, 1), S(w, 0)); break;
-    case META_MOVETO: if (need(2)) MoveTo(h, S(w, 1), S(w, 0)); break;
-    case META_EXCLUDECLIPRECT: if (need(4)) ExcludeClipRect(h, S(w, 3), S(w, 2), S(w, 1), S(w, 0)); break;
-    case META_INTERSECTCLIPRECT: if (need(4)) IntersectClipRect(h, S(w, 3), S(w, 2), S(w, 1), S(w, 0)); break;
-    case META_OFFSETCLIPRGN: if (need(2)) OffsetClipRgn(h, S(w, 1), S(w, 0)); break;
-    case META_RECTANGLE: if (need(4)) Rectangle(h, S(w, 3), S(w, 2), S(w, 1), S(w, 0)); break;
-    case META_ELLIPSE: if (need(4)) Ellipse(h, S(w, 3), S(w, 2), S(w, 1), S(w, 0)); break;
-    case META_ROUNDRECT: if (need(6)) RoundRect(h, S(w, 5), S(w, 4), S(w, 3), S(w, 2), S(w, 1), S(w, 0)); break;
+    case META_SAVEDC:
+      SaveDC(h);
+      break;
+    case META_RESTOREDC:
+      if (need(1)) RestoreDC(h, S(w, 0));
+      break;
+    case META_SETBKCOLOR:
+      if (need(2)) SetBkColor(h, colour(0));
+      break;
+    case META_SETTEXTCOLOR:
+      if (need(2)) SetTextColor(h, colour(0));
+      break;
+    case META_SETBKMODE:
+      if (need(1)) SetBkMode(h, S(w, 0));
+      break;
+    case META_SETMAPMODE:
+      if (need(1)) SetMapMode(h, S(w, 0));
+      break;
+    case META_SETROP2:
+      if (need(1)) SetROP2(h, S(w, 0));
+      break;
+    case META_SETPOLYFILLMODE:
+      if (need(1)) SetPolyFillMode(h, S(w, 0));
+      break;
+    case META_SETSTRETCHBLTMODE:
+      if (need(1)) SetStretchBltMode(h, S(w, 0));
+      break;
+    case META_SETTEXTCHAREXTRA:
+      if (need(1)) SetTextCharacterExtra(h, S(w, 0));
+      break;
+    case META_SETTEXTALIGN:
+      if (need(1)) SetTextAlign(h, w[0]);
+      break;
+    case META_SETTEXTJUSTIFICATION:
+      if (need(2)) SetTextJustification(h, S(w, 1), S(w, 0));
+      break;
+    case META_SETWINDOWORG:
+      if (need(2)) SetWindowOrg(h, S(w, 1), S(w, 0));
+      break;
+    case META_SETWINDOWEXT:
+      if (need(2)) SetWindowExt(h, S(w, 1), S(w, 0));
+      break;
+    case META_SETVIEWPORTORG:
+      if (need(2)) SetViewportOrg(h, S(w, 1), S(w, 0));
+      break;
+    case META_SETVIEWPORTEXT:
+      if (need(2)) SetViewportExt(h, S(w, 1), S(w, 0));
+      break;
+    case META_OFFSETWINDOWORG:
+      if (need(2)) OffsetWindowOrg(h, S(w, 1), S(w, 0));
+      break;
+    case META_OFFSETVIEWPORTORG:
+      if (need(2)) OffsetViewportOrg(h, S(w, 1), S(w, 0));
+      break;
+    case META_SCALEWINDOWEXT:
+      if (need(4)) ScaleWindowExt(h, S(w, 3), S(w, 2), S(w, 1), S(w, 0));
+      break;
+    case META_SCALEVIEWPORTEXT:
+      if (need(4)) ScaleViewportExt(h, S(w, 3), S(w, 2), S(w, 1), S(w, 0));
+      break;
+    case META_LINETO:
+      if (need(2)) LineTo(h, S(w, 1), S(w, 0));
+      break;
+    case META_MOVETO:
+      if (need(2)) MoveTo(h, S(w, 1), S(w, 0));
+      break;
+    case META_EXCLUDECLIPRECT:
+      if (need(4)) ExcludeClipRect(h, S(w, 3), S(w, 2), S(w, 1), S(w, 0));
+      break;
+    case META_INTERSECTCLIPRECT:
+      if (need(4)) IntersectClipRect(h, S(w, 3), S(w, 2), S(w, 1), S(w, 0));
+      break;
+    case META_OFFSETCLIPRGN:
+      if (need(2)) OffsetClipRgn(h, S(w, 1), S(w, 0));
+      break;
+    case META_RECTANGLE:
+      if (need(4)) Rectangle(h, S(w, 3), S(w, 2), S(w, 1), S(w, 0));
+      break;
+    case META_ELLIPSE:
+      if (need(4)) Ellipse(h, S(w, 3), S(w, 2), S(w, 1), S(w, 0));
+      break;
+    case META_ROUNDRECT:
+      if (need(6)) RoundRect(h, S(w, 5), S(w, 4), S(w, 3), S(w, 2), S(w, 1), S(w, 0));
+      break;
     case META_ARC:
     case META_PIE:
     case META_CHORD:
       if (!need(8)) break;
-      (fn == META_ARC ? Arc : fn == META_PIE ? Pie : Chord)(h, S(w, 7), S(w, 6), S(w, 5), S(w, 4), S(w, 3), S(w, 2),
-                                                          S(w, 1), S(w, 0));
+      (fn == META_ARC   ? Arc
+       : fn == META_PIE ? Pie
+                        : Chord)(h, S(w, 7), S(w, 6), S(w, 5), S(w, 4), S(w, 3), S(w, 2), S(w, 1), S(w, 0));
       break;
-    case META_SETPIXEL: if (need(4)) SetPixel(h, S(w, 3), S(w, 2), colour(0)); break;
-    case META_PATBLT: if (need(6)) PatBlt(h, S(w, 5), S(w, 4), S(w, 3), S(w, 2), colour(0)); break;
-    case META_FLOODFILL: if (need(4)) FloodFill(h, S(w, 3), S(w, 2), colour(0)); break;
-    case META_EXTFLOODFILL: if (need(5)) ExtFloodFill(h, S(w, 4), S(w, 3), colour(1), UINT(w[0])); break;
+    case META_SETPIXEL:
+      if (need(4)) SetPixel(h, S(w, 3), S(w, 2), colour(0));
+      break;
+    case META_PATBLT:
+      if (need(6)) PatBlt(h, S(w, 5), S(w, 4), S(w, 3), S(w, 2), colour(0));
+      break;
+    case META_FLOODFILL:
+      if (need(4)) FloodFill(h, S(w, 3), S(w, 2), colour(0));
+      break;
+    case META_EXTFLOODFILL:
+      if (need(5)) ExtFloodFill(h, S(w, 4), S(w, 3), colour(1), UINT(w[0]));
+      break;
     case META_POLYGON:
     case META_POLYLINE: {
       if (!need(1)) break;
@@ -128,8 +193,10 @@ void Play(Player& pl, WORD fn, const uint16_t* w, size_t n, const uint8_t* bytes
       if (!need(1 + cnt * 2)) break;
       std::vector<POINT> pts(cnt);
       for (size_t i = 0; i < cnt; ++i) pts[i] = POINT{S(w, 1 + i * 2), S(w, 2 + i * 2)};
-      if (fn == META_POLYGON) Polygon(h, pts.data(), int(cnt));
-      else Polyline(h, pts.data(), int(cnt));
+      if (fn == META_POLYGON)
+        Polygon(h, pts.data(), int(cnt));
+      else
+        Polyline(h, pts.data(), int(cnt));
       break;
     }
     case META_POLYPOLYGON: {
@@ -253,8 +320,12 @@ void Play(Player& pl, WORD fn, const uint16_t* w, size_t n, const uint8_t* bytes
       if (o) SelectObject(h, o);
       break;
     }
-    case META_SELECTPALETTE: if (need(1) && pl.At(w[0])) SelectPalette(h, pl.At(w[0]), FALSE); break;
-    case META_REALIZEPALETTE: RealizePalette(h); break;
+    case META_SELECTPALETTE:
+      if (need(1) && pl.At(w[0])) SelectPalette(h, pl.At(w[0]), FALSE);
+      break;
+    case META_REALIZEPALETTE:
+      RealizePalette(h);
+      break;
     case META_DELETEOBJECT: {
       if (!need(1) || !pl.At(w[0])) break;
       HGDIOBJ o = pl.At(w[0]);
@@ -268,11 +339,21 @@ void Play(Player& pl, WORD fn, const uint16_t* w, size_t n, const uint8_t* bytes
       pl.table[w[0]] = 0;
       break;
     }
-    case META_SELECTCLIPREGION: if (need(1)) SelectClipRgn(h, pl.At(w[0])); break;
-    case META_FILLREGION: if (need(2)) FillRgn(h, pl.At(w[0]), pl.At(w[1])); break;
-    case META_FRAMEREGION: if (need(4)) FrameRgn(h, pl.At(w[0]), pl.At(w[1]), S(w, 3), S(w, 2)); break;
-    case META_PAINTREGION: if (need(1)) PaintRgn(h, pl.At(w[0])); break;
-    case META_INVERTREGION: if (need(1)) InvertRgn(h, pl.At(w[0])); break;
+    case META_SELECTCLIPREGION:
+      if (need(1)) SelectClipRgn(h, pl.At(w[0]));
+      break;
+    case META_FILLREGION:
+      if (need(2)) FillRgn(h, pl.At(w[0]), pl.At(w[1]));
+      break;
+    case META_FRAMEREGION:
+      if (need(4)) FrameRgn(h, pl.At(w[0]), pl.At(w[1]), S(w, 3), S(w, 2));
+      break;
+    case META_PAINTREGION:
+      if (need(1)) PaintRgn(h, pl.At(w[0]));
+      break;
+    case META_INVERTREGION:
+      if (need(1)) InvertRgn(h, pl.At(w[0]));
+      break;
     case META_STRETCHDIB: {
       if (!need(11)) break;
       DibRecord(h, bytes + 22, n * 2 - 22, w[2], colour(0), S(w, 10), S(w, 9), S(w, 8), S(w, 7), S(w, 6), S(w, 5),
@@ -307,8 +388,8 @@ void Play(Player& pl, WORD fn, const uint16_t* w, size_t n, const uint8_t* bytes
     case META_SETDIBTODEV: {
       if (!need(9)) break;
       // The record holds the whole band; it is drawn one to one.
-      DibRecord(h, bytes + 18, n * 2 - 18, w[0], SRCCOPY, S(w, 8), S(w, 7), S(w, 6), S(w, 5), S(w, 4), S(w, 3),
-                S(w, 6), S(w, 5));
+      DibRecord(h, bytes + 18, n * 2 - 18, w[0], SRCCOPY, S(w, 8), S(w, 7), S(w, 6), S(w, 5), S(w, 4), S(w, 3), S(w, 6),
+                S(w, 5));
       break;
     }
     default:

@@ -95,7 +95,8 @@ int MetaRec::Use(HGDIOBJ h) {
       fn = META_CREATEFONTINDIRECT;
       break;
     }
-    default: return -1;
+    default:
+      return -1;
   }
   Emit(fn, v);
   // A creation takes the first free slot, as playback will.
@@ -198,8 +199,10 @@ void RecDelete(HGDIOBJ h) {
 void RecBlt(DcObj& dst, int xd, int yd, int wd, int hd, DcObj& src, int xs, int ys, int ws, int hs, DWORD rop) {
   if (!src.surf) return;
   POINT a = src.ToDevice(xs, ys), b = src.ToDevice(xs + ws, ys + hs);
-  int x0 = std::max(std::min(a.x, b.x) + src.origin.x, 0), x1 = std::min(std::max(a.x, b.x) + src.origin.x, src.surf->width);
-  int y0 = std::max(std::min(a.y, b.y) + src.origin.y, 0), y1 = std::min(std::max(a.y, b.y) + src.origin.y, src.surf->height);
+  int x0 = std::max(std::min(a.x, b.x) + src.origin.x, 0),
+      x1 = std::min(std::max(a.x, b.x) + src.origin.x, src.surf->width);
+  int y0 = std::max(std::min(a.y, b.y) + src.origin.y, 0),
+      y1 = std::min(std::max(a.y, b.y) + src.origin.y, src.surf->height);
   if (x1 <= x0 || y1 <= y0) return;
   int w = x1 - x0, h = y1 - y0, row = ((w * 3 + 3) / 4) * 4;
   // A monochrome source is kept in the colours the blit would give it.
@@ -235,7 +238,8 @@ void RecStretchDib(DcObj& dc, int xd, int yd, int wd, int hd, int xs, int ys, in
   Dib d;
   if (!ParseDib(reinterpret_cast<const uint8_t*>(bmi), SIZE_MAX / 2, use, nullptr, d) || d.compression != BI_RGB)
     return;
-  std::vector<uint8_t> dib(reinterpret_cast<const uint8_t*>(bmi), reinterpret_cast<const uint8_t*>(bmi) + d.headerBytes);
+  std::vector<uint8_t> dib(reinterpret_cast<const uint8_t*>(bmi),
+                           reinterpret_cast<const uint8_t*>(bmi) + d.headerBytes);
   const auto* b = static_cast<const uint8_t*>(bits);
   dib.insert(dib.end(), b, b + size_t(d.rowBytes) * size_t(d.height));
   std::vector<uint16_t> v;

@@ -46,15 +46,15 @@ HGDIOBJ MakeStockFont(const char* face, int height, int weight, BYTE charset, BY
   return Insert(std::move(f));
 }
 
-constexpr COLORREF kVga[16] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0), RGB(0, 0, 128),   RGB(128, 0, 128),
-    RGB(0, 128, 128),   RGB(192, 192, 192), RGB(128, 128, 128), RGB(255, 0, 0), RGB(0, 255, 0), RGB(255, 255, 0),
-    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
-constexpr COLORREF kStatic20[20] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),   RGB(0, 0, 128),
-    RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192), RGB(192, 220, 192), RGB(166, 202, 240),
-    RGB(255, 251, 240), RGB(160, 160, 164), RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),
-    RGB(255, 255, 0),   RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
+constexpr COLORREF kVga[16] = {RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+                               RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
+                               RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+                               RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
+constexpr COLORREF kStatic20[20] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),
+                                    RGB(0, 0, 128),     RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192),
+                                    RGB(192, 220, 192), RGB(166, 202, 240), RGB(255, 251, 240), RGB(160, 160, 164),
+                                    RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),     RGB(255, 255, 0),
+                                    RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
 
 COLORREF Nearest(COLORREF c, const COLORREF* table, int n) {
   int best = 0;
@@ -77,12 +77,24 @@ void HatchCells(int style, std::array<Pixel, 64>& cells) {
     for (int x = 0; x < 8; ++x) {
       bool on = false;
       switch (style) {
-        case HS_HORIZONTAL: on = y == 7; break;
-        case HS_VERTICAL: on = x == 7; break;
-        case HS_FDIAGONAL: on = x == y; break;
-        case HS_BDIAGONAL: on = x + y == 7; break;
-        case HS_CROSS: on = x == 7 || y == 7; break;
-        case HS_DIAGCROSS: on = x == y || x + y == 7; break;
+        case HS_HORIZONTAL:
+          on = y == 7;
+          break;
+        case HS_VERTICAL:
+          on = x == 7;
+          break;
+        case HS_FDIAGONAL:
+          on = x == y;
+          break;
+        case HS_BDIAGONAL:
+          on = x + y == 7;
+          break;
+        case HS_CROSS:
+          on = x == 7 || y == 7;
+          break;
+        case HS_DIAGCROSS:
+          on = x == y || x + y == 7;
+          break;
       }
       cells[y * 8 + x] = on ? kBlack : kWhite;
     }
@@ -235,7 +247,8 @@ Pattern Realize(const DcObj& dc, HBRUSH hbr) {
   auto* b = Get<BrushObj>(hbr, Kind::Brush);
   if (!b) return p;
   switch (b->lb.lbStyle) {
-    case BS_SOLID: return SolidPattern(DeviceColour(dc, b->lb.lbColor));
+    case BS_SOLID:
+      return SolidPattern(DeviceColour(dc, b->lb.lbColor));
     case BS_HATCHED: {
       p.null = false;
       std::array<Pixel, 64> cells;
@@ -261,7 +274,8 @@ Pattern Realize(const DcObj& dc, HBRUSH hbr) {
       }
       break;
     }
-    default: return p;
+    default:
+      return p;
   }
   p.ox = dc.origin.x + dc.a.brushOrg.x;
   p.oy = dc.origin.y + dc.a.brushOrg.y;
@@ -301,8 +315,7 @@ WINAPI_EXPORT HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
   if (!dc) return 0;
   Object* o = Objects().Lookup(h);
   if (!o || o->doomed) return 0;
-  if (Recording(*dc) && (o->kind == Kind::Pen || o->kind == Kind::Brush || o->kind == Kind::Font))
-    RecSelect(*dc, h);
+  if (Recording(*dc) && (o->kind == Kind::Pen || o->kind == Kind::Brush || o->kind == Kind::Font)) RecSelect(*dc, h);
   switch (o->kind) {
     case Kind::Pen: {
       HGDIOBJ old = dc->a.pen;
@@ -331,7 +344,8 @@ WINAPI_EXPORT HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       SelectClipRgn(hdc, h);
       return HGDIOBJ(dc->Clip().Kind());
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -362,9 +376,12 @@ WINAPI_EXPORT int WINAPI GetObject(HGDIOBJ h, int cb, void FAR* out) {
     return n;
   };
   switch (o->kind) {
-    case Kind::Pen: return copy(&static_cast<PenObj*>(o)->lp, sizeof(LOGPEN));
-    case Kind::Brush: return copy(&static_cast<BrushObj*>(o)->lb, sizeof(LOGBRUSH));
-    case Kind::Font: return copy(&static_cast<FontObj*>(o)->lf, sizeof(LOGFONT));
+    case Kind::Pen:
+      return copy(&static_cast<PenObj*>(o)->lp, sizeof(LOGPEN));
+    case Kind::Brush:
+      return copy(&static_cast<BrushObj*>(o)->lb, sizeof(LOGBRUSH));
+    case Kind::Font:
+      return copy(&static_cast<FontObj*>(o)->lf, sizeof(LOGFONT));
     case Kind::Palette: {
       WORD n = WORD(static_cast<PaletteObj*>(o)->entries.size());
       return copy(&n, sizeof n);
@@ -382,7 +399,8 @@ WINAPI_EXPORT int WINAPI GetObject(HGDIOBJ h, int cb, void FAR* out) {
       bm.bmBits = nullptr;
       return copy(&bm, sizeof bm);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -435,13 +453,17 @@ WINAPI_EXPORT HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH FAR* lb) {
   if (!lb) return 0;
   switch (lb->lbStyle) {
     case BS_SOLID:
-    case BS_NULL: break;
+    case BS_NULL:
+      break;
     case BS_HATCHED:
       if (lb->lbHatch < HS_HORIZONTAL || lb->lbHatch > HS_DIAGCROSS) return 0;
       break;
-    case BS_PATTERN: return CreatePatternBrush(HBITMAP(lb->lbHatch));
-    case BS_DIBPATTERN: return CreateDIBPatternBrush(HGLOBAL(lb->lbHatch), UINT(lb->lbColor));
-    default: return 0;
+    case BS_PATTERN:
+      return CreatePatternBrush(HBITMAP(lb->lbHatch));
+    case BS_DIBPATTERN:
+      return CreateDIBPatternBrush(HGLOBAL(lb->lbHatch), UINT(lb->lbColor));
+    default:
+      return 0;
   }
   auto b = std::make_unique<BrushObj>();
   b->lb = *lb;

@@ -124,9 +124,7 @@ void ApplyRectSkip(DcObj& dc, RECT r, const Pattern& p, int rop2) {
 
 }  // namespace
 
-Pixel Rop2(int code, Pixel pen, Pixel dst) {
-  return (Rop3(Rop2As3(code), pen, 0, dst) & 0x00FFFFFF) | kAlpha;
-}
+Pixel Rop2(int code, Pixel pen, Pixel dst) { return (Rop3(Rop2As3(code), pen, 0, dst) & 0x00FFFFFF) | kAlpha; }
 
 uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   uint32_t r = 0;
@@ -164,9 +162,12 @@ struct Converter {
   Pixel fg = 0, bg = 0, key = 0;
   Pixel operator()(Pixel v) const {
     switch (mode) {
-      case MonoToColour: return (v & 0xFFFFFF) ? bg : fg;
-      case ColourToMono: return ((v ^ key) & 0xFFFFFF) == 0 ? kWhite : kBlack;
-      default: return v;
+      case MonoToColour:
+        return (v & 0xFFFFFF) ? bg : fg;
+      case ColourToMono:
+        return ((v ^ key) & 0xFFFFFF) == 0 ? kWhite : kBlack;
+      default:
+        return v;
     }
   }
 };
@@ -207,8 +208,8 @@ void Blit(DcObj& dst, int dx, int dy, int dw, int dh, DcObj* src, int sx, int sy
     int ox = dx - sx, oy = dy - sy;
     RECT srcOnDst{std::max(sx, 0) + ox, std::max(sy, 0) + oy, std::min(sx + sw, S.width) + ox,
                   std::min(sy + sh, S.height) + oy};
-    RECT r{std::max(dx, int(srcOnDst.left)), std::max(dy, int(srcOnDst.top)),
-           std::min(dx + dw, int(srcOnDst.right)), std::min(dy + dh, int(srcOnDst.bottom))};
+    RECT r{std::max(dx, int(srcOnDst.left)), std::max(dy, int(srcOnDst.top)), std::min(dx + dw, int(srcOnDst.right)),
+           std::min(dy + dh, int(srcOnDst.bottom))};
     std::vector<RECT> parts;
     ForClipRects(dst, r, [&](const RECT& q) { parts.push_back(q); });
     if (parts.empty()) return;
@@ -287,9 +288,12 @@ void Blit(DcObj& dst, int dx, int dy, int dw, int dh, DcObj* src, int sx, int sy
           for (int xx = xlo; xx < xhi; ++xx) {
             if (xx < 0 || xx >= S.width) continue;
             Pixel p = conv(srcPix(xx, yy));
-            if (!any) v = p;
-            else if (mode == WHITEONBLACK) v |= p;
-            else v &= p;
+            if (!any)
+              v = p;
+            else if (mode == WHITEONBLACK)
+              v |= p;
+            else
+              v &= p;
             any = true;
           }
         }
@@ -334,8 +338,10 @@ WINAPI_EXPORT BOOL WINAPI StretchBlt(HDC hdcDest, int xd, int yd, int wd, int hd
     if (!src || !src->surf) return FALSE;
   }
   if (Recording(*dst)) {
-    if (src) RecBlt(*dst, xd, yd, wd, hd, *src, xs, ys, ws, hs, rop);
-    else Rec(*dst, META_PATBLT, {int(rop & 0xFFFF), int(rop >> 16), hd, wd, yd, xd});
+    if (src)
+      RecBlt(*dst, xd, yd, wd, hd, *src, xs, ys, ws, hs, rop);
+    else
+      Rec(*dst, META_PATBLT, {int(rop & 0xFFFF), int(rop >> 16), hd, wd, yd, xd});
     return TRUE;
   }
   if (!dst->surf) return FALSE;

@@ -23,11 +23,16 @@ void IntervalsAt(const std::vector<RECT>& rects, size_t& cursor, int y, std::vec
 
 bool In(int op, bool a, bool b) {
   switch (op) {
-    case RGN_AND: return a && b;
-    case RGN_OR: return a || b;
-    case RGN_XOR: return a != b;
-    case RGN_DIFF: return a && !b;
-    default: return a;
+    case RGN_AND:
+      return a && b;
+    case RGN_OR:
+      return a || b;
+    case RGN_XOR:
+      return a != b;
+    case RGN_DIFF:
+      return a && !b;
+    default:
+      return a;
   }
 }
 
@@ -81,9 +86,8 @@ Region Region::FromRect(const RECT& r) {
 }
 
 Region Region::FromSpans(std::vector<Span> spans) {
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-    return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
-  });
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
   Region g;
   size_t lastBand = size_t(-1);
   std::vector<Interval> iv;
@@ -155,8 +159,7 @@ bool Region::operator==(const Region& o) const {
 Region Region::Intersect(const RECT& q) const {
   Region g;
   for (auto& r : rects) {
-    RECT c{std::max(r.left, q.left), std::max(r.top, q.top), std::min(r.right, q.right),
-           std::min(r.bottom, q.bottom)};
+    RECT c{std::max(r.left, q.left), std::max(r.top, q.top), std::min(r.right, q.right), std::min(r.bottom, q.bottom)};
     if (c.left < c.right && c.top < c.bottom) g.rects.push_back(c);
   }
   // Clipping a banded region to a rectangle may leave equal neighbouring bands.
@@ -198,9 +201,7 @@ HRGN NewRegion(Region g) {
   return Insert(std::move(o));
 }
 
-RECT Norm(int l, int t, int r, int b) {
-  return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
-}
+RECT Norm(int l, int t, int r, int b) { return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)}; }
 
 // Spans of a rectangle with elliptic corners; also gives ellipses (full-size corners).
 std::vector<Region::Span> RoundSpans(RECT r, int ew, int eh, int ylo = INT_MIN, int yhi = INT_MAX) {
@@ -214,8 +215,10 @@ std::vector<Region::Span> RoundSpans(RECT r, int ew, int eh, int ylo = INT_MIN, 
     double cy = y + 0.5;
     double inset = 0;
     double dy = 0;
-    if (b > 0 && cy < r.top + b) dy = r.top + b - cy;
-    else if (b > 0 && cy > r.bottom - b) dy = cy - (r.bottom - b);
+    if (b > 0 && cy < r.top + b)
+      dy = r.top + b - cy;
+    else if (b > 0 && cy > r.bottom - b)
+      dy = cy - (r.bottom - b);
     if (dy > 0 && a > 0) {
       double t = 1.0 - (dy * dy) / (b * b);
       inset = a - (t > 0 ? a * std::sqrt(t) : 0);

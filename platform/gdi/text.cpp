@@ -102,8 +102,8 @@ void Opaque(DcObj& dc, RECT r, const RECT* limit) {
 }
 
 // Text at a logical point, aligned as the DC says. Returns the device width.
-int Output(DcObj& dc, int x, int y, UINT options, const RECT* rcLogical, const unsigned char* s, int n,
-           const int* dx, const std::vector<bool>* marks) {
+int Output(DcObj& dc, int x, int y, UINT options, const RECT* rcLogical, const unsigned char* s, int n, const int* dx,
+           const std::vector<bool>* marks) {
   RealFont& rf = *FontFor(dc);
   std::vector<int> adv = Advances(dc, rf, s, n, dx);
   int width = Sum(adv);
@@ -116,11 +116,15 @@ int Output(DcObj& dc, int x, int y, UINT options, const RECT* rcLogical, const u
   p.x += dc.origin.x;
   p.y += dc.origin.y;
   int left = p.x;
-  if ((align & TA_CENTER) == TA_CENTER) left -= width / 2;
-  else if (align & TA_RIGHT) left -= width;
+  if ((align & TA_CENTER) == TA_CENTER)
+    left -= width / 2;
+  else if (align & TA_RIGHT)
+    left -= width;
   int top = p.y;
-  if ((align & TA_BASELINE) == TA_BASELINE) top -= rf.tm.tmAscent;
-  else if (align & TA_BOTTOM) top -= rf.tm.tmHeight;
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    top -= rf.tm.tmAscent;
+  else if (align & TA_BOTTOM)
+    top -= rf.tm.tmHeight;
 
   RECT rc{};
   bool haveRect = rcLogical && (options & (ETO_OPAQUE | ETO_CLIPPED));
@@ -215,8 +219,8 @@ int Tabbed(DcObj& dc, int x, int y, const unsigned char* s, int n, const Tabs& t
 // ---- DrawText ----
 
 struct Line {
-  std::string text;            // without prefixes
-  std::vector<bool> marks;     // underlined characters
+  std::string text;         // without prefixes
+  std::vector<bool> marks;  // underlined characters
 };
 
 // Removes "&" prefixes: "&x" underlines x, "&&" is one "&".
@@ -237,7 +241,8 @@ void StripPrefix(const std::string& in, bool prefixes, Line& out) {
 }
 
 int LineWidth(DcObj& dc, RealFont& rf, const std::string& s, bool expandTabs, int tabWidth) {
-  if (!expandTabs) return Sum(Advances(dc, rf, reinterpret_cast<const unsigned char*>(s.data()), int(s.size()), nullptr));
+  if (!expandTabs)
+    return Sum(Advances(dc, rf, reinterpret_cast<const unsigned char*>(s.data()), int(s.size()), nullptr));
   Tabs t;
   t.every = tabWidth;
   return Tabbed(dc, 0, 0, reinterpret_cast<const unsigned char*>(s.data()), int(s.size()), t, false, 0);
@@ -399,8 +404,10 @@ WINAPI_EXPORT int WINAPI DrawText(HDC hdc, LPCSTR text, int count, RECT FAR* rc,
 
   int y = dev.top;
   if (single) {
-    if (fmt & DT_VCENTER) y = dev.top + (dev.bottom - dev.top - lineH) / 2;
-    else if (fmt & DT_BOTTOM) y = dev.bottom - lineH;
+    if (fmt & DT_VCENTER)
+      y = dev.top + (dev.bottom - dev.top - lineH) / 2;
+    else if (fmt & DT_BOTTOM)
+      y = dev.bottom - lineH;
   }
   const RECT* limit = (fmt & DT_NOCLIP) ? nullptr : &dev;
   for (auto& raw : lines) {
@@ -408,8 +415,10 @@ WINAPI_EXPORT int WINAPI DrawText(HDC hdc, LPCSTR text, int count, RECT FAR* rc,
     StripPrefix(raw, prefixes, l);
     int w = LineWidth(*dc, rf, l.text, expand, tabW);
     int x = dev.left;
-    if (fmt & DT_CENTER) x = dev.left + (maxW - w) / 2;
-    else if (fmt & DT_RIGHT) x = dev.right - w;
+    if (fmt & DT_CENTER)
+      x = dev.left + (maxW - w) / 2;
+    else if (fmt & DT_RIGHT)
+      x = dev.right - w;
     const auto* s = reinterpret_cast<const unsigned char*>(l.text.data());
     int len = int(l.text.size());
     if (expand) {
@@ -439,8 +448,8 @@ WINAPI_EXPORT int WINAPI DrawText(HDC hdc, LPCSTR text, int count, RECT FAR* rc,
   return ToLogicalY(*dc, total);
 }
 
-WINAPI_EXPORT BOOL WINAPI GrayString(HDC hdc, HBRUSH hbr, GRAYSTRINGPROC proc, LPARAM lp, int cch, int x, int y,
-                                     int cx, int cy) {
+WINAPI_EXPORT BOOL WINAPI GrayString(HDC hdc, HBRUSH hbr, GRAYSTRINGPROC proc, LPARAM lp, int cch, int x, int y, int cx,
+                                     int cy) {
   DcObj* dc = GetDc(hdc);
   if (!dc) return FALSE;
   if (!dc->surf) return TRUE;  // nothing to draw on
@@ -469,8 +478,10 @@ WINAPI_EXPORT BOOL WINAPI GrayString(HDC hdc, HBRUSH hbr, GRAYSTRINGPROC proc, L
   SetTextColor(mem, RGB(0, 0, 0));
   SetBkMode(mem, TRANSPARENT);
   BOOL ok = TRUE;
-  if (proc) ok = proc(mem, lp, cch);
-  else TextOut(mem, 0, 0, str, cch);
+  if (proc)
+    ok = proc(mem, lp, cch);
+  else
+    TextOut(mem, 0, 0, str, cch);
   if (ok) {
     DcObj* m = GetDc(mem);
     Pixel colour = DeviceColour(*dc, dc->a.text);

@@ -77,8 +77,7 @@ bool Show(const std::string& file, std::vector<std::string> lines) {
   HelpState& h = H();
   if (!h.window || !IsWindow(h.window)) {
     if (!RegisterHelpClass()) return false;
-    h.window = CreateWindow(kClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 400, 300, 0, 0, 0,
-                            nullptr);
+    h.window = CreateWindow(kClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 400, 300, 0, 0, 0, nullptr);
     if (!h.window) return false;
   }
   h.file = file;

@@ -13,11 +13,11 @@
 
 WIN_BEGIN_DECLS
 
-typedef UINT(CALLBACK *LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
-typedef UINT(CALLBACK *LPCFHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
-typedef UINT(CALLBACK *LPCCHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
-typedef UINT(CALLBACK *LPPRINTHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
-typedef UINT(CALLBACK *LPSETUPHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT(CALLBACK* LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT(CALLBACK* LPCFHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT(CALLBACK* LPCCHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT(CALLBACK* LPPRINTHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT(CALLBACK* LPSETUPHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
 
 /* ---- Open and save ---- */
 typedef struct tagOFN {
@@ -41,7 +41,7 @@ typedef struct tagOFN {
   LPARAM lCustData;
   LPOFNHOOKPROC lpfnHook;
   LPCSTR lpTemplateName;
-} OPENFILENAME, FAR *LPOPENFILENAME;
+} OPENFILENAME, FAR* LPOPENFILENAME;
 
 #define OFN_READONLY 0x00000001L
 #define OFN_OVERWRITEPROMPT 0x00000002L
@@ -65,8 +65,8 @@ typedef struct tagOFN {
 #define OFN_SHARENOWARN 1
 #define OFN_SHAREWARN 0
 
-WINAPI_EXPORT BOOL WINAPI GetOpenFileName(OPENFILENAME FAR *lpofn);
-WINAPI_EXPORT BOOL WINAPI GetSaveFileName(OPENFILENAME FAR *lpofn);
+WINAPI_EXPORT BOOL WINAPI GetOpenFileName(OPENFILENAME FAR* lpofn);
+WINAPI_EXPORT BOOL WINAPI GetSaveFileName(OPENFILENAME FAR* lpofn);
 WINAPI_EXPORT int WINAPI GetFileTitle(LPCSTR lpszFile, LPSTR lpszTitle, UINT cbBuf);
 
 /* ---- Print and print setup ---- */
@@ -90,7 +90,7 @@ typedef struct tagPD {
   LPCSTR lpSetupTemplateName;
   HGLOBAL hPrintTemplate;
   HGLOBAL hSetupTemplate;
-} PRINTDLG, FAR *LPPRINTDLG;
+} PRINTDLG, FAR* LPPRINTDLG;
 
 #define PD_ALLPAGES 0x00000000L
 #define PD_SELECTION 0x00000001L
@@ -121,21 +121,21 @@ typedef struct tagDEVNAMES {
   UINT wDeviceOffset;
   UINT wOutputOffset;
   UINT wDefault;
-} DEVNAMES, FAR *LPDEVNAMES;
+} DEVNAMES, FAR* LPDEVNAMES;
 #define DN_DEFAULTPRN 0x0001
 
 /* Template ids of the standard dialogs. */
 #define PRINTDLGORD 1538
 #define PRNSETUPDLGORD 1539
 
-WINAPI_EXPORT BOOL WINAPI PrintDlg(PRINTDLG FAR *lppd);
+WINAPI_EXPORT BOOL WINAPI PrintDlg(PRINTDLG FAR* lppd);
 
 /* ---- Fonts ---- */
 typedef struct tagCHOOSEFONT {
   DWORD lStructSize;
   HWND hwndOwner;
   HDC hDC;
-  LOGFONT FAR *lpLogFont;
+  LOGFONT FAR* lpLogFont;
   int iPointSize; /* tenths of a point */
   DWORD Flags;
   COLORREF rgbColors;
@@ -147,7 +147,7 @@ typedef struct tagCHOOSEFONT {
   UINT nFontType;
   int nSizeMin;
   int nSizeMax;
-} CHOOSEFONT, FAR *LPCHOOSEFONT;
+} CHOOSEFONT, FAR* LPCHOOSEFONT;
 
 #define CF_SCREENFONTS 0x00000001L
 #define CF_PRINTERFONTS 0x00000002L
@@ -183,7 +183,7 @@ typedef struct tagCHOOSEFONT {
 #define WM_CHOOSEFONT_GETLOGFONT (WM_USER + 1)
 #define FORMATDLGORD31 1543
 
-WINAPI_EXPORT BOOL WINAPI ChooseFont(CHOOSEFONT FAR *lpcf);
+WINAPI_EXPORT BOOL WINAPI ChooseFont(CHOOSEFONT FAR* lpcf);
 
 /* ---- Colours ---- */
 typedef struct tagCHOOSECOLOR {
@@ -191,12 +191,12 @@ typedef struct tagCHOOSECOLOR {
   HWND hwndOwner;
   HWND hInstance;
   COLORREF rgbResult;
-  COLORREF FAR *lpCustColors; /* 16 custom colours, kept by the caller */
+  COLORREF FAR* lpCustColors; /* 16 custom colours, kept by the caller */
   DWORD Flags;
   LPARAM lCustData;
   LPCCHOOKPROC lpfnHook;
   LPCSTR lpTemplateName;
-} CHOOSECOLOR, FAR *LPCHOOSECOLOR;
+} CHOOSECOLOR, FAR* LPCHOOSECOLOR;
 
 #define CC_RGBINIT 0x00000001L
 #define CC_FULLOPEN 0x00000002L
@@ -212,11 +212,11 @@ typedef struct tagCHOOSECOLOR {
 #define COLOR_BLUE 708
 #define COLOR_ADD 712
 #define COLOR_MIX 719
-#define COLOR_BASIC1 0x0500 /* the 48 basic colours, in rows of 8 */
+#define COLOR_BASIC1 0x0500  /* the 48 basic colours, in rows of 8 */
 #define COLOR_CUSTOM1 0x0540 /* the 16 custom colours */
 #define CHOOSECOLORORD 1541
 
-WINAPI_EXPORT BOOL WINAPI ChooseColor(CHOOSECOLOR FAR *lpcc);
+WINAPI_EXPORT BOOL WINAPI ChooseColor(CHOOSECOLOR FAR* lpcc);
 
 /* ---- Registered messages sent to hooks and owners ---- */
 #define LBSELCHSTRING "commdlg_LBSelChangedNotify"

@@ -22,7 +22,7 @@ typedef struct {
   LPSTR lpszAddress;
   ULONG ulEIDSize;
   LPVOID lpEntryID;
-} MapiRecipDesc, FAR *lpMapiRecipDesc;
+} MapiRecipDesc, FAR* lpMapiRecipDesc;
 
 typedef struct {
   ULONG ulReserved;
@@ -31,7 +31,7 @@ typedef struct {
   LPSTR lpszPathName;
   LPSTR lpszFileName;
   LPVOID lpFileType;
-} MapiFileDesc, FAR *lpMapiFileDesc;
+} MapiFileDesc, FAR* lpMapiFileDesc;
 
 typedef struct {
   ULONG ulReserved;
@@ -46,7 +46,7 @@ typedef struct {
   lpMapiRecipDesc lpRecips;
   ULONG nFileCount;
   lpMapiFileDesc lpFiles;
-} MapiMessage, FAR *lpMapiMessage;
+} MapiMessage, FAR* lpMapiMessage;
 
 #define MAPI_ORIG 0
 #define MAPI_TO 1

@@ -24,7 +24,7 @@ typedef struct tagTASKENTRY {
   char szModule[MAX_MODULE_NAME + 1];
   WORD wPSPOffset;
   HANDLE hNext; /* the next task in the list, 0 after the last */
-} TASKENTRY, FAR *LPTASKENTRY;
+} TASKENTRY, FAR* LPTASKENTRY;
 
 #ifdef __cplusplus
 static_assert(sizeof(TASKENTRY) == 40, "TASKENTRY keeps its 40-byte layout");
@@ -56,7 +56,7 @@ WINAPI_EXPORT BOOL TaskFindHandle(LPTASKENTRY lpte, HTASK hTask);
 #define NF_RIP 2
 
 /* A callback returns nonzero when it took the notice, which then goes to no other. */
-typedef BOOL(CALLBACK *LPFNNOTIFYCALLBACK)(WORD wID, DWORD dwData);
+typedef BOOL(CALLBACK* LPFNNOTIFYCALLBACK)(WORD wID, DWORD dwData);
 
 /* Registers a callback for a task (0: the current one): it hears NFY_EXITTASK, with
  * the exit code in the low byte of dwData and GetCurrentTask() naming the task that

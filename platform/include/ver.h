@@ -68,16 +68,14 @@ typedef struct tagVS_FIXEDFILEINFO {
 #define VIF_CANNOTREADDST 0x00020000L
 #define VIF_BUFFTOOSMALL 0x00040000L
 
-WINAPI_EXPORT DWORD WINAPI GetFileVersionInfoSize(LPCSTR lpszFileName, DWORD FAR *lpdwHandle);
-WINAPI_EXPORT BOOL WINAPI GetFileVersionInfo(LPCSTR lpszFileName, DWORD handle, DWORD cbData, void FAR *lpvData);
-WINAPI_EXPORT BOOL WINAPI VerQueryValue(const void FAR *pBlock, LPCSTR lpSubBlock, void FAR *FAR *lplpBuffer,
-                                        UINT FAR *lpcb);
-WINAPI_EXPORT UINT WINAPI VerFindFile(UINT flags, LPCSTR szFileName, LPCSTR szWinDir, LPCSTR szAppDir,
-                                      LPSTR szCurDir, UINT FAR *lpuCurDirLen, LPSTR szDestDir,
-                                      UINT FAR *lpuDestDirLen);
-WINAPI_EXPORT DWORD WINAPI VerInstallFile(UINT flags, LPCSTR szSrcFileName, LPCSTR szDestFileName,
-                                          LPCSTR szSrcDir, LPCSTR szDestDir, LPCSTR szCurDir, LPSTR szTmpFile,
-                                          UINT FAR *lpuTmpFileLen);
+WINAPI_EXPORT DWORD WINAPI GetFileVersionInfoSize(LPCSTR lpszFileName, DWORD FAR* lpdwHandle);
+WINAPI_EXPORT BOOL WINAPI GetFileVersionInfo(LPCSTR lpszFileName, DWORD handle, DWORD cbData, void FAR* lpvData);
+WINAPI_EXPORT BOOL WINAPI VerQueryValue(const void FAR* pBlock, LPCSTR lpSubBlock, void FAR* FAR* lplpBuffer,
+                                        UINT FAR* lpcb);
+WINAPI_EXPORT UINT WINAPI VerFindFile(UINT flags, LPCSTR szFileName, LPCSTR szWinDir, LPCSTR szAppDir, LPSTR szCurDir,
+                                      UINT FAR* lpuCurDirLen, LPSTR szDestDir, UINT FAR* lpuDestDirLen);
+WINAPI_EXPORT DWORD WINAPI VerInstallFile(UINT flags, LPCSTR szSrcFileName, LPCSTR szDestFileName, LPCSTR szSrcDir,
+                                          LPCSTR szDestDir, LPCSTR szCurDir, LPSTR szTmpFile, UINT FAR* lpuTmpFileLen);
 WINAPI_EXPORT UINT WINAPI VerLanguageName(UINT wLang, LPSTR szLang, UINT cbLang);
 
 WIN_END_DECLS

@@ -24,9 +24,12 @@ class AtomTable {
     ATOM a;
     std::string key;
     switch (Parse(name, &a, &key)) {
-      case Kind::kInvalid: return 0;
-      case Kind::kInteger: return a;
-      case Kind::kString: break;
+      case Kind::kInvalid:
+        return 0;
+      case Kind::kInteger:
+        return a;
+      case Kind::kString:
+        break;
     }
     auto it = index_.find(key);
     if (it != index_.end()) {
@@ -42,9 +45,12 @@ class AtomTable {
     ATOM a;
     std::string key;
     switch (Parse(name, &a, &key)) {
-      case Kind::kInvalid: return 0;
-      case Kind::kInteger: return a;
-      case Kind::kString: break;
+      case Kind::kInvalid:
+        return 0;
+      case Kind::kInteger:
+        return a;
+      case Kind::kString:
+        break;
     }
     auto it = index_.find(key);
     return it == index_.end() ? 0 : it->second;

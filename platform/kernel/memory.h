@@ -65,8 +65,8 @@ class LocalHeap;
 
 struct GlobalBlock {
   HGLOBAL handle = 0;
-  UINT flags = 0;   // GMEM_MOVEABLE, GMEM_DISCARDABLE, GMEM_DDESHARE as given
-  DWORD size = 0;   // 0 while discarded
+  UINT flags = 0;  // GMEM_MOVEABLE, GMEM_DISCARDABLE, GMEM_DDESHARE as given
+  DWORD size = 0;  // 0 while discarded
   uint8_t locks = 0;
   bool discarded = false;
   Reservation mem;

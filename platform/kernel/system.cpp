@@ -90,9 +90,7 @@ WINAPI_EXPORT char* _strtime(char* buf) {
   return buf;
 }
 
-WINAPI_EXPORT DWORD GetVersion(void) {
-  return DWORD(Sys().windowsVersion) | (DWORD(Sys().dosVersion) << 16);
-}
+WINAPI_EXPORT DWORD GetVersion(void) { return DWORD(Sys().windowsVersion) | (DWORD(Sys().dosVersion) << 16); }
 
 WINAPI_EXPORT DWORD GetWinFlags(void) { return Sys().winFlags; }
 
@@ -130,8 +128,9 @@ WINAPI_EXPORT LPSTR GetDOSEnvironment(void) {
     const std::string windir = platform::dos::WindowsDir();
     const std::string drive = windir.substr(0, 2);
     const char* vars[] = {"COMSPEC=", "PATH=", "PROMPT=$p$g", "TEMP=", "windir="};
-    const std::string values[] = {drive + "\\COMMAND.COM", windir + ";" + platform::dos::SystemDir() + ";" + drive + "\\",
-                                  "", windir + "\\TEMP", windir};
+    const std::string values[] = {drive + "\\COMMAND.COM",
+                                  windir + ";" + platform::dos::SystemDir() + ";" + drive + "\\", "", windir + "\\TEMP",
+                                  windir};
     for (size_t i = 0; i < std::size(vars); ++i) {
       env += vars[i];
       env += values[i];

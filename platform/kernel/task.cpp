@@ -186,12 +186,17 @@ std::vector<std::string> SplitCommandLine(const char* line) {
 
 UINT ExecErrorFor(int e) {
   switch (e) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
     case EACCES:
-    case EPERM: return 5;
-    case ENOEXEC: return 11;
-    default: return 0;
+    case EPERM:
+      return 5;
+    case ENOEXEC:
+      return 11;
+    default:
+      return 0;
   }
 }
 

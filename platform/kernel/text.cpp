@@ -109,10 +109,14 @@ static int Format(LPSTR lpszOut, int limit, LPCSTR lpszFormat, va_list args) {
     const char* start = f++;
     Conversion s;
     for (;; ++f) {
-      if (*f == '-') s.left = true;
-      else if (*f == '0') s.zero = true;
-      else if (*f == '#') s.alt = true;
-      else break;
+      if (*f == '-')
+        s.left = true;
+      else if (*f == '0')
+        s.zero = true;
+      else if (*f == '#')
+        s.alt = true;
+      else
+        break;
     }
     if (s.left) s.zero = false;
     while (*f >= '0' && *f <= '9') s.width = std::min(s.width * 10 + (*f++ - '0'), WSPRINTF_LIMIT);

@@ -81,7 +81,8 @@ int Run(const std::vector<std::string>& args, const std::string& input) {
     return -1;
   }
   // A command that stops reading must not end this program.
-  struct sigaction ign {}, old {};
+  struct sigaction ign {
+  }, old{};
   ign.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ign, &old);
   size_t done = 0;

@@ -136,8 +136,7 @@ HINSTANCE BindImports(HINSTANCE self, const std::string& importerDir) {
       HINSTANCE h = LoadFile(file, importerDir);
       m = S().table.Lookup(self);
       if (h < 32) {
-        SetError(std::string(m->name) + ": imported module " + imp->lpszModule + " not loaded (" +
-                 S().error + ")");
+        SetError(std::string(m->name) + ": imported module " + imp->lpszModule + " not loaded (" + S().error + ")");
         return h == kErrFileNotFound ? kErrFileNotFound : kErrBadLibrary;
       }
       m->deps.push_back(h);
@@ -147,8 +146,7 @@ HINSTANCE BindImports(HINSTANCE self, const std::string& importerDir) {
     FARPROC fn = Lookup(*t, imp->wOrdinal, imp->lpszName);
     if (!fn) {
       SetError(m->name + ": " + t->name + " has no export " +
-               (imp->lpszName ? std::string(imp->lpszName)
-                              : "@" + std::to_string(imp->wOrdinal)));
+               (imp->lpszName ? std::string(imp->lpszName) : "@" + std::to_string(imp->wOrdinal)));
       return kErrBadLibrary;
     }
     if (!imp->lpSlot) {
@@ -181,9 +179,7 @@ const MODULEDESCRIPTOR* DescriptorOf(void* dl) {
   if (dlinfo(dl, RTLD_DI_LINKMAP, &lm) != 0 || !lm || !dladdr(sym, &info)) return nullptr;
   if (!info.dli_fname || std::strcmp(info.dli_fname, lm->l_name) != 0) return nullptr;
   auto* d = static_cast<const MODULEDESCRIPTOR*>(sym);
-  if (d->dwMagic != MODULE_MAGIC || d->wAbi != MODULE_ABI || !d->lpszModuleName ||
-      !*d->lpszModuleName)
-    return nullptr;
+  if (d->dwMagic != MODULE_MAGIC || d->wAbi != MODULE_ABI || !d->lpszModuleName || !*d->lpszModuleName) return nullptr;
   return d;
 }
 

@@ -17,13 +17,13 @@ struct Module {
   std::string hostPath;  // canonical host file
   std::string dosPath;   // as GetModuleFileName reports it
   const MODULEDESCRIPTOR* desc = nullptr;
-  void* dl = nullptr;    // dlopen handle; null for the program
+  void* dl = nullptr;  // dlopen handle; null for the program
   int usage = 0;
   bool program = false;
   bool loading = false;  // imports being bound, LibMain not yet returned
   uint64_t loadOrder = 0;
-  std::vector<HINSTANCE> deps;          // libraries loaded to satisfy its imports
-  std::map<WORD, HRSRC> rsrcByIndex;    // HRSRCs handed out, by resource index
+  std::vector<HINSTANCE> deps;        // libraries loaded to satisfy its imports
+  std::map<WORD, HRSRC> rsrcByIndex;  // HRSRCs handed out, by resource index
 };
 
 // The module for a handle, or null.

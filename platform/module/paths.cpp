@@ -130,8 +130,10 @@ LibraryPath ResolveLibraryPath(std::string_view name, std::string_view importerD
       return r;
     }
     r.host = FindInDir(dir, leaf);
-    if (r.host.empty()) r.error = 2;
-    else r.dos = HostToDos(r.host);
+    if (r.host.empty())
+      r.error = 2;
+    else
+      r.dos = HostToDos(r.host);
     return r;
   }
   {

@@ -148,9 +148,7 @@ WINAPI_EXPORT void FAR* WINAPI LockResource(HGLOBAL hResData) {
   return hResData ? ResourceMemoryLock(hResData) : nullptr;
 }
 
-WINAPI_EXPORT BOOL WINAPI UnlockResource(HGLOBAL hResData) {
-  return hResData ? ResourceMemoryUnlock(hResData) : FALSE;
-}
+WINAPI_EXPORT BOOL WINAPI UnlockResource(HGLOBAL hResData) { return hResData ? ResourceMemoryUnlock(hResData) : FALSE; }
 
 // FALSE when freed (or still in use by another load), TRUE for a bad handle.
 WINAPI_EXPORT BOOL WINAPI FreeResource(HGLOBAL hResData) {

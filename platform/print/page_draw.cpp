@@ -112,12 +112,23 @@ class Player {
       s_.vExt = SIZE{ve, -ve};
     };
     switch (s_.mapMode) {
-      case MM_LOMETRIC: set(254, 300); break;
-      case MM_HIMETRIC: set(2540, 300); break;
-      case MM_LOENGLISH: set(100, 300); break;
-      case MM_HIENGLISH: set(1000, 300); break;
-      case MM_TWIPS: set(1440, 300); break;
-      default: break;
+      case MM_LOMETRIC:
+        set(254, 300);
+        break;
+      case MM_HIMETRIC:
+        set(2540, 300);
+        break;
+      case MM_LOENGLISH:
+        set(100, 300);
+        break;
+      case MM_HIENGLISH:
+        set(1000, 300);
+        break;
+      case MM_TWIPS:
+        set(1440, 300);
+        break;
+      default:
+        break;
     }
   }
   double Dx(double x) const {
@@ -140,13 +151,24 @@ class Player {
     SetColour(s_.pen.color);
     double w = std::max(1.0, Sx(s_.pen.width));
     cairo_set_line_width(cr_, w);
-    static const double kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6}, kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+    static const double kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6},
+                        kDashDotDot[] = {9, 3, 3, 3, 3, 3};
     switch (s_.pen.style) {
-      case PS_DASH: cairo_set_dash(cr_, kDash, 2, 0); break;
-      case PS_DOT: cairo_set_dash(cr_, kDot, 2, 0); break;
-      case PS_DASHDOT: cairo_set_dash(cr_, kDashDot, 4, 0); break;
-      case PS_DASHDOTDOT: cairo_set_dash(cr_, kDashDotDot, 6, 0); break;
-      default: cairo_set_dash(cr_, nullptr, 0, 0); break;
+      case PS_DASH:
+        cairo_set_dash(cr_, kDash, 2, 0);
+        break;
+      case PS_DOT:
+        cairo_set_dash(cr_, kDot, 2, 0);
+        break;
+      case PS_DASHDOT:
+        cairo_set_dash(cr_, kDashDot, 4, 0);
+        break;
+      case PS_DASHDOTDOT:
+        cairo_set_dash(cr_, kDashDotDot, 6, 0);
+        break;
+      default:
+        cairo_set_dash(cr_, nullptr, 0, 0);
+        break;
     }
     return true;
   }
@@ -176,8 +198,8 @@ class Player {
   }
 
   void Text(double x, double y, UINT options, const RECT* rc, const uint8_t* str, int n, const int16_t* dx);
-  void Dib(double xd, double yd, double wd, double hd, int xs, int ys, int ws, int hs, const uint8_t* dib,
-           size_t size, DWORD rop);
+  void Dib(double xd, double yd, double wd, double hd, int xs, int ys, int ws, int hs, const uint8_t* dib, size_t size,
+           DWORD rop);
   void Create(Obj o) {
     for (Obj& slot : objs_)
       if (slot.kind == Obj::None) {
@@ -192,7 +214,9 @@ class Player {
 // A DIB as a cairo image (top row first); null when it cannot be read.
 cairo_surface_t* DibImage(const uint8_t* d, size_t size, int* w, int* h) {
   if (size < 40) return nullptr;
-  auto u32 = [&](size_t o) { return uint32_t(d[o]) | uint32_t(d[o + 1]) << 8 | uint32_t(d[o + 2]) << 16 | uint32_t(d[o + 3]) << 24; };
+  auto u32 = [&](size_t o) {
+    return uint32_t(d[o]) | uint32_t(d[o + 1]) << 8 | uint32_t(d[o + 2]) << 16 | uint32_t(d[o + 3]) << 24;
+  };
   uint32_t hdr = u32(0);
   int width = int32_t(u32(4)), height = int32_t(u32(8));
   int bpp = d[14] | (d[15] << 8);
@@ -220,7 +244,9 @@ cairo_surface_t* DibImage(const uint8_t* d, size_t size, int* w, int* h) {
     for (int x = 0; x < width; ++x) {
       uint32_t px = 0;
       if (bpp <= 8) {
-        unsigned idx = bpp == 8 ? src[x] : bpp == 4 ? (src[x / 2] >> ((1 - x % 2) * 4)) & 15 : (src[x / 8] >> (7 - x % 8)) & 1;
+        unsigned idx = bpp == 8   ? src[x]
+                       : bpp == 4 ? (src[x / 2] >> ((1 - x % 2) * 4)) & 15
+                                  : (src[x / 8] >> (7 - x % 8)) & 1;
         if (idx < colours) {
           const uint8_t* q = d + palette + idx * 4;
           px = uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16;
@@ -300,11 +326,15 @@ void Player::Text(double x, double y, UINT options, const RECT* rc, const uint8_
     total += adv[size_t(i)];
   }
   const TEXTMETRIC& tm = rf->tm;
-  if ((s_.align & (TA_CENTER | TA_RIGHT)) == TA_CENTER) px -= total / 2;
-  else if ((s_.align & (TA_CENTER | TA_RIGHT)) == TA_RIGHT) px -= total;
+  if ((s_.align & (TA_CENTER | TA_RIGHT)) == TA_CENTER)
+    px -= total / 2;
+  else if ((s_.align & (TA_CENTER | TA_RIGHT)) == TA_RIGHT)
+    px -= total;
   double base = py;
-  if ((s_.align & (TA_BASELINE | TA_BOTTOM)) == 0) base = py + tm.tmAscent;
-  else if ((s_.align & (TA_BASELINE | TA_BOTTOM)) == TA_BOTTOM) base = py - tm.tmDescent;
+  if ((s_.align & (TA_BASELINE | TA_BOTTOM)) == 0)
+    base = py + tm.tmAscent;
+  else if ((s_.align & (TA_BASELINE | TA_BOTTOM)) == TA_BOTTOM)
+    base = py - tm.tmDescent;
 
   cairo_save(cr_);
   if (rc && (options & ETO_OPAQUE)) {
@@ -360,25 +390,61 @@ void Player::Text(double x, double y, UINT options, const RECT* rc, const uint8_
     }
   }
   cairo_restore(cr_);
-  if (s_.align & TA_UPDATECP) s_.cur.x += LONG(std::lround(total * (s_.mapMode == MM_TEXT ? 1.0 : double(s_.wExt.cx) / s_.vExt.cx)));
+  if (s_.align & TA_UPDATECP)
+    s_.cur.x += LONG(std::lround(total * (s_.mapMode == MM_TEXT ? 1.0 : double(s_.wExt.cx) / s_.vExt.cx)));
 }
 
 void Player::Record(uint16_t fn, const uint16_t* p, size_t n) {
   auto need = [&](size_t k) { return n >= k; };
   switch (fn) {
-    case META_SETBKCOLOR: if (need(2)) s_.bk = Colour(p, 0); break;
-    case META_SETTEXTCOLOR: if (need(2)) s_.text = Colour(p, 0); break;
-    case META_SETBKMODE: if (need(1)) s_.bkMode = p[0]; break;
-    case META_SETMAPMODE: if (need(1)) { s_.mapMode = p[0]; Fixed(); } break;
-    case META_SETPOLYFILLMODE: if (need(1)) s_.polyFill = p[0]; break;
-    case META_SETTEXTALIGN: if (need(1)) s_.align = p[0]; break;
-    case META_SETTEXTCHAREXTRA: if (need(1)) s_.charExtra = S16(p, 0); break;
-    case META_SETWINDOWORG: if (need(2)) s_.wOrg = POINT{S16(p, 1), S16(p, 0)}; break;
-    case META_SETWINDOWEXT: if (need(2) && (s_.mapMode == MM_ISOTROPIC || s_.mapMode == MM_ANISOTROPIC)) s_.wExt = SIZE{S16(p, 1), S16(p, 0)}; break;
-    case META_SETVIEWPORTORG: if (need(2)) s_.vOrg = POINT{S16(p, 1), S16(p, 0)}; break;
-    case META_SETVIEWPORTEXT: if (need(2) && (s_.mapMode == MM_ISOTROPIC || s_.mapMode == MM_ANISOTROPIC)) s_.vExt = SIZE{S16(p, 1), S16(p, 0)}; break;
-    case META_OFFSETWINDOWORG: if (need(2)) { s_.wOrg.x += S16(p, 1); s_.wOrg.y += S16(p, 0); } break;
-    case META_OFFSETVIEWPORTORG: if (need(2)) { s_.vOrg.x += S16(p, 1); s_.vOrg.y += S16(p, 0); } break;
+    case META_SETBKCOLOR:
+      if (need(2)) s_.bk = Colour(p, 0);
+      break;
+    case META_SETTEXTCOLOR:
+      if (need(2)) s_.text = Colour(p, 0);
+      break;
+    case META_SETBKMODE:
+      if (need(1)) s_.bkMode = p[0];
+      break;
+    case META_SETMAPMODE:
+      if (need(1)) {
+        s_.mapMode = p[0];
+        Fixed();
+      }
+      break;
+    case META_SETPOLYFILLMODE:
+      if (need(1)) s_.polyFill = p[0];
+      break;
+    case META_SETTEXTALIGN:
+      if (need(1)) s_.align = p[0];
+      break;
+    case META_SETTEXTCHAREXTRA:
+      if (need(1)) s_.charExtra = S16(p, 0);
+      break;
+    case META_SETWINDOWORG:
+      if (need(2)) s_.wOrg = POINT{S16(p, 1), S16(p, 0)};
+      break;
+    case META_SETWINDOWEXT:
+      if (need(2) && (s_.mapMode == MM_ISOTROPIC || s_.mapMode == MM_ANISOTROPIC)) s_.wExt = SIZE{S16(p, 1), S16(p, 0)};
+      break;
+    case META_SETVIEWPORTORG:
+      if (need(2)) s_.vOrg = POINT{S16(p, 1), S16(p, 0)};
+      break;
+    case META_SETVIEWPORTEXT:
+      if (need(2) && (s_.mapMode == MM_ISOTROPIC || s_.mapMode == MM_ANISOTROPIC)) s_.vExt = SIZE{S16(p, 1), S16(p, 0)};
+      break;
+    case META_OFFSETWINDOWORG:
+      if (need(2)) {
+        s_.wOrg.x += S16(p, 1);
+        s_.wOrg.y += S16(p, 0);
+      }
+      break;
+    case META_OFFSETVIEWPORTORG:
+      if (need(2)) {
+        s_.vOrg.x += S16(p, 1);
+        s_.vOrg.y += S16(p, 0);
+      }
+      break;
     case META_SAVEDC:
       saved_.push_back(s_);
       cairo_save(cr_);
@@ -399,7 +465,9 @@ void Player::Record(uint16_t fn, const uint16_t* p, size_t n) {
         cairo_clip(cr_);
       }
       break;
-    case META_MOVETO: if (need(2)) s_.cur = POINT{S16(p, 1), S16(p, 0)}; break;
+    case META_MOVETO:
+      if (need(2)) s_.cur = POINT{S16(p, 1), S16(p, 0)};
+      break;
     case META_LINETO:
       if (need(2)) {
         POINT to{S16(p, 1), S16(p, 0)};
@@ -434,8 +502,10 @@ void Player::Record(uint16_t fn, const uint16_t* p, size_t n) {
       if (!need(1) || n < 1 + size_t(p[0]) * 2) break;
       for (int i = 0; i < p[0]; ++i) {
         double x = Dx(S16(p, 1 + size_t(i) * 2)), y = Dy(S16(p, 2 + size_t(i) * 2));
-        if (i == 0) cairo_move_to(cr_, x, y);
-        else cairo_line_to(cr_, x, y);
+        if (i == 0)
+          cairo_move_to(cr_, x, y);
+        else
+          cairo_line_to(cr_, x, y);
       }
       if (fn == META_POLYGON) {
         cairo_close_path(cr_);
@@ -456,8 +526,10 @@ void Player::Record(uint16_t fn, const uint16_t* p, size_t n) {
         if (n < at + cnt * 2) break;
         for (size_t i = 0; i < cnt; ++i) {
           double x = Dx(S16(p, at + i * 2)), y = Dy(S16(p, at + i * 2 + 1));
-          if (i == 0) cairo_move_to(cr_, x, y);
-          else cairo_line_to(cr_, x, y);
+          if (i == 0)
+            cairo_move_to(cr_, x, y);
+          else
+            cairo_line_to(cr_, x, y);
         }
         cairo_close_path(cr_);
         at += cnt * 2;
@@ -607,7 +679,8 @@ void Player::Play(const std::vector<uint8_t>& mf) {
   size_t at = size_t(mf[2] | (mf[3] << 8)) * 2;  // header size in words
   std::vector<uint16_t> words;
   while (at + 6 <= mf.size()) {
-    uint32_t size = uint32_t(mf[at]) | uint32_t(mf[at + 1]) << 8 | uint32_t(mf[at + 2]) << 16 | uint32_t(mf[at + 3]) << 24;
+    uint32_t size =
+        uint32_t(mf[at]) | uint32_t(mf[at + 1]) << 8 | uint32_t(mf[at + 2]) << 16 | uint32_t(mf[at + 3]) << 24;
     uint16_t fn = uint16_t(mf[at + 4] | (mf[at + 5] << 8));
     if (size < 3 || size_t(size) * 2 > mf.size() - at || fn == 0) break;
     size_t n = size - 3;

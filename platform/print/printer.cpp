@@ -262,30 +262,51 @@ int Caps(HDC hdc, int cap) {
   Job* j = JobOf(hdc);
   Page p = j ? j->page : PageFor(nullptr);
   switch (cap) {
-    case DRIVERVERSION: return 0x0100;
-    case TECHNOLOGY: return DT_RASPRINTER;
-    case HORZSIZE: return p.horzRes * 254 / (kDpi * 10);
-    case VERTSIZE: return p.vertRes * 254 / (kDpi * 10);
-    case HORZRES: return p.horzRes;
-    case VERTRES: return p.vertRes;
+    case DRIVERVERSION:
+      return 0x0100;
+    case TECHNOLOGY:
+      return DT_RASPRINTER;
+    case HORZSIZE:
+      return p.horzRes * 254 / (kDpi * 10);
+    case VERTSIZE:
+      return p.vertRes * 254 / (kDpi * 10);
+    case HORZRES:
+      return p.horzRes;
+    case VERTRES:
+      return p.vertRes;
     case LOGPIXELSX:
-    case LOGPIXELSY: return kDpi;
-    case BITSPIXEL: return 24;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
+    case LOGPIXELSY:
+      return kDpi;
+    case BITSPIXEL:
+      return 24;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return -1;
     case NUMBRUSHES:
-    case NUMPENS: return -1;
-    case NUMFONTS: return 0;
+    case NUMPENS:
+      return -1;
+    case NUMFONTS:
+      return 0;
     case ASPECTX:
-    case ASPECTY: return 300;
-    case ASPECTXY: return 424;
-    case RASTERCAPS: return RC_BITBLT | RC_BANDING | RC_STRETCHBLT | RC_STRETCHDIB | RC_DIBTODEV | RC_BITMAP64 | RC_BIGFONT;
-    case TEXTCAPS: return TC_OP_CHARACTER | TC_SA_DOUBLE | TC_SA_INTEGER | TC_SA_CONTIN | TC_UA_ABLE | TC_SO_ABLE;
-    case CLIPCAPS: return CP_RECTANGLE;
-    case CURVECAPS: return CC_CIRCLES | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_INTERIORS;
-    case LINECAPS: return LC_POLYLINE | LC_WIDE | LC_STYLED | LC_INTERIORS;
-    case POLYGONALCAPS: return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_WIDE | PC_INTERIORS;
-    default: return 0;
+    case ASPECTY:
+      return 300;
+    case ASPECTXY:
+      return 424;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_BANDING | RC_STRETCHBLT | RC_STRETCHDIB | RC_DIBTODEV | RC_BITMAP64 | RC_BIGFONT;
+    case TEXTCAPS:
+      return TC_OP_CHARACTER | TC_SA_DOUBLE | TC_SA_INTEGER | TC_SA_CONTIN | TC_UA_ABLE | TC_SO_ABLE;
+    case CLIPCAPS:
+      return CP_RECTANGLE;
+    case CURVECAPS:
+      return CC_CIRCLES | CC_ELLIPSES | CC_WIDE | CC_STYLED | CC_INTERIORS;
+    case LINECAPS:
+      return LC_POLYLINE | LC_WIDE | LC_STYLED | LC_INTERIORS;
+    case POLYGONALCAPS:
+      return PC_POLYGON | PC_RECTANGLE | PC_WINDPOLYGON | PC_WIDE | PC_INTERIORS;
+    default:
+      return 0;
   }
 }
 
@@ -446,8 +467,16 @@ WINAPI_EXPORT int WINAPI Escape(HDC hdc, int esc, int cbIn, LPCSTR in, void FAR*
       if (!in || cbIn < 2) return 0;
       int code = int(int16_t(uint8_t(in[0]) | (uint8_t(in[1]) << 8)));
       switch (code) {
-        case NEWFRAME: case ABORTDOC: case QUERYESCSUPPORT: case SETABORTPROC: case STARTDOC: case ENDDOC:
-        case GETPHYSPAGESIZE: case GETPRINTINGOFFSET: case GETSCALINGFACTOR: case GETTECHNOLOGY:
+        case NEWFRAME:
+        case ABORTDOC:
+        case QUERYESCSUPPORT:
+        case SETABORTPROC:
+        case STARTDOC:
+        case ENDDOC:
+        case GETPHYSPAGESIZE:
+        case GETPRINTINGOFFSET:
+        case GETSCALINGFACTOR:
+        case GETTECHNOLOGY:
           return 1;
         default:
           return 0;
@@ -457,8 +486,10 @@ WINAPI_EXPORT int WINAPI Escape(HDC hdc, int esc, int cbIn, LPCSTR in, void FAR*
       if (!j->inPage) StartPage(hdc);
       return EndPage(hdc);
     }
-    case ABORTDOC: return AbortDoc(hdc);
-    case SETABORTPROC: return SetAbortProc(hdc, reinterpret_cast<ABORTPROC>(const_cast<char*>(in)));
+    case ABORTDOC:
+      return AbortDoc(hdc);
+    case SETABORTPROC:
+      return SetAbortProc(hdc, reinterpret_cast<ABORTPROC>(const_cast<char*>(in)));
     case STARTDOC: {
       std::string name = in ? std::string(in, size_t(std::max(cbIn, 0))) : std::string();
       name = name.c_str();
@@ -467,7 +498,8 @@ WINAPI_EXPORT int WINAPI Escape(HDC hdc, int esc, int cbIn, LPCSTR in, void FAR*
       if (r > 0) StartPage(hdc);
       return r > 0 ? 1 : r;
     }
-    case ENDDOC: return EndDoc(hdc);
+    case ENDDOC:
+      return EndDoc(hdc);
     case GETPHYSPAGESIZE:
       if (!out) return 0;
       *static_cast<POINT*>(out) = POINT{j->page.physW, j->page.physH};

@@ -31,16 +31,16 @@ void Advance(uint32_t ms);
 // Input, as if the person did it (queued; Pump delivers it).
 void KeyDown(UINT vk, bool repeat = false);
 void KeyUp(UINT vk);
-void Key(UINT vk);                 // down and up
-void TypeChar(unsigned ch);        // a character with no key (as a keyboard layout types it)
-void TypeText(const char* text);   // key down, character and key up for each letter
+void Key(UINT vk);                // down and up
+void TypeChar(unsigned ch);       // a character with no key (as a keyboard layout types it)
+void TypeText(const char* text);  // key down, character and key up for each letter
 void MoveMouse(int x, int y);
 void ButtonDown(int x, int y, int button = 1);
 void ButtonUp(int x, int y, int button = 1);
 void Click(int x, int y, int button = 1);
 void DoubleClick(int x, int y, int button = 1);
 void Wheel(int x, int y, int notches);  // positive: away from the person
-void Quit();  // the person closes the screen
+void Quit();                            // the person closes the screen
 
 // One window procedure call seen by a spy.
 struct SpyRecord {
@@ -97,8 +97,8 @@ std::string MessageName(UINT msg);
 // Scripted answers for modal loops: each loop that waits (move/size loops,
 // scroll tracking, dialogs and message boxes) runs the next step for its kind.
 struct ModalStep {
-  int kind;                       // MSGF_* of the loop, or -1 for any
-  std::function<int()> action;    // what to do; for message boxes, the answer
+  int kind;                     // MSGF_* of the loop, or -1 for any
+  std::function<int()> action;  // what to do; for message boxes, the answer
 };
 class ModalScript {
  public:

@@ -145,8 +145,8 @@ void Paint(HWND h, HDC hdc, UINT action) {
     dis.CtlType = ODT_BUTTON;
     dis.CtlID = UINT(GetDlgCtrlID(h));
     dis.itemAction = action;
-    dis.itemState = ((s & kPushed) ? ODS_SELECTED : 0) | ((s & kFocus) ? ODS_FOCUS : 0) |
-                    (enabled ? 0 : ODS_DISABLED) | ((s & kCheckMask) ? ODS_CHECKED : 0);
+    dis.itemState = ((s & kPushed) ? ODS_SELECTED : 0) | ((s & kFocus) ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED) |
+                    ((s & kCheckMask) ? ODS_CHECKED : 0);
     dis.hwndItem = h;
     dis.hDC = hdc;
     dis.rcItem = rc;
@@ -202,7 +202,8 @@ void Paint(HWND h, HDC hdc, UINT action) {
     HBRUSH black = GetSysColorBrush(COLOR_WINDOWFRAME);
     WORD check = s & kCheckMask;
     if (IsRadio(t)) {
-      HGDIOBJ oldBrush = SelectObject(hdc, (s & kPushed) ? GetSysColorBrush(COLOR_BTNFACE) : GetSysColorBrush(COLOR_WINDOW));
+      HGDIOBJ oldBrush =
+          SelectObject(hdc, (s & kPushed) ? GetSysColorBrush(COLOR_BTNFACE) : GetSysColorBrush(COLOR_WINDOW));
       Ellipse(hdc, b.left, b.top, b.right, b.bottom);
       if (check) {
         SelectObject(hdc, black);
@@ -213,7 +214,8 @@ void Paint(HWND h, HDC hdc, UINT action) {
       RECT inner = b;
       FrameRect(hdc, &b, black);
       InflateRect(&inner, -1, -1);
-      FillRect(hdc, &inner, (s & kPushed) || check == 2 ? GetSysColorBrush(COLOR_BTNFACE) : GetSysColorBrush(COLOR_WINDOW));
+      FillRect(hdc, &inner,
+               (s & kPushed) || check == 2 ? GetSysColorBrush(COLOR_BTNFACE) : GetSysColorBrush(COLOR_WINDOW));
       if (check == 1 || check == 2) {
         HPEN pen = CreatePen(0, 1, check == 2 ? GetSysColor(COLOR_BTNSHADOW) : RGB(0, 0, 0));
         HGDIOBJ oldPen = SelectObject(hdc, pen);

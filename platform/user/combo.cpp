@@ -104,7 +104,8 @@ void Layout(Combo* c) {
   GetClientRect(c->hwnd, &rc);
   int bw = c->kind == CBS_SIMPLE ? 0 : ButtonWidth();
   if (c->edit) MoveWindow(c->edit, 0, 0, rc.right - bw, c->fieldHeight, TRUE);
-  if (c->kind == CBS_SIMPLE) MoveWindow(c->list, 0, c->fieldHeight, rc.right, std::max(0, int(rc.bottom) - c->fieldHeight), TRUE);
+  if (c->kind == CBS_SIMPLE)
+    MoveWindow(c->list, 0, c->fieldHeight, rc.right, std::max(0, int(rc.bottom) - c->fieldHeight), TRUE);
 }
 
 // Up, Down and F4 in the field work the list.
@@ -131,12 +132,24 @@ bool FieldKey(Combo* c, WPARAM vk) {
     int i = int(SendMessage(c->list, LB_GETCURSEL, 0, 0));
     int to = i;
     switch (vk) {
-      case VK_UP: to = i < 0 ? 0 : i - 1; break;
-      case VK_DOWN: to = i + 1; break;
-      case VK_PRIOR: to = i - 8; break;
-      case VK_NEXT: to = i + 8; break;
-      case VK_HOME: to = 0; break;
-      default: to = count - 1; break;
+      case VK_UP:
+        to = i < 0 ? 0 : i - 1;
+        break;
+      case VK_DOWN:
+        to = i + 1;
+        break;
+      case VK_PRIOR:
+        to = i - 8;
+        break;
+      case VK_NEXT:
+        to = i + 8;
+        break;
+      case VK_HOME:
+        to = 0;
+        break;
+      default:
+        to = count - 1;
+        break;
     }
     to = std::clamp(to, 0, count - 1);
     if (to != i) {
@@ -379,24 +392,39 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           Notify(hwnd, CBN_ERRSPACE);
         }
       } else if (from == c->edit && !c->settingField) {
-        if (code == EN_CHANGE) Notify(hwnd, CBN_EDITCHANGE);
-        else if (code == EN_UPDATE) Notify(hwnd, CBN_EDITUPDATE);
-        else if (code == EN_ERRSPACE) Notify(hwnd, CBN_ERRSPACE);
+        if (code == EN_CHANGE)
+          Notify(hwnd, CBN_EDITCHANGE);
+        else if (code == EN_UPDATE)
+          Notify(hwnd, CBN_EDITUPDATE);
+        else if (code == EN_ERRSPACE)
+          Notify(hwnd, CBN_ERRSPACE);
       }
       return 0;
     }
-    case CB_ADDSTRING: return Relay(c, LB_ADDSTRING, wp, lp);
-    case CB_INSERTSTRING: return Relay(c, LB_INSERTSTRING, wp, lp);
-    case CB_DELETESTRING: return Relay(c, LB_DELETESTRING, wp, lp);
-    case CB_DIR: return Relay(c, LB_DIR, wp, lp);
-    case CB_GETCOUNT: return Relay(c, LB_GETCOUNT, wp, lp);
-    case CB_GETCURSEL: return Relay(c, LB_GETCURSEL, wp, lp);
-    case CB_GETLBTEXT: return Relay(c, LB_GETTEXT, wp, lp);
-    case CB_GETLBTEXTLEN: return Relay(c, LB_GETTEXTLEN, wp, lp);
-    case CB_FINDSTRING: return Relay(c, LB_FINDSTRING, wp, lp);
-    case CB_FINDSTRINGEXACT: return Relay(c, LB_FINDSTRINGEXACT, wp, lp);
-    case CB_GETITEMDATA: return Relay(c, LB_GETITEMDATA, wp, lp);
-    case CB_SETITEMDATA: return Relay(c, LB_SETITEMDATA, wp, lp);
+    case CB_ADDSTRING:
+      return Relay(c, LB_ADDSTRING, wp, lp);
+    case CB_INSERTSTRING:
+      return Relay(c, LB_INSERTSTRING, wp, lp);
+    case CB_DELETESTRING:
+      return Relay(c, LB_DELETESTRING, wp, lp);
+    case CB_DIR:
+      return Relay(c, LB_DIR, wp, lp);
+    case CB_GETCOUNT:
+      return Relay(c, LB_GETCOUNT, wp, lp);
+    case CB_GETCURSEL:
+      return Relay(c, LB_GETCURSEL, wp, lp);
+    case CB_GETLBTEXT:
+      return Relay(c, LB_GETTEXT, wp, lp);
+    case CB_GETLBTEXTLEN:
+      return Relay(c, LB_GETTEXTLEN, wp, lp);
+    case CB_FINDSTRING:
+      return Relay(c, LB_FINDSTRING, wp, lp);
+    case CB_FINDSTRINGEXACT:
+      return Relay(c, LB_FINDSTRINGEXACT, wp, lp);
+    case CB_GETITEMDATA:
+      return Relay(c, LB_GETITEMDATA, wp, lp);
+    case CB_SETITEMDATA:
+      return Relay(c, LB_SETITEMDATA, wp, lp);
     case CB_RESETCONTENT:
       Relay(c, LB_RESETCONTENT, 0, 0);
       if (!(c = Get(hwnd))) return CB_ERR;

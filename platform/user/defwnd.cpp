@@ -41,14 +41,23 @@ LRESULT SetCursorDefault(HWND hwnd, WPARAM wp, LPARAM lp) {
   LPCSTR id = IDC_ARROW;
   switch (hit) {
     case HTLEFT:
-    case HTRIGHT: id = IDC_SIZEWE; break;
+    case HTRIGHT:
+      id = IDC_SIZEWE;
+      break;
     case HTTOP:
-    case HTBOTTOM: id = IDC_SIZENS; break;
+    case HTBOTTOM:
+      id = IDC_SIZENS;
+      break;
     case HTTOPLEFT:
-    case HTBOTTOMRIGHT: id = IDC_SIZENWSE; break;
+    case HTBOTTOMRIGHT:
+      id = IDC_SIZENWSE;
+      break;
     case HTTOPRIGHT:
-    case HTBOTTOMLEFT: id = IDC_SIZENESW; break;
-    default: break;
+    case HTBOTTOMLEFT:
+      id = IDC_SIZENESW;
+      break;
+    default:
+      break;
   }
   SetCursor(::LoadCursor(0, id));
   return TRUE;
@@ -239,8 +248,10 @@ extern "C" WINAPI_EXPORT LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARA
         MINMAXINFO mmi;
         GetMinMax(hwnd, &mmi);
         if ((w = FindLocal(hwnd)) && !(w->style & WS_MAXIMIZE)) {
-          pos->cx = std::clamp<int>(pos->cx, std::min(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x), mmi.ptMaxTrackSize.x);
-          pos->cy = std::clamp<int>(pos->cy, std::min(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y), mmi.ptMaxTrackSize.y);
+          pos->cx =
+              std::clamp<int>(pos->cx, std::min(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x), mmi.ptMaxTrackSize.x);
+          pos->cy =
+              std::clamp<int>(pos->cy, std::min(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y), mmi.ptMaxTrackSize.y);
         }
       }
       return 0;
@@ -252,7 +263,9 @@ extern "C" WINAPI_EXPORT LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARA
         Send(hwnd, WM_MOVE, 0, MAKELPARAM(WORD(int16_t(w->rcClient.left)), WORD(int16_t(w->rcClient.top))));
       if (!(w = FindLocal(hwnd))) return 0;
       if (!(pos->flags & SWP_NOSIZE) || ((pos->flags & SWP_FRAMECHANGED) && (pos->flags & SWP_NOSIZE) == 0)) {
-        WPARAM type = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        WPARAM type = (w->style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                      : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                                 : SIZE_RESTORED;
         Send(hwnd, WM_SIZE, type,
              MAKELPARAM(w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top));
       }

@@ -302,8 +302,8 @@ HWND CreateFromTemplate(HINSTANCE inst, const Template& t, HWND owner, DLGPROC p
   for (const Item& it : t.items) {
     LPCSTR text = it.textIsId ? MAKEINTRESOURCE(it.textId) : it.text.c_str();
     HWND c = CreateWindowEx(WS_EX_NOPARENTNOTIFY, it.cls.c_str(), text, it.style | WS_CHILD, MulDiv(it.x, bx, 4),
-                            MulDiv(it.y, by, 8), MulDiv(it.cx, bx, 4), MulDiv(it.cy, by, 8), hDlg, HMENU(it.id),
-                            inst, it.data.empty() ? nullptr : const_cast<uint8_t*>(it.data.data()));
+                            MulDiv(it.y, by, 8), MulDiv(it.cx, bx, 4), MulDiv(it.cy, by, 8), hDlg, HMENU(it.id), inst,
+                            it.data.empty() ? nullptr : const_cast<uint8_t*>(it.data.data()));
     if (!IsWindow(hDlg)) return 0;
     if (!c) {
       // A control that cannot be made fails the whole dialog, as Windows does.
@@ -351,7 +351,8 @@ int RunModal(HWND hDlg, HWND owner, int kind) {
     if (!PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
       ModalIdle(kind, hDlg);
       if (!(st = StateOf(hDlg)) || st->ended) break;
-      if (!(style & DS_NOIDLEMSG) && owner && IsWindow(owner)) SendMessage(owner, WM_ENTERIDLE, WPARAM(kind), LPARAM(hDlg));
+      if (!(style & DS_NOIDLEMSG) && owner && IsWindow(owner))
+        SendMessage(owner, WM_ENTERIDLE, WPARAM(kind), LPARAM(hDlg));
       if (!(st = StateOf(hDlg)) || st->ended) break;
       if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
       } else if (!GetMessage(&m, 0, 0, 0)) {
@@ -494,8 +495,7 @@ WINAPI_EXPORT int WINAPI DialogBox(HINSTANCE inst, LPCSTR name, HWND owner, DLGP
   return DialogBoxParam(inst, name, owner, proc, 0);
 }
 
-WINAPI_EXPORT int WINAPI DialogBoxIndirectParam(HINSTANCE inst, HGLOBAL hTmpl, HWND owner, DLGPROC proc,
-                                                LPARAM param) {
+WINAPI_EXPORT int WINAPI DialogBoxIndirectParam(HINSTANCE inst, HGLOBAL hTmpl, HWND owner, DLGPROC proc, LPARAM param) {
   const void* p = hTmpl ? GlobalLock(hTmpl) : nullptr;
   if (!p) return -1;
   Template t;

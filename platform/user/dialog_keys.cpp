@@ -62,9 +62,7 @@ HWND CheckedInGroup(HWND hDlg, HWND h) {
   return h;
 }
 
-void Command(HWND hDlg, int id, HWND ctl) {
-  SendMessage(hDlg, WM_COMMAND, WPARAM(id), MAKELPARAM(ctl, BN_CLICKED));
-}
+void Command(HWND hDlg, int id, HWND ctl) { SendMessage(hDlg, WM_COMMAND, WPARAM(id), MAKELPARAM(ctl, BN_CLICKED)); }
 
 // The control for a character typed as a mnemonic, searched from after the focus.
 bool DoMnemonic(HWND hDlg, HWND focus, unsigned ch) {

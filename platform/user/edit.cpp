@@ -24,7 +24,7 @@ struct Line {
 struct Edit {
   HWND hwnd = 0;
   DWORD style = 0;
-  HGLOBAL heap = 0;  // 0: the task's heap
+  HGLOBAL heap = 0;      // 0: the task's heap
   bool ownHeap = false;  // a segment of its own, freed with the control
   HLOCAL block = 0;
   std::string text;
@@ -200,9 +200,12 @@ void Wrap(Edit* e) {
     Line ln{start, i - start, i};
     if (i < n && (t[size_t(i)] == '\r' || t[size_t(i)] == '\n')) {
       // "\r\r\n" is a soft break of EM_FMTLINES; "\r\n" or a lone one ends the line.
-      if (t.compare(size_t(i), 3, "\r\r\n") == 0) ln.next = i + 3;
-      else if (t.compare(size_t(i), 2, "\r\n") == 0) ln.next = i + 2;
-      else ln.next = i + 1;
+      if (t.compare(size_t(i), 3, "\r\r\n") == 0)
+        ln.next = i + 3;
+      else if (t.compare(size_t(i), 2, "\r\n") == 0)
+        ln.next = i + 2;
+      else
+        ln.next = i + 1;
       e->lines.push_back(ln);
       i = ln.next;
       if (i >= n) {
@@ -246,8 +249,10 @@ POINT PosOf(Edit* e, int ch) {
   int lineW = Width(e, l.start, l.len);
   int w = fr.right - fr.left;
   int shift = 0;
-  if (e->style & ES_CENTER) shift = std::max(0, (w - lineW) / 2);
-  else if (e->style & ES_RIGHT) shift = std::max(0, w - lineW);
+  if (e->style & ES_CENTER)
+    shift = std::max(0, (w - lineW) / 2);
+  else if (e->style & ES_RIGHT)
+    shift = std::max(0, w - lineW);
   return POINT{fr.left + shift + x - e->xOffset, fr.top + (li - e->firstLine) * e->fm.height};
 }
 
@@ -311,16 +316,20 @@ void ShowCaretPos(Edit* e) {
   bool scrolled = false;
   if (e->Multi()) {
     int li = LineOf(e, e->caret), vis = VisibleLines(e);
-    if (li < e->firstLine) e->firstLine = li, scrolled = true;
-    else if (li >= e->firstLine + vis) e->firstLine = li - vis + 1, scrolled = true;
+    if (li < e->firstLine)
+      e->firstLine = li, scrolled = true;
+    else if (li >= e->firstLine + vis)
+      e->firstLine = li - vis + 1, scrolled = true;
     if (scrolled) Notify(e->hwnd, EN_VSCROLL);
   }
   const Line& l = e->lines[size_t(LineOf(e, e->caret))];
   int x = Width(e, l.start, e->caret - l.start);
   int w = fr.right - fr.left;
   int old = e->xOffset;
-  if (x < e->xOffset) e->xOffset = std::max(0, x - w / 3);
-  else if (x - e->xOffset > w - 1) e->xOffset = x - w + std::max(1, w / 3);
+  if (x < e->xOffset)
+    e->xOffset = std::max(0, x - w / 3);
+  else if (x - e->xOffset > w - 1)
+    e->xOffset = x - w + std::max(1, w / 3);
   if (old != e->xOffset) {
     scrolled = true;
     Notify(e->hwnd, EN_HSCROLL);
@@ -345,8 +354,10 @@ void Changed(Edit* e) {
 }
 
 std::string Filter(Edit* e, std::string s) {
-  if (e->style & ES_UPPERCASE) AnsiUpperBuff(s.data(), UINT(s.size()));
-  else if (e->style & ES_LOWERCASE) AnsiLowerBuff(s.data(), UINT(s.size()));
+  if (e->style & ES_UPPERCASE)
+    AnsiUpperBuff(s.data(), UINT(s.size()));
+  else if (e->style & ES_LOWERCASE)
+    AnsiLowerBuff(s.data(), UINT(s.size()));
   if (e->style & ES_OEMCONVERT) {
     std::string o(s.size(), '\0');
     AnsiToOemBuff(s.c_str(), o.data(), UINT(s.size()));
@@ -449,8 +460,10 @@ void Select(Edit* e, int anchor, int caret, bool scroll = true) {
   e->caret = caret;
   e->typing = false;
   InvalidateRect(e->hwnd, nullptr, TRUE);
-  if (scroll) ShowCaretPos(e);
-  else Caret(e);
+  if (scroll)
+    ShowCaretPos(e);
+  else
+    Caret(e);
 }
 
 bool Copy(Edit* e) {
@@ -514,19 +527,34 @@ void OnKey(Edit* e, WPARAM vk) {
   };
   switch (vk) {
     case VK_LEFT:
-      if (!shift && e->anchor != e->caret) to = e->SelMin();
-      else to = ctrl ? WordLeft(e, e->caret) : e->caret - 1;
+      if (!shift && e->anchor != e->caret)
+        to = e->SelMin();
+      else
+        to = ctrl ? WordLeft(e, e->caret) : e->caret - 1;
       if (to > 0 && to < e->Len() && e->text[size_t(to)] == '\n' && e->text[size_t(to - 1)] == '\r') --to;
       break;
     case VK_RIGHT:
-      if (!shift && e->anchor != e->caret) to = e->SelMax();
-      else if (ctrl) to = WordRight(e, e->caret);
-      else if (e->text.compare(size_t(e->caret), 2, "\r\n") == 0) to = e->caret + 2;
-      else to = e->caret + 1;
+      if (!shift && e->anchor != e->caret)
+        to = e->SelMax();
+      else if (ctrl)
+        to = WordRight(e, e->caret);
+      else if (e->text.compare(size_t(e->caret), 2, "\r\n") == 0)
+        to = e->caret + 2;
+      else
+        to = e->caret + 1;
       break;
-    case VK_UP: if (!e->Multi()) { to = e->caret - 1; break; } if (li > 0) to = col(li - 1); break;
+    case VK_UP:
+      if (!e->Multi()) {
+        to = e->caret - 1;
+        break;
+      }
+      if (li > 0) to = col(li - 1);
+      break;
     case VK_DOWN:
-      if (!e->Multi()) { to = e->caret + 1; break; }
+      if (!e->Multi()) {
+        to = e->caret + 1;
+        break;
+      }
       if (li + 1 < int(e->lines.size())) to = col(li + 1);
       break;
     case VK_PRIOR:
@@ -543,8 +571,12 @@ void OnKey(Edit* e, WPARAM vk) {
         to = col(std::min(int(e->lines.size()) - 1, li + vis));
       }
       break;
-    case VK_HOME: to = ctrl ? 0 : e->lines[size_t(li)].start; break;
-    case VK_END: to = ctrl ? e->Len() : e->lines[size_t(li)].start + e->lines[size_t(li)].len; break;
+    case VK_HOME:
+      to = ctrl ? 0 : e->lines[size_t(li)].start;
+      break;
+    case VK_END:
+      to = ctrl ? e->Len() : e->lines[size_t(li)].start + e->lines[size_t(li)].len;
+      break;
     case VK_DELETE:
       if (ReadOnly(e)) return;
       if (shift) {
@@ -559,8 +591,10 @@ void OnKey(Edit* e, WPARAM vk) {
       Replace(e, "", true, true);
       return;
     case VK_INSERT:
-      if (ctrl) Copy(e);
-      else if (shift && !ReadOnly(e)) Paste(e);
+      if (ctrl)
+        Copy(e);
+      else if (shift && !ReadOnly(e))
+        Paste(e);
       return;
     default:
       return;
@@ -573,11 +607,20 @@ void OnChar(Edit* e, WPARAM ch) {
   HWND h = e->hwnd;
   bool ctrl = GetKeyState(VK_CONTROL) < 0;
   switch (ch) {
-    case 3: Copy(e); return;
-    case 22: if (!ReadOnly(e)) Paste(e); return;
-    case 24: if (!ReadOnly(e) && Copy(e)) Replace(e, "", true, true); return;
-    case 26: if (!ReadOnly(e)) SendMessage(h, EM_UNDO, 0, 0); return;
-    default: break;
+    case 3:
+      Copy(e);
+      return;
+    case 22:
+      if (!ReadOnly(e)) Paste(e);
+      return;
+    case 24:
+      if (!ReadOnly(e) && Copy(e)) Replace(e, "", true, true);
+      return;
+    case 26:
+      if (!ReadOnly(e)) SendMessage(h, EM_UNDO, 0, 0);
+      return;
+    default:
+      break;
   }
   if (ReadOnly(e)) return;
   if (ch == VK_BACK) {
@@ -629,8 +672,10 @@ void Paint(Edit* e, HDC hdc) {
       bool sel = k == 1 && showSel && a != b;
       int x = o.x + Width(e, l.start, from - l.start);
       std::string run;
-      if (e->password) run.assign(size_t(to - from), e->password);
-      else run = e->text.substr(size_t(from), size_t(to - from));
+      if (e->password)
+        run.assign(size_t(to - from), e->password);
+      else
+        run = e->text.substr(size_t(from), size_t(to - from));
       int w = Width(e, from, to - from);
       (void)w;
       if (sel) {
@@ -646,8 +691,7 @@ void Paint(Edit* e, HDC hdc) {
       if (e->Multi() && run.find('\t') != std::string::npos) {
         std::vector<int> tabs = e->tabs;
         if (tabs.empty()) tabs.push_back(8 * e->fm.aveWidth);
-        TabbedTextOut(hdc, x, o.y, run.c_str(), int(run.size()), int(tabs.size()), tabs.data(),
-                      o.x);
+        TabbedTextOut(hdc, x, o.y, run.c_str(), int(run.size()), int(tabs.size()), tabs.data(), o.x);
       } else {
         TextOut(hdc, x, o.y, run.c_str(), int(run.size()));
       }
@@ -663,7 +707,8 @@ void SetTabs(Edit* e, int n, const int* t) {
   e->tabs.clear();
   DWORD base = GetDialogBaseUnits();
   int bx = std::max(1, int(LOWORD(base)));
-  if (n == 1 && t) e->tabs.push_back(t[0] * bx / 4);
+  if (n == 1 && t)
+    e->tabs.push_back(t[0] * bx / 4);
   else if (n > 1 && t)
     for (int k = 0; k < n; ++k) e->tabs.push_back(t[k] * bx / 4);
 }
@@ -817,19 +862,32 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_VSCROLL: {
       int vis = VisibleLines(e);
       switch (wp) {
-        case SB_LINEUP: LineScroll(e, -1, 0); break;
-        case SB_LINEDOWN: LineScroll(e, 1, 0); break;
-        case SB_PAGEUP: LineScroll(e, -vis, 0); break;
-        case SB_PAGEDOWN: LineScroll(e, vis, 0); break;
-        case SB_TOP: LineScroll(e, -e->firstLine, 0); break;
-        case SB_BOTTOM: LineScroll(e, int(e->lines.size()), 0); break;
+        case SB_LINEUP:
+          LineScroll(e, -1, 0);
+          break;
+        case SB_LINEDOWN:
+          LineScroll(e, 1, 0);
+          break;
+        case SB_PAGEUP:
+          LineScroll(e, -vis, 0);
+          break;
+        case SB_PAGEDOWN:
+          LineScroll(e, vis, 0);
+          break;
+        case SB_TOP:
+          LineScroll(e, -e->firstLine, 0);
+          break;
+        case SB_BOTTOM:
+          LineScroll(e, int(e->lines.size()), 0);
+          break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION: {
           int over = std::max(0, int(e->lines.size()) - vis);
           LineScroll(e, int(LOWORD(lp)) * over / 100 - e->firstLine, 0);
           break;
         }
-        default: return 0;
+        default:
+          return 0;
       }
       if ((e = Get(hwnd))) Notify(hwnd, EN_VSCROLL);
       return 0;
@@ -837,12 +895,23 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_HSCROLL: {
       int step = e->fm.aveWidth;
       switch (wp) {
-        case SB_LINELEFT: e->xOffset = std::max(0, e->xOffset - step); break;
-        case SB_LINERIGHT: e->xOffset += step; break;
-        case SB_PAGELEFT: e->xOffset = std::max(0, e->xOffset - 8 * step); break;
-        case SB_PAGERIGHT: e->xOffset += 8 * step; break;
-        case SB_LEFT: e->xOffset = 0; break;
-        default: return 0;
+        case SB_LINELEFT:
+          e->xOffset = std::max(0, e->xOffset - step);
+          break;
+        case SB_LINERIGHT:
+          e->xOffset += step;
+          break;
+        case SB_PAGELEFT:
+          e->xOffset = std::max(0, e->xOffset - 8 * step);
+          break;
+        case SB_PAGERIGHT:
+          e->xOffset += 8 * step;
+          break;
+        case SB_LEFT:
+          e->xOffset = 0;
+          break;
+        default:
+          return 0;
       }
       Redraw(e);
       Notify(hwnd, EN_HSCROLL);
@@ -897,8 +966,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     }
     case EM_REPLACESEL:
-      Replace(e, reinterpret_cast<const char*>(lp) ? reinterpret_cast<const char*>(lp) : "", false, true, false,
-              true);
+      Replace(e, reinterpret_cast<const char*>(lp) ? reinterpret_cast<const char*>(lp) : "", false, true, false, true);
       return 0;
     case EM_GETLINECOUNT:
       return e->Multi() ? LRESULT(e->lines.size()) : 1;
@@ -1010,9 +1078,12 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case EM_SETREADONLY:
-      if (wp) e->style |= ES_READONLY;
-      else e->style &= ~DWORD(ES_READONLY);
-      SetWindowLong(hwnd, GWL_STYLE, LONG_PTR((GetWindowLong(hwnd, GWL_STYLE) & ~ES_READONLY) | (e->style & ES_READONLY)));
+      if (wp)
+        e->style |= ES_READONLY;
+      else
+        e->style &= ~DWORD(ES_READONLY);
+      SetWindowLong(hwnd, GWL_STYLE,
+                    LONG_PTR((GetWindowLong(hwnd, GWL_STYLE) & ~ES_READONLY) | (e->style & ES_READONLY)));
       return TRUE;
     case EM_SETPASSWORDCHAR:
       if (e->Multi()) return FALSE;
@@ -1044,11 +1115,20 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!e->Multi()) return FALSE;
       int vis = VisibleLines(e), old = e->firstLine;
       switch (wp) {
-        case SB_LINEUP: LineScroll(e, -1, 0); break;
-        case SB_LINEDOWN: LineScroll(e, 1, 0); break;
-        case SB_PAGEUP: LineScroll(e, -vis, 0); break;
-        case SB_PAGEDOWN: LineScroll(e, vis, 0); break;
-        default: return FALSE;
+        case SB_LINEUP:
+          LineScroll(e, -1, 0);
+          break;
+        case SB_LINEDOWN:
+          LineScroll(e, 1, 0);
+          break;
+        case SB_PAGEUP:
+          LineScroll(e, -vis, 0);
+          break;
+        case SB_PAGEDOWN:
+          LineScroll(e, vis, 0);
+          break;
+        default:
+          return FALSE;
       }
       return MAKELONG(WORD(e->firstLine - old), TRUE);
     }

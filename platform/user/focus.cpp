@@ -37,8 +37,7 @@ void Activate(HWND hwnd, int how, bool fromMouse) {
     if (s.focus && (s.focus == old || IsChild(old, s.focus)))
       if (Window* ow = FindLocal(old)) ow->focusChild = s.focus;
     Send(old, WM_NCACTIVATE, FALSE, 0);
-    if (FindLocal(old))
-      Send(old, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(hwnd, IsIconic(old) ? 1 : 0));
+    if (FindLocal(old)) Send(old, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(hwnd, IsIconic(old) ? 1 : 0));
   }
   s.active = hwnd;
   if (hwnd && !s.appActive) {

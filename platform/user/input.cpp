@@ -25,8 +25,8 @@ struct Cooked {
 struct InputState {
   std::deque<screen::InputEvent> raw;
   std::deque<Cooked> cooked;
-  BYTE keys[256] = {};   // as of the message last taken: 0x80 down, 0x01 toggled
-  BYTE async[256] = {};  // as of now: 0x80 down, 0x01 pressed since last asked
+  BYTE keys[256] = {};     // as of the message last taken: 0x80 down, 0x01 toggled
+  BYTE async[256] = {};    // as of now: 0x80 down, 0x01 pressed since last asked
   BYTE cooking[256] = {};  // as of the event being turned into messages
   POINT cursor{0, 0};
   bool haveClip = false;
@@ -281,8 +281,17 @@ LPARAM KeyData(UINT vk, UINT scan, bool up, bool prevDown, bool alt) {
   DWORD d = 1;
   d |= DWORD(scan & 0xFF) << 16;
   switch (vk) {
-    case VK_INSERT: case VK_DELETE: case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_DIVIDE:
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_DIVIDE:
       d |= 1u << 24;
       break;
     default:
@@ -411,28 +420,50 @@ unsigned CharFor(UINT vk, const BYTE* keys) {
   if (vk >= '0' && vk <= '9') return shift ? unsigned(kShiftDigits[vk - '0']) : vk;
   if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return '0' + (vk - VK_NUMPAD0);
   switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_TAB: return '\t';
-    case VK_BACK: return '\b';
-    case VK_ESCAPE: return 27;
-    case VK_MULTIPLY: return '*';
-    case VK_ADD: return '+';
-    case VK_SUBTRACT: return '-';
-    case VK_DECIMAL: return '.';
-    case VK_DIVIDE: return '/';
-    case 0xBA: return shift ? ':' : ';';
-    case 0xBB: return shift ? '+' : '=';
-    case 0xBC: return shift ? '<' : ',';
-    case 0xBD: return shift ? '_' : '-';
-    case 0xBE: return shift ? '>' : '.';
-    case 0xBF: return shift ? '?' : '/';
-    case 0xC0: return shift ? '~' : '`';
-    case 0xDB: return shift ? '{' : '[';
-    case 0xDC: return shift ? '|' : '\\';
-    case 0xDD: return shift ? '}' : ']';
-    case 0xDE: return shift ? '"' : '\'';
-    default: return 0;
+    case VK_SPACE:
+      return ' ';
+    case VK_RETURN:
+      return '\r';
+    case VK_TAB:
+      return '\t';
+    case VK_BACK:
+      return '\b';
+    case VK_ESCAPE:
+      return 27;
+    case VK_MULTIPLY:
+      return '*';
+    case VK_ADD:
+      return '+';
+    case VK_SUBTRACT:
+      return '-';
+    case VK_DECIMAL:
+      return '.';
+    case VK_DIVIDE:
+      return '/';
+    case 0xBA:
+      return shift ? ':' : ';';
+    case 0xBB:
+      return shift ? '+' : '=';
+    case 0xBC:
+      return shift ? '<' : ',';
+    case 0xBD:
+      return shift ? '_' : '-';
+    case 0xBE:
+      return shift ? '>' : '.';
+    case 0xBF:
+      return shift ? '?' : '/';
+    case 0xC0:
+      return shift ? '~' : '`';
+    case 0xDB:
+      return shift ? '{' : '[';
+    case 0xDC:
+      return shift ? '|' : '\\';
+    case 0xDD:
+      return shift ? '}' : ']';
+    case 0xDE:
+      return shift ? '"' : '\'';
+    default:
+      return 0;
   }
 }
 
@@ -488,8 +519,9 @@ bool NextInputMessage(HWND filter, UINT first, UINT last, MSG* out, bool remove)
     }
     // Messages for windows that have gone are dropped.
     if (!in.cooked.empty())
-      in.cooked.erase(std::remove_if(in.cooked.begin(), in.cooked.end(), [](const Cooked& c) { return !FindLocal(c.msg.hwnd); }),
-                    in.cooked.end());
+      in.cooked.erase(
+          std::remove_if(in.cooked.begin(), in.cooked.end(), [](const Cooked& c) { return !FindLocal(c.msg.hwnd); }),
+          in.cooked.end());
     if (in.raw.empty()) return false;
     // Coalesce moves: only the newest of a run of mouse moves matters.
     while (in.raw.size() > 1 && in.raw[0].kind == screen::InputKind::MouseMove &&
@@ -514,19 +546,28 @@ void SetKeyStateFor(const MSG& m) {
     case WM_SYSKEYUP:
       in.keys[m.wParam & 0xFF] &= BYTE(~0x80);
       break;
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
       in.keys[VK_LBUTTON] |= 0x80;
       break;
-    case WM_LBUTTONUP: case WM_NCLBUTTONUP:
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP:
       in.keys[VK_LBUTTON] &= BYTE(~0x80);
       break;
-    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: case WM_NCRBUTTONDOWN: case WM_NCRBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONDBLCLK:
       in.keys[VK_RBUTTON] |= 0x80;
       break;
-    case WM_RBUTTONUP: case WM_NCRBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP:
       in.keys[VK_RBUTTON] &= BYTE(~0x80);
       break;
-    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
       in.keys[VK_MBUTTON] |= 0x80;
       break;
     case WM_MBUTTONUP:
@@ -643,18 +684,21 @@ WINAPI_EXPORT UINT WINAPI MapVirtualKey(UINT code, UINT type) {
   static const BYTE* kScan = [] {
     static BYTE t[256] = {};
     const std::pair<int, int> pairs[] = {
-        {VK_BACK, 14}, {VK_TAB, 15}, {VK_RETURN, 28}, {VK_SHIFT, 42}, {VK_CONTROL, 29}, {VK_MENU, 56},
-        {VK_PAUSE, 69}, {VK_CAPITAL, 58}, {VK_ESCAPE, 1}, {VK_SPACE, 57}, {VK_PRIOR, 73}, {VK_NEXT, 81},
-        {VK_END, 79}, {VK_HOME, 71}, {VK_LEFT, 75}, {VK_UP, 72}, {VK_RIGHT, 77}, {VK_DOWN, 80},
-        {VK_INSERT, 82}, {VK_DELETE, 83}, {'0', 11}, {'1', 2}, {'2', 3}, {'3', 4}, {'4', 5}, {'5', 6},
-        {'6', 7}, {'7', 8}, {'8', 9}, {'9', 10}, {'A', 30}, {'B', 48}, {'C', 46}, {'D', 32}, {'E', 18},
-        {'F', 33}, {'G', 34}, {'H', 35}, {'I', 23}, {'J', 36}, {'K', 37}, {'L', 38}, {'M', 50}, {'N', 49},
-        {'O', 24}, {'P', 25}, {'Q', 16}, {'R', 19}, {'S', 31}, {'T', 20}, {'U', 22}, {'V', 47}, {'W', 17},
-        {'X', 45}, {'Y', 21}, {'Z', 44}, {VK_MULTIPLY, 55}, {VK_ADD, 78}, {VK_SUBTRACT, 74}, {VK_DIVIDE, 53},
-        {VK_F1, 59}, {VK_F2, 60}, {VK_F3, 61}, {VK_F4, 62}, {VK_F5, 63}, {VK_F6, 64}, {VK_F7, 65},
-        {VK_F8, 66}, {VK_F9, 67}, {VK_F10, 68}, {VK_F11, 87}, {VK_F12, 88}, {VK_NUMLOCK, 69}, {VK_SCROLL, 70},
-        {0xBA, 39}, {0xBB, 13}, {0xBC, 51}, {0xBD, 12}, {0xBE, 52}, {0xBF, 53}, {0xC0, 41}, {0xDB, 26},
-        {0xDC, 43}, {0xDD, 27}, {0xDE, 40}};
+        {VK_BACK, 14},    {VK_TAB, 15},     {VK_RETURN, 28},   {VK_SHIFT, 42}, {VK_CONTROL, 29},  {VK_MENU, 56},
+        {VK_PAUSE, 69},   {VK_CAPITAL, 58}, {VK_ESCAPE, 1},    {VK_SPACE, 57}, {VK_PRIOR, 73},    {VK_NEXT, 81},
+        {VK_END, 79},     {VK_HOME, 71},    {VK_LEFT, 75},     {VK_UP, 72},    {VK_RIGHT, 77},    {VK_DOWN, 80},
+        {VK_INSERT, 82},  {VK_DELETE, 83},  {'0', 11},         {'1', 2},       {'2', 3},          {'3', 4},
+        {'4', 5},         {'5', 6},         {'6', 7},          {'7', 8},       {'8', 9},          {'9', 10},
+        {'A', 30},        {'B', 48},        {'C', 46},         {'D', 32},      {'E', 18},         {'F', 33},
+        {'G', 34},        {'H', 35},        {'I', 23},         {'J', 36},      {'K', 37},         {'L', 38},
+        {'M', 50},        {'N', 49},        {'O', 24},         {'P', 25},      {'Q', 16},         {'R', 19},
+        {'S', 31},        {'T', 20},        {'U', 22},         {'V', 47},      {'W', 17},         {'X', 45},
+        {'Y', 21},        {'Z', 44},        {VK_MULTIPLY, 55}, {VK_ADD, 78},   {VK_SUBTRACT, 74}, {VK_DIVIDE, 53},
+        {VK_F1, 59},      {VK_F2, 60},      {VK_F3, 61},       {VK_F4, 62},    {VK_F5, 63},       {VK_F6, 64},
+        {VK_F7, 65},      {VK_F8, 66},      {VK_F9, 67},       {VK_F10, 68},   {VK_F11, 87},      {VK_F12, 88},
+        {VK_NUMLOCK, 69}, {VK_SCROLL, 70},  {0xBA, 39},        {0xBB, 13},     {0xBC, 51},        {0xBD, 12},
+        {0xBE, 52},       {0xBF, 53},       {0xC0, 41},        {0xDB, 26},     {0xDC, 43},        {0xDD, 27},
+        {0xDE, 40}};
     for (auto [vk, sc] : pairs)
       if (!t[vk]) t[vk] = BYTE(sc);
     return t;

@@ -291,8 +291,10 @@ int Delete(ListBox* lb, int i) {
   SendDelete(lb, i);
   if (!(lb = Get(h)) || !lb->Valid(i)) return LB_ERR;
   lb->items.erase(lb->items.begin() + i);
-  if (lb->cur == i) lb->cur = -1;
-  else if (lb->cur > i) --lb->cur;
+  if (lb->cur == i)
+    lb->cur = -1;
+  else if (lb->cur > i)
+    --lb->cur;
   if (lb->caret > i || lb->caret >= lb->Count()) lb->caret = std::max(0, lb->caret - 1);
   if (lb->anchor >= lb->Count()) lb->anchor = lb->Count() - 1;
   lb->top = std::min(lb->top, MaxTop(lb));
@@ -399,8 +401,8 @@ void MoveTo(ListBox* lb, int i, bool shift, bool ctrl, bool toggle) {
     if (shift) {
       if (lb->anchor < 0) lb->anchor = lb->caret;
       for (int k = 0; k < lb->Count(); ++k) {
-        bool want = (k >= std::min(lb->anchor, i) && k <= std::max(lb->anchor, i)) ||
-                    (ctrl && lb->items[size_t(k)]->sel);
+        bool want =
+            (k >= std::min(lb->anchor, i) && k <= std::max(lb->anchor, i)) || (ctrl && lb->items[size_t(k)]->sel);
         if (lb->items[size_t(k)]->sel != want) changed = true;
         SetItemSel(lb, k, want);
       }
@@ -438,8 +440,7 @@ void PaintItem(ListBox* lb, HDC hdc, int i, const RECT& r, UINT action) {
     dis.CtlID = UINT(GetDlgCtrlID(Speaker(lb)));
     dis.itemID = lb->Valid(i) ? UINT(i) : UINT(-1);
     dis.itemAction = action;
-    dis.itemState = (sel ? ODS_SELECTED : 0) | (focus ? ODS_FOCUS : 0) |
-                    (IsWindowEnabled(lb->hwnd) ? 0 : ODS_DISABLED);
+    dis.itemState = (sel ? ODS_SELECTED : 0) | (focus ? ODS_FOCUS : 0) | (IsWindowEnabled(lb->hwnd) ? 0 : ODS_DISABLED);
     dis.hwndItem = Speaker(lb);
     dis.hDC = hdc;
     dis.rcItem = r;
@@ -554,7 +555,7 @@ int Dir(ListBox* lb, UINT attr, const char* spec) {
   const unsigned fileBits = DDL_READONLY | DDL_HIDDEN | DDL_SYSTEM | DDL_ARCHIVE;
   bool exclusive = attr & DDL_EXCLUSIVE;
   bool files = !exclusive || (attr & fileBits);
-  struct find_t f{};
+  struct find_t f {};
   if (files) {
     unsigned search = (attr & fileBits) | _A_RDONLY | _A_ARCH;
     for (unsigned rc = _dos_findfirst(pattern.c_str(), search, &f); rc == 0 && !full; rc = _dos_findnext(&f)) {
@@ -606,19 +607,36 @@ LRESULT OnKey(ListBox* lb, WPARAM vk) {
   int page = std::max(1, VisibleFrom(lb, lb->top) - 1);
   int to = -1;
   switch (vk) {
-    case VK_UP: case VK_LEFT: to = lb->caret - 1; break;
-    case VK_DOWN: case VK_RIGHT: to = lb->caret + 1; break;
-    case VK_PRIOR: to = lb->caret - page; break;
-    case VK_NEXT: to = lb->caret + page; break;
-    case VK_HOME: to = 0; break;
-    case VK_END: to = lb->Count() - 1; break;
+    case VK_UP:
+    case VK_LEFT:
+      to = lb->caret - 1;
+      break;
+    case VK_DOWN:
+    case VK_RIGHT:
+      to = lb->caret + 1;
+      break;
+    case VK_PRIOR:
+      to = lb->caret - page;
+      break;
+    case VK_NEXT:
+      to = lb->caret + page;
+      break;
+    case VK_HOME:
+      to = 0;
+      break;
+    case VK_END:
+      to = lb->Count() - 1;
+      break;
     case VK_SPACE:
       if (lb->Multi()) {
-        if ((lb->style & LBS_EXTENDEDSEL) && !ctrl && !shift) MoveTo(lb, lb->caret, false, false, false);
-        else MoveTo(lb, lb->caret, false, true, true);
+        if ((lb->style & LBS_EXTENDEDSEL) && !ctrl && !shift)
+          MoveTo(lb, lb->caret, false, false, false);
+        else
+          MoveTo(lb, lb->caret, false, true, true);
       }
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
   // The first arrow in a list with nothing selected selects the focus item.
   if (!lb->Multi() && lb->cur < 0 && (vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT)) to = lb->caret;
@@ -667,13 +685,18 @@ void MouseTo(ListBox* lb, POINT p, bool down, bool dbl) {
   if (i < 0) return;
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   if (down) {
-    if (lb->style & LBS_MULTIPLESEL) MoveTo(lb, i, false, false, true);
-    else if (lb->style & LBS_EXTENDEDSEL) MoveTo(lb, i, shift, ctrl, ctrl);
-    else MoveTo(lb, i, false, false, false);
+    if (lb->style & LBS_MULTIPLESEL)
+      MoveTo(lb, i, false, false, true);
+    else if (lb->style & LBS_EXTENDEDSEL)
+      MoveTo(lb, i, shift, ctrl, ctrl);
+    else
+      MoveTo(lb, i, false, false, false);
     (void)dbl;
   } else if (!(lb->style & LBS_MULTIPLESEL)) {
-    if (lb->style & LBS_EXTENDEDSEL) MoveTo(lb, i, true, ctrl, false);
-    else MoveTo(lb, i, false, false, false);
+    if (lb->style & LBS_EXTENDEDSEL)
+      MoveTo(lb, i, true, ctrl, false);
+    else
+      MoveTo(lb, i, false, false, false);
   }
 }
 
@@ -795,11 +818,15 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       POINT p = lb->mouse;
       int h = ClientHeight(lb);
       int to = -1;
-      if (p.y < 0) to = std::max(0, lb->caret - 1);
-      else if (p.y >= h) to = std::min(lb->Count() - 1, lb->caret + 1);
+      if (p.y < 0)
+        to = std::max(0, lb->caret - 1);
+      else if (p.y >= h)
+        to = std::min(lb->Count() - 1, lb->caret + 1);
       if (to >= 0 && to != lb->caret) {
-        if (lb->style & LBS_MULTIPLESEL) SetCaret(lb, to);
-        else MoveTo(lb, to, (lb->style & LBS_EXTENDEDSEL) != 0, false, false);
+        if (lb->style & LBS_MULTIPLESEL)
+          SetCaret(lb, to);
+        else
+          MoveTo(lb, to, (lb->style & LBS_EXTENDEDSEL) != 0, false, false);
       }
       return 0;
     }
@@ -815,15 +842,30 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_VSCROLL: {
       int page = std::max(1, VisibleFrom(lb, lb->top) - 1);
       switch (wp) {
-        case SB_LINEUP: SetTop(lb, lb->top - 1); break;
-        case SB_LINEDOWN: SetTop(lb, lb->top + 1); break;
-        case SB_PAGEUP: SetTop(lb, lb->top - page); break;
-        case SB_PAGEDOWN: SetTop(lb, lb->top + page); break;
-        case SB_TOP: SetTop(lb, 0); break;
-        case SB_BOTTOM: SetTop(lb, MaxTop(lb)); break;
+        case SB_LINEUP:
+          SetTop(lb, lb->top - 1);
+          break;
+        case SB_LINEDOWN:
+          SetTop(lb, lb->top + 1);
+          break;
+        case SB_PAGEUP:
+          SetTop(lb, lb->top - page);
+          break;
+        case SB_PAGEDOWN:
+          SetTop(lb, lb->top + page);
+          break;
+        case SB_TOP:
+          SetTop(lb, 0);
+          break;
+        case SB_BOTTOM:
+          SetTop(lb, MaxTop(lb));
+          break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: SetTop(lb, int(LOWORD(lp))); break;
-        default: break;
+        case SB_THUMBPOSITION:
+          SetTop(lb, int(LOWORD(lp)));
+          break;
+        default:
+          break;
       }
       return 0;
     }
@@ -833,15 +875,30 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       int over = std::max(0, lb->hextent - int(rc.right));
       int pos = lb->hpos;
       switch (wp) {
-        case SB_LINELEFT: pos -= lb->fm.aveWidth; break;
-        case SB_LINERIGHT: pos += lb->fm.aveWidth; break;
-        case SB_PAGELEFT: pos -= rc.right; break;
-        case SB_PAGERIGHT: pos += rc.right; break;
-        case SB_LEFT: pos = 0; break;
-        case SB_RIGHT: pos = over; break;
+        case SB_LINELEFT:
+          pos -= lb->fm.aveWidth;
+          break;
+        case SB_LINERIGHT:
+          pos += lb->fm.aveWidth;
+          break;
+        case SB_PAGELEFT:
+          pos -= rc.right;
+          break;
+        case SB_PAGERIGHT:
+          pos += rc.right;
+          break;
+        case SB_LEFT:
+          pos = 0;
+          break;
+        case SB_RIGHT:
+          pos = over;
+          break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: pos = int(LOWORD(lp)); break;
-        default: break;
+        case SB_THUMBPOSITION:
+          pos = int(LOWORD(lp));
+          break;
+        default:
+          break;
       }
       pos = std::clamp(pos, 0, over);
       if (pos != lb->hpos) {

@@ -124,7 +124,8 @@ void AddBarItems(Client* c) {
   HMENU sys = GetSystemMenu(c->maximized, FALSE);
   if (!c->sysBitmap) c->sysBitmap = MakeBitmap(false);
   if (!c->restoreBitmap) c->restoreBitmap = MakeBitmap(true);
-  InsertMenu(bar, 0, MF_BYPOSITION | MF_POPUP | MF_BITMAP, UINT(sys), reinterpret_cast<LPCSTR>(uintptr_t(c->sysBitmap)));
+  InsertMenu(bar, 0, MF_BYPOSITION | MF_POPUP | MF_BITMAP, UINT(sys),
+             reinterpret_cast<LPCSTR>(uintptr_t(c->sysBitmap)));
   AppendMenu(bar, MF_HELP | MF_BITMAP, SC_RESTORE, reinterpret_cast<LPCSTR>(uintptr_t(c->restoreBitmap)));
   c->sysMenuInBar = true;
   DrawMenuBar(f);
@@ -251,7 +252,8 @@ bool Eligible(HWND h, UINT how) {
 
 int IconSpace(Client* c) {
   for (HWND h : c->children)
-    if (IsIconic(h) && IsWindowVisible(h)) return GetSystemMetrics(SM_CYICONSPACING) > 0 ? GetSystemMetrics(SM_CYICONSPACING) : 64;
+    if (IsIconic(h) && IsWindowVisible(h))
+      return GetSystemMetrics(SM_CYICONSPACING) > 0 ? GetSystemMetrics(SM_CYICONSPACING) : 64;
   return 0;
 }
 
@@ -322,8 +324,8 @@ HWND Create(Client* c, const MDICREATESTRUCT* mcs) {
   DWORD style = mcs->style;
   DWORD clientStyle = DWORD(GetWindowLong(h, GWL_STYLE));
   if (!(clientStyle & MDIS_ALLCHILDSTYLES))
-    style = (style & (WS_MINIMIZE | WS_MAXIMIZE | WS_HSCROLL | WS_VSCROLL)) | WS_CAPTION | WS_SYSMENU |
-            WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    style = (style & (WS_MINIMIZE | WS_MAXIMIZE | WS_HSCROLL | WS_VSCROLL)) | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+            WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
   bool wantMax = (style & WS_MAXIMIZE) || (c->maximized != 0);
   bool wantMin = style & WS_MINIMIZE;
   style &= ~DWORD(WS_MAXIMIZE | WS_MINIMIZE | WS_VISIBLE | WS_POPUP);
@@ -353,8 +355,10 @@ HWND Create(Client* c, const MDICREATESTRUCT* mcs) {
     ShowWindow(child, SW_SHOWNOACTIVATE);
   }
   if (!(c = Get(h)) || !IsWindow(child)) return child;
-  if (wantMax && !wantMin) Maximize(c, child);
-  else Activate(c, child);
+  if (wantMax && !wantMin)
+    Maximize(c, child);
+  else
+    Activate(c, child);
   return child;
 }
 
@@ -582,15 +586,21 @@ WINAPI_EXPORT LRESULT WINAPI DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wp, LPA
     switch (msg) {
       case WM_SYSCOMMAND:
         switch (wp & 0xFFF0) {
-          case SC_MAXIMIZE: Maximize(c, hwnd); return 0;
+          case SC_MAXIMIZE:
+            Maximize(c, hwnd);
+            return 0;
           case SC_RESTORE:
             if (c->maximized == hwnd || IsIconic(hwnd)) {
               Restore(c, hwnd);
               return 0;
             }
             break;
-          case SC_NEXTWINDOW: Next(c, hwnd, false); return 0;
-          case SC_PREVWINDOW: Next(c, hwnd, true); return 0;
+          case SC_NEXTWINDOW:
+            Next(c, hwnd, false);
+            return 0;
+          case SC_PREVWINDOW:
+            Next(c, hwnd, true);
+            return 0;
           case SC_MINIMIZE:
             if (c->maximized == hwnd) {
               RemoveBarItems(c);
@@ -598,7 +608,8 @@ WINAPI_EXPORT LRESULT WINAPI DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wp, LPA
               FrameTitle(c);
             }
             break;
-          default: break;
+          default:
+            break;
         }
         break;
       case WM_CHILDACTIVATE:
@@ -660,7 +671,8 @@ WINAPI_EXPORT BOOL WINAPI TranslateMDISysAccel(HWND hwndClient, MSG FAR* msg) {
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
   if (GetKeyState(VK_CONTROL) >= 0) return FALSE;
   UINT cmd = 0;
-  if (msg->wParam == VK_F4) cmd = SC_CLOSE;
+  if (msg->wParam == VK_F4)
+    cmd = SC_CLOSE;
   else if (msg->wParam == VK_F6 || msg->wParam == VK_TAB)
     cmd = GetKeyState(VK_SHIFT) < 0 ? SC_PREVWINDOW : SC_NEXTWINDOW;
   if (!cmd) return FALSE;

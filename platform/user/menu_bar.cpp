@@ -83,7 +83,8 @@ void Blit(HDC dc, HBITMAP bmp, const RECT& r) {
   HDC mem = CreateCompatibleDC(dc);
   if (!mem) return;
   HGDIOBJ old = SelectObject(mem, bmp);
-  int x = r.left + std::max(0, int((r.right - r.left - sz.cx) / 2)), y = r.top + std::max(0, int((r.bottom - r.top - sz.cy) / 2));
+  int x = r.left + std::max(0, int((r.right - r.left - sz.cx) / 2)),
+      y = r.top + std::max(0, int((r.bottom - r.top - sz.cy) / 2));
   BitBlt(dc, x, y, std::min<int>(sz.cx, r.right - r.left), std::min<int>(sz.cy, r.bottom - r.top), mem, 0, 0, SRCCOPY);
   SelectObject(mem, old);
   DeleteDC(mem);
@@ -100,7 +101,7 @@ int LayoutBar(HMENU h, int width) {
   int pad = dc ? LOWORD(GetTextExtent(dc, "n", 1)) : 8;
   for (Item& it : m->items) {
     int w = (it.flags & MF_BITMAP) ? int(BitmapSize(HBITMAP(it.data)).cx) + pad
-                                    : (dc ? TextWidth(dc, it.text) : int(it.text.size()) * 8) + 2 * pad;
+                                   : (dc ? TextWidth(dc, it.text) : int(it.text.size()) * 8) + 2 * pad;
     if (x > 0 && (x + w > width || (it.flags & (MF_MENUBREAK | MF_MENUBARBREAK)))) {
       x = 0;
       y += row;
@@ -245,7 +246,8 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         GetClientRect(hwnd, &rc);
         FillRect(dc, &rc, GetSysColorBrush(COLOR_MENU));
         HGDIOBJ old = SelectObject(dc, MenuFont());
-        for (size_t i = 0; i < m->items.size(); ++i) DrawItemText(dc, m->items[i], m->items[i].rc, int(i) == l->sel, false);
+        for (size_t i = 0; i < m->items.size(); ++i)
+          DrawItemText(dc, m->items[i], m->items[i].rc, int(i) == l->sel, false);
         SelectObject(dc, old);
       }
       EndPaint(hwnd, &ps);
@@ -660,9 +662,9 @@ void SystemPopup(HWND hwnd, bool mouse, POINT pt) {
     RECT wr;
     GetWindowRect(hwnd, &wr);
     RECT cr = ScreenClientRect(hwnd);
-    int y = (GetWindowLong(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION ? wr.top + (cr.top - wr.top) -
-                                                                              BarHeight(hwnd, wr.right - wr.left)
-                                                                        : pt.y;
+    int y = (GetWindowLong(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION
+                ? wr.top + (cr.top - wr.top) - BarHeight(hwnd, wr.right - wr.left)
+                : pt.y;
     StartPopup(t, sys, wr.left + (cr.left - wr.left), y, true);
     if (!mouse && t.levels.size() == 1) Move(t, 0, 1);
     Run(t);
@@ -692,7 +694,8 @@ void DrawBar(HWND hwnd, HDC hdc, const RECT& bar) {
   LayoutBar(h, bar.right - bar.left);
   FillRect(hdc, &bar, GetSysColorBrush(COLOR_MENU));
   HGDIOBJ old = SelectObject(hdc, MenuFont());
-  int sel = (g_track && g_track->owner == hwnd && g_track->hasBar && !g_track->levels.empty()) ? g_track->levels[0].sel : -1;
+  int sel =
+      (g_track && g_track->owner == hwnd && g_track->hasBar && !g_track->levels.empty()) ? g_track->levels[0].sel : -1;
   for (size_t i = 0; i < m->items.size(); ++i) {
     Item& it = m->items[i];
     RECT r = it.rc;

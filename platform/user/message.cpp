@@ -206,8 +206,7 @@ LRESULT CallFrom(int id, size_t start, int code, WPARAM wp, LPARAM lp, bool* cal
     s.hookDepth--;
     if (s.hookDepth == 0) {
       for (auto& [k, chain] : s.hooks)
-        chain.erase(std::remove_if(chain.begin(), chain.end(), [](const Hook& x) { return x.removed; }),
-                    chain.end());
+        chain.erase(std::remove_if(chain.begin(), chain.end(), [](const Hook& x) { return x.removed; }), chain.end());
     }
     return r;
   }
@@ -215,7 +214,9 @@ LRESULT CallFrom(int id, size_t start, int code, WPARAM wp, LPARAM lp, bool* cal
 }
 }  // namespace
 
-LRESULT CallHooks(int id, int code, WPARAM wp, LPARAM lp, bool* called) { return CallFrom(id, 0, code, wp, lp, called); }
+LRESULT CallHooks(int id, int code, WPARAM wp, LPARAM lp, bool* called) {
+  return CallFrom(id, 0, code, wp, lp, called);
+}
 
 int AddObserver(Observer ob) {
   State& s = S();
@@ -226,8 +227,10 @@ int AddObserver(Observer ob) {
 
 void RemoveObserver(int id) {
   State& s = S();
-  if (s.notifying) s.observersRemoved.push_back(id);
-  else s.observers.erase(id);
+  if (s.notifying)
+    s.observersRemoved.push_back(id);
+  else
+    s.observers.erase(id);
 }
 
 void SetModalAnswerer(ModalAnswerer fn) { S().answerer = std::move(fn); }

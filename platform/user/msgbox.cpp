@@ -118,11 +118,20 @@ WINAPI_EXPORT int WINAPI MessageBox(HWND owner, LPCSTR text, LPCSTR title, UINT 
   HICON icon = 0;
   LPCSTR iconName = nullptr;
   switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: iconName = IDI_HAND; break;
-    case MB_ICONQUESTION: iconName = IDI_QUESTION; break;
-    case MB_ICONEXCLAMATION: iconName = IDI_EXCLAMATION; break;
-    case MB_ICONASTERISK: iconName = IDI_ASTERISK; break;
-    default: break;
+    case MB_ICONHAND:
+      iconName = IDI_HAND;
+      break;
+    case MB_ICONQUESTION:
+      iconName = IDI_QUESTION;
+      break;
+    case MB_ICONEXCLAMATION:
+      iconName = IDI_EXCLAMATION;
+      break;
+    case MB_ICONASTERISK:
+      iconName = IDI_ASTERISK;
+      break;
+    default:
+      break;
   }
   if (iconName) icon = LoadIcon(0, iconName);
   int ci = icon ? GetSystemMetrics(SM_CXICON) : 0, hi = icon ? GetSystemMetrics(SM_CYICON) : 0;

@@ -10,10 +10,10 @@
 namespace platform::user {
 
 struct NcParts {
-  RECT frame{};     // window rect (window coordinates)
-  int border = 0;   // frame thickness
+  RECT frame{};    // window rect (window coordinates)
+  int border = 0;  // frame thickness
   bool thick = false;
-  RECT caption{};   // empty when none
+  RECT caption{};  // empty when none
   RECT sysBox{}, minBox{}, maxBox{};
   RECT menu{};
   RECT vscroll{}, hscroll{}, corner{};
@@ -180,10 +180,18 @@ void Arrow(HDC hdc, const RECT& r, int dir, int color) {
   for (int i = 0; i < n; ++i) {
     RECT line;
     switch (dir) {
-      case 0: line = RECT{cx - i, cy - n / 2 + i, cx + i + 1, cy - n / 2 + i + 1}; break;
-      case 1: line = RECT{cx - i, cy + n / 2 - i, cx + i + 1, cy + n / 2 - i + 1}; break;
-      case 2: line = RECT{cx - n / 2 + i, cy - i, cx - n / 2 + i + 1, cy + i + 1}; break;
-      default: line = RECT{cx + n / 2 - i, cy - i, cx + n / 2 - i + 1, cy + i + 1}; break;
+      case 0:
+        line = RECT{cx - i, cy - n / 2 + i, cx + i + 1, cy - n / 2 + i + 1};
+        break;
+      case 1:
+        line = RECT{cx - i, cy + n / 2 - i, cx + i + 1, cy + n / 2 - i + 1};
+        break;
+      case 2:
+        line = RECT{cx - n / 2 + i, cy - i, cx - n / 2 + i + 1, cy + i + 1};
+        break;
+      default:
+        line = RECT{cx + n / 2 - i, cy - i, cx + n / 2 - i + 1, cy + i + 1};
+        break;
     }
     ::FillRect(hdc, &line, b);
   }
@@ -197,7 +205,8 @@ void DrawScrollBar(HDC hdc, const RECT& r, const ScrollState& sb, bool vertical)
   int thick = vertical ? r.right - r.left : r.bottom - r.top;
   int arrow = std::min(thick, len / 2);
   RECT a1 = vertical ? RECT{r.left, r.top, r.right, r.top + arrow} : RECT{r.left, r.top, r.left + arrow, r.bottom};
-  RECT a2 = vertical ? RECT{r.left, r.bottom - arrow, r.right, r.bottom} : RECT{r.right - arrow, r.top, r.right, r.bottom};
+  RECT a2 =
+      vertical ? RECT{r.left, r.bottom - arrow, r.right, r.bottom} : RECT{r.right - arrow, r.top, r.right, r.bottom};
   ButtonFace(hdc, a1, false);
   ButtonFace(hdc, a2, false);
   Frame(hdc, a1, COLOR_WINDOWFRAME);
@@ -286,7 +295,8 @@ void DrawNonClient(HWND hwnd, bool active) {
       // The system-menu bar: a short horizontal bar with a shadow.
       int bw = (b.right - b.left) / 2 + 1, bh = 3;
       int bx = b.left + (b.right - b.left - bw) / 2, by = b.top + (b.bottom - b.top - bh) / 2;
-      RECT bar{bx, by, bx + bw, by + bh}, sh{bx + 1, by + bh, bx + bw + 1, by + bh + 1}, sr{bx + bw, by + 1, bx + bw + 1, by + bh};
+      RECT bar{bx, by, bx + bw, by + bh}, sh{bx + 1, by + bh, bx + bw + 1, by + bh + 1},
+          sr{bx + bw, by + 1, bx + bw + 1, by + bh};
       Fill(hdc, sh, COLOR_BTNSHADOW);
       Fill(hdc, sr, COLOR_BTNSHADOW);
       Fill(hdc, bar, COLOR_WINDOW);
@@ -322,7 +332,8 @@ void DrawNonClient(HWND hwnd, bool active) {
     if (seam::HaveText() && &::DrawText && !w->text.empty()) {
       ::SetBkMode(hdc, TRANSPARENT);
       ::SetTextColor(hdc, GetSysColor(isActive ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-      ::DrawText(hdc, w->text.c_str(), int(w->text.size()), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      ::DrawText(hdc, w->text.c_str(), int(w->text.size()), &text,
+                 DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
   }
   if (!RectEmpty(p.menu)) {
@@ -347,7 +358,6 @@ ScrollState* ScrollOf(HWND hwnd, int bar) {
   return nullptr;
 }
 
-
 void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
   Window* w = FindLocal(hwnd);
   if (!w) return;
@@ -362,9 +372,10 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
   UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
   int code;
   int track = len - 2 * arrow;
-  int thumbOff = (sb.max > sb.min && track > thick)
-                     ? int((long long)(track - thick) * (std::clamp(sb.pos, sb.min, sb.max) - sb.min) / (sb.max - sb.min))
-                     : -1;
+  int thumbOff =
+      (sb.max > sb.min && track > thick)
+          ? int((long long)(track - thick) * (std::clamp(sb.pos, sb.min, sb.max) - sb.min) / (sb.max - sb.min))
+          : -1;
   if (v < arrow)
     code = SB_LINEUP;
   else if (v >= len - arrow)
@@ -375,7 +386,8 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
     code = SB_PAGEDOWN;
   else
     code = SB_THUMBTRACK;
-  if ((code == SB_LINEUP && (sb.disabled & ESB_DISABLE_LTUP)) || (code == SB_LINEDOWN && (sb.disabled & ESB_DISABLE_RTDN)))
+  if ((code == SB_LINEUP && (sb.disabled & ESB_DISABLE_LTUP)) ||
+      (code == SB_LINEDOWN && (sb.disabled & ESB_DISABLE_RTDN)))
     return;
   if (code != SB_THUMBTRACK) {
     Send(hwnd, msg, WPARAM(code), 0);
@@ -506,7 +518,8 @@ void MoveSizeLoop(HWND hwnd, bool move, int edge) {
   bool keyboard = edge == 0;
   if (keyboard) {
     // Keyboard: the cursor goes to the middle of the caption (move) or the window.
-    anchor = POINT{(cur.left + cur.right) / 2, move ? cur.top + GetSystemMetrics(SM_CYCAPTION) / 2 : (cur.top + cur.bottom) / 2};
+    anchor = POINT{(cur.left + cur.right) / 2,
+                   move ? cur.top + GetSystemMetrics(SM_CYCAPTION) / 2 : (cur.top + cur.bottom) / 2};
     SetCursorPos(anchor.x, anchor.y);
   }
   // Sizing from the keyboard: the first arrow key picks the edge.
@@ -527,10 +540,18 @@ void MoveSizeLoop(HWND hwnd, bool move, int edge) {
       if (he == HTRIGHT || he == HTTOPRIGHT || he == HTBOTTOMRIGHT) n.right += dx;
       if (he == HTTOP || he == HTTOPLEFT || he == HTTOPRIGHT) n.top += dy;
       if (he == HTBOTTOM || he == HTBOTTOMLEFT || he == HTBOTTOMRIGHT) n.bottom += dy;
-      int cxn = std::clamp<int>(n.right - n.left, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
-      int cyn = std::clamp<int>(n.bottom - n.top, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
-      if (n.left != start.left) n.left = n.right - cxn; else n.right = n.left + cxn;
-      if (n.top != start.top) n.top = n.bottom - cyn; else n.bottom = n.top + cyn;
+      int cxn =
+          std::clamp<int>(n.right - n.left, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+      int cyn =
+          std::clamp<int>(n.bottom - n.top, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+      if (n.left != start.left)
+        n.left = n.right - cxn;
+      else
+        n.right = n.left + cxn;
+      if (n.top != start.top)
+        n.top = n.bottom - cyn;
+      else
+        n.bottom = n.top + cyn;
     }
     if (!EqualRect(&n, &cur)) {
       DrawTrackFrame(cur);
@@ -561,8 +582,11 @@ void MoveSizeLoop(HWND hwnd, bool move, int edge) {
       GetCursorPos(&c);
       int step = 8;
       switch (m.wParam) {
-        case VK_RETURN: apply = true; break;
-        case VK_ESCAPE: break;
+        case VK_RETURN:
+          apply = true;
+          break;
+        case VK_ESCAPE:
+          break;
         case VK_LEFT:
           if (!move && !hitEdge) hitEdge = HTLEFT - HTSIZEFIRST + 1;
           c.x -= step;
@@ -579,7 +603,8 @@ void MoveSizeLoop(HWND hwnd, bool move, int edge) {
           if (!move && !hitEdge) hitEdge = HTBOTTOM - HTSIZEFIRST + 1;
           c.y += step;
           break;
-        default: continue;
+        default:
+          continue;
       }
       if (m.wParam == VK_RETURN || m.wParam == VK_ESCAPE) break;
       SetCursorPos(c.x, c.y);
@@ -587,7 +612,8 @@ void MoveSizeLoop(HWND hwnd, bool move, int edge) {
       follow(c);
       continue;
     }
-    if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) || (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST))
+    if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+        (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST))
       continue;
     DispatchMessage(&m);
   }

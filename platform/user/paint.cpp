@@ -356,7 +356,8 @@ WINAPI_EXPORT BOOL WINAPI RedrawWindow(HWND hwnd, const RECT FAR* rc, HRGN rgn, 
     if (hwnd == Desktop()) {
       InvalidateScreen(area ? *area : w->rcWindow);
     } else {
-      RECT r = area ? RectOffset(*area, client.left, client.top) : RECT{0, 0, w->rcWindow.right - w->rcWindow.left, w->rcWindow.bottom - w->rcWindow.top};
+      RECT r = area ? RectOffset(*area, client.left, client.top)
+                    : RECT{0, 0, w->rcWindow.right - w->rcWindow.left, w->rcWindow.bottom - w->rcWindow.top};
       if (!area && !(flags & RDW_FRAME)) r = client;
       InvalidateWindowArea(hwnd, &r, (flags & RDW_ERASE) != 0, children, (flags & RDW_FRAME) != 0);
     }

@@ -111,8 +111,7 @@ bool CrossesProcesses(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -176,7 +175,7 @@ struct Registry {
   int listenFd = -1;
   int watch = 0;
   std::vector<std::unique_ptr<Conn>> pending;  // accepted connections
-  std::string lastList;     // what our list file holds
+  std::string lastList;                        // what our list file holds
   bool failed = false;
   bool dirty = false;
 };

@@ -63,7 +63,10 @@ WINAPI_EXPORT void WINAPI SetScrollRange(HWND hwnd, int bar, int min, int max, B
       Window* w = FindLocal(hwnd);
       if (w) {
         DWORD bit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
-        if (show) w->style |= bit; else w->style &= ~bit;
+        if (show)
+          w->style |= bit;
+        else
+          w->style &= ~bit;
       }
       Reframe(hwnd);
       return;
@@ -92,7 +95,10 @@ WINAPI_EXPORT void WINAPI ShowScrollBar(HWND hwnd, int bar, BOOL show) {
     if (!s || s->shown == (show != 0)) continue;
     s->shown = show != 0;
     DWORD bit = b == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
-    if (show) w->style |= bit; else w->style &= ~bit;
+    if (show)
+      w->style |= bit;
+    else
+      w->style &= ~bit;
     changed = true;
   }
   if (changed) Reframe(hwnd);

@@ -83,10 +83,18 @@ void DrawArrowButton(HDC hdc, const RECT& r, int dir, bool pressed, bool disable
   COLORREF c = GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
   for (int i = 0; i < n; ++i) {
     switch (dir) {
-      case 0: FillSolid(hdc, RECT{cx - i, cy - n / 2 + i, cx + i + 1, cy - n / 2 + i + 1}, c); break;
-      case 1: FillSolid(hdc, RECT{cx - i, cy + n / 2 - i, cx + i + 1, cy + n / 2 - i + 1}, c); break;
-      case 2: FillSolid(hdc, RECT{cx - n / 2 + i, cy - i, cx - n / 2 + i + 1, cy + i + 1}, c); break;
-      default: FillSolid(hdc, RECT{cx + n / 2 - i, cy - i, cx + n / 2 - i + 1, cy + i + 1}, c); break;
+      case 0:
+        FillSolid(hdc, RECT{cx - i, cy - n / 2 + i, cx + i + 1, cy - n / 2 + i + 1}, c);
+        break;
+      case 1:
+        FillSolid(hdc, RECT{cx - i, cy + n / 2 - i, cx + i + 1, cy + n / 2 - i + 1}, c);
+        break;
+      case 2:
+        FillSolid(hdc, RECT{cx - n / 2 + i, cy - i, cx - n / 2 + i + 1, cy + i + 1}, c);
+        break;
+      default:
+        FillSolid(hdc, RECT{cx + n / 2 - i, cy - i, cx + n / 2 - i + 1, cy + i + 1}, c);
+        break;
     }
   }
 }
@@ -199,11 +207,16 @@ void Send(HWND hwnd, int code, int pos = 0) {
 
 int PartCode(Part p) {
   switch (p) {
-    case kArrowLo: return SB_LINEUP;
-    case kArrowHi: return SB_LINEDOWN;
-    case kPageLo: return SB_PAGEUP;
-    case kPageHi: return SB_PAGEDOWN;
-    default: return -1;
+    case kArrowLo:
+      return SB_LINEUP;
+    case kArrowHi:
+      return SB_LINEDOWN;
+    case kPageLo:
+      return SB_PAGEUP;
+    case kPageHi:
+      return SB_PAGEDOWN;
+    default:
+      return -1;
   }
 }
 
@@ -237,8 +250,10 @@ void Paint(HWND hwnd, HDC hdc) {
       GetScrollRange(hwnd, SB_CTL, &mn, &mx);
       int span = g.trackEnd - g.trackStart - g.thumbSize;
       int off = g.trackStart + (mx == mn ? 0 : int((long long)(b.trackPos - mn) * span / (mx - mn)));
-      if (v) t = RECT{0, off, rc.right, off + g.thumbSize};
-      else t = RECT{off, 0, off + g.thumbSize, rc.bottom};
+      if (v)
+        t = RECT{0, off, rc.right, off + g.thumbSize};
+      else
+        t = RECT{off, 0, off + g.thumbSize, rc.bottom};
     }
     FillSolid(hdc, t, GetSysColor(COLOR_BTNFACE));
     DrawEdge3d(hdc, t, false);
@@ -246,8 +261,10 @@ void Paint(HWND hwnd, HDC hdc) {
   if (b.pressed == kPageLo || b.pressed == kPageHi) {
     if (b.inside) {
       RECT r = rc;
-      if (b.pressed == kPageLo) (v ? r.bottom : r.right) = v ? g.thumb.top : g.thumb.left;
-      else (v ? r.top : r.left) = v ? g.thumb.bottom : g.thumb.right;
+      if (b.pressed == kPageLo)
+        (v ? r.bottom : r.right) = v ? g.thumb.top : g.thumb.left;
+      else
+        (v ? r.top : r.left) = v ? g.thumb.bottom : g.thumb.right;
       (v ? r.top : r.left) = std::max(int(v ? r.top : r.left), b.pressed == kPageLo ? g.trackStart : 0);
       if (b.pressed == kPageHi) (v ? r.bottom : r.right) = g.trackEnd;
       InvertRect(hdc, &r);
@@ -358,26 +375,50 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       int code = -1;
       bool v = Vertical(hwnd);
       switch (wp) {
-        case VK_UP: if (v) code = SB_LINEUP; break;
-        case VK_DOWN: if (v) code = SB_LINEDOWN; break;
-        case VK_LEFT: if (!v) code = SB_LINEUP; break;
-        case VK_RIGHT: if (!v) code = SB_LINEDOWN; break;
-        case VK_PRIOR: code = SB_PAGEUP; break;
-        case VK_NEXT: code = SB_PAGEDOWN; break;
-        case VK_HOME: code = SB_TOP; break;
-        case VK_END: code = SB_BOTTOM; break;
-        default: break;
+        case VK_UP:
+          if (v) code = SB_LINEUP;
+          break;
+        case VK_DOWN:
+          if (v) code = SB_LINEDOWN;
+          break;
+        case VK_LEFT:
+          if (!v) code = SB_LINEUP;
+          break;
+        case VK_RIGHT:
+          if (!v) code = SB_LINEDOWN;
+          break;
+        case VK_PRIOR:
+          code = SB_PAGEUP;
+          break;
+        case VK_NEXT:
+          code = SB_PAGEDOWN;
+          break;
+        case VK_HOME:
+          code = SB_TOP;
+          break;
+        case VK_END:
+          code = SB_BOTTOM;
+          break;
+        default:
+          break;
       }
       if (code >= 0) Send(hwnd, code);
       return 0;
     }
     case WM_KEYUP:
       switch (wp) {
-        case VK_UP: case VK_DOWN: case VK_LEFT: case VK_RIGHT:
-        case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END:
+        case VK_UP:
+        case VK_DOWN:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END:
           Send(hwnd, SB_ENDSCROLL);
           return 0;
-        default: break;
+        default:
+          break;
       }
       return 0;
     case SBM_SETPOS:

@@ -60,7 +60,7 @@ struct State {
   // Observers.
   std::map<int, Observer> observers;
   int nextObserver = 1;
-  int notifying = 0;                 // observer calls in progress
+  int notifying = 0;                  // observer calls in progress
   std::vector<int> observersRemoved;  // removed while notifying: erased after
   ModalAnswerer answerer;
 

@@ -23,7 +23,7 @@ void Paint(HWND h, HDC hdc) {
     case SS_BLACKFRAME:
     case SS_GRAYFRAME:
     case SS_WHITEFRAME: {
-      int color = (t == SS_BLACKRECT || t == SS_BLACKFRAME)  ? COLOR_WINDOWFRAME
+      int color = (t == SS_BLACKRECT || t == SS_BLACKFRAME) ? COLOR_WINDOWFRAME
                   : (t == SS_GRAYRECT || t == SS_GRAYFRAME) ? COLOR_BACKGROUND
                                                             : COLOR_WINDOW;
       if (t <= SS_WHITERECT)

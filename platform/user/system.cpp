@@ -120,7 +120,8 @@ Clipboard& C() {
 
 void FreeClipData(UINT fmt, HANDLE h) {
   if (!h) return;
-  bool gdi = fmt == CF_BITMAP || fmt == CF_PALETTE || fmt == CF_DSPBITMAP || (fmt >= CF_GDIOBJFIRST && fmt <= CF_GDIOBJLAST);
+  bool gdi =
+      fmt == CF_BITMAP || fmt == CF_PALETTE || fmt == CF_DSPBITMAP || (fmt >= CF_GDIOBJFIRST && fmt <= CF_GDIOBJLAST);
   if (gdi) {
     if (&::DeleteObject) ::DeleteObject(h);
   } else if (fmt != CF_OWNERDISPLAY && !(fmt >= CF_PRIVATEFIRST && fmt <= CF_PRIVATELAST)) {
@@ -175,46 +176,86 @@ WINAPI_EXPORT int WINAPI GetSystemMetrics(int i) {
     cy = d->rcWindow.bottom;
   }
   switch (i) {
-    case SM_CXSCREEN: return cx;
-    case SM_CYSCREEN: return cy;
-    case SM_CXVSCROLL: return 17;
-    case SM_CYHSCROLL: return 17;
-    case SM_CYCAPTION: return 20;
-    case SM_CXBORDER: return 1;
-    case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: return 4;
-    case SM_CYDLGFRAME: return 4;
-    case SM_CYVTHUMB: return 17;
-    case SM_CXHTHUMB: return 17;
-    case SM_CXICON: return 32;
-    case SM_CYICON: return 32;
-    case SM_CXCURSOR: return 32;
-    case SM_CYCURSOR: return 32;
-    case SM_CYMENU: return 18;
-    case SM_CXFULLSCREEN: return cx;
-    case SM_CYFULLSCREEN: return cy - 20;
-    case SM_CYKANJIWINDOW: return 0;
-    case SM_MOUSEPRESENT: return 1;
-    case SM_CYVSCROLL: return 17;
-    case SM_CXHSCROLL: return 17;
-    case SM_DEBUG: return 0;
-    case SM_CXMIN: return 100;
-    case SM_CYMIN: return 27;
-    case SM_CXSIZE: return 18;
-    case SM_CYSIZE: return 18;
-    case SM_CXFRAME: return Y().border + 1;
-    case SM_CYFRAME: return Y().border + 1;
-    case SM_CXMINTRACK: return 100;
-    case SM_CYMINTRACK: return 27;
-    case SM_CXDOUBLECLK: return Y().dblWidth;
-    case SM_CYDOUBLECLK: return Y().dblHeight;
-    case SM_CXICONSPACING: return Y().iconSpaceX;
-    case SM_CYICONSPACING: return Y().iconSpaceY;
-    case SM_MENUDROPALIGNMENT: return Y().menuDropRight ? 1 : 0;
-    case SM_SWAPBUTTON: return MouseButtonsSwapped() ? 1 : 0;
-    case SM_PENWINDOWS: return 0;
-    case SM_DBCSENABLED: return 0;
-    default: return 0;
+    case SM_CXSCREEN:
+      return cx;
+    case SM_CYSCREEN:
+      return cy;
+    case SM_CXVSCROLL:
+      return 17;
+    case SM_CYHSCROLL:
+      return 17;
+    case SM_CYCAPTION:
+      return 20;
+    case SM_CXBORDER:
+      return 1;
+    case SM_CYBORDER:
+      return 1;
+    case SM_CXDLGFRAME:
+      return 4;
+    case SM_CYDLGFRAME:
+      return 4;
+    case SM_CYVTHUMB:
+      return 17;
+    case SM_CXHTHUMB:
+      return 17;
+    case SM_CXICON:
+      return 32;
+    case SM_CYICON:
+      return 32;
+    case SM_CXCURSOR:
+      return 32;
+    case SM_CYCURSOR:
+      return 32;
+    case SM_CYMENU:
+      return 18;
+    case SM_CXFULLSCREEN:
+      return cx;
+    case SM_CYFULLSCREEN:
+      return cy - 20;
+    case SM_CYKANJIWINDOW:
+      return 0;
+    case SM_MOUSEPRESENT:
+      return 1;
+    case SM_CYVSCROLL:
+      return 17;
+    case SM_CXHSCROLL:
+      return 17;
+    case SM_DEBUG:
+      return 0;
+    case SM_CXMIN:
+      return 100;
+    case SM_CYMIN:
+      return 27;
+    case SM_CXSIZE:
+      return 18;
+    case SM_CYSIZE:
+      return 18;
+    case SM_CXFRAME:
+      return Y().border + 1;
+    case SM_CYFRAME:
+      return Y().border + 1;
+    case SM_CXMINTRACK:
+      return 100;
+    case SM_CYMINTRACK:
+      return 27;
+    case SM_CXDOUBLECLK:
+      return Y().dblWidth;
+    case SM_CYDOUBLECLK:
+      return Y().dblHeight;
+    case SM_CXICONSPACING:
+      return Y().iconSpaceX;
+    case SM_CYICONSPACING:
+      return Y().iconSpaceY;
+    case SM_MENUDROPALIGNMENT:
+      return Y().menuDropRight ? 1 : 0;
+    case SM_SWAPBUTTON:
+      return MouseButtonsSwapped() ? 1 : 0;
+    case SM_PENWINDOWS:
+      return 0;
+    case SM_DBCSENABLED:
+      return 0;
+    default:
+      return 0;
   }
 }
 
@@ -274,18 +315,28 @@ WINAPI_EXPORT BOOL WINAPI SystemParametersInfo(UINT action, UINT param, void FAR
       SetPos(h, 0, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   };
   switch (action) {
-    case SPI_GETBEEP: return out(y.beep ? 1 : 0);
-    case SPI_SETBEEP: y.beep = param != 0; return TRUE;
-    case SPI_GETBORDER: return out(y.border);
+    case SPI_GETBEEP:
+      return out(y.beep ? 1 : 0);
+    case SPI_SETBEEP:
+      y.beep = param != 0;
+      return TRUE;
+    case SPI_GETBORDER:
+      return out(y.border);
     case SPI_SETBORDER:
       if (param < 1 || param > 49) return FALSE;
       y.border = int(param);
       changed();
       return TRUE;
-    case SPI_GETKEYBOARDSPEED: return out(y.keyboardSpeed);
-    case SPI_SETKEYBOARDSPEED: y.keyboardSpeed = std::min<int>(param, 31); return TRUE;
-    case SPI_GETKEYBOARDDELAY: return out(y.keyboardDelay);
-    case SPI_SETKEYBOARDDELAY: y.keyboardDelay = std::min<int>(param, 3); return TRUE;
+    case SPI_GETKEYBOARDSPEED:
+      return out(y.keyboardSpeed);
+    case SPI_SETKEYBOARDSPEED:
+      y.keyboardSpeed = std::min<int>(param, 31);
+      return TRUE;
+    case SPI_GETKEYBOARDDELAY:
+      return out(y.keyboardDelay);
+    case SPI_SETKEYBOARDDELAY:
+      y.keyboardDelay = std::min<int>(param, 3);
+      return TRUE;
     case SPI_ICONHORIZONTALSPACING:
       if (pv) return out(y.iconSpaceX);
       if (param < 32) return FALSE;
@@ -296,17 +347,35 @@ WINAPI_EXPORT BOOL WINAPI SystemParametersInfo(UINT action, UINT param, void FAR
       if (param < 32) return FALSE;
       y.iconSpaceY = int(param);
       return TRUE;
-    case SPI_GETICONTITLEWRAP: return out(y.iconTitleWrap ? 1 : 0);
-    case SPI_SETICONTITLEWRAP: y.iconTitleWrap = param != 0; return TRUE;
-    case SPI_GETMENUDROPALIGNMENT: return out(y.menuDropRight ? 1 : 0);
-    case SPI_SETMENUDROPALIGNMENT: y.menuDropRight = param != 0; return TRUE;
-    case SPI_SETDOUBLECLKWIDTH: y.dblWidth = int(param); return TRUE;
-    case SPI_SETDOUBLECLKHEIGHT: y.dblHeight = int(param); return TRUE;
-    case SPI_SETDOUBLECLICKTIME: SetDoubleClickTime(param); return TRUE;
-    case SPI_SETMOUSEBUTTONSWAP: SwapMouseButton(param != 0); return TRUE;
-    case SPI_GETGRIDGRANULARITY: return out(y.gridGranularity);
-    case SPI_SETGRIDGRANULARITY: y.gridGranularity = int(param); return TRUE;
-    default: return FALSE;
+    case SPI_GETICONTITLEWRAP:
+      return out(y.iconTitleWrap ? 1 : 0);
+    case SPI_SETICONTITLEWRAP:
+      y.iconTitleWrap = param != 0;
+      return TRUE;
+    case SPI_GETMENUDROPALIGNMENT:
+      return out(y.menuDropRight ? 1 : 0);
+    case SPI_SETMENUDROPALIGNMENT:
+      y.menuDropRight = param != 0;
+      return TRUE;
+    case SPI_SETDOUBLECLKWIDTH:
+      y.dblWidth = int(param);
+      return TRUE;
+    case SPI_SETDOUBLECLKHEIGHT:
+      y.dblHeight = int(param);
+      return TRUE;
+    case SPI_SETDOUBLECLICKTIME:
+      SetDoubleClickTime(param);
+      return TRUE;
+    case SPI_SETMOUSEBUTTONSWAP:
+      SwapMouseButton(param != 0);
+      return TRUE;
+    case SPI_GETGRIDGRANULARITY:
+      return out(y.gridGranularity);
+    case SPI_SETGRIDGRANULARITY:
+      y.gridGranularity = int(param);
+      return TRUE;
+    default:
+      return FALSE;
   }
 }
 
@@ -429,11 +498,15 @@ WINAPI_EXPORT BOOL WINAPI SubtractRect(RECT FAR* d, const RECT FAR* a, const REC
     if (!RectEmpty(i)) {
       // Only a cut that spans a whole side shrinks the rectangle.
       if (i.top == r.top && i.bottom == r.bottom) {
-        if (i.left == r.left) r.left = i.right;
-        else if (i.right == r.right) r.right = i.left;
+        if (i.left == r.left)
+          r.left = i.right;
+        else if (i.right == r.right)
+          r.right = i.left;
       } else if (i.left == r.left && i.right == r.right) {
-        if (i.top == r.top) r.top = i.bottom;
-        else if (i.bottom == r.bottom) r.bottom = i.top;
+        if (i.top == r.top)
+          r.top = i.bottom;
+        else if (i.bottom == r.bottom)
+          r.bottom = i.top;
       }
     }
   }

@@ -424,14 +424,22 @@ WINAPI_EXPORT WORD WINAPI GetClassWord(HWND hwnd, int idx) {
   Class* c = ClassOf(hwnd);
   if (!c) return 0;
   switch (idx) {
-    case GCW_HBRBACKGROUND: return c->background;
-    case GCW_HCURSOR: return c->cursor;
-    case GCW_HICON: return c->icon;
-    case GCW_HMODULE: return c->inst;
-    case GCW_CBWNDEXTRA: return WORD(c->cbWndExtra);
-    case GCW_CBCLSEXTRA: return WORD(c->cbClsExtra);
-    case GCW_STYLE: return c->style;
-    case GCW_ATOM: return c->atom;
+    case GCW_HBRBACKGROUND:
+      return c->background;
+    case GCW_HCURSOR:
+      return c->cursor;
+    case GCW_HICON:
+      return c->icon;
+    case GCW_HMODULE:
+      return c->inst;
+    case GCW_CBWNDEXTRA:
+      return WORD(c->cbWndExtra);
+    case GCW_CBCLSEXTRA:
+      return WORD(c->cbClsExtra);
+    case GCW_STYLE:
+      return c->style;
+    case GCW_ATOM:
+      return c->atom;
     default:
       if (!ExtraRange(c->extra, idx, 2)) return 0;
       return GetExtraWord(c->extra, idx);
@@ -443,14 +451,25 @@ WINAPI_EXPORT WORD WINAPI SetClassWord(HWND hwnd, int idx, WORD val) {
   if (!c) return 0;
   WORD old = GetClassWord(hwnd, idx);
   switch (idx) {
-    case GCW_HBRBACKGROUND: c->background = val; break;
-    case GCW_HCURSOR: c->cursor = val; break;
-    case GCW_HICON: c->icon = val; break;
-    case GCW_HMODULE: c->inst = val; break;
-    case GCW_STYLE: c->style = val; break;
+    case GCW_HBRBACKGROUND:
+      c->background = val;
+      break;
+    case GCW_HCURSOR:
+      c->cursor = val;
+      break;
+    case GCW_HICON:
+      c->icon = val;
+      break;
+    case GCW_HMODULE:
+      c->inst = val;
+      break;
+    case GCW_STYLE:
+      c->style = val;
+      break;
     case GCW_CBWNDEXTRA:
     case GCW_CBCLSEXTRA:
-    case GCW_ATOM: return 0;
+    case GCW_ATOM:
+      return 0;
     default:
       if (!ExtraRange(c->extra, idx, 2)) return 0;
       SetExtraWord(c->extra, idx, val);
@@ -487,14 +506,13 @@ WINAPI_EXPORT LONG_PTR WINAPI SetClassLong(HWND hwnd, int idx, LONG_PTR val) {
 
 // ---- Creation ----
 
-WINAPI_EXPORT HWND WINAPI CreateWindow(LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int cx, int cy,
-                                       HWND parent, HMENU menu, HINSTANCE inst, void FAR* param) {
+WINAPI_EXPORT HWND WINAPI CreateWindow(LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int cx, int cy, HWND parent,
+                                       HMENU menu, HINSTANCE inst, void FAR* param) {
   return CreateWindowEx(0, cls, title, style, x, y, cx, cy, parent, menu, inst, param);
 }
 
-WINAPI_EXPORT HWND WINAPI CreateWindowEx(DWORD exStyle, LPCSTR clsName, LPCSTR title, DWORD style, int x, int y,
-                                         int cx, int cy, HWND hwndParent, HMENU menu, HINSTANCE inst,
-                                         void FAR* param) {
+WINAPI_EXPORT HWND WINAPI CreateWindowEx(DWORD exStyle, LPCSTR clsName, LPCSTR title, DWORD style, int x, int y, int cx,
+                                         int cy, HWND hwndParent, HMENU menu, HINSTANCE inst, void FAR* param) {
   State& s = S();
   Class* cls = FindClass(clsName);
   if (!cls) return 0;
@@ -643,7 +661,8 @@ WINAPI_EXPORT HWND WINAPI CreateWindowEx(DWORD exStyle, LPCSTR clsName, LPCSTR t
   if (!(style & WS_VISIBLE) && (style & (WS_MINIMIZE | WS_MAXIMIZE))) {
     if (Window* ww = FindLocal(hwnd)) {
       // Minimised or maximised but hidden: keep the state, show later.
-      if (ww->style & WS_VISIBLE) SetPos(hwnd, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      if (ww->style & WS_VISIBLE)
+        SetPos(hwnd, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
   }
   if (!(style & WS_CHILD)) RegistryEnsure();
@@ -667,8 +686,7 @@ WINAPI_EXPORT BOOL WINAPI DestroyWindow(HWND hwnd) {
     SetFocus(parent);
   }
   if ((w = FindLocal(hwnd)) && (w->style & WS_VISIBLE))
-    SetPos(hwnd, 0, 0, 0, 0, 0,
-           SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (child ? SWP_NOACTIVATE : 0));
+    SetPos(hwnd, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (child ? SWP_NOACTIVATE : 0));
   if (!FindLocal(hwnd)) return TRUE;
   if (!child && (s.active == hwnd)) ActivateOther(hwnd);
 
@@ -791,11 +809,16 @@ WINAPI_EXPORT HWND WINAPI GetWindow(HWND hwnd, UINT rel) {
   auto it = std::find(c.begin(), c.end(), hwnd);
   if (it == c.end()) return 0;
   switch (rel) {
-    case GW_HWNDFIRST: return c.front();
-    case GW_HWNDLAST: return c.back();
-    case GW_HWNDNEXT: return (it + 1) == c.end() ? 0 : *(it + 1);
-    case GW_HWNDPREV: return it == c.begin() ? 0 : *(it - 1);
-    default: return 0;
+    case GW_HWNDFIRST:
+      return c.front();
+    case GW_HWNDLAST:
+      return c.back();
+    case GW_HWNDNEXT:
+      return (it + 1) == c.end() ? 0 : *(it + 1);
+    case GW_HWNDPREV:
+      return it == c.begin() ? 0 : *(it - 1);
+    default:
+      return 0;
   }
 }
 
@@ -891,7 +914,6 @@ WINAPI_EXPORT int WINAPI GetDlgCtrlID(HWND hwnd) {
 
 WINAPI_EXPORT HTASK WINAPI GetWindowTask(HWND hwnd) { return FindLocal(hwnd) ? CurrentTask() : 0; }
 
-
 // ---- Text ----
 
 WINAPI_EXPORT int WINAPI GetWindowText(HWND hwnd, LPSTR buf, int cb) {
@@ -917,9 +939,12 @@ WINAPI_EXPORT WORD WINAPI GetWindowWord(HWND hwnd, int off) {
   Window* w = FindLocal(hwnd);
   if (!w) return 0;
   switch (off) {
-    case GWW_HINSTANCE: return w->inst;
-    case GWW_HWNDPARENT: return (w->style & WS_CHILD) ? w->parent : w->owner;
-    case GWW_ID: return WORD(w->idOrMenu);
+    case GWW_HINSTANCE:
+      return w->inst;
+    case GWW_HWNDPARENT:
+      return (w->style & WS_CHILD) ? w->parent : w->owner;
+    case GWW_ID:
+      return WORD(w->idOrMenu);
     default:
       if (!ExtraRange(w->extra, off, 2)) return 0;
       return GetExtraWord(w->extra, off);
@@ -931,12 +956,16 @@ WINAPI_EXPORT WORD WINAPI SetWindowWord(HWND hwnd, int off, WORD val) {
   if (!w) return 0;
   WORD old = GetWindowWord(hwnd, off);
   switch (off) {
-    case GWW_HINSTANCE: w->inst = val; break;
+    case GWW_HINSTANCE:
+      w->inst = val;
+      break;
     case GWW_HWNDPARENT:
       if (w->style & WS_CHILD) return 0;
       w->owner = val;
       break;
-    case GWW_ID: w->idOrMenu = val; break;
+    case GWW_ID:
+      w->idOrMenu = val;
+      break;
     default:
       if (!ExtraRange(w->extra, off, 2)) return 0;
       SetExtraWord(w->extra, off, val);
@@ -953,9 +982,12 @@ WINAPI_EXPORT LONG_PTR WINAPI GetWindowLong(HWND hwnd, int off) {
   Window* w = FindLocal(hwnd);
   if (!w) return 0;
   switch (off) {
-    case GWL_WNDPROC: return LONG_PTR(w->proc);
-    case GWL_STYLE: return LONG_PTR(int32_t(w->style));
-    case GWL_EXSTYLE: return LONG_PTR(int32_t(w->exStyle));
+    case GWL_WNDPROC:
+      return LONG_PTR(w->proc);
+    case GWL_STYLE:
+      return LONG_PTR(int32_t(w->style));
+    case GWL_EXSTYLE:
+      return LONG_PTR(int32_t(w->exStyle));
     default:
       if (!ExtraRange(w->extra, off, 4)) return 0;
       return ReadLong(w->extra, w->wideLongs, off);

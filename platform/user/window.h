@@ -43,8 +43,8 @@ struct ScrollState {
 };
 
 struct Prop {
-  ATOM atom = 0;       // integer-atom name, or 0
-  std::string name;    // upper-cased string name
+  ATOM atom = 0;     // integer-atom name, or 0
+  std::string name;  // upper-cased string name
   LONG_PTR value = 0;
   std::string display;  // the name as given, for EnumProps
 };
@@ -65,8 +65,8 @@ struct Window {
   HINSTANCE inst = 0;
   uintptr_t idOrMenu = 0;  // child id, or the menu of a top-level window
   std::string text;
-  RECT rcWindow{};  // in the parent's client coordinates
-  RECT rcClient{};  // in the parent's client coordinates
+  RECT rcWindow{};             // in the parent's client coordinates
+  RECT rcClient{};             // in the parent's client coordinates
   std::vector<HWND> children;  // top of the Z order first
   std::vector<uint8_t> extra;
   std::map<int, intptr_t> wideLongs;
@@ -88,7 +88,7 @@ struct Window {
   bool everShown = false;
   bool created = false;  // WM_CREATE answered
   bool destroying = false;
-  bool flashed = false;  // FlashWindow's caption state
+  bool flashed = false;          // FlashWindow's caption state
   bool hiddenWithOwner = false;  // an owned popup hidden while its owner is an icon
 
   ScrollState hscroll, vscroll;
@@ -191,8 +191,8 @@ bool NextInputMessage(HWND filter, UINT first, UINT last, MSG* out, bool remove)
 void InjectFallback(const screen::InputEvent& ev);  // when no screen is linked
 void SetKeyStateFor(const MSG& msg);
 bool MouseButtonsSwapped();
-void RegistryEnsure();  // listen for other programs once there is a top-level window
-void RegistryServe();   // run requests waiting from other programs
+void RegistryEnsure();   // listen for other programs once there is a top-level window
+void RegistryServe();    // run requests waiting from other programs
 void RegistryChanged();  // a top-level window came, went or changed its title
 bool RegistryHasWork();
 HWND RegistryFind(LPCSTR cls, LPCSTR title);

@@ -249,7 +249,10 @@ void ChangeState(HWND hwnd, int cmd, UINT& swp, RECT& target) {
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE: {
       if (wasMin) return;
-      if (wasMax) w->restoreToMax = true; else w->restoreToMax = false;
+      if (wasMax)
+        w->restoreToMax = true;
+      else
+        w->restoreToMax = false;
       POINT slot = w->ptIcon.x >= 0 ? w->ptIcon : IconSlot(hwnd);
       w->ptIcon = slot;
       SIZE sz = IconSize();
@@ -374,15 +377,15 @@ WINAPI_EXPORT BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
       } else if (!nowIconic && ow->hiddenWithOwner) {
         ow->hiddenWithOwner = false;
         Send(o, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
-        if (FindLocal(o)) SetPos(o, 0, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (FindLocal(o))
+          SetPos(o, 0, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
     }
     if (!(w = FindLocal(hwnd))) return wasVisible;
   }
   // Minimising the active window hands activation on.
   if (cmd == SW_MINIMIZE && (wasActive || s.active == hwnd) && IsTopLevel(w)) ActivateOther(hwnd);
-  if ((w = FindLocal(hwnd)) && (swp & SWP_FRAMECHANGED) && (w->style & WS_CHILD) && (w->style & WS_MAXIMIZE))
-    (void)0;
+  if ((w = FindLocal(hwnd)) && (swp & SWP_FRAMECHANGED) && (w->style & WS_CHILD) && (w->style & WS_MAXIMIZE)) (void)0;
   return wasVisible;
 }
 

@@ -229,7 +229,8 @@ WINAPI_EXPORT UINT WINAPI VerFindFile(UINT flags, LPCSTR file, LPCSTR winDir, LP
   bool shared = (flags & VFFF_ISSHAREDFILE) != 0;
   std::string dest = shared ? sys : app;
   std::string cur;
-  std::vector<std::string> look = shared ? std::vector<std::string>{sys, win, app} : std::vector<std::string>{app, win, sys};
+  std::vector<std::string> look =
+      shared ? std::vector<std::string>{sys, win, app} : std::vector<std::string>{app, win, sys};
   dos::Resolved r;
   for (const std::string& d : look)
     if (!d.empty() && Exists(Join(d, name), &r)) {
@@ -244,8 +245,8 @@ WINAPI_EXPORT UINT WINAPI VerFindFile(UINT flags, LPCSTR file, LPCSTR winDir, LP
   return result;
 }
 
-WINAPI_EXPORT DWORD WINAPI VerInstallFile(UINT flags, LPCSTR srcName, LPCSTR destName, LPCSTR srcDir,
-                                          LPCSTR destDir, LPCSTR curDir, LPSTR tmpFile, UINT FAR* tmpLen) {
+WINAPI_EXPORT DWORD WINAPI VerInstallFile(UINT flags, LPCSTR srcName, LPCSTR destName, LPCSTR srcDir, LPCSTR destDir,
+                                          LPCSTR curDir, LPSTR tmpFile, UINT FAR* tmpLen) {
   if (!srcName || !destName || !srcDir || !destDir) return VIF_CANNOTREADSRC;
   std::string src = Join(srcDir, srcName);
   dos::Resolved rs;
@@ -363,13 +364,26 @@ WINAPI_EXPORT DWORD WINAPI VerInstallFile(UINT flags, LPCSTR srcName, LPCSTR des
 WINAPI_EXPORT UINT WINAPI VerLanguageName(UINT lang, LPSTR buf, UINT cb) {
   const char* name = "Language Neutral";
   switch (lang) {
-    case 0x0407: name = "German"; break;
-    case 0x0409: name = "U.S. English"; break;
-    case 0x0809: name = "U.K. English"; break;
-    case 0x040C: name = "French"; break;
-    case 0x0410: name = "Italian"; break;
-    case 0x0C0A: name = "Spanish (Modern Sort)"; break;
-    default: break;
+    case 0x0407:
+      name = "German";
+      break;
+    case 0x0409:
+      name = "U.S. English";
+      break;
+    case 0x0809:
+      name = "U.K. English";
+      break;
+    case 0x040C:
+      name = "French";
+      break;
+    case 0x0410:
+      name = "Italian";
+      break;
+    case 0x0C0A:
+      name = "Spanish (Modern Sort)";
+      break;
+    default:
+      break;
   }
   if (!buf || cb == 0) return UINT(std::strlen(name));
   std::strncpy(buf, name, cb - 1);

@@ -12,10 +12,10 @@
 #define BARF_OWNERDRAW 0x1000
 
 struct BARPART {
-    int16_t left;
-    int16_t right;  // -1: up to the bar's end
-    WORD wFlags;
-    LPARAM data;    // HGLOBAL of the text, or the owner's value with BARF_OWNERDRAW
+  int16_t left;
+  int16_t right;  // -1: up to the bar's end
+  WORD wFlags;
+  LPARAM data;  // HGLOBAL of the text, or the owner's value with BARF_OWNERDRAW
 };
 
 // The text of a part (empty for owner-drawn parts or none).
@@ -37,24 +37,22 @@ void BarPartOwnerDraw(HWND hwnd, HDC hdc, const BARPART* part, RECT rc);
 // Locks the instance block named by window word 0 while it lives.
 template <typename T>
 class BarLock {
-public:
-    explicit BarLock(HWND hwnd) : h_(HGLOBAL(GetWindowWord(hwnd, 0)))
-    {
-        p_ = h_ && h_ != 0xFFFF ? static_cast<T*>(GlobalLock(h_)) : nullptr;
-    }
-    ~BarLock()
-    {
-        if (p_) GlobalUnlock(h_);
-    }
-    BarLock(const BarLock&) = delete;
-    BarLock& operator=(const BarLock&) = delete;
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
+ public:
+  explicit BarLock(HWND hwnd) : h_(HGLOBAL(GetWindowWord(hwnd, 0))) {
+    p_ = h_ && h_ != 0xFFFF ? static_cast<T*>(GlobalLock(h_)) : nullptr;
+  }
+  ~BarLock() {
+    if (p_) GlobalUnlock(h_);
+  }
+  BarLock(const BarLock&) = delete;
+  BarLock& operator=(const BarLock&) = delete;
+  T* operator->() const { return p_; }
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
 
-private:
-    HGLOBAL h_;
-    T* p_ = nullptr;
+ private:
+  HGLOBAL h_;
+  T* p_ = nullptr;
 };
 
 // One-pixel lines and fills in a colour, without brushes of the caller's.

@@ -13,12 +13,12 @@
 
 // The request record; also the lParam record of several BLM_ messages.
 struct BIGLISTREQ {
-    WORD wCtlId;
-    WORD wStatus;   // the parent's answer: 0 done, else no such row
-    DWORD dwKey;
-    DWORD dwIndex;
-    LPSTR lpText;   // the answered row's text; in BLM_ records the caller's buffer
-    LPCSTR lpFind;  // find requests
+  WORD wCtlId;
+  WORD wStatus;  // the parent's answer: 0 done, else no such row
+  DWORD dwKey;
+  DWORD dwIndex;
+  LPSTR lpText;   // the answered row's text; in BLM_ records the caller's buffer
+  LPCSTR lpFind;  // find requests
 };
 
 // Requests to the parent: SendMessage(parent, BLQ_x, 0, (LPARAM)&req).
@@ -40,9 +40,9 @@ struct BIGLISTREQ {
 #define BLN_RESET 1725
 
 #define BLM_RESETCONTENT 1524
-#define BLM_SETCURSEL 1525        // wParam BLQ_FIRST..BLQ_GOTO, lParam the item (-1 clears)
+#define BLM_SETCURSEL 1525  // wParam BLQ_FIRST..BLQ_GOTO, lParam the item (-1 clears)
 #define BLM_GETCURSEL 1526
-#define BLM_GETTEXT 1527          // wParam the buffer's size (0: sized by BLM_GETTEXTLEN), lParam record
+#define BLM_GETTEXT 1527  // wParam the buffer's size (0: sized by BLM_GETTEXTLEN), lParam record
 #define BLM_GETTEXTLEN 1528
 #define BLM_GETCOUNT 1529
 #define BLM_SELECTSTRING 1530

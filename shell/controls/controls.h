@@ -7,10 +7,10 @@
 #include <windows.h>
 
 // Gauge messages; each answers 0.
-#define GGM_SETPOS 1024    /* position := wParam */
-#define GGM_SETRANGE 1025  /* range := wParam unless 0 */
-#define GGM_DELTAPOS 1026  /* position += wParam */
-#define GGM_SETSTYLE 1027  /* style := wParam, no repaint */
+#define GGM_SETPOS 1024   /* position := wParam */
+#define GGM_SETRANGE 1025 /* range := wParam unless 0 */
+#define GGM_DELTAPOS 1026 /* position += wParam */
+#define GGM_SETSTYLE 1027 /* style := wParam, no repaint */
 
 // Gauge style bit: a sunken 3-D border instead of a black frame.
 #define GGS_3D 0x0001
@@ -51,9 +51,9 @@ void DeleteRadioCheckBitmap(void);
 // One command of the markup: 'B' bitmap, 'F' font, 'N' new line, 'R' move
 // right, 'T' text.
 struct STEXTITEM {
-    char cCommand;
-    char szArg[STEXT_MAXTEXT + 1];  // B: the bitmap's name; F: the face; T: the text
-    int nHeight, nWeight, nItalic;  // F
+  char cCommand;
+  char szArg[STEXT_MAXTEXT + 1];  // B: the bitmap's name; F: the face; T: the text
+  int nHeight, nWeight, nItalic;  // F
 };
 
 // Reads the markup into at most nMax items; the number read.

@@ -7,12 +7,12 @@
 
 #include "shell/controls/bars.h"
 
-#define HBM_SETTEXT 1025        // wParam low byte column, high byte flags
+#define HBM_SETTEXT 1025  // wParam low byte column, high byte flags
 #define HBM_GETTEXT 1026
 #define HBM_GETTEXTLENGTH 1027
-#define HBM_SETCOLUMNS 1028     // wParam count, lParam int16 widths (-1: the rest)
-#define HBM_SETBORDERS 1029     // lParam int16[3]: horizontal, vertical, gap (-1: 0)
-#define HBM_GETCOLUMNS 1030     // wParam count wanted, lParam int16 widths
+#define HBM_SETCOLUMNS 1028  // wParam count, lParam int16 widths (-1: the rest)
+#define HBM_SETBORDERS 1029  // lParam int16[3]: horizontal, vertical, gap (-1: 0)
+#define HBM_GETCOLUMNS 1030  // wParam count wanted, lParam int16 widths
 #define HBM_GETBORDERS 1031
 #define HBM_BEGINKEYDRAG 1281
 

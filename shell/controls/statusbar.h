@@ -7,18 +7,18 @@
 
 #include "shell/controls/bars.h"
 
-#define STB_SETTEXT 1025        // wParam low byte part (0xFF simple), high byte flags
-#define STB_GETTEXT 1026        // wParam part, lParam buffer: MAKELONG(length, flags)
+#define STB_SETTEXT 1025  // wParam low byte part (0xFF simple), high byte flags
+#define STB_GETTEXT 1026  // wParam part, lParam buffer: MAKELONG(length, flags)
 #define STB_GETTEXTLENGTH 1027
-#define STB_SETPARTS 1028       // wParam count, lParam int16 widths (-1: the rest)
-#define STB_SETBORDERS 1029     // lParam int16[3]: horizontal, vertical, gap (-1 default)
-#define STB_GETPARTS 1030       // wParam count wanted, lParam int16 right edges
+#define STB_SETPARTS 1028    // wParam count, lParam int16 widths (-1: the rest)
+#define STB_SETBORDERS 1029  // lParam int16[3]: horizontal, vertical, gap (-1 default)
+#define STB_GETPARTS 1030    // wParam count wanted, lParam int16 right edges
 #define STB_GETBORDERS 1031
-#define STB_SIMPLE 1033         // wParam non-zero: simple mode
-#define STB_SETTEXTCOLOR 1034   // wParam non-zero: repaint now; lParam colour
+#define STB_SIMPLE 1033        // wParam non-zero: simple mode
+#define STB_SETTEXTCOLOR 1034  // wParam non-zero: repaint now; lParam colour
 
 #define STB_SIMPLEPART 0xFF
-#define STB_MAXPARTS 64         // parts beyond are refused
+#define STB_MAXPARTS 64  // parts beyond are refused
 
 // The double-click notification's high word (low word: part | flags).
 #define STN_DBLCLK 1

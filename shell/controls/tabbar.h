@@ -6,13 +6,13 @@
 
 #include "shell/controls/bars.h"
 
-#define TABM_SETTEXT 1025        // wParam low byte tab, high byte flags
+#define TABM_SETTEXT 1025  // wParam low byte tab, high byte flags
 #define TABM_GETTEXT 1026
 #define TABM_GETTEXTLENGTH 1027
-#define TABM_SETTABS 1028        // wParam count (1 to TAB_MAXTABS)
-#define TABM_GETTABS 1030        // wParam count wanted, lParam int16 widths
+#define TABM_SETTABS 1028  // wParam count (1 to TAB_MAXTABS)
+#define TABM_GETTABS 1030  // wParam count wanted, lParam int16 widths
 #define TABM_GETCURSEL 1280
-#define TABM_SETCURSEL 1281      // no notification
+#define TABM_SETCURSEL 1281  // no notification
 
 #define TABN_SELCHANGE 0x101
 #define TAB_CYSTRIP 22

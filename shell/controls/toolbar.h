@@ -12,8 +12,8 @@
 #define TOOL_CXGLYPH 24
 #define TOOL_CYGLYPH 20
 #define TOOL_SEPARATOR 10
-#define TOOL_CYSTRIP 36   // top and bottom strips
-#define TOOL_CXSTRIP 41   // left and right strips
+#define TOOL_CYSTRIP 36  // top and bottom strips
+#define TOOL_CXSTRIP 41  // left and right strips
 
 // Slot types.
 #define TOOL_COMMAND 0
@@ -35,32 +35,32 @@
 #define TOOL_NOCOMMAND 2094  // a stored command that is dropped on reading
 
 struct TOOLSLOT {
-    WORD wType;
-    WORD wFace;       // TOOL_COMMAND: face number
-    WORD wCommand;    // TOOL_COMMAND: command id, 0 a separator
-    LPSTR lpszText;   // TOOL_ADDON: library base name; TOOL_PROGRAM: command line
-    HBITMAP hBitmap;  // the picture of add-on and program slots
-    WORD wEnabled;
-    RECT rcButton;    // in bar coordinates
+  WORD wType;
+  WORD wFace;       // TOOL_COMMAND: face number
+  WORD wCommand;    // TOOL_COMMAND: command id, 0 a separator
+  LPSTR lpszText;   // TOOL_ADDON: library base name; TOOL_PROGRAM: command line
+  HBITMAP hBitmap;  // the picture of add-on and program slots
+  WORD wEnabled;
+  RECT rcButton;  // in bar coordinates
 };
 
 // What the rest of the program gives the bar; any may be NULL.
 struct TOOLBARHOOKS {
-    // The description of a command, for the status bar (NULL: the frame's
-    // menu help string of the command).
-    BOOL (*pfnCommandHelp)(UINT uCommand, LPSTR lpBuf, int cbBuf);
-    // The description of an add-on utility.
-    BOOL (*pfnAddonHelp)(LPCSTR lpszName, LPSTR lpBuf, int cbBuf);
-    // Runs an add-on utility's command.
-    void (*pfnRunAddon)(HWND hwndFrame, LPCSTR lpszName);
-    // Runs an external program; WinExec when NULL.
-    void (*pfnRunProgram)(LPCSTR lpszCommandLine);
-    // The configuration opens (TRUE: the frame disables its MDI windows and
-    // suspends its dialog key filter) or closes (FALSE: it undoes that).
-    void (*pfnConfiguring)(BOOL fOpen);
-    // The spare button was dropped on the bar: the frame asks which add-on or
-    // program it runs, fills *lpSlot and answers TRUE, or FALSE to drop nothing.
-    BOOL (*pfnAssignButton)(HWND hwndOwner, TOOLSLOT* lpSlot);
+  // The description of a command, for the status bar (NULL: the frame's
+  // menu help string of the command).
+  BOOL (*pfnCommandHelp)(UINT uCommand, LPSTR lpBuf, int cbBuf);
+  // The description of an add-on utility.
+  BOOL (*pfnAddonHelp)(LPCSTR lpszName, LPSTR lpBuf, int cbBuf);
+  // Runs an add-on utility's command.
+  void (*pfnRunAddon)(HWND hwndFrame, LPCSTR lpszName);
+  // Runs an external program; WinExec when NULL.
+  void (*pfnRunProgram)(LPCSTR lpszCommandLine);
+  // The configuration opens (TRUE: the frame disables its MDI windows and
+  // suspends its dialog key filter) or closes (FALSE: it undoes that).
+  void (*pfnConfiguring)(BOOL fOpen);
+  // The spare button was dropped on the bar: the frame asks which add-on or
+  // program it runs, fills *lpSlot and answers TRUE, or FALSE to drop nothing.
+  BOOL (*pfnAssignButton)(HWND hwndOwner, TOOLSLOT* lpSlot);
 };
 void SetToolbarHooks(const TOOLBARHOOKS* lpHooks);
 // The status bar that shows the buttons' descriptions (0: none).
@@ -107,14 +107,14 @@ HWND ConfigureToolbar(HWND hwndFrame);
 HWND ToolbarConfigWindow(void);
 // The commands a button may run, by category.
 struct TOOLCOMMAND {
-    WORD wFace, wCommand;
-    WORD wHelp;  // the string that describes it (the menu help), 0 for none
+  WORD wFace, wCommand;
+  WORD wHelp;  // the string that describes it (the menu help), 0 for none
 };
 int ToolbarCommandCount(void);  // 118
 const TOOLCOMMAND* ToolbarCommand(int i);
 int ToolbarCategoryCount(void);  // 12
 LPCSTR ToolbarCategoryName(int i);
-int ToolbarCategoryFirst(int i);   // the index of its first command
+int ToolbarCategoryFirst(int i);  // the index of its first command
 int ToolbarCategoryOf(int nCommand);
 // The help string id of a command (0 when it has none), and its description:
 // from pfnCommandHelp when that gives one, else the frame's string.

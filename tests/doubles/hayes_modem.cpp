@@ -415,7 +415,8 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--link") o.link = next();
+    if (a == "--link")
+      o.link = next();
     else if (a == "--dial") {
       std::string v = next();
       auto eq = v.find('=');
@@ -424,12 +425,18 @@ int main(int argc, char** argv) {
         return 2;
       }
       o.dial[v.substr(0, eq)] = Split(v.substr(eq + 1), '/');
-    } else if (a == "--init") o.init = Upper(next());
-    else if (a == "--service") o.service_port = std::atoi(next().c_str());
-    else if (a == "--guard") o.guard_ms = std::atoi(next().c_str());
-    else if (a == "--pause") o.pause_ms = std::atoi(next().c_str());
-    else if (a == "--hup-on-drop") o.hup_on_drop = true;
-    else if (a == "--quiet") o.quiet = true;
+    } else if (a == "--init")
+      o.init = Upper(next());
+    else if (a == "--service")
+      o.service_port = std::atoi(next().c_str());
+    else if (a == "--guard")
+      o.guard_ms = std::atoi(next().c_str());
+    else if (a == "--pause")
+      o.pause_ms = std::atoi(next().c_str());
+    else if (a == "--hup-on-drop")
+      o.hup_on_drop = true;
+    else if (a == "--quiet")
+      o.quiet = true;
     else {
       std::fprintf(stderr, "hayes_modem_double: unknown option %s\n", a.c_str());
       return 2;

@@ -35,8 +35,10 @@ Child::Child(const std::vector<std::string>& argv, bool stdin_pipe) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  if (stdin_pipe) posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (stdin_pipe)
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  else
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -83,7 +85,8 @@ void Child::Pump(int timeout_ms) {
     if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP))) continue;
     char buf[4096];
     ssize_t n = ::read(f.fd, buf, sizeof buf);
-    if (n > 0) seen_.append(buf, size_t(n));
+    if (n > 0)
+      seen_.append(buf, size_t(n));
     else {
       ::close(f.fd);
       (f.fd == out_ ? out_ : err_) = -1;
@@ -142,8 +145,10 @@ int Child::Wait(int timeout_ms) {
     }
     if (Left(end) == 0) return -2;
     // Read output meanwhile so the child never blocks on a full pipe.
-    if (out_ >= 0 || err_ >= 0) Pump(std::min(Left(end), 20));
-    else ::poll(nullptr, 0, std::min(Left(end), 20));
+    if (out_ >= 0 || err_ >= 0)
+      Pump(std::min(Left(end), 20));
+    else
+      ::poll(nullptr, 0, std::min(Left(end), 20));
   }
 }
 

@@ -102,16 +102,26 @@ bool Load(const std::string& path, Scenario& sc, std::string& err) {
     if (Trim(s).empty() || s[0] == '#') continue;
     size_t sp = s.find(' ');
     std::string key = s.substr(0, sp), val = sp == std::string::npos ? "" : s.substr(sp + 1);
-    if (key == "nick") sc.nick = val;
-    else if (key == "password") sc.password = val;
-    else if (key == "banner") sc.banner.push_back(Unescape(val));
-    else if (key == "more") sc.more = std::atoi(val.c_str());
-    else if (key == "page") sc.page = Unescape(val);
-    else if (key == "prompt") sc.prompt = Unescape(val);
-    else if (key == "closing") sc.closing.push_back(Unescape(val));
-    else if (key == "silent-after-login") sc.silent_after_login = true;
-    else if (key == "wrong-password") sc.wrong_password = true;
-    else if (key == "drop-after") sc.drop_after = std::atoi(val.c_str());
+    if (key == "nick")
+      sc.nick = val;
+    else if (key == "password")
+      sc.password = val;
+    else if (key == "banner")
+      sc.banner.push_back(Unescape(val));
+    else if (key == "more")
+      sc.more = std::atoi(val.c_str());
+    else if (key == "page")
+      sc.page = Unescape(val);
+    else if (key == "prompt")
+      sc.prompt = Unescape(val);
+    else if (key == "closing")
+      sc.closing.push_back(Unescape(val));
+    else if (key == "silent-after-login")
+      sc.silent_after_login = true;
+    else if (key == "wrong-password")
+      sc.wrong_password = true;
+    else if (key == "drop-after")
+      sc.drop_after = std::atoi(val.c_str());
     else if (key == "trailing") {
       size_t p = val.find(' ');
       sc.trailing_ms = std::atoi(val.c_str());
@@ -198,8 +208,10 @@ class Session {
           r = &x;
           break;
         }
-      if (r) Send(r->text + "\r\n" + (r->prompt.empty() ? sc_.prompt : r->prompt));
-      else Send(sc_.prompt);
+      if (r)
+        Send(r->text + "\r\n" + (r->prompt.empty() ? sc_.prompt : r->prompt));
+      else
+        Send(sc_.prompt);
     }
   }
 
@@ -296,13 +308,20 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--scenario") scenario = next();
-    else if (a == "--port") port = std::atoi(next().c_str());
-    else if (a == "--once") once = true;
-    else if (a == "--idle") idle = std::atoi(next().c_str());
-    else if (a == "--silent-after-login") silent = true;
-    else if (a == "--wrong-password") wrong = true;
-    else if (a == "--drop-after") drop = std::atoi(next().c_str());
+    if (a == "--scenario")
+      scenario = next();
+    else if (a == "--port")
+      port = std::atoi(next().c_str());
+    else if (a == "--once")
+      once = true;
+    else if (a == "--idle")
+      idle = std::atoi(next().c_str());
+    else if (a == "--silent-after-login")
+      silent = true;
+    else if (a == "--wrong-password")
+      wrong = true;
+    else if (a == "--drop-after")
+      drop = std::atoi(next().c_str());
     else {
       std::fprintf(stderr, "vab_service_double: unknown option %s\n", a.c_str());
       return 2;

@@ -54,8 +54,8 @@ class FilterTest : public BaseTest {
     ASSERT_NE(RegisterClass(&wc), 0);
     ASSERT_TRUE(RegisterGaugeClass(hInst));
     ASSERT_TRUE(RegisterHtextClass(hInst));
-    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 460, 0, 0, hInst,
-                             nullptr);
+    hwndFrame =
+        CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 460, 0, 0, hInst, nullptr);
     ASSERT_NE(hwndFrame, 0);
     ASSERT_TRUE(LoadDatabase());
   }
@@ -128,8 +128,17 @@ class FilterTest : public BaseTest {
       for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) {
         if (!LoadTopicMsgs(t, FALSE)) continue;
         for (HMSG m = t->lpFirstMsg; m; m = m->lpNextNum) {
-          Got g{c->rec.szName, t->rec.szName, m->rec.dwNumber, m->rec.dwOrigNumber, m->rec.dwCommentTo,
-                m->rec.szAuthor, m->rec.szTitle, m->rec.wDate, m->rec.wTime, m->rec.wAttr, {}};
+          Got g{c->rec.szName,
+                t->rec.szName,
+                m->rec.dwNumber,
+                m->rec.dwOrigNumber,
+                m->rec.dwCommentTo,
+                m->rec.szAuthor,
+                m->rec.szTitle,
+                m->rec.wDate,
+                m->rec.wTime,
+                m->rec.wAttr,
+                {}};
           LPSTR text = GETMSGTEXT(m);
           if (text) {
             g.text.assign(text, GETMSGTEXTLENGTH(m));

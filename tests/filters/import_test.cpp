@@ -46,8 +46,7 @@ void ExpectMoondialFolder(const std::vector<Got>& all, WORD wReadBit) {
   EXPECT_EQ(carol->wDate, FilterTest::Date(1994, 1, 12));
   EXPECT_EQ(carol->wTime, FilterTest::Time(10, 30));
   EXPECT_EQ(carol->text, Lines({"Date: Wed, 12 Jan 94 10:30:00 GMT", "Message-Id: <memo.77@host>",
-                                "Reply-To: <carol@vab.com> (Carol Smith)", "Subject: Lunch", "",
-                                "See you at noon."}));
+                                "Reply-To: <carol@vab.com> (Carol Smith)", "Subject: Lunch", "", "See you at noon."}));
 
   // The next mail has neither Subject nor the first mail's date.
   const Got* dave = FilterTest::Find(all, "dave");

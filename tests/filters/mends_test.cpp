@@ -12,9 +12,9 @@ struct Want {
 
 struct Case {
   const char* name;
-  std::string file;               // the message file, lines joined with CR LF
-  std::vector<int> answers;       // the message boxes' answers, in order
-  std::vector<Want> want;         // every stored message, in storing order by author
+  std::string file;          // the message file, lines joined with CR LF
+  std::vector<int> answers;  // the message boxes' answers, in order
+  std::vector<Want> want;    // every stored message, in storing order by author
 };
 
 std::string Crlf(std::initializer_list<std::string> lines) {
@@ -38,8 +38,7 @@ TEST_F(FilterMends, TableOfMessageFiles) {
   const std::vector<Case> cases = {
       {"a dropped store keeps the next separator header",
        Crlf({"==========", "general/ #5, from x, 4 chars, Jan 1 00:00 94", "----------", "----------", "abc",
-             "==========", "general/chat #6, from y, 4 chars, Jan 2 00:00 94", "Comment to 5.", "----------",
-             "def"}),
+             "==========", "general/chat #6, from y, 4 chars, Jan 2 00:00 94", "Comment to 5.", "----------", "def"}),
        {IDCANCEL},
        {{"y", "general", "chat", 5, ""}}},
       {"a dropped store keeps the next thread header",
@@ -47,10 +46,11 @@ TEST_F(FilterMends, TableOfMessageFiles) {
        {IDCANCEL},
        {{"w", "general", "chat", 7, ""}}},
       {"comment numbers only from a line long enough with the prefix",
-       Crlf({"==========", "c/t #1, from a, 4 chars, Jan 1 00:00 94", "short", "-", "one",
-             "==========", "c/t #2, from b, 4 chars, Jan 1 00:00 94", "XXXXXXXXXXX99", "-", "two",
-             "==========", "c/t #3, from c, 4 chars, Jan 1 00:00 94", "comment to 42.", "-", "thr",
-             "==========", "c/t #4, from d, 10 chars, Jan 1 00:00 94", "Comments.", "-", "The title", "x"}),
+       Crlf({"==========", "c/t #1, from a, 4 chars, Jan 1 00:00 94",  "short",          "-", "one",
+             "==========", "c/t #2, from b, 4 chars, Jan 1 00:00 94",  "XXXXXXXXXXX99",  "-", "two",
+             "==========", "c/t #3, from c, 4 chars, Jan 1 00:00 94",  "comment to 42.", "-", "thr",
+             "==========", "c/t #4, from d, 10 chars, Jan 1 00:00 94", "Comments.",      "-", "The title",
+             "x"}),
        {},
        {{"a", "c", "t", 0, ""}, {"b", "c", "t", 0, ""}, {"c", "c", "t", 42, ""}, {"d", "c", "t", 0, "The title"}}},
       {"a mail without Subject does not keep the last title",
@@ -62,8 +62,8 @@ TEST_F(FilterMends, TableOfMessageFiles) {
         {"q", "Mail", "messages", 0, "*** NO TITLE ***"},
         {"r", "Mail", "messages", 0, "*** NO TITLE ***"}}},
       {"In-Reply-To memo threads the mail",
-       Crlf({"==========", "mail/messages #0, from s, 60 chars, Jan 1 00:00 94", "-",
-             "Message-Id: <memo.10@x>", "In-Reply-To: <memo.9@x>", "Subject: Re", "", "t"}),
+       Crlf({"==========", "mail/messages #0, from s, 60 chars, Jan 1 00:00 94", "-", "Message-Id: <memo.10@x>",
+             "In-Reply-To: <memo.9@x>", "Subject: Re", "", "t"}),
        {},
        {{"s", "Mail", "messages", 0, "Re"}}},
   };

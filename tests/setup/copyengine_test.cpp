@@ -108,10 +108,12 @@ TEST_F(CopyEngineTest, DiskPathsAreRelativeToTheSourceByWholeNames) {
     const char* path;
   };
   const Case cases[] = {
-      {"A:\\", '1', "A:\\"},           {"A:\\", '2', "A:\\DISK2"},
-      {"A:\\DISK2", '2', "A:\\DISK2"}, {"A:\\", '3', "D:\\IMAGES\\THREE"},
+      {"A:\\", '1', "A:\\"},
+      {"A:\\", '2', "A:\\DISK2"},
+      {"A:\\DISK2", '2', "A:\\DISK2"},
+      {"A:\\", '3', "D:\\IMAGES\\THREE"},
       {"A:\\DISK2", '4', "A:\\DISK2\\K2"},  // "K2" is not the end of "DISK2"
-      {"A:\\", '5', "K2"},  // not relative: as it stands
+      {"A:\\", '5', "K2"},                  // not relative: as it stands
       {"A:\\", '0', "C:\\TIVOR"},
   };
   char out[128];
@@ -183,7 +185,8 @@ TEST_F(CopyEngineTest, AMissingFileAsksForItsDiskThenStopsOnExit) {
 
   // Within a list, disk 1's files come first: FIVE is in before FOUR fails.
   EXPECT_EQ(Read("c/TIVOR/FIVE.TXT"), "5");
-  EXPECT_EQ(script_.events, (std::vector<std::string>{"disk 2 A:\\DISK2", "disk 2 A:\\OTHER", "error 2 A:\\OTHER\\FOUR.TXT"}));
+  EXPECT_EQ(script_.events,
+            (std::vector<std::string>{"disk 2 A:\\DISK2", "disk 2 A:\\OTHER", "error 2 A:\\OTHER\\FOUR.TXT"}));
 
   // Exit at an error stops the copy there.
   std::filesystem::remove_all(dir_ + "/c/TIVOR");

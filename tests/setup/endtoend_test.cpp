@@ -129,7 +129,8 @@ TEST_F(SetupEndToEnd, SetupInstallsFromItsDisksAndTheMoverFinishes) {
   GetPrivateProfileString("Settings", "Window", "", buf, sizeof buf, "progman.ini");
   EXPECT_NE(buf[0], 0);
   int launchers = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir_ + "/applications")) launchers += e.path().extension() == ".desktop";
+  for (auto& e : std::filesystem::directory_iterator(dir_ + "/applications"))
+    launchers += e.path().extension() == ".desktop";
   EXPECT_EQ(launchers, 2);
   std::string rec = "CTL3D.DLL\tC:\\WINDOWS\\SYSTEM";
   rec.resize(128, '\0');
@@ -187,8 +188,10 @@ TEST_F(SetupEndToEnd, TheBuildsDisksInstallATivorThatStarts) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     done = waitpid(pid, &status, WNOHANG);
   }
-  if (asan.empty()) unsetenv("ASAN_OPTIONS");
-  else setenv("ASAN_OPTIONS", asan.c_str(), 1);
+  if (asan.empty())
+    unsetenv("ASAN_OPTIONS");
+  else
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
   if (done == 0) {
     ::kill(pid, SIGTERM);
     waitpid(pid, &status, 0);

@@ -47,9 +47,8 @@ TEST_F(MoverTest, RecordsAreCheckedBuiltAndListedOnce) {
     bool ok;
   };
   const Case cases[] = {
-      {"TVDM.DLL", "\\WINDOWS", true},       {"..\\WIN.INI", "C:\\WINDOWS", false},
-      {"A:X.DLL", "C:\\WINDOWS", false},     {"TOOLONGNAME.DLL", "C:\\W", false},
-      {"X.DLL", "C:\\WINDOWS\\..\\..", false}, {"X.DLL", "WINDOWS", false},
+      {"TVDM.DLL", "\\WINDOWS", true},     {"..\\WIN.INI", "C:\\WINDOWS", false},   {"A:X.DLL", "C:\\WINDOWS", false},
+      {"TOOLONGNAME.DLL", "C:\\W", false}, {"X.DLL", "C:\\WINDOWS\\..\\..", false}, {"X.DLL", "WINDOWS", false},
       {"X.DLL", longDir.c_str(), false},
   };
   for (const Case& c : cases) EXPECT_EQ(MakeDeferredMoveRec(c.file, c.dir, &rec) != 0, c.ok) << c.file << " " << c.dir;
@@ -58,8 +57,7 @@ TEST_F(MoverTest, RecordsAreCheckedBuiltAndListedOnce) {
   EXPECT_EQ(AppendDeferredMove("C:\\TIVOR", "CTL3D.DLL", "C:\\WINDOWS\\SYSTEM"), 0);
   EXPECT_EQ(AppendDeferredMove("C:\\TIVOR", "tvdm.dll", "c:\\windows\\system"), 0);  // already listed
   EXPECT_EQ(AppendDeferredMove("C:\\TIVOR", "..\\X.DLL", "C:\\WINDOWS"), 29);
-  EXPECT_EQ(Read("c/TIVOR/~TVSETUP.LMV"),
-            Rec("TVDM.DLL\tC:\\WINDOWS\\SYSTEM") + Rec("CTL3D.DLL\tC:\\WINDOWS\\SYSTEM"));
+  EXPECT_EQ(Read("c/TIVOR/~TVSETUP.LMV"), Rec("TVDM.DLL\tC:\\WINDOWS\\SYSTEM") + Rec("CTL3D.DLL\tC:\\WINDOWS\\SYSTEM"));
 }
 
 TEST_F(MoverTest, FilesAreMovedOnTheDriveAndCopiedAcrossDrives) {

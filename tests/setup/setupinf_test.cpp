@@ -54,8 +54,9 @@ class SetupInfLookup : public ::testing::Test {
 };
 
 TEST_F(SetupInfLookup, KeysAreFoundAcrossCaseQuotesAndCommas) {
-  Load("[Data]\r\ndefdir = C:\\TIVOR\r\nshortname=\"Tivor\"\r\nlist=a,\"b\",c\r\neq=x=y\r\n"
-       "[needed.space]\r\nminspace=1500000\r\n[empty]\r\n[dialog]\r\ncaption=\"Tivor Setup\"\r\n");
+  Load(
+      "[Data]\r\ndefdir = C:\\TIVOR\r\nshortname=\"Tivor\"\r\nlist=a,\"b\",c\r\neq=x=y\r\n"
+      "[needed.space]\r\nminspace=1500000\r\n[empty]\r\n[dialog]\r\ncaption=\"Tivor Setup\"\r\n");
   struct Case {
     const char* section;
     const char* key;
@@ -97,9 +98,10 @@ TEST_F(SetupInfLookup, KeysAreFoundAcrossCaseQuotesAndCommas) {
 }
 
 TEST_F(SetupInfLookup, FieldsAreSplitAtUnquotedCommas) {
-  Load("[files]\n1:TIVOR.EXE\n1:system\\CTL3D.DLL, system\n#extra\n"
-       "[group1]\n\"Tivor Help\", \"@\\notepad.exe readme.txt\" , moricons.dll, 5 ; icon\n"
-       "key = a , \"b,c\" ,, d\n");
+  Load(
+      "[files]\n1:TIVOR.EXE\n1:system\\CTL3D.DLL, system\n#extra\n"
+      "[group1]\n\"Tivor Help\", \"@\\notepad.exe readme.txt\" , moricons.dll, 5 ; icon\n"
+      "key = a , \"b,c\" ,, d\n");
   LPCSTR line = FindInfSection(img_, "group1");
   ASSERT_NE(line, nullptr);
   struct Case {
@@ -107,8 +109,12 @@ TEST_F(SetupInfLookup, FieldsAreSplitAtUnquotedCommas) {
     int found;
     const char* value;
   };
-  const Case first[] = {{1, 1, "Tivor Help"}, {2, 1, "@\\notepad.exe readme.txt"}, {3, 1, "moricons.dll"},
-                        {4, 1, "5"},          {5, 0, ""},                           {0, 0, ""}};
+  const Case first[] = {{1, 1, "Tivor Help"},
+                        {2, 1, "@\\notepad.exe readme.txt"},
+                        {3, 1, "moricons.dll"},
+                        {4, 1, "5"},
+                        {5, 0, ""},
+                        {0, 0, ""}};
   char out[64];
   for (const Case& c : first) {
     EXPECT_EQ(GetInfField(line, c.field, out, sizeof out), c.found) << c.field;

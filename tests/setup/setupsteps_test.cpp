@@ -38,7 +38,8 @@ TEST_F(SetupStepsTest, TypedDirectoriesAreNormalisedOrRefused) {
       {"C:\\TIVOR\\..\\WINDOWS", nullptr},
       {"C:\\LONGDIRECTORY", nullptr},
       {"C:\\TI*VOR", nullptr},
-      {"C:\\A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K\\L\\M\\N\\O\\P\\Q\\R\\S\\T\\U\\V\\W\\X\\Y\\Z\\A\\B\\C\\D\\E\\F\\G", nullptr},
+      {"C:\\A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K\\L\\M\\N\\O\\P\\Q\\R\\S\\T\\U\\V\\W\\X\\Y\\Z\\A\\B\\C\\D\\E\\F\\G",
+       nullptr},
   };
   for (const Case& c : cases) {
     char out[261] = "unchanged";
@@ -78,8 +79,11 @@ TEST_F(SetupStepsTest, TheModemListIsMergedThenItsFileDeleted) {
   std::string longValue(100, 'v');
   Write("c/TIVOR/MODEMS.DB",
         "Initialise=ignored before any section\r\n; comment\r\n\r\n  [Hayes Compatible]\r\n"
-        "Initialise=ATZ^M\r\n\tDial Tone=ATDT\r\nEscape=+++=x\r\nLong=" + longValue + "\r\n"
-        "[" + std::string(90, 'M') + "]\r\nReset=ATZ\r\n");
+        "Initialise=ATZ^M\r\n\tDial Tone=ATDT\r\nEscape=+++=x\r\nLong=" +
+            longValue +
+            "\r\n"
+            "[" +
+            std::string(90, 'M') + "]\r\nReset=ATZ\r\n");
   EXPECT_EQ(MergeModemsDb("C:\\TIVOR"), 1);
   EXPECT_EQ(Ini("Hayes Compatible", "Initialise"), "ATZ^M");
   EXPECT_EQ(Ini("Hayes Compatible", "Dial Tone"), "ATDT");

@@ -72,8 +72,8 @@ class BaseTest : public tivortest::DriveTest {
   }
 
   // A message with a text, stored through CREATEMSG.
-  static HMSG Store(HTOPIC t, DWORD n, DWORD c, const std::string& text, const char* title = "T",
-                    const char* id = "", int* result = nullptr) {
+  static HMSG Store(HTOPIC t, DWORD n, DWORD c, const std::string& text, const char* title = "T", const char* id = "",
+                    int* result = nullptr) {
     HMSG m = nullptr;
     DATEREC d{1994, 3, 5, 0};
     TIMEREC tm{9, 7, 0, 0};
@@ -152,5 +152,4 @@ class BaseTest : public tivortest::DriveTest {
     EXPECT_EQ(dwTotalMarked, tm);
     EXPECT_EQ(dwTotalPriority, tp);
   }
-
 };

@@ -19,8 +19,8 @@ void WINAPI StandInDebugTrace(LPCSTR) {}
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcast-function-type"
 MODULE_EXPORTS_BEGIN(aStandInExports)
-  MODULE_EXPORT(111, "TERMINAL_WRITESTRING", StandInTerminalWriteString)
-  MODULE_EXPORT(113, "TVCDEBUGTRACE", StandInDebugTrace)
+MODULE_EXPORT(111, "TERMINAL_WRITESTRING", StandInTerminalWriteString)
+MODULE_EXPORT(113, "TVCDEBUGTRACE", StandInDebugTrace)
 MODULE_EXPORTS_END
 #pragma GCC diagnostic pop
 MODULE_PROGRAM("TIVOR", aStandInExports, MODULE_NO_IMPORTS)

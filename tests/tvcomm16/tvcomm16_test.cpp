@@ -96,7 +96,11 @@ class Tvcomm : public ::testing::Test {
 }  // namespace
 
 TEST_F(Tvcomm, ExportsSitAtTheirOrdinals) {
-  struct Row { WORD ord; const char* name; FARPROC fn; };
+  struct Row {
+    WORD ord;
+    const char* name;
+    FARPROC fn;
+  };
   const Row rows[] = {
       {2, "TVC_READBLOCK", Far(TVC_READBLOCK)},
       {3, "TVC_ISCTSACTIVE", Far(TVC_ISCTSACTIVE)},
@@ -327,8 +331,10 @@ TEST_F(Tvcomm, ReceivedTextReachesTheTerminalThroughItsMessages) {
   ASSERT_TRUE(linekit::WriteAll(peer_, text));
   MSG msg;
   for (int i = 0; i < 500 && EchoText().size() < text.size(); ++i) {
-    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    else linekit::WaitReadable(platform::comm::HostFd(id_), 20);
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+      DispatchMessage(&msg);
+    else
+      linekit::WaitReadable(platform::comm::HostFd(id_), 20);
   }
   EXPECT_EQ(EchoText(), text);
   EXPECT_GE(g_notices, 1);
@@ -429,8 +435,10 @@ TEST_F(Tvcomm, NoticeUnderAFloodIsBoundedAndTheNextCarriesOn) {
   EXPECT_TRUE(PeekMessage(&msg, hwnd, WM_COMMNOTIFY, WM_COMMNOTIFY, PM_NOREMOVE)) << "the next notice waits";
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (EchoText().size() < data.size() && std::chrono::steady_clock::now() < end) {
-    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    else linekit::WaitReadable(platform::comm::HostFd(id_), 20);
+    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+      DispatchMessage(&msg);
+    else
+      linekit::WaitReadable(platform::comm::HostFd(id_), 20);
   }
   writer.join();
   EXPECT_TRUE(EchoText() == data) << EchoText().size() << " of " << data.size() << " bytes, in order";

@@ -237,11 +237,8 @@ TEST_F(TvdmDialog, InitReportsAnOldOrUnregisteredCtl3dAndRemovesTheHooks) {
     int result;
   };
   const Case cases[] = {
-      {"0x0105", nullptr, -1},
-      {"0x01FF", nullptr, -1},
-      {"0x0200", "1", -3},
-      {"0x0200", nullptr, 0},
-      {nullptr, nullptr, 0},
+      {"0x0105", nullptr, -1}, {"0x01FF", nullptr, -1}, {"0x0200", "1", -3},
+      {"0x0200", nullptr, 0},  {nullptr, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.version ? c.version : "default") << " fail " << (c.fail ? 1 : 0));

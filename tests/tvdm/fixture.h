@@ -98,8 +98,7 @@ class TvdmTest : public ::testing::Test {
     wc.lpszClassName = "TestFrame";
     wc.hInstance = inst;
     ASSERT_NE(RegisterClass(&wc), 0);
-    frame = CreateWindow("TestFrame", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 560, 400, 0, 0, inst,
-                         nullptr);
+    frame = CreateWindow("TestFrame", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 560, 400, 0, 0, inst, nullptr);
     ASSERT_NE(frame, 0);
     testkit::Pump();
   }
@@ -111,9 +110,7 @@ class TvdmTest : public ::testing::Test {
     session_.reset();
   }
 
-  HWND Create(int id, LPARAM lp = 0) {
-    return TVDMCREATEDIALOG(inst, frame, MAKEINTRESOURCE(id), RecordingProc, lp);
-  }
+  HWND Create(int id, LPARAM lp = 0) { return TVDMCREATEDIALOG(inst, frame, MAKEINTRESOURCE(id), RecordingProc, lp); }
 
   HINSTANCE inst = 0;
   HINSTANCE hLib = 0;

@@ -66,8 +66,8 @@ class TvdmMdi : public TvdmTest {
     wc.lpszClassName = "MdiDlg";
     wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
     ASSERT_NE(RegisterClass(&wc), 0);
-    mdiFrame = CreateWindow("MdiFrame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 760,
-                            560, 0, 0, inst, nullptr);
+    mdiFrame = CreateWindow("MdiFrame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 760, 560, 0,
+                            0, inst, nullptr);
     ASSERT_NE(mdiFrame, 0);
     ASSERT_NE(g_client, 0);
     testkit::Pump();

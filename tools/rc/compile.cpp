@@ -78,9 +78,8 @@ int64_t Compiler::Binary(int minPrec) {
     const Token& t = Peek();
     int prec = -1;
     if (t.kind == Tok::Punct) {
-      static const std::pair<const char*, int> kOps[] = {{"|", 0}, {"^", 1},  {"&", 2},  {"<<", 3},
-                                                         {">>", 3}, {"+", 4}, {"-", 4}, {"*", 5},
-                                                         {"/", 5},  {"%", 5}};
+      static const std::pair<const char*, int> kOps[] = {{"|", 0}, {"^", 1}, {"&", 2}, {"<<", 3}, {">>", 3},
+                                                         {"+", 4}, {"-", 4}, {"*", 5}, {"/", 5},  {"%", 5}};
       for (auto& [op, p] : kOps)
         if (t.text == op) prec = p;
     }
@@ -88,17 +87,28 @@ int64_t Compiler::Binary(int minPrec) {
     if (noOr_ && t.text == "|") return lhs;
     std::string op = Next().text;
     int64_t rhs = Binary(prec + 1);
-    if (op == "|") lhs |= rhs;
-    else if (op == "^") lhs ^= rhs;
-    else if (op == "&") lhs &= rhs;
-    else if (op == "<<") lhs = int64_t(uint64_t(lhs) << (rhs & 31));
-    else if (op == ">>") lhs = int64_t(uint32_t(lhs) >> (rhs & 31));
-    else if (op == "+") lhs += rhs;
-    else if (op == "-") lhs -= rhs;
-    else if (op == "*") lhs *= rhs;
-    else if (rhs == 0) Fail("division by zero");
-    else if (op == "/") lhs /= rhs;
-    else lhs %= rhs;
+    if (op == "|")
+      lhs |= rhs;
+    else if (op == "^")
+      lhs ^= rhs;
+    else if (op == "&")
+      lhs &= rhs;
+    else if (op == "<<")
+      lhs = int64_t(uint64_t(lhs) << (rhs & 31));
+    else if (op == ">>")
+      lhs = int64_t(uint32_t(lhs) >> (rhs & 31));
+    else if (op == "+")
+      lhs += rhs;
+    else if (op == "-")
+      lhs -= rhs;
+    else if (op == "*")
+      lhs *= rhs;
+    else if (rhs == 0)
+      Fail("division by zero");
+    else if (op == "/")
+      lhs /= rhs;
+    else
+      lhs %= rhs;
     lhs &= 0xFFFFFFFF;
   }
 }
@@ -195,14 +205,22 @@ Id Compiler::Name() {
 uint16_t Compiler::MemoryOptions(uint16_t flags) {
   for (;;) {
     const Token& t = Peek();
-    if (Is(t, "PRELOAD")) flags |= kPreload;
-    else if (Is(t, "LOADONCALL")) flags &= ~kPreload;
-    else if (Is(t, "MOVEABLE")) flags |= kMoveable;
-    else if (Is(t, "FIXED")) flags &= ~kMoveable;
-    else if (Is(t, "DISCARDABLE")) flags |= kDiscardable;
-    else if (Is(t, "PURE")) flags |= kPure;
-    else if (Is(t, "IMPURE")) flags &= ~kPure;
-    else return flags;
+    if (Is(t, "PRELOAD"))
+      flags |= kPreload;
+    else if (Is(t, "LOADONCALL"))
+      flags &= ~kPreload;
+    else if (Is(t, "MOVEABLE"))
+      flags |= kMoveable;
+    else if (Is(t, "FIXED"))
+      flags &= ~kMoveable;
+    else if (Is(t, "DISCARDABLE"))
+      flags |= kDiscardable;
+    else if (Is(t, "PURE"))
+      flags |= kPure;
+    else if (Is(t, "IMPURE"))
+      flags &= ~kPure;
+    else
+      return flags;
     Next();
   }
 }

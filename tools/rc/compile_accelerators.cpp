@@ -5,8 +5,7 @@ namespace rc {
 namespace {
 
 // Accelerator flags.
-constexpr uint8_t FVIRTKEY = 0x01, FNOINVERT = 0x02, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10,
-                  kAccelLast = 0x80;
+constexpr uint8_t FVIRTKEY = 0x01, FNOINVERT = 0x02, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10, kAccelLast = 0x80;
 
 }  // namespace
 
@@ -41,13 +40,20 @@ Bytes Compiler::Accelerators() {
     while (IsPunct(",")) {
       Next();
       const Token& t = Peek();
-      if (Is(t, "VIRTKEY")) flags |= FVIRTKEY;
-      else if (Is(t, "ASCII")) ascii = true;
-      else if (Is(t, "NOINVERT")) flags |= FNOINVERT;
-      else if (Is(t, "SHIFT")) flags |= FSHIFT;
-      else if (Is(t, "CONTROL")) flags |= FCONTROL;
-      else if (Is(t, "ALT")) flags |= FALT;
-      else Fail("unknown accelerator option");
+      if (Is(t, "VIRTKEY"))
+        flags |= FVIRTKEY;
+      else if (Is(t, "ASCII"))
+        ascii = true;
+      else if (Is(t, "NOINVERT"))
+        flags |= FNOINVERT;
+      else if (Is(t, "SHIFT"))
+        flags |= FSHIFT;
+      else if (Is(t, "CONTROL"))
+        flags |= FCONTROL;
+      else if (Is(t, "ALT"))
+        flags |= FALT;
+      else
+        Fail("unknown accelerator option");
       Next();
     }
     if (ascii && (flags & FVIRTKEY)) throw Error(where, "an accelerator is ASCII or VIRTKEY, not both");

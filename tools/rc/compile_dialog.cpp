@@ -4,9 +4,9 @@
 namespace rc {
 namespace {
 
-constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000,
-                   WS_CAPTION = 0x00C00000, WS_BORDER = 0x00800000, WS_SYSMENU = 0x00080000,
-                   WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000, WS_VSCROLL = 0x00200000;
+constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_CAPTION = 0x00C00000,
+                   WS_BORDER = 0x00800000, WS_SYSMENU = 0x00080000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000,
+                   WS_VSCROLL = 0x00200000;
 constexpr uint32_t DS_SETFONT = 0x40;
 
 uint8_t PredefinedClass(const std::string& name) {
@@ -73,9 +73,12 @@ bool Compiler::ParseControl(Control& c) {
     c.id = Word16("a control id");
     Comma();
     const Token& cls = Peek();
-    if (cls.kind == Tok::String) c.classText = cls.bytes;
-    else if (cls.kind == Tok::Ident) c.classText = Text(cls.text);
-    else Fail("expected the control's class");
+    if (cls.kind == Tok::String)
+      c.classText = cls.bytes;
+    else if (cls.kind == Tok::Ident)
+      c.classText = Text(cls.text);
+    else
+      Fail("expected the control's class");
     Next();
     c.classByte = PredefinedClass(std::string(c.classText.begin(), c.classText.end()));
     Comma();
@@ -154,14 +157,19 @@ Bytes Compiler::Dialog() {
     } else if (Is(t, "MENU")) {
       Next();
       Id m = Name();
-      if (m.isName) menu = Text(m.name);
-      else menuOrdinal = true, menuId = m.number;
+      if (m.isName)
+        menu = Text(m.name);
+      else
+        menuOrdinal = true, menuId = m.number;
     } else if (Is(t, "CLASS")) {
       Next();
       const Token& c = Peek();
-      if (c.kind == Tok::String) cls = c.bytes;
-      else if (c.kind == Tok::Ident) cls = Text(c.text);
-      else Fail("expected the dialog's class name");
+      if (c.kind == Tok::String)
+        cls = c.bytes;
+      else if (c.kind == Tok::Ident)
+        cls = Text(c.text);
+      else
+        Fail("expected the dialog's class name");
       Next();
     } else {
       Fail("expected STYLE, CAPTION, FONT, MENU, CLASS or BEGIN");
@@ -204,8 +212,10 @@ Bytes Compiler::Dialog() {
     PutWord(b, c.cy);
     PutWord(b, c.id);
     PutDword(b, c.style);
-    if (c.classByte) PutByte(b, c.classByte);
-    else PutString(b, c.classText);
+    if (c.classByte)
+      PutByte(b, c.classByte);
+    else
+      PutString(b, c.classText);
     if (c.textOrdinal) {
       PutByte(b, 0xFF);
       PutWord(b, c.ordinal);

@@ -5,8 +5,8 @@ namespace rc {
 namespace {
 
 // Menu item flags.
-constexpr uint16_t MF_GRAYED = 0x01, MF_DISABLED = 0x02, MF_CHECKED = 0x08, MF_POPUP = 0x10,
-                   MF_MENUBARBREAK = 0x20, MF_MENUBREAK = 0x40, MF_END = 0x80, MF_HELP = 0x4000;
+constexpr uint16_t MF_GRAYED = 0x01, MF_DISABLED = 0x02, MF_CHECKED = 0x08, MF_POPUP = 0x10, MF_MENUBARBREAK = 0x20,
+                   MF_MENUBREAK = 0x40, MF_END = 0x80, MF_HELP = 0x4000;
 
 }  // namespace
 
@@ -27,12 +27,18 @@ uint16_t Compiler::MenuOptions() {
     bool comma = Accept(",");
     const Token& t = Peek();
     uint16_t bit = 0;
-    if (Is(t, "GRAYED")) bit = MF_GRAYED;
-    else if (Is(t, "INACTIVE")) bit = MF_DISABLED;
-    else if (Is(t, "CHECKED")) bit = MF_CHECKED;
-    else if (Is(t, "MENUBARBREAK")) bit = MF_MENUBARBREAK;
-    else if (Is(t, "MENUBREAK")) bit = MF_MENUBREAK;
-    else if (Is(t, "HELP")) bit = MF_HELP;
+    if (Is(t, "GRAYED"))
+      bit = MF_GRAYED;
+    else if (Is(t, "INACTIVE"))
+      bit = MF_DISABLED;
+    else if (Is(t, "CHECKED"))
+      bit = MF_CHECKED;
+    else if (Is(t, "MENUBARBREAK"))
+      bit = MF_MENUBARBREAK;
+    else if (Is(t, "MENUBREAK"))
+      bit = MF_MENUBREAK;
+    else if (Is(t, "HELP"))
+      bit = MF_HELP;
     if (!bit) {
       pos_ = save;
       if (comma) Fail("unknown menu item option");

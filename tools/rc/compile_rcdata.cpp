@@ -14,8 +14,10 @@ Bytes Compiler::Data() {
       b.insert(b.end(), s.begin(), s.end());
     } else {
       uint32_t v = Expr();
-      if (sawLong_) PutDword(b, v);
-      else PutWord(b, v);
+      if (sawLong_)
+        PutDword(b, v);
+      else
+        PutWord(b, v);
     }
     Accept(",");
   }

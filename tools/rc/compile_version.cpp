@@ -39,14 +39,22 @@ Bytes Compiler::VersionInfo() {
   };
   while (!AtBegin()) {
     const Token& t = Peek();
-    if (Is(t, "FILEVERSION")) Next(), versions(2, "a version number");
-    else if (Is(t, "PRODUCTVERSION")) Next(), versions(4, "a version number");
-    else if (Is(t, "FILEFLAGSMASK")) Next(), fixed[6] = Expr();
-    else if (Is(t, "FILEFLAGS")) Next(), fixed[7] = Expr();
-    else if (Is(t, "FILEOS")) Next(), fixed[8] = Expr();
-    else if (Is(t, "FILETYPE")) Next(), fixed[9] = Expr();
-    else if (Is(t, "FILESUBTYPE")) Next(), fixed[10] = Expr();
-    else Fail("expected a VERSIONINFO statement or BEGIN");
+    if (Is(t, "FILEVERSION"))
+      Next(), versions(2, "a version number");
+    else if (Is(t, "PRODUCTVERSION"))
+      Next(), versions(4, "a version number");
+    else if (Is(t, "FILEFLAGSMASK"))
+      Next(), fixed[6] = Expr();
+    else if (Is(t, "FILEFLAGS"))
+      Next(), fixed[7] = Expr();
+    else if (Is(t, "FILEOS"))
+      Next(), fixed[8] = Expr();
+    else if (Is(t, "FILETYPE"))
+      Next(), fixed[9] = Expr();
+    else if (Is(t, "FILESUBTYPE"))
+      Next(), fixed[10] = Expr();
+    else
+      Fail("expected a VERSIONINFO statement or BEGIN");
   }
   Bytes b;
   size_t root;
@@ -82,8 +90,10 @@ void Compiler::VersionBlocks(Bytes& b, int depth) {
           text = true;
         } else {
           uint32_t v = Expr();
-          if (sawLong_) PutDword(value, v);
-          else PutWord(value, v);
+          if (sawLong_)
+            PutDword(value, v);
+          else
+            PutWord(value, v);
         }
       }
       // A text value is read as a C string: it always ends in a NUL.

@@ -48,16 +48,22 @@ int main(int argc, char** argv) {
       if (i + 1 < argc) return argv[++i];
       return {};
     };
-    if (a.rfind("-I", 0) == 0) options.includeDirs.push_back(value(2));
+    if (a.rfind("-I", 0) == 0)
+      options.includeDirs.push_back(value(2));
     else if (a.rfind("-D", 0) == 0) {
       std::string d = value(2);
       size_t eq = d.find('=');
       options.defines[d.substr(0, eq)] = eq == std::string::npos ? "1" : d.substr(eq + 1);
-    } else if (a == "-o") out = value(2);
-    else if (a == "-d") deps = value(2);
-    else if (!a.empty() && a[0] == '-') return Usage();
-    else if (input.empty()) input = a;
-    else return Usage();
+    } else if (a == "-o")
+      out = value(2);
+    else if (a == "-d")
+      deps = value(2);
+    else if (!a.empty() && a[0] == '-')
+      return Usage();
+    else if (input.empty())
+      input = a;
+    else
+      return Usage();
   }
   if (input.empty() || out.empty()) return Usage();
   try {

@@ -12,9 +12,9 @@
 namespace rc {
 namespace {
 
-const char* const kSystemHeaders[] = {"windows.h", "winver.h", "ver.h",      "commdlg.h", "dlgs.h",
-                                      "ctl3d.h",   "toolhelp.h", "shellapi.h", "dde.h",   "ddeml.h",
-                                      "mmsystem.h", "print.h",   "windowsx.h", "winres.h"};
+const char* const kSystemHeaders[] = {"windows.h",  "winver.h",   "ver.h",      "commdlg.h", "dlgs.h",
+                                      "ctl3d.h",    "toolhelp.h", "shellapi.h", "dde.h",     "ddeml.h",
+                                      "mmsystem.h", "print.h",    "windowsx.h", "winres.h"};
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -60,13 +60,18 @@ Bytes ToCp1252(const std::string& s, const std::string& where) {
     }
     uint32_t cp = 0;
     size_t n = 0;
-    if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 1;
-    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 2;
-    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, n = 3;
+    if ((c & 0xE0) == 0xC0)
+      cp = c & 0x1F, n = 1;
+    else if ((c & 0xF0) == 0xE0)
+      cp = c & 0x0F, n = 2;
+    else if ((c & 0xF8) == 0xF0)
+      cp = c & 0x07, n = 3;
     bool ok = n > 0 && i + n < s.size();
     for (size_t k = 1; ok && k <= n; ++k) {
-      if ((uint8_t(s[i + k]) & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
+      if ((uint8_t(s[i + k]) & 0xC0) != 0x80)
+        ok = false;
+      else
+        cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
     }
     if (!ok || cp < 0x80) {
       out.push_back(c);
@@ -133,14 +138,30 @@ std::vector<Token> Tokenize(const std::string& line, const std::string& where) {
         raw += e;
         i += 2;
         switch (e) {
-          case 'n': val += '\n'; break;
-          case 't': val += '\t'; break;
-          case 'r': val += '\r'; break;
-          case 'a': val += '\x08'; break;  // right-aligns a menu item's key text
-          case 'b': val += '\x08'; break;
-          case '\\': val += '\\'; break;
-          case '"': val += '"'; break;
-          case '\'': val += '\''; break;
+          case 'n':
+            val += '\n';
+            break;
+          case 't':
+            val += '\t';
+            break;
+          case 'r':
+            val += '\r';
+            break;
+          case 'a':
+            val += '\x08';
+            break;  // right-aligns a menu item's key text
+          case 'b':
+            val += '\x08';
+            break;
+          case '\\':
+            val += '\\';
+            break;
+          case '"':
+            val += '"';
+            break;
+          case '\'':
+            val += '\'';
+            break;
           case 'x': {
             int v = 0, n = 0;
             while (n < 2 && i < line.size() && isxdigit(uint8_t(line[i]))) {
@@ -228,9 +249,12 @@ std::string StripComments(const std::string& s) {
     char c = s[i];
     if (inString) {
       out += c;
-      if (c == '"') inString = false;
-      else if (c == '\\' && i + 1 < s.size() && s[i + 1] != '\n') out += s[++i];
-      else if (c == '\n') inString = false;
+      if (c == '"')
+        inString = false;
+      else if (c == '\\' && i + 1 < s.size() && s[i + 1] != '\n')
+        out += s[++i];
+      else if (c == '\n')
+        inString = false;
       continue;
     }
     if (c == '"') {
@@ -270,8 +294,8 @@ class Preprocessor {
     if (depth > 32) throw Error(path, "#include nested too deeply");
     std::string src = StripComments(text);
     struct Cond {
-      bool active;     // this branch is taken
-      bool taken;      // some branch of the group was taken
+      bool active;  // this branch is taken
+      bool taken;   // some branch of the group was taken
       bool parentActive;
       bool sawElse;
     };
@@ -417,8 +441,8 @@ class Preprocessor {
     std::string text;
     if (!ReadFile(found, text)) throw Error(where, "cannot read \"" + found + "\"");
     deps_.push_back(found);
-    std::string ext = Lower(found.substr(found.find_last_of('.') == std::string::npos ? found.size()
-                                                                                      : found.find_last_of('.')));
+    std::string ext =
+        Lower(found.substr(found.find_last_of('.') == std::string::npos ? found.size() : found.find_last_of('.')));
     bool headerOnly = ext == ".h" || ext == ".c" || ext == ".hpp" || ext == ".hh";
     Run(text, found, headerOnly, depth + 1);
   }
@@ -481,10 +505,9 @@ class Preprocessor {
       if (t.text == "!") return !expr(11);
       throw Error(where, "bad #if expression near '" + t.text + "'");
     };
-    static const std::map<std::string, int> kPrec = {{"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5},
-                                                     {"==", 6}, {"!=", 6}, {"<", 7},  {">", 7},  {"<=", 7},
-                                                     {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9},  {"-", 9},
-                                                     {"*", 10}, {"/", 10}, {"%", 10}};
+    static const std::map<std::string, int> kPrec = {{"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4},  {"&", 5},  {"==", 6},
+                                                     {"!=", 6}, {"<", 7},  {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8},
+                                                     {">>", 8}, {"+", 9},  {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}};
     expr = [&](int minPrec) -> long long {
       long long lhs = prim();
       while (p < toks.size() && toks[p].kind == Tok::Punct) {
@@ -492,25 +515,44 @@ class Preprocessor {
         if (it == kPrec.end() || it->second <= minPrec - 1 || it->second < minPrec) break;
         std::string op = toks[p++].text;
         long long rhs = expr(it->second + 1);
-        if (op == "||") lhs = lhs || rhs;
-        else if (op == "&&") lhs = lhs && rhs;
-        else if (op == "|") lhs |= rhs;
-        else if (op == "^") lhs ^= rhs;
-        else if (op == "&") lhs &= rhs;
-        else if (op == "==") lhs = lhs == rhs;
-        else if (op == "!=") lhs = lhs != rhs;
-        else if (op == "<") lhs = lhs < rhs;
-        else if (op == ">") lhs = lhs > rhs;
-        else if (op == "<=") lhs = lhs <= rhs;
-        else if (op == ">=") lhs = lhs >= rhs;
-        else if (op == "<<") lhs <<= (rhs & 63);
-        else if (op == ">>") lhs >>= (rhs & 63);
-        else if (op == "+") lhs += rhs;
-        else if (op == "-") lhs -= rhs;
-        else if (op == "*") lhs *= rhs;
-        else if (rhs == 0) throw Error(where, "division by zero");
-        else if (op == "/") lhs /= rhs;
-        else lhs %= rhs;
+        if (op == "||")
+          lhs = lhs || rhs;
+        else if (op == "&&")
+          lhs = lhs && rhs;
+        else if (op == "|")
+          lhs |= rhs;
+        else if (op == "^")
+          lhs ^= rhs;
+        else if (op == "&")
+          lhs &= rhs;
+        else if (op == "==")
+          lhs = lhs == rhs;
+        else if (op == "!=")
+          lhs = lhs != rhs;
+        else if (op == "<")
+          lhs = lhs < rhs;
+        else if (op == ">")
+          lhs = lhs > rhs;
+        else if (op == "<=")
+          lhs = lhs <= rhs;
+        else if (op == ">=")
+          lhs = lhs >= rhs;
+        else if (op == "<<")
+          lhs <<= (rhs & 63);
+        else if (op == ">>")
+          lhs >>= (rhs & 63);
+        else if (op == "+")
+          lhs += rhs;
+        else if (op == "-")
+          lhs -= rhs;
+        else if (op == "*")
+          lhs *= rhs;
+        else if (rhs == 0)
+          throw Error(where, "division by zero");
+        else if (op == "/")
+          lhs /= rhs;
+        else
+          lhs %= rhs;
       }
       return lhs;
     };

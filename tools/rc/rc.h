@@ -23,9 +23,7 @@ struct Id {
   bool isName = false;
   uint16_t number = 0;
   std::string name;
-  bool operator==(const Id& o) const {
-    return isName == o.isName && (isName ? name == o.name : number == o.number);
-  }
+  bool operator==(const Id& o) const { return isName == o.isName && (isName ? name == o.name : number == o.number); }
 };
 
 struct Resource {
@@ -59,9 +57,9 @@ enum class Tok { End, Number, String, Ident, Punct };
 
 struct Token {
   Tok kind = Tok::End;
-  std::string text;   // identifier or punctuation; a string's raw text
-  Bytes bytes;        // a string's characters, escapes done, in code page 1252
-  uint32_t value = 0; // a number
+  std::string text;    // identifier or punctuation; a string's raw text
+  Bytes bytes;         // a string's characters, escapes done, in code page 1252
+  uint32_t value = 0;  // a number
   bool isLong = false;
   std::string where;  // file(line)
 };

@@ -11,13 +11,13 @@ namespace {
 #define IDD_NOTES 101
 #define IDS_NAMEHELP 300
 
-int(WINAPI *lpfnInit)(HINSTANCE);
-int(WINAPI *lpfnExit)(HINSTANCE);
-HWND(WINAPI *lpfnSetFrame)(HWND);
-int(WINAPI *lpfnDialog)(HINSTANCE, HWND, LPCSTR, DLGPROC, LPARAM);
-HWND(WINAPI *lpfnMdiDialog)(HWND, LPCSTR, const MDICREATESTRUCT *);
-LRESULT(CALLBACK *lpfnDefMdiDlg)(HWND, UINT, WPARAM, LPARAM);
-int(WINAPI *lpfnMsgBox)(HWND, LPCSTR, LPCSTR, UINT, UINT, TVDMMSGBOXHOOK);
+int(WINAPI* lpfnInit)(HINSTANCE);
+int(WINAPI* lpfnExit)(HINSTANCE);
+HWND(WINAPI* lpfnSetFrame)(HWND);
+int(WINAPI* lpfnDialog)(HINSTANCE, HWND, LPCSTR, DLGPROC, LPARAM);
+HWND(WINAPI* lpfnMdiDialog)(HWND, LPCSTR, const MDICREATESTRUCT*);
+LRESULT(CALLBACK* lpfnDefMdiDlg)(HWND, UINT, WPARAM, LPARAM);
+int(WINAPI* lpfnMsgBox)(HWND, LPCSTR, LPCSTR, UINT, UINT, TVDMMSGBOXHOOK);
 
 HINSTANCE hInst;
 HWND hwndFrame, hwndClient;
@@ -42,9 +42,8 @@ BOOL CALLBACK AskDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
 LRESULT CALLBACK NotesProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: {
-      const CREATESTRUCT *lpcs = (const CREATESTRUCT *)lParam;
-      return lpfnMdiDialog(hwnd, MAKEINTRESOURCE(IDD_NOTES), (const MDICREATESTRUCT *)lpcs->lpCreateParams) ? 0
-                                                                                                          : -1;
+      const CREATESTRUCT* lpcs = (const CREATESTRUCT*)lParam;
+      return lpfnMdiDialog(hwnd, MAKEINTRESOURCE(IDD_NOTES), (const MDICREATESTRUCT*)lpcs->lpCreateParams) ? 0 : -1;
     }
     case WM_TVDMMOVECONTROLS: {
       // The text grows with the window; the button keeps to the bottom right.
@@ -70,8 +69,12 @@ void DemoKey(UINT vk) {
   if (vk == VK_F3) {
     int r = lpfnMsgBox(hwndFrame, "Delete the selected messages? They cannot be restored afterwards.", "Tivor",
                        TVMB_YESNOALLCANCEL | MB_ICONQUESTION, TVMB_HELP, nullptr);
-    lpfnMsgBox(hwndFrame, r == IDYES ? "Yes." : r == IDNO ? "No." : r == IDALL ? "All." : "Cancelled.", "Tivor",
-               MB_OK, 0, nullptr);
+    lpfnMsgBox(hwndFrame,
+               r == IDYES   ? "Yes."
+               : r == IDNO  ? "No."
+               : r == IDALL ? "All."
+                            : "Cancelled.",
+               "Tivor", MB_OK, 0, nullptr);
   }
 }
 
@@ -79,8 +82,8 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_CREATE: {
       CLIENTCREATESTRUCT ccs = {0, 3000};
-      hwndClient = CreateWindow("MDICLIENT", "", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0, hwnd,
-                                HMENU(1), hInst, &ccs);
+      hwndClient = CreateWindow("MDICLIENT", "", WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0, hwnd, HMENU(1),
+                                hInst, &ccs);
       return hwndClient ? 0 : -1;
     }
     case WM_DESTROY:
@@ -95,13 +98,13 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcast-function-type"
 MODULE_IMPORTS_BEGIN(aDemoImports)
-  MODULE_IMPORT_ORDINAL("TVDM", 16, lpfnInit)
-  MODULE_IMPORT_ORDINAL("TVDM", 17, lpfnExit)
-  MODULE_IMPORT_ORDINAL("TVDM", 20, lpfnSetFrame)
-  MODULE_IMPORT_ORDINAL("TVDM", 22, lpfnDialog)
-  MODULE_IMPORT_ORDINAL("TVDM", 5, lpfnMdiDialog)
-  MODULE_IMPORT_ORDINAL("TVDM", 6, lpfnDefMdiDlg)
-  MODULE_IMPORT_ORDINAL("TVDM", 12, lpfnMsgBox)
+MODULE_IMPORT_ORDINAL("TVDM", 16, lpfnInit)
+MODULE_IMPORT_ORDINAL("TVDM", 17, lpfnExit)
+MODULE_IMPORT_ORDINAL("TVDM", 20, lpfnSetFrame)
+MODULE_IMPORT_ORDINAL("TVDM", 22, lpfnDialog)
+MODULE_IMPORT_ORDINAL("TVDM", 5, lpfnMdiDialog)
+MODULE_IMPORT_ORDINAL("TVDM", 6, lpfnDefMdiDlg)
+MODULE_IMPORT_ORDINAL("TVDM", 12, lpfnMsgBox)
 MODULE_IMPORTS_END
 #pragma GCC diagnostic pop
 MODULE_PROGRAM("TVDMDEMO", MODULE_NO_EXPORTS, aDemoImports)
@@ -126,8 +129,9 @@ extern "C" int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdSho
   wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
   wc.lpszClassName = "tvx_notes";
   RegisterClass(&wc);
-  hwndFrame = CreateWindow("tvx_demoframe", "TVDM demo: F2 dialog, F3 message box", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                           CW_USEDEFAULT, CW_USEDEFAULT, 720, 520, 0, 0, hInstance, nullptr);
+  hwndFrame =
+      CreateWindow("tvx_demoframe", "TVDM demo: F2 dialog, F3 message box", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                   CW_USEDEFAULT, CW_USEDEFAULT, 720, 520, 0, 0, hInstance, nullptr);
   lpfnSetFrame(hwndFrame);
   ShowWindow(hwndFrame, nCmdShow);
   UpdateWindow(hwndFrame);

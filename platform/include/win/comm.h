@@ -184,8 +184,7 @@ WINAPI_EXPORT int WINAPI SetCommBreak(int idComDev);
 WINAPI_EXPORT int WINAPI ClearCommBreak(int idComDev);
 WINAPI_EXPORT UINT FAR* WINAPI SetCommEventMask(int idComDev, UINT fuEvtMask);
 WINAPI_EXPORT UINT WINAPI GetCommEventMask(int idComDev, int fnEvtClear);
-WINAPI_EXPORT BOOL WINAPI EnableCommNotification(int idComDev, HWND hwnd, int cbWriteNotify,
-                                                 int cbOutQueue);
+WINAPI_EXPORT BOOL WINAPI EnableCommNotification(int idComDev, HWND hwnd, int cbWriteNotify, int cbOutQueue);
 
 /* Platform extension: a polite pause for the loops that wait on a line. Returns when
  * the port has received bytes (idComDev -1: no port), when the message loop has

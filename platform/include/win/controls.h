@@ -243,7 +243,7 @@ typedef struct tagDRAWITEMSTRUCT {
   HDC hDC;
   RECT rcItem;
   ULONG_PTR itemData;
-} DRAWITEMSTRUCT, FAR *LPDRAWITEMSTRUCT;
+} DRAWITEMSTRUCT, FAR* LPDRAWITEMSTRUCT;
 
 typedef struct tagMEASUREITEMSTRUCT {
   UINT CtlType;
@@ -252,7 +252,7 @@ typedef struct tagMEASUREITEMSTRUCT {
   UINT itemWidth;
   UINT itemHeight;
   ULONG_PTR itemData;
-} MEASUREITEMSTRUCT, FAR *LPMEASUREITEMSTRUCT;
+} MEASUREITEMSTRUCT, FAR* LPMEASUREITEMSTRUCT;
 
 typedef struct tagDELETEITEMSTRUCT {
   UINT CtlType;
@@ -260,7 +260,7 @@ typedef struct tagDELETEITEMSTRUCT {
   UINT itemID;
   HWND hwndItem;
   ULONG_PTR itemData;
-} DELETEITEMSTRUCT, FAR *LPDELETEITEMSTRUCT;
+} DELETEITEMSTRUCT, FAR* LPDELETEITEMSTRUCT;
 
 typedef struct tagCOMPAREITEMSTRUCT {
   UINT CtlType;
@@ -270,9 +270,9 @@ typedef struct tagCOMPAREITEMSTRUCT {
   ULONG_PTR itemData1;
   UINT itemID2;
   ULONG_PTR itemData2;
-} COMPAREITEMSTRUCT, FAR *LPCOMPAREITEMSTRUCT;
+} COMPAREITEMSTRUCT, FAR* LPCOMPAREITEMSTRUCT;
 
-typedef int(CALLBACK *EDITWORDBREAKPROC)(LPSTR lpch, int ichCurrent, int cch, int code);
+typedef int(CALLBACK* EDITWORDBREAKPROC)(LPSTR lpch, int ichCurrent, int cch, int code);
 
 /* Registers EDIT, LISTBOX, COMBOBOX, the combo's drop-down list, SCROLLBAR and
  * MDICLIENT as global classes when they are missing; idempotent. */

@@ -55,16 +55,16 @@
 #define _ltoa ltoa
 #define _ultoa ultoa
 
-static inline char *strupr(char *s) {
-  char *p;
+static inline char* strupr(char* s) {
+  char* p;
   if (!s) return s;
   for (p = s; *p; ++p)
     if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
   return s;
 }
 
-static inline char *strlwr(char *s) {
-  char *p;
+static inline char* strlwr(char* s) {
+  char* p;
   if (!s) return s;
   for (p = s; *p; ++p)
     if (*p >= 'A' && *p <= 'Z') *p = (char)(*p - 'A' + 'a');
@@ -72,7 +72,7 @@ static inline char *strlwr(char *s) {
 }
 
 /* Unsigned digits of v in radix (2..36) into buf; "" for a bad radix. */
-static inline char *ultoa(unsigned long v, char *buf, int radix) {
+static inline char* ultoa(unsigned long v, char* buf, int radix) {
   char tmp[33];
   int n = 0, i = 0;
   if (radix < 2 || radix > 36) {
@@ -91,7 +91,7 @@ static inline char *ultoa(unsigned long v, char *buf, int radix) {
 }
 
 /* A negative value gets a sign in radix 10 only, as the run time does. */
-static inline char *ltoa(long v, char *buf, int radix) {
+static inline char* ltoa(long v, char* buf, int radix) {
   int32_t x = (int32_t)v;
   if (radix == 10 && x < 0) {
     buf[0] = '-';
@@ -102,7 +102,7 @@ static inline char *ltoa(long v, char *buf, int radix) {
 }
 
 /* int is 16 bits in the run time: other radixes show the 16-bit pattern. */
-static inline char *itoa(int v, char *buf, int radix) {
+static inline char* itoa(int v, char* buf, int radix) {
   if (radix == 10) return ltoa((long)v, buf, radix);
   return ultoa((unsigned long)(uint16_t)v, buf, radix);
 }
@@ -124,13 +124,13 @@ struct dostime_t {
 };
 
 /* The local date and time of the platform's clock. */
-WINAPI_EXPORT void _dos_getdate(struct dosdate_t *date);
-WINAPI_EXPORT void _dos_gettime(struct dostime_t *time);
+WINAPI_EXPORT void _dos_getdate(struct dosdate_t* date);
+WINAPI_EXPORT void _dos_gettime(struct dostime_t* time);
 /* Seconds since 1970 by the platform's clock; also stored through t when not NULL. */
-WINAPI_EXPORT time_t PlatformTime(time_t *t);
+WINAPI_EXPORT time_t PlatformTime(time_t* t);
 /* "mm/dd/yy" and "hh:mm:ss" into a buffer of at least 9 bytes. */
-WINAPI_EXPORT char *_strdate(char *buf);
-WINAPI_EXPORT char *_strtime(char *buf);
+WINAPI_EXPORT char* _strdate(char* buf);
+WINAPI_EXPORT char* _strtime(char* buf);
 
 WIN_END_DECLS
 

@@ -130,14 +130,13 @@
 
 WIN_BEGIN_DECLS
 
-typedef BOOL(CALLBACK *DLGPROC)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+typedef BOOL(CALLBACK* DLGPROC)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 /* ---- Creating dialogs ---- */
 HWND WINAPI CreateDialog(HINSTANCE hinst, LPCSTR lpszTemplate, HWND hwndOwner, DLGPROC dlgprc);
-HWND WINAPI CreateDialogParam(HINSTANCE hinst, LPCSTR lpszTemplate, HWND hwndOwner, DLGPROC dlgprc,
-                              LPARAM lParamInit);
-HWND WINAPI CreateDialogIndirect(HINSTANCE hinst, const void FAR *lpvDlgTmp, HWND hwndOwner, DLGPROC dlgprc);
-HWND WINAPI CreateDialogIndirectParam(HINSTANCE hinst, const void FAR *lpvDlgTmp, HWND hwndOwner, DLGPROC dlgprc,
+HWND WINAPI CreateDialogParam(HINSTANCE hinst, LPCSTR lpszTemplate, HWND hwndOwner, DLGPROC dlgprc, LPARAM lParamInit);
+HWND WINAPI CreateDialogIndirect(HINSTANCE hinst, const void FAR* lpvDlgTmp, HWND hwndOwner, DLGPROC dlgprc);
+HWND WINAPI CreateDialogIndirectParam(HINSTANCE hinst, const void FAR* lpvDlgTmp, HWND hwndOwner, DLGPROC dlgprc,
                                       LPARAM lParamInit);
 int WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszTemplate, HWND hwndOwner, DLGPROC dlgprc);
 int WINAPI DialogBoxParam(HINSTANCE hinst, LPCSTR lpszTemplate, HWND hwndOwner, DLGPROC dlgprc, LPARAM lParamInit);
@@ -149,10 +148,10 @@ void WINAPI EndDialog(HWND hwndDlg, int nResult);
 LRESULT WINAPI DefDlgProc(HWND hwndDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 /* ---- The dialog manager ---- */
-BOOL WINAPI IsDialogMessage(HWND hwndDlg, MSG FAR *lpmsg);
+BOOL WINAPI IsDialogMessage(HWND hwndDlg, MSG FAR* lpmsg);
 HWND WINAPI GetNextDlgTabItem(HWND hwndDlg, HWND hwndCtrl, BOOL fPrevious);
 HWND WINAPI GetNextDlgGroupItem(HWND hwndDlg, HWND hwndCtrl, BOOL fPrevious);
-void WINAPI MapDialogRect(HWND hwndDlg, RECT FAR *lprc);
+void WINAPI MapDialogRect(HWND hwndDlg, RECT FAR* lprc);
 DWORD WINAPI GetDialogBaseUnits(void);
 
 /* ---- Dialog items (GetDlgItem and GetDlgCtrlID are in win/user.h) ---- */
@@ -160,7 +159,7 @@ LRESULT WINAPI SendDlgItemMessage(HWND hwndDlg, int idDlgItem, UINT uMsg, WPARAM
 void WINAPI SetDlgItemText(HWND hwndDlg, int idDlgItem, LPCSTR lpsz);
 int WINAPI GetDlgItemText(HWND hwndDlg, int idDlgItem, LPSTR lpsz, int cbMax);
 void WINAPI SetDlgItemInt(HWND hwndDlg, int idControl, UINT uValue, BOOL fSigned);
-UINT WINAPI GetDlgItemInt(HWND hwndDlg, int idControl, BOOL FAR *lpfTranslated, BOOL fSigned);
+UINT WINAPI GetDlgItemInt(HWND hwndDlg, int idControl, BOOL FAR* lpfTranslated, BOOL fSigned);
 void WINAPI CheckDlgButton(HWND hwndDlg, int idButton, UINT uCheck);
 UINT WINAPI IsDlgButtonChecked(HWND hwndDlg, int idButton);
 void WINAPI CheckRadioButton(HWND hwndDlg, int idFirstButton, int idLastButton, int idCheckButton);

@@ -64,7 +64,7 @@ WIN_BEGIN_DECLS
 
 /* The last DOS error of this platform's file calls (0 after a success). */
 WINAPI_EXPORT int PlatformDosError(void);
-WINAPI_EXPORT int *PlatformDosErrnoPtr(void);
+WINAPI_EXPORT int* PlatformDosErrnoPtr(void);
 #define _doserrno (*PlatformDosErrnoPtr())
 
 /* _lopen modes and OpenFile flags. */
@@ -112,18 +112,18 @@ typedef struct tagOFSTRUCT {
 /* _lcreat's attribute is a set of the DOS bits above (read-only, hidden, system). */
 WINAPI_EXPORT HFILE _lopen(LPCSTR lpszFileName, int fnOpenMode);
 WINAPI_EXPORT HFILE _lcreat(LPCSTR lpszFileName, int fnAttribute);
-WINAPI_EXPORT UINT _lread(HFILE hf, void *lpvBuffer, UINT cbBuffer);
+WINAPI_EXPORT UINT _lread(HFILE hf, void* lpvBuffer, UINT cbBuffer);
 /* 0 bytes truncates (or extends) the file at the file pointer. */
 WINAPI_EXPORT UINT _lwrite(HFILE hf, LPCSTR lpvBuffer, UINT cbBuffer);
 WINAPI_EXPORT LONG _llseek(HFILE hf, LONG lOffset, int nOrigin);
 WINAPI_EXPORT HFILE _lclose(HFILE hf);
-WINAPI_EXPORT long _hread(HFILE hf, void *lpvBuffer, long cbBuffer);
+WINAPI_EXPORT long _hread(HFILE hf, void* lpvBuffer, long cbBuffer);
 WINAPI_EXPORT long _hwrite(HFILE hf, LPCSTR lpvBuffer, long cbBuffer);
 /* OpenFile: a bare name that is not in the current folder is looked for in the
  * Windows and system folders (except with OF_CREATE). OF_PARSE returns 0, OF_EXIST and
  * OF_DELETE return 1; szPathName gets the full DOS path. OF_PROMPT, OF_VERIFY and
  * OF_CANCEL are ignored. */
-WINAPI_EXPORT HFILE OpenFile(LPCSTR lpszFileName, OFSTRUCT *lpOpenBuff, UINT fuMode);
+WINAPI_EXPORT HFILE OpenFile(LPCSTR lpszFileName, OFSTRUCT* lpOpenBuff, UINT fuMode);
 
 /* GetDriveType (drive 0 = A): 0 no such drive. */
 #define DRIVE_REMOVABLE 2
@@ -137,7 +137,7 @@ WINAPI_EXPORT BOOL DosIsCdromDrive(UINT nDrive);
 /* Absolute disk read of 512-byte sectors (drive 0 = A): sector 0 is the drive's boot
  * sector (a RAM disk's has one FAT and media byte 0xF8); 0 or a DOS error. Not on
  * remote or CD-ROM drives. */
-WINAPI_EXPORT UINT DosAbsoluteRead(int nDrive, DWORD dwSector, UINT cSectors, void *lpBuffer);
+WINAPI_EXPORT UINT DosAbsoluteRead(int nDrive, DWORD dwSector, UINT cSectors, void* lpBuffer);
 
 /* The network name of a drive ("X:"). */
 #define WN_SUCCESS 0x0000
@@ -146,14 +146,13 @@ WINAPI_EXPORT UINT DosAbsoluteRead(int nDrive, DWORD dwSector, UINT cSectors, vo
 #define WN_BAD_POINTER 0x0004
 #define WN_NOT_CONNECTED 0x0030
 #define WN_BAD_LOCALNAME 0x0033
-WINAPI_EXPORT UINT WNetGetConnection(LPSTR lpszLocalName, LPSTR lpszRemoteName, UINT *cbRemoteName);
+WINAPI_EXPORT UINT WNetGetConnection(LPSTR lpszLocalName, LPSTR lpszRemoteName, UINT* cbRemoteName);
 
 /* The temporary folder ([dos] temp); with TF_FORCEDRIVE in bDriveLetter the name is
  * on that drive (0: the current one), in its root when the temporary folder is not
  * there. uUnique 0: a free number is chosen and the file made. */
 #define TF_FORCEDRIVE 0x80
-WINAPI_EXPORT int GetTempFileName(BYTE bDriveLetter, LPCSTR lpszPrefixString, UINT uUnique,
-                                  LPSTR lpszTempFileName);
+WINAPI_EXPORT int GetTempFileName(BYTE bDriveLetter, LPCSTR lpszPrefixString, UINT uUnique, LPSTR lpszTempFileName);
 
 /* The Microsoft C run time's DOS calls. */
 #ifndef _MAX_PATH
@@ -182,42 +181,41 @@ struct diskfree_t {
 };
 
 /* These return 0 or the DOS error. */
-WINAPI_EXPORT unsigned _dos_findfirst(const char *path, unsigned attrib, struct find_t *buf);
-WINAPI_EXPORT unsigned _dos_findnext(struct find_t *buf);
-WINAPI_EXPORT unsigned _dos_getfileattr(const char *path, unsigned *attrib);
-WINAPI_EXPORT unsigned _dos_setfileattr(const char *path, unsigned attrib);
-WINAPI_EXPORT unsigned _dos_getftime(int handle, unsigned *date, unsigned *time);
+WINAPI_EXPORT unsigned _dos_findfirst(const char* path, unsigned attrib, struct find_t* buf);
+WINAPI_EXPORT unsigned _dos_findnext(struct find_t* buf);
+WINAPI_EXPORT unsigned _dos_getfileattr(const char* path, unsigned* attrib);
+WINAPI_EXPORT unsigned _dos_setfileattr(const char* path, unsigned attrib);
+WINAPI_EXPORT unsigned _dos_getftime(int handle, unsigned* date, unsigned* time);
 WINAPI_EXPORT unsigned _dos_setftime(int handle, unsigned date, unsigned time);
 /* drive 0 = current, 1 = A. */
-WINAPI_EXPORT unsigned _dos_getdiskfree(unsigned drive, struct diskfree_t *df);
+WINAPI_EXPORT unsigned _dos_getdiskfree(unsigned drive, struct diskfree_t* df);
 /* Drive numbers 1 = A. */
-WINAPI_EXPORT void _dos_getdrive(unsigned *drive);
-WINAPI_EXPORT void _dos_setdrive(unsigned drive, unsigned *numdrives);
+WINAPI_EXPORT void _dos_getdrive(unsigned* drive);
+WINAPI_EXPORT void _dos_setdrive(unsigned drive, unsigned* numdrives);
 
 /* These return 0 (or a pointer) on success and -1 (or NULL) with errno set. */
 WINAPI_EXPORT int _getdrive(void);
 WINAPI_EXPORT int _chdrive(int drive);
-WINAPI_EXPORT int _mkdir(const char *path);
-WINAPI_EXPORT int _rmdir(const char *path);
-WINAPI_EXPORT int _chdir(const char *path);
+WINAPI_EXPORT int _mkdir(const char* path);
+WINAPI_EXPORT int _rmdir(const char* path);
+WINAPI_EXPORT int _chdir(const char* path);
 /* buf NULL: a block of at least maxlen bytes from malloc (the caller frees it). */
-WINAPI_EXPORT char *_getcwd(char *buf, int maxlen);
-WINAPI_EXPORT char *_getdcwd(int drive, char *buf, int maxlen);
+WINAPI_EXPORT char* _getcwd(char* buf, int maxlen);
+WINAPI_EXPORT char* _getdcwd(int drive, char* buf, int maxlen);
 /* DOS rename: same drive only (EXDEV), never over an existing name (EACCES). */
-WINAPI_EXPORT int DosRename(const char *oldname, const char *newname);
-WINAPI_EXPORT int DosRemove(const char *path);
+WINAPI_EXPORT int DosRename(const char* oldname, const char* newname);
+WINAPI_EXPORT int DosRemove(const char* path);
 /* Replaces target by source in one step (target may exist); syncs the folder. */
-WINAPI_EXPORT int DosReplaceFile(const char *source, const char *target);
+WINAPI_EXPORT int DosReplaceFile(const char* source, const char* target);
 /* mode 0 exists, 2 write, 4 read, 6 both. */
-WINAPI_EXPORT int _access(const char *path, int mode);
+WINAPI_EXPORT int _access(const char* path, int mode);
 WINAPI_EXPORT long _filelength(int handle);
 WINAPI_EXPORT int _chsize(int handle, long size);
 /* Writes the handle's data through to the disk. */
 WINAPI_EXPORT int _commit(int handle);
-WINAPI_EXPORT char *_fullpath(char *buf, const char *path, size_t maxlen);
-WINAPI_EXPORT void _splitpath(const char *path, char *drive, char *dir, char *fname, char *ext);
-WINAPI_EXPORT void _makepath(char *path, const char *drive, const char *dir, const char *fname,
-                             const char *ext);
+WINAPI_EXPORT char* _fullpath(char* buf, const char* path, size_t maxlen);
+WINAPI_EXPORT void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext);
+WINAPI_EXPORT void _makepath(char* path, const char* drive, const char* dir, const char* fname, const char* ext);
 
 /* Region locks (SHARE). Locks are exclusive, are held by a handle, may not overlap, and
  * are released by an unlock of exactly the same region; a locked region refuses reads

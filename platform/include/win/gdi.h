@@ -532,8 +532,8 @@ typedef struct tagENUMLOGFONT {
 
 /* lpLogFont is an ENUMLOGFONT for EnumFontFamilies and a LOGFONT for EnumFonts;
  * lpTextMetric is a NEWTEXTMETRIC for TrueType faces, otherwise a TEXTMETRIC. */
-typedef int(CALLBACK *FONTENUMPROC)(const LOGFONT FAR *lpLogFont, const TEXTMETRIC FAR *lpTextMetric,
-                                    int nFontType, LPARAM lParam);
+typedef int(CALLBACK* FONTENUMPROC)(const LOGFONT FAR* lpLogFont, const TEXTMETRIC FAR* lpTextMetric, int nFontType,
+                                    LPARAM lParam);
 typedef FONTENUMPROC OLDFONTENUMPROC;
 typedef FONTENUMPROC FONTENUMPROCA;
 
@@ -556,7 +556,7 @@ typedef struct tagBITMAP {
   int bmWidthBytes;
   BYTE bmPlanes;
   BYTE bmBitsPixel;
-  void FAR *bmBits;
+  void FAR* bmBits;
 } BITMAP, *PBITMAP, *NPBITMAP, *LPBITMAP;
 
 typedef struct tagRGBQUAD {
@@ -647,11 +647,10 @@ typedef struct tagMETAFILEPICT {
   HMETAFILE hMF;
 } METAFILEPICT, *LPMETAFILEPICT;
 
-typedef int(CALLBACK *MFENUMPROC)(HDC hdc, HANDLETABLE FAR *lpht, METARECORD FAR *lpmr, int nObj,
-                                  LPARAM lParam);
-typedef BOOL(CALLBACK *GRAYSTRINGPROC)(HDC hdc, LPARAM lpData, int cch);
-typedef void(CALLBACK *LINEDDAPROC)(int x, int y, LPARAM lpData);
-typedef int(CALLBACK *GOBJENUMPROC)(void FAR *lpLogObject, LPARAM lpData);
+typedef int(CALLBACK* MFENUMPROC)(HDC hdc, HANDLETABLE FAR* lpht, METARECORD FAR* lpmr, int nObj, LPARAM lParam);
+typedef BOOL(CALLBACK* GRAYSTRINGPROC)(HDC hdc, LPARAM lpData, int cch);
+typedef void(CALLBACK* LINEDDAPROC)(int x, int y, LPARAM lpData);
+typedef int(CALLBACK* GOBJENUMPROC)(void FAR* lpLogObject, LPARAM lpData);
 
 typedef struct tagPALETTEENTRY {
   BYTE peRed;
@@ -677,8 +676,8 @@ HDC WINAPI CreateCompatibleDC(HDC hdc);
 #define FLOODFILLSURFACE 1
 BOOL WINAPI FloodFill(HDC hdc, int nXStart, int nYStart, COLORREF crFill);
 BOOL WINAPI ExtFloodFill(HDC hdc, int nXStart, int nYStart, COLORREF crFill, UINT fuFillType);
-HDC WINAPI CreateDC(LPCSTR lpszDriver, LPCSTR lpszDevice, LPCSTR lpszOutput, const void FAR *lpInitData);
-HDC WINAPI CreateIC(LPCSTR lpszDriver, LPCSTR lpszDevice, LPCSTR lpszOutput, const void FAR *lpInitData);
+HDC WINAPI CreateDC(LPCSTR lpszDriver, LPCSTR lpszDevice, LPCSTR lpszOutput, const void FAR* lpInitData);
+HDC WINAPI CreateIC(LPCSTR lpszDriver, LPCSTR lpszDevice, LPCSTR lpszOutput, const void FAR* lpInitData);
 BOOL WINAPI DeleteDC(HDC hdc);
 int WINAPI SaveDC(HDC hdc);
 BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC);
@@ -689,23 +688,23 @@ DWORD WINAPI GetDCOrg(HDC hdc);
 HGDIOBJ WINAPI GetStockObject(int fnObject);
 HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj);
 BOOL WINAPI DeleteObject(HGDIOBJ hgdiobj);
-int WINAPI GetObject(HGDIOBJ hgdiobj, int cbBuffer, void FAR *lpvObject);
+int WINAPI GetObject(HGDIOBJ hgdiobj, int cbBuffer, void FAR* lpvObject);
 BOOL WINAPI UnrealizeObject(HGDIOBJ hgdiobj);
 BOOL WINAPI IsGDIObject(HGDIOBJ hobj);
 HPEN WINAPI CreatePen(int fnPenStyle, int nWidth, COLORREF clrref);
-HPEN WINAPI CreatePenIndirect(const LOGPEN FAR *lplgpn);
+HPEN WINAPI CreatePenIndirect(const LOGPEN FAR* lplgpn);
 HBRUSH WINAPI CreateSolidBrush(COLORREF clrref);
 HBRUSH WINAPI CreateHatchBrush(int fnStyle, COLORREF clrref);
 HBRUSH WINAPI CreatePatternBrush(HBITMAP hbmp);
-HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH FAR *lplb);
+HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH FAR* lplb);
 HBRUSH WINAPI CreateDIBPatternBrush(HGLOBAL hglbDIBPacked, UINT fnColorSpec);
 DWORD WINAPI SetBrushOrg(HDC hdc, int nXOrg, int nYOrg);
 DWORD WINAPI GetBrushOrg(HDC hdc);
 COLORREF WINAPI GetNearestColor(HDC hdc, COLORREF clrref);
-HPALETTE WINAPI CreatePalette(const LOGPALETTE FAR *lplgpl);
+HPALETTE WINAPI CreatePalette(const LOGPALETTE FAR* lplgpl);
 HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hpal, BOOL fPalBack);
 UINT WINAPI RealizePalette(HDC hdc);
-UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, PALETTEENTRY FAR *lppe);
+UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, PALETTEENTRY FAR* lppe);
 UINT WINAPI GetNearestPaletteIndex(HPALETTE hpal, COLORREF clrref);
 
 /* ---- Attributes ---- */
@@ -743,26 +742,25 @@ DWORD WINAPI OffsetWindowOrg(HDC hdc, int nXOffset, int nYOffset);
 DWORD WINAPI OffsetViewportOrg(HDC hdc, int nXOffset, int nYOffset);
 DWORD WINAPI ScaleWindowExt(HDC hdc, int nXNum, int nXDenom, int nYNum, int nYDenom);
 DWORD WINAPI ScaleViewportExt(HDC hdc, int nXNum, int nXDenom, int nYNum, int nYDenom);
-BOOL WINAPI LPtoDP(HDC hdc, POINT FAR *lppt, int cPoints);
-BOOL WINAPI DPtoLP(HDC hdc, POINT FAR *lppt, int cPoints);
+BOOL WINAPI LPtoDP(HDC hdc, POINT FAR* lppt, int cPoints);
+BOOL WINAPI DPtoLP(HDC hdc, POINT FAR* lppt, int cPoints);
 
 /* ---- Regions and clipping ---- */
 HRGN WINAPI CreateRectRgn(int nLeftRect, int nTopRect, int nRightRect, int nBottomRect);
-HRGN WINAPI CreateRectRgnIndirect(const RECT FAR *lprc);
+HRGN WINAPI CreateRectRgnIndirect(const RECT FAR* lprc);
 HRGN WINAPI CreateEllipticRgn(int nLeftRect, int nTopRect, int nRightRect, int nBottomRect);
-HRGN WINAPI CreateEllipticRgnIndirect(const RECT FAR *lprc);
+HRGN WINAPI CreateEllipticRgnIndirect(const RECT FAR* lprc);
 HRGN WINAPI CreateRoundRectRgn(int nLeftRect, int nTopRect, int nRightRect, int nBottomRect, int nWidthEllipse,
                                int nHeightEllipse);
-HRGN WINAPI CreatePolygonRgn(const POINT FAR *lppt, int cPoints, int fnPolyFillMode);
-HRGN WINAPI CreatePolyPolygonRgn(const POINT FAR *lppt, const int FAR *lpPolyCounts, int nCount,
-                                 int fnPolyFillMode);
+HRGN WINAPI CreatePolygonRgn(const POINT FAR* lppt, int cPoints, int fnPolyFillMode);
+HRGN WINAPI CreatePolyPolygonRgn(const POINT FAR* lppt, const int FAR* lpPolyCounts, int nCount, int fnPolyFillMode);
 void WINAPI SetRectRgn(HRGN hrgn, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect);
 int WINAPI CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, int fnCombineMode);
 BOOL WINAPI EqualRgn(HRGN hrgnSrc1, HRGN hrgnSrc2);
 int WINAPI OffsetRgn(HRGN hrgn, int nXOffset, int nYOffset);
-int WINAPI GetRgnBox(HRGN hrgn, RECT FAR *lprc);
+int WINAPI GetRgnBox(HRGN hrgn, RECT FAR* lprc);
 BOOL WINAPI PtInRegion(HRGN hrgn, int nXPos, int nYPos);
-BOOL WINAPI RectInRegion(HRGN hrgn, const RECT FAR *lprc);
+BOOL WINAPI RectInRegion(HRGN hrgn, const RECT FAR* lprc);
 BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr);
 BOOL WINAPI PaintRgn(HDC hdc, HRGN hrgn);
 BOOL WINAPI FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int nWidth, int nHeight);
@@ -771,70 +769,68 @@ int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);
 int WINAPI IntersectClipRect(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect);
 int WINAPI ExcludeClipRect(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect);
 int WINAPI OffsetClipRgn(HDC hdc, int nXOffset, int nYOffset);
-int WINAPI GetClipBox(HDC hdc, RECT FAR *lprc);
+int WINAPI GetClipBox(HDC hdc, RECT FAR* lprc);
 BOOL WINAPI PtVisible(HDC hdc, int nXPos, int nYPos);
-BOOL WINAPI RectVisible(HDC hdc, const RECT FAR *lprc);
+BOOL WINAPI RectVisible(HDC hdc, const RECT FAR* lprc);
 
 /* ---- Lines and shapes ---- */
 DWORD WINAPI MoveTo(HDC hdc, int nXPos, int nYPos);
-BOOL WINAPI MoveToEx(HDC hdc, int nXPos, int nYPos, POINT FAR *lpPoint);
+BOOL WINAPI MoveToEx(HDC hdc, int nXPos, int nYPos, POINT FAR* lpPoint);
 DWORD WINAPI GetCurrentPosition(HDC hdc);
 BOOL WINAPI LineTo(HDC hdc, int nXEnd, int nYEnd);
-BOOL WINAPI Polyline(HDC hdc, const POINT FAR *lppt, int cPoints);
-BOOL WINAPI Polygon(HDC hdc, const POINT FAR *lppt, int cPoints);
-BOOL WINAPI PolyPolygon(HDC hdc, const POINT FAR *lppt, const int FAR *lpPolyCounts, int cPolygons);
+BOOL WINAPI Polyline(HDC hdc, const POINT FAR* lppt, int cPoints);
+BOOL WINAPI Polygon(HDC hdc, const POINT FAR* lppt, int cPoints);
+BOOL WINAPI PolyPolygon(HDC hdc, const POINT FAR* lppt, const int FAR* lpPolyCounts, int cPolygons);
 BOOL WINAPI Rectangle(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect);
-BOOL WINAPI RoundRect(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect, int nWidth,
-                      int nHeight);
+BOOL WINAPI RoundRect(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect, int nWidth, int nHeight);
 BOOL WINAPI Ellipse(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect);
-BOOL WINAPI Arc(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect, int nXStartArc,
-                int nYStartArc, int nXEndArc, int nYEndArc);
-BOOL WINAPI Pie(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect, int nxr1, int nyr1,
-                int nxr2, int nyr2);
-BOOL WINAPI Chord(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect, int nXRadial1,
-                  int nYRadial1, int nXRadial2, int nYRadial2);
+BOOL WINAPI Arc(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect, int nXStartArc, int nYStartArc,
+                int nXEndArc, int nYEndArc);
+BOOL WINAPI Pie(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect, int nxr1, int nyr1, int nxr2,
+                int nyr2);
+BOOL WINAPI Chord(HDC hdc, int nLeftRect, int nTopRect, int nRightRect, int nBottomRect, int nXRadial1, int nYRadial1,
+                  int nXRadial2, int nYRadial2);
 COLORREF WINAPI SetPixel(HDC hdc, int nXPos, int nYPos, COLORREF clrref);
 COLORREF WINAPI GetPixel(HDC hdc, int nXPos, int nYPos);
 void WINAPI LineDDA(int nXStart, int nYStart, int nXEnd, int nYEnd, LINEDDAPROC lpLineFunc, LPARAM lpData);
 
 /* Rectangle fills (USER in Windows 3.1; here with the rest of the drawing). */
-int WINAPI FillRect(HDC hdc, const RECT FAR *lprc, HBRUSH hbr);
-int WINAPI FrameRect(HDC hdc, const RECT FAR *lprc, HBRUSH hbr);
-void WINAPI InvertRect(HDC hdc, const RECT FAR *lprc);
-void WINAPI DrawFocusRect(HDC hdc, const RECT FAR *lprc);
+int WINAPI FillRect(HDC hdc, const RECT FAR* lprc, HBRUSH hbr);
+int WINAPI FrameRect(HDC hdc, const RECT FAR* lprc, HBRUSH hbr);
+void WINAPI InvertRect(HDC hdc, const RECT FAR* lprc);
+void WINAPI DrawFocusRect(HDC hdc, const RECT FAR* lprc);
 
 /* ---- Bitmaps and blits ---- */
-HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT cbPlanes, UINT cbBits, const void FAR *lpvBits);
-HBITMAP WINAPI CreateBitmapIndirect(BITMAP FAR *lpbm);
+HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT cbPlanes, UINT cbBits, const void FAR* lpvBits);
+HBITMAP WINAPI CreateBitmapIndirect(BITMAP FAR* lpbm);
 HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int nWidth, int nHeight);
 HBITMAP WINAPI CreateDiscardableBitmap(HDC hdc, int nWidth, int nHeight);
-HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER FAR *lpbmih, DWORD dwInit, const void FAR *lpvBits,
-                              const BITMAPINFO FAR *lpbmi, UINT fnColorUse);
-LONG WINAPI GetBitmapBits(HBITMAP hbm, LONG cbBuffer, void FAR *lpvBits);
-LONG WINAPI SetBitmapBits(HBITMAP hbm, DWORD cBits, const void FAR *lpvBits);
+HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER FAR* lpbmih, DWORD dwInit, const void FAR* lpvBits,
+                              const BITMAPINFO FAR* lpbmi, UINT fnColorUse);
+LONG WINAPI GetBitmapBits(HBITMAP hbm, LONG cbBuffer, void FAR* lpvBits);
+LONG WINAPI SetBitmapBits(HBITMAP hbm, DWORD cBits, const void FAR* lpvBits);
 DWORD WINAPI SetBitmapDimension(HBITMAP hbm, int nWidth, int nHeight);
 DWORD WINAPI GetBitmapDimension(HBITMAP hbm);
-int WINAPI SetDIBits(HDC hdc, HBITMAP hbmp, UINT uStartScan, UINT cScanLines, const void FAR *lpvBits,
-                     const BITMAPINFO FAR *lpbmi, UINT fuColorUse);
-int WINAPI GetDIBits(HDC hdc, HBITMAP hbmp, UINT uStartScan, UINT cScanLines, void FAR *lpvBits,
-                     BITMAPINFO FAR *lpbmi, UINT fuColorUse);
+int WINAPI SetDIBits(HDC hdc, HBITMAP hbmp, UINT uStartScan, UINT cScanLines, const void FAR* lpvBits,
+                     const BITMAPINFO FAR* lpbmi, UINT fuColorUse);
+int WINAPI GetDIBits(HDC hdc, HBITMAP hbmp, UINT uStartScan, UINT cScanLines, void FAR* lpvBits, BITMAPINFO FAR* lpbmi,
+                     UINT fuColorUse);
 int WINAPI SetDIBitsToDevice(HDC hdc, int XDest, int YDest, int cx, int cy, int XSrc, int YSrc, UINT uStartScan,
-                             UINT cScanLines, const void FAR *lpvBits, const BITMAPINFO FAR *lpbmi,
-                             UINT fuColorUse);
+                             UINT cScanLines, const void FAR* lpvBits, const BITMAPINFO FAR* lpbmi, UINT fuColorUse);
 int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, int XSrc, int YSrc, int cxSrc,
-                         int cySrc, const void FAR *lpvBits, const BITMAPINFO FAR *lpbmi, UINT fuColorUse,
+                         int cySrc, const void FAR* lpvBits, const BITMAPINFO FAR* lpbmi, UINT fuColorUse,
                          DWORD fdwRop);
 BOOL WINAPI PatBlt(HDC hdc, int nLeftRect, int nTopRect, int nWidth, int nHeight, DWORD fdwRop);
 BOOL WINAPI BitBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight, HDC hdcSrc, int nXSrc, int nYSrc,
                    DWORD dwRop);
-BOOL WINAPI StretchBlt(HDC hdcDest, int nXOriginDest, int nYOriginDest, int nWidthDest, int nHeightDest,
-                       HDC hdcSrc, int nXOriginSrc, int nYOriginSrc, int nWidthSrc, int nHeightSrc, DWORD dwRop);
+BOOL WINAPI StretchBlt(HDC hdcDest, int nXOriginDest, int nYOriginDest, int nWidthDest, int nHeightDest, HDC hdcSrc,
+                       int nXOriginSrc, int nYOriginSrc, int nWidthSrc, int nHeightSrc, DWORD dwRop);
 
 /* ---- Icons and cursors ---- */
 HICON WINAPI CreateIcon(HINSTANCE hinst, int nWidth, int nHeight, BYTE cPlanes, BYTE cBitsPixel,
-                        const void FAR *lpvANDbits, const void FAR *lpvXORbits);
+                        const void FAR* lpvANDbits, const void FAR* lpvXORbits);
 HCURSOR WINAPI CreateCursor(HINSTANCE hinst, int xHotSpot, int yHotSpot, int nWidth, int nHeight,
-                            const void FAR *lpvANDplane, const void FAR *lpvXORplane);
+                            const void FAR* lpvANDplane, const void FAR* lpvXORplane);
 BOOL WINAPI DestroyIcon(HICON hicon);
 BOOL WINAPI DestroyCursor(HCURSOR hcur);
 HICON WINAPI CopyIcon(HINSTANCE hinst, HICON hicon);
@@ -848,31 +844,29 @@ HBITMAP WINAPI LoadBitmap(HINSTANCE hinst, LPCSTR lpszBitmap);
 HFONT WINAPI CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int fnWeight, BYTE fbItalic,
                         BYTE fbUnderline, BYTE fbStrikeOut, BYTE fbCharSet, BYTE fbOutputPrecision,
                         BYTE fbClipPrecision, BYTE fbQuality, BYTE fbPitchAndFamily, LPCSTR lpszFace);
-HFONT WINAPI CreateFontIndirect(const LOGFONT FAR *lplf);
+HFONT WINAPI CreateFontIndirect(const LOGFONT FAR* lplf);
 int WINAPI EnumFonts(HDC hdc, LPCSTR lpszFace, OLDFONTENUMPROC lpFontFunc, LPARAM lParam);
 int WINAPI EnumFontFamilies(HDC hdc, LPCSTR lpszFamily, FONTENUMPROC lpEnumFontFamProc, LPARAM lParam);
-BOOL WINAPI GetTextMetrics(HDC hdc, TEXTMETRIC FAR *lptm);
+BOOL WINAPI GetTextMetrics(HDC hdc, TEXTMETRIC FAR* lptm);
 int WINAPI GetTextFace(HDC hdc, int cbBuffer, LPSTR lpszFace);
 DWORD WINAPI GetTextExtent(HDC hdc, LPCSTR lpszString, int cbString);
-BOOL WINAPI GetTextExtentPoint(HDC hdc, LPCSTR lpszString, int cbString, SIZE FAR *lpSize);
-BOOL WINAPI GetCharWidth(HDC hdc, UINT uFirstChar, UINT uLastChar, int FAR *lpnWidths);
+BOOL WINAPI GetTextExtentPoint(HDC hdc, LPCSTR lpszString, int cbString, SIZE FAR* lpSize);
+BOOL WINAPI GetCharWidth(HDC hdc, UINT uFirstChar, UINT uLastChar, int FAR* lpnWidths);
 BOOL WINAPI TextOut(HDC hdc, int nXStart, int nYStart, LPCSTR lpszString, int cbString);
-BOOL WINAPI ExtTextOut(HDC hdc, int nXStart, int nYStart, UINT fuOptions, const RECT FAR *lprc, LPCSTR lpszString,
-                       UINT cbString, const int FAR *lpDx);
-int WINAPI DrawText(HDC hdc, LPCSTR lpsz, int cb, RECT FAR *lprc, UINT fuFormat);
+BOOL WINAPI ExtTextOut(HDC hdc, int nXStart, int nYStart, UINT fuOptions, const RECT FAR* lprc, LPCSTR lpszString,
+                       UINT cbString, const int FAR* lpDx);
+int WINAPI DrawText(HDC hdc, LPCSTR lpsz, int cb, RECT FAR* lprc, UINT fuFormat);
 LONG WINAPI TabbedTextOut(HDC hdc, int xPosStart, int yPosStart, LPCSTR lpszString, int cbString, int cTabStops,
-                          const int FAR *lpnTabPositions, int nTabOrigin);
-DWORD WINAPI GetTabbedTextExtent(HDC hdc, LPCSTR lpszString, int cChars, int cTabStops,
-                                 const int FAR *lpnTabStops);
-BOOL WINAPI GrayString(HDC hdc, HBRUSH hbr, GRAYSTRINGPROC gsprc, LPARAM lParam, int cch, int x, int y, int cx,
-                       int cy);
+                          const int FAR* lpnTabPositions, int nTabOrigin);
+DWORD WINAPI GetTabbedTextExtent(HDC hdc, LPCSTR lpszString, int cChars, int cTabStops, const int FAR* lpnTabStops);
+BOOL WINAPI GrayString(HDC hdc, HBRUSH hbr, GRAYSTRINGPROC gsprc, LPARAM lParam, int cch, int x, int y, int cx, int cy);
 int WINAPI AddFontResource(LPCSTR lpszFilename);
 BOOL WINAPI RemoveFontResource(LPCSTR lpszFile);
 
 /* The stored 50-byte form of a LOGFONT, little-endian. FromBytes forces the face
  * name's terminator and fails (FALSE) when fewer than 50 bytes are given. */
-void WINAPI LogFontToBytes(const LOGFONT FAR *lplf, BYTE FAR *lpb);
-BOOL WINAPI LogFontFromBytes(const BYTE FAR *lpb, UINT cb, LOGFONT FAR *lplf);
+void WINAPI LogFontToBytes(const LOGFONT FAR* lplf, BYTE FAR* lpb);
+BOOL WINAPI LogFontFromBytes(const BYTE FAR* lpb, UINT cb, LOGFONT FAR* lplf);
 
 /* ---- Metafiles ---- */
 /* hmem holds a metafile: a METAHEADER and its records, or a placeable metafile
@@ -880,14 +874,13 @@ BOOL WINAPI LogFontFromBytes(const BYTE FAR *lpb, UINT cb, LOGFONT FAR *lplf);
 HMETAFILE WINAPI SetMetaFileBits(HGLOBAL hmem);
 HMETAFILE WINAPI SetMetaFileBitsBetter(HGLOBAL hmem);
 /* The same from bytes in memory (copied). */
-HMETAFILE WINAPI SetMetaFileBitsEx(DWORD cbBuffer, const BYTE FAR *lpData);
-DWORD WINAPI GetMetaFileBitsEx(HMETAFILE hmf, DWORD nSize, void FAR *lpvData);
+HMETAFILE WINAPI SetMetaFileBitsEx(DWORD cbBuffer, const BYTE FAR* lpData);
+DWORD WINAPI GetMetaFileBitsEx(HMETAFILE hmf, DWORD nSize, void FAR* lpvData);
 HGLOBAL WINAPI GetMetaFileBits(HMETAFILE hmf);
 BOOL WINAPI DeleteMetaFile(HMETAFILE hmf);
 BOOL WINAPI PlayMetaFile(HDC hdc, HMETAFILE hmf);
 BOOL WINAPI EnumMetaFile(HDC hdc, HMETAFILE hmf, MFENUMPROC lpMetaFunc, LPARAM lParam);
-void WINAPI PlayMetaFileRecord(HDC hdc, HANDLETABLE FAR *lpHandletable, METARECORD FAR *lpMetaRecord,
-                               UINT cHandles);
+void WINAPI PlayMetaFileRecord(HDC hdc, HANDLETABLE FAR* lpHandletable, METARECORD FAR* lpMetaRecord, UINT cHandles);
 /* A DC that records what is drawn on it: in memory (lpszFile NULL) or for a
  * file (a DOS path), written when CloseMetaFile ends the recording; either way
  * CloseMetaFile gives the metafile. GetMetaFile reads a metafile file; CopyMetaFile
@@ -898,7 +891,7 @@ HMETAFILE WINAPI GetMetaFile(LPCSTR lpszFile);
 HMETAFILE WINAPI CopyMetaFile(HMETAFILE hmfSrc, LPCSTR lpszFile);
 /* Reads the 22-byte header of a placeable metafile; FALSE when the key or the
  * checksum is wrong or fewer than 22 bytes are given. */
-BOOL WINAPI ReadPlaceableMetaHeader(const BYTE FAR *lpb, UINT cb, PLACEABLEMETAHEADER FAR *lpHeader);
+BOOL WINAPI ReadPlaceableMetaHeader(const BYTE FAR* lpb, UINT cb, PLACEABLEMETAHEADER FAR* lpHeader);
 
 WIN_END_DECLS
 

@@ -52,7 +52,7 @@ WINAPI_EXPORT HGLOBAL GlobalAlloc(UINT fuAlloc, DWORD cbAlloc);
 WINAPI_EXPORT HGLOBAL GlobalReAlloc(HGLOBAL hglb, DWORD cbNewSize, UINT fuAlloc);
 /* 0 on success, the handle when it cannot be freed. */
 WINAPI_EXPORT HGLOBAL GlobalFree(HGLOBAL hglb);
-WINAPI_EXPORT void FAR *GlobalLock(HGLOBAL hglb);
+WINAPI_EXPORT void FAR* GlobalLock(HGLOBAL hglb);
 /* FALSE when the lock count reached 0 (or the block keeps none), TRUE while locked. */
 WINAPI_EXPORT BOOL GlobalUnlock(HGLOBAL hglb);
 WINAPI_EXPORT DWORD GlobalSize(HGLOBAL hglb);
@@ -68,15 +68,15 @@ WINAPI_EXPORT UINT GlobalDosFree(UINT uSelector);
 #define GlobalDiscard(h) GlobalReAlloc((h), 0L, GMEM_MOVEABLE)
 
 /* Copies cb bytes; the ranges may overlap. */
-WINAPI_EXPORT void hmemcpy(void _huge *hpvDest, const void _huge *hpvSource, long cbCopy);
+WINAPI_EXPORT void hmemcpy(void _huge* hpvDest, const void _huge* hpvSource, long cbCopy);
 
 /* Far pointers: the block a pointer lies in (0 for none) and its offset in it. A
  * pointer outside every block keeps its low 16 bits as its offset. */
-WINAPI_EXPORT HGLOBAL GlobalPtrHandle(const void *lp);
-WINAPI_EXPORT WORD GlobalPtrOffset(const void *lp);
+WINAPI_EXPORT HGLOBAL GlobalPtrHandle(const void* lp);
+WINAPI_EXPORT WORD GlobalPtrOffset(const void* lp);
 /* The pointer for selector:offset (NULL when the selector names no block or the offset
  * lies outside it). */
-WINAPI_EXPORT void FAR *PlatformMakeFarPtr(HGLOBAL uSelector, UINT uOffset);
+WINAPI_EXPORT void FAR* PlatformMakeFarPtr(HGLOBAL uSelector, UINT uOffset);
 
 /* Test knob: the most the global heap may hold in all (0: the default, 256 MB).
  * Returns the previous limit. */
@@ -132,12 +132,12 @@ WINAPI_EXPORT HLOCAL LocalAlloc(UINT fuAllocFlags, UINT fuAlloc);
 WINAPI_EXPORT HLOCAL LocalReAlloc(HLOCAL hloc, UINT fuNewSize, UINT fuFlags);
 /* 0 on success, the handle when it cannot be freed. */
 WINAPI_EXPORT HLOCAL LocalFree(HLOCAL hloc);
-WINAPI_EXPORT void NEAR *LocalLock(HLOCAL hloc);
+WINAPI_EXPORT void NEAR* LocalLock(HLOCAL hloc);
 WINAPI_EXPORT BOOL LocalUnlock(HLOCAL hloc);
 WINAPI_EXPORT UINT LocalSize(HLOCAL hloc);
 WINAPI_EXPORT UINT LocalFlags(HLOCAL hloc);
 /* The handle of the local block a pointer lies in, in whatever heap it is (0: none). */
-WINAPI_EXPORT HLOCAL LocalHandle(const void NEAR *pvMem);
+WINAPI_EXPORT HLOCAL LocalHandle(const void NEAR* pvMem);
 /* Moves unlocked moveable blocks together; returns the largest free block. */
 WINAPI_EXPORT UINT LocalCompact(UINT uMinFree);
 /* Gives the free end of the heap in hSeg (0: the current one) back to its segment,
@@ -298,8 +298,8 @@ WIN_END_DECLS
 struct LocalHeapScope {
   explicit LocalHeapScope(HGLOBAL hSeg) : hOld(PlatformSetLocalHeap(hSeg)) {}
   ~LocalHeapScope() { PlatformSetLocalHeap(hOld); }
-  LocalHeapScope(const LocalHeapScope &) = delete;
-  LocalHeapScope &operator=(const LocalHeapScope &) = delete;
+  LocalHeapScope(const LocalHeapScope&) = delete;
+  LocalHeapScope& operator=(const LocalHeapScope&) = delete;
   HGLOBAL hOld;
 };
 #endif

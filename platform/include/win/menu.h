@@ -77,7 +77,7 @@ HMENU WINAPI CreatePopupMenu(void);
 BOOL WINAPI DestroyMenu(HMENU hmenu);
 HMENU WINAPI LoadMenu(HINSTANCE hinst, LPCSTR lpszMenuName);
 /* The bytes of an RT_MENU resource. */
-HMENU WINAPI LoadMenuIndirect(const void FAR *lpmith);
+HMENU WINAPI LoadMenuIndirect(const void FAR* lpmith);
 BOOL WINAPI IsMenu(HMENU hmenu);
 
 /* lpszNewItem is a text, or with MF_BITMAP a bitmap handle, or with
@@ -105,11 +105,11 @@ BOOL WINAPI SetMenu(HWND hwnd, HMENU hmenu);
 HMENU WINAPI GetMenu(HWND hwnd);
 void WINAPI DrawMenuBar(HWND hwnd);
 HMENU WINAPI GetSystemMenu(HWND hwnd, BOOL fRevert);
-BOOL WINAPI TrackPopupMenu(HMENU hmenu, UINT fuFlags, int x, int y, int nReserved, HWND hwnd, const RECT FAR *lprc);
+BOOL WINAPI TrackPopupMenu(HMENU hmenu, UINT fuFlags, int x, int y, int nReserved, HWND hwnd, const RECT FAR* lprc);
 
 /* ---- Accelerators ---- */
 HACCEL WINAPI LoadAccelerators(HINSTANCE hinst, LPCSTR lpszTableName);
-int WINAPI TranslateAccelerator(HWND hwnd, HACCEL haccl, MSG FAR *lpmsg);
+int WINAPI TranslateAccelerator(HWND hwnd, HACCEL haccl, MSG FAR* lpmsg);
 /* Frees a table loaded by LoadAccelerators (the platform's own; Windows freed them with the module). */
 BOOL WINAPI DestroyAcceleratorTable(HACCEL haccl);
 

@@ -72,8 +72,8 @@ WIN_BEGIN_DECLS
 
 /* ---- The module descriptor ------------------------------------------------- */
 
-typedef int(WINAPI *LIBMAINPROC)(HINSTANCE hInstance, WORD wDataSeg, WORD cbHeapSize, LPSTR lpszCmdLine);
-typedef int(WINAPI *WEPPROC)(int nParameter);
+typedef int(WINAPI* LIBMAINPROC)(HINSTANCE hInstance, WORD wDataSeg, WORD cbHeapSize, LPSTR lpszCmdLine);
+typedef int(WINAPI* WEPPROC)(int nParameter);
 
 /* One export: a table ends with a row whose ordinal is 0. */
 typedef struct tagMODULEEXPORT {
@@ -89,7 +89,7 @@ typedef struct tagMODULEIMPORT {
   LPCSTR lpszModule;
   WORD wOrdinal;
   LPCSTR lpszName;
-  void *lpSlot;
+  void* lpSlot;
 } MODULEIMPORT;
 
 /* One compiled resource. A type or name given by number has a NULL string. */
@@ -100,12 +100,12 @@ typedef struct tagRESOURCEENTRY {
   LPCSTR lpszName;
   WORD wFlags;
   DWORD cbData;
-  const BYTE *lpData;
+  const BYTE* lpData;
 } RESOURCEENTRY;
 
 typedef struct tagRESOURCETABLE {
   WORD cEntries;
-  const RESOURCEENTRY *lpEntries;
+  const RESOURCEENTRY* lpEntries;
 } RESOURCETABLE;
 
 #define MODULE_MAGIC 0x4D445654UL /* "TVDM" read as little-endian bytes */
@@ -118,19 +118,19 @@ typedef struct tagMODULEDESCRIPTOR {
   WORD wAbi;
   WORD wFlags;
   LPCSTR lpszModuleName;
-  const MODULEEXPORT *lpExports;
-  const MODULEIMPORT *lpImports;
+  const MODULEEXPORT* lpExports;
+  const MODULEIMPORT* lpImports;
   LIBMAINPROC lpfnLibMain;
   WEPPROC lpfnWep;
   WORD cbHeapSize;
-  const RESOURCETABLE *lpResources;
+  const RESOURCETABLE* lpResources;
 } MODULEDESCRIPTOR;
 
 /* The symbol a library exports its descriptor under. */
 #define MODULE_DESCRIPTOR_SYMBOL "tivor_module_descriptor"
 
 /* Announces a program's descriptor before main(); PlatformStart registers it. */
-WINAPI_EXPORT int ModuleAnnounceProgram(const MODULEDESCRIPTOR *lpDescriptor);
+WINAPI_EXPORT int ModuleAnnounceProgram(const MODULEDESCRIPTOR* lpDescriptor);
 /* Why the last LoadLibrary or PlatformStart failed, in words ("" after a success). */
 WINAPI_EXPORT LPCSTR ModuleLastError(void);
 
@@ -140,12 +140,18 @@ WINAPI_EXPORT LPCSTR ModuleLastError(void);
 /* The cast through void (*)(void) keeps -Wcast-function-type quiet: an export's
  * own type is restored by whoever calls it. */
 #define MODULE_EXPORT(ordinal, name, fn) {(WORD)(ordinal), (name), (FARPROC)(void (*)(void))(fn)},
-#define MODULE_EXPORTS_END {0, NULL, NULL}};
+#define MODULE_EXPORTS_END \
+  { 0, NULL, NULL }        \
+  }                        \
+  ;
 
 #define MODULE_IMPORTS_BEGIN(table) static const MODULEIMPORT table[] = {
-#define MODULE_IMPORT_ORDINAL(module, ordinal, slot) {(module), (WORD)(ordinal), NULL, (void *)&(slot)},
-#define MODULE_IMPORT_NAME(module, name, slot) {(module), 0, (name), (void *)&(slot)},
-#define MODULE_IMPORTS_END {NULL, 0, NULL, NULL}};
+#define MODULE_IMPORT_ORDINAL(module, ordinal, slot) {(module), (WORD)(ordinal), NULL, (void*)&(slot)},
+#define MODULE_IMPORT_NAME(module, name, slot) {(module), 0, (name), (void*)&(slot)},
+#define MODULE_IMPORTS_END \
+  { NULL, 0, NULL, NULL }  \
+  }                        \
+  ;
 
 #define MODULE_NO_EXPORTS NULL
 #define MODULE_NO_IMPORTS NULL
@@ -153,29 +159,24 @@ WINAPI_EXPORT LPCSTR ModuleLastError(void);
 #ifdef __cplusplus
 /* The resource table that tivor_resources() generates; absent (NULL) in a module
  * without resources. */
-#define MODULE_RESOURCES_REF_                                                        \
-  extern "C" __attribute__((weak, visibility("hidden"))) const RESOURCETABLE        \
-      tivor_module_resources;
+#define MODULE_RESOURCES_REF_ \
+  extern "C" __attribute__((weak, visibility("hidden"))) const RESOURCETABLE tivor_module_resources;
 
 /* Protected: every library defines the symbol, and each must see its own (two
  * libraries in one process would otherwise share the first one's). */
-#define MODULE_LIBRARY_EX(name, exports, imports, libmain, wep, heap)                \
-  MODULE_RESOURCES_REF_                                                              \
-  extern "C" __attribute__((visibility("protected"))) const MODULEDESCRIPTOR         \
-      tivor_module_descriptor = {                                                    \
-      MODULE_MAGIC, MODULE_ABI,  MDF_LIBRARY, (name), (exports), (imports),          \
-      (libmain),    (wep),       (WORD)(heap), &tivor_module_resources};
+#define MODULE_LIBRARY_EX(name, exports, imports, libmain, wep, heap)                                    \
+  MODULE_RESOURCES_REF_                                                                                  \
+  extern "C" __attribute__((visibility("protected"))) const MODULEDESCRIPTOR tivor_module_descriptor = { \
+      MODULE_MAGIC, MODULE_ABI, MDF_LIBRARY, (name),       (exports),                                    \
+      (imports),    (libmain),  (wep),       (WORD)(heap), &tivor_module_resources};
 
-#define MODULE_LIBRARY(name, exports, imports, libmain, wep) \
-  MODULE_LIBRARY_EX(name, exports, imports, libmain, wep, 0)
+#define MODULE_LIBRARY(name, exports, imports, libmain, wep) MODULE_LIBRARY_EX(name, exports, imports, libmain, wep, 0)
 
-#define MODULE_PROGRAM(name, exports, imports)                                        \
-  MODULE_RESOURCES_REF_                                                              \
-  static const MODULEDESCRIPTOR tivor_program_descriptor_ = {                        \
-      MODULE_MAGIC, MODULE_ABI, MDF_PROGRAM, (name), (exports), (imports),           \
-      NULL,         NULL,       0,           &tivor_module_resources};               \
-  static const int tivor_program_announced_ [[maybe_unused]] =                      \
-      ModuleAnnounceProgram(&tivor_program_descriptor_);
+#define MODULE_PROGRAM(name, exports, imports)                                                                      \
+  MODULE_RESOURCES_REF_                                                                                             \
+  static const MODULEDESCRIPTOR tivor_program_descriptor_ = {                                                       \
+      MODULE_MAGIC, MODULE_ABI, MDF_PROGRAM, (name), (exports), (imports), NULL, NULL, 0, &tivor_module_resources}; \
+  static const int tivor_program_announced_ [[maybe_unused]] = ModuleAnnounceProgram(&tivor_program_descriptor_);
 #endif
 
 /* ---- Libraries ------------------------------------------------------------ */
@@ -211,7 +212,7 @@ WINAPI_EXPORT int WINAPI GetModuleUsage(HINSTANCE hInstance);
 
 WINAPI_EXPORT HRSRC WINAPI FindResource(HINSTANCE hInstance, LPCSTR lpszName, LPCSTR lpszType);
 WINAPI_EXPORT HGLOBAL WINAPI LoadResource(HINSTANCE hInstance, HRSRC hRsrc);
-WINAPI_EXPORT void FAR *WINAPI LockResource(HGLOBAL hResData);
+WINAPI_EXPORT void FAR* WINAPI LockResource(HGLOBAL hResData);
 WINAPI_EXPORT BOOL WINAPI UnlockResource(HGLOBAL hResData);
 WINAPI_EXPORT BOOL WINAPI FreeResource(HGLOBAL hResData);
 WINAPI_EXPORT DWORD WINAPI SizeofResource(HINSTANCE hInstance, HRSRC hRsrc);
@@ -219,7 +220,7 @@ WINAPI_EXPORT int WINAPI LoadString(HINSTANCE hInstance, UINT idResource, LPSTR 
 
 /* The descriptor of a loaded module, for the platform's own loaders (menus,
  * dialogs, bitmaps); NULL for a bad handle. */
-WINAPI_EXPORT const MODULEDESCRIPTOR *ModuleDescriptor(HINSTANCE hInstance);
+WINAPI_EXPORT const MODULEDESCRIPTOR* ModuleDescriptor(HINSTANCE hInstance);
 
 WIN_END_DECLS
 

@@ -64,7 +64,7 @@ typedef struct tagDEVMODE {
   int16_t dmDuplex;
   int16_t dmYResolution;
   int16_t dmTTOption;
-} DEVMODE, FAR *LPDEVMODE;
+} DEVMODE, FAR* LPDEVMODE;
 
 #define DM_SPECVERSION 0x30A
 #define DM_ORIENTATION 0x0000001L
@@ -89,15 +89,15 @@ typedef struct tagDEVMODE {
 #define DMRES_HIGH (-4)
 
 /* ---- Documents ---- */
-typedef BOOL(CALLBACK *ABORTPROC)(HDC, int);
+typedef BOOL(CALLBACK* ABORTPROC)(HDC, int);
 typedef struct tagDOCINFO {
   int cbSize;
   LPCSTR lpszDocName;
   LPCSTR lpszOutput;
-} DOCINFO, FAR *LPDOCINFO;
+} DOCINFO, FAR* LPDOCINFO;
 
-WINAPI_EXPORT int WINAPI Escape(HDC hdc, int nEscape, int cbInput, LPCSTR lpszInData, void FAR *lpvOutData);
-WINAPI_EXPORT int WINAPI StartDoc(HDC hdc, const DOCINFO FAR *lpdi);
+WINAPI_EXPORT int WINAPI Escape(HDC hdc, int nEscape, int cbInput, LPCSTR lpszInData, void FAR* lpvOutData);
+WINAPI_EXPORT int WINAPI StartDoc(HDC hdc, const DOCINFO FAR* lpdi);
 WINAPI_EXPORT int WINAPI EndDoc(HDC hdc);
 WINAPI_EXPORT int WINAPI StartPage(HDC hdc);
 WINAPI_EXPORT int WINAPI EndPage(HDC hdc);

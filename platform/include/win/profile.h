@@ -31,8 +31,8 @@ WINAPI_EXPORT BOOL WritePrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntr
                                              LPCSTR lpszFilename);
 
 /* The same on WIN.INI. */
-WINAPI_EXPORT int GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault,
-                                   LPSTR lpszReturnBuffer, int cbReturnBuffer);
+WINAPI_EXPORT int GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault, LPSTR lpszReturnBuffer,
+                                   int cbReturnBuffer);
 WINAPI_EXPORT UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);
 WINAPI_EXPORT BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString);
 

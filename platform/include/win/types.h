@@ -70,16 +70,16 @@ typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 
 typedef char *PSTR, *NPSTR, *LPSTR;
-typedef const char *LPCSTR;
+typedef const char* LPCSTR;
 typedef BYTE *PBYTE, *LPBYTE;
 typedef int *PINT, *LPINT;
 typedef WORD *PWORD, *LPWORD;
 typedef LONG *PLONG, *LPLONG;
 typedef DWORD *PDWORD, *LPDWORD;
-typedef void *LPVOID;
-typedef const void *LPCVOID;
-typedef BOOL *LPBOOL;
-typedef UINT *LPUINT;
+typedef void* LPVOID;
+typedef const void* LPCVOID;
+typedef BOOL* LPBOOL;
+typedef UINT* LPUINT;
 
 typedef uint16_t HANDLE;
 typedef HANDLE *PHANDLE, *LPHANDLE;
@@ -115,9 +115,9 @@ typedef DWORD COLORREF;
 
 #define HFILE_ERROR ((HFILE)-1)
 
-typedef intptr_t(WINAPI *FARPROC)();
-typedef intptr_t(WINAPI *NEARPROC)();
-typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef intptr_t(WINAPI* FARPROC)();
+typedef intptr_t(WINAPI* NEARPROC)();
+typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 /* Rectangles and points keep native ints in memory; they are packed into 16 bits
  * only where a message or a file packs them. */
@@ -127,7 +127,7 @@ typedef struct tagRECT {
   int right;
   int bottom;
 } RECT, *PRECT, *NPRECT, *LPRECT;
-typedef const RECT *LPCRECT;
+typedef const RECT* LPCRECT;
 
 typedef struct tagPOINT {
   int x;
@@ -141,13 +141,13 @@ typedef struct tagSIZE {
 
 #define MAKEWORD(low, high) ((WORD)(((BYTE)(low)) | (((WORD)((BYTE)(high))) << 8)))
 #define MAKELONG(low, high) ((LONG)(((WORD)(low)) | (((DWORD)((WORD)(high))) << 16)))
-#define LOWORD(l) ((WORD)((uintptr_t)(l) & 0xFFFF))
+#define LOWORD(l) ((WORD)((uintptr_t)(l)&0xFFFF))
 #define HIWORD(l) ((WORD)(((uintptr_t)(l) >> 16) & 0xFFFF))
-#define LOBYTE(w) ((BYTE)((w) & 0xFF))
+#define LOBYTE(w) ((BYTE)((w)&0xFF))
 #define HIBYTE(w) ((BYTE)(((WORD)(w) >> 8) & 0xFF))
 #define MAKELPARAM(low, high) ((LPARAM)(DWORD)MAKELONG(low, high))
 #define MAKELRESULT(low, high) ((LRESULT)(DWORD)MAKELONG(low, high))
-#define MAKEPOINT(l) (*((POINT *)&(l)))
+#define MAKEPOINT(l) (*((POINT*)&(l)))
 #define MAKEINTRESOURCE(i) ((LPCSTR)(uintptr_t)((WORD)(i)))
 #define MAKEINTATOM(i) ((LPCSTR)(uintptr_t)((WORD)(i)))
 /* A string pointer or an integer id: ids are at most 0xFFFF. */
@@ -161,7 +161,7 @@ typedef struct tagSIZE {
 
 /* A far pointer made of a selector and an offset only means something to the
  * platform's global heap; these split a pointer into its block and offset. */
-#define OFFSETOF(p) ((WORD)GlobalPtrOffset((const void *)(p)))
-#define SELECTOROF(p) ((WORD)GlobalPtrHandle((const void *)(p)))
+#define OFFSETOF(p) ((WORD)GlobalPtrOffset((const void*)(p)))
+#define SELECTOROF(p) ((WORD)GlobalPtrHandle((const void*)(p)))
 
 #endif

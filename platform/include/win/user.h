@@ -770,7 +770,7 @@ typedef struct tagWNDCLASS {
 } WNDCLASS, *PWNDCLASS, *NPWNDCLASS, *LPWNDCLASS;
 
 typedef struct tagCREATESTRUCT {
-  void FAR *lpCreateParams;
+  void FAR* lpCreateParams;
   HINSTANCE hInstance;
   HMENU hMenu;
   HWND hwndParent;
@@ -813,7 +813,7 @@ typedef struct tagWINDOWPOS {
 
 typedef struct tagNCCALCSIZE_PARAMS {
   RECT rgrc[3];
-  WINDOWPOS FAR *lppos;
+  WINDOWPOS FAR* lppos;
 } NCCALCSIZE_PARAMS, *LPNCCALCSIZE_PARAMS;
 
 typedef struct tagWINDOWPLACEMENT {
@@ -827,13 +827,13 @@ typedef struct tagWINDOWPLACEMENT {
 #define WPF_SETMINPOSITION 0x0001
 #define WPF_RESTORETOMAXIMIZED 0x0002
 
-typedef LRESULT(CALLBACK *HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
-typedef void(CALLBACK *TIMERPROC)(HWND hwnd, UINT msg, UINT idTimer, DWORD dwTime);
-typedef BOOL(CALLBACK *WNDENUMPROC)(HWND hwnd, LPARAM lParam);
-typedef BOOL(CALLBACK *PROPENUMPROC)(HWND hwnd, LPCSTR lpszString, LONG_PTR hData);
+typedef LRESULT(CALLBACK* HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
+typedef void(CALLBACK* TIMERPROC)(HWND hwnd, UINT msg, UINT idTimer, DWORD dwTime);
+typedef BOOL(CALLBACK* WNDENUMPROC)(HWND hwnd, LPARAM lParam);
+typedef BOOL(CALLBACK* PROPENUMPROC)(HWND hwnd, LPCSTR lpszString, LONG_PTR hData);
 
 typedef struct tagCBT_CREATEWND {
-  CREATESTRUCT FAR *lpcs;
+  CREATESTRUCT FAR* lpcs;
   HWND hwndInsertAfter;
 } CBT_CREATEWND, *LPCBT_CREATEWND;
 
@@ -858,9 +858,9 @@ typedef struct tagCWPSTRUCT {
 } CWPSTRUCT, *LPCWPSTRUCT;
 
 /* ---- Window classes ---- */
-ATOM WINAPI RegisterClass(const WNDCLASS FAR *lpwc);
+ATOM WINAPI RegisterClass(const WNDCLASS FAR* lpwc);
 BOOL WINAPI UnregisterClass(LPCSTR lpszClassName, HINSTANCE hinst);
-BOOL WINAPI GetClassInfo(HINSTANCE hinst, LPCSTR lpszClassName, WNDCLASS FAR *lpwc);
+BOOL WINAPI GetClassInfo(HINSTANCE hinst, LPCSTR lpszClassName, WNDCLASS FAR* lpwc);
 int WINAPI GetClassName(HWND hwnd, LPSTR lpszClassName, int cchClassName);
 WORD WINAPI GetClassWord(HWND hwnd, int nIndex);
 WORD WINAPI SetClassWord(HWND hwnd, int nIndex, WORD wNewWord);
@@ -869,10 +869,10 @@ LONG_PTR WINAPI SetClassLong(HWND hwnd, int nIndex, LONG_PTR lNewVal);
 
 /* ---- Creating and destroying windows ---- */
 HWND WINAPI CreateWindow(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y, int nWidth,
-                         int nHeight, HWND hwndParent, HMENU hmenu, HINSTANCE hinst, void FAR *lpvCreateParams);
+                         int nHeight, HWND hwndParent, HMENU hmenu, HINSTANCE hinst, void FAR* lpvCreateParams);
 HWND WINAPI CreateWindowEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
                            int nWidth, int nHeight, HWND hwndParent, HMENU hmenu, HINSTANCE hinst,
-                           void FAR *lpvCreateParams);
+                           void FAR* lpvCreateParams);
 BOOL WINAPI DestroyWindow(HWND hwnd);
 
 /* ---- Window state and tree ---- */
@@ -930,15 +930,15 @@ void WINAPI BringWindowToTop(HWND hwnd);
 BOOL WINAPI CloseWindow(HWND hwnd);
 BOOL WINAPI OpenIcon(HWND hwnd);
 UINT WINAPI ArrangeIconicWindows(HWND hwnd);
-BOOL WINAPI GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT FAR *lpwndpl);
-BOOL WINAPI SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT FAR *lpwndpl);
-void WINAPI GetWindowRect(HWND hwnd, RECT FAR *lprc);
-void WINAPI GetClientRect(HWND hwnd, RECT FAR *lprc);
-void WINAPI ClientToScreen(HWND hwnd, POINT FAR *lppt);
-void WINAPI ScreenToClient(HWND hwnd, POINT FAR *lppt);
-void WINAPI MapWindowPoints(HWND hwndFrom, HWND hwndTo, POINT FAR *lppt, UINT cPoints);
-void WINAPI AdjustWindowRect(RECT FAR *lprc, DWORD dwStyle, BOOL fMenu);
-void WINAPI AdjustWindowRectEx(RECT FAR *lprc, DWORD dwStyle, BOOL fMenu, DWORD dwExStyle);
+BOOL WINAPI GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT FAR* lpwndpl);
+BOOL WINAPI SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT FAR* lpwndpl);
+void WINAPI GetWindowRect(HWND hwnd, RECT FAR* lprc);
+void WINAPI GetClientRect(HWND hwnd, RECT FAR* lprc);
+void WINAPI ClientToScreen(HWND hwnd, POINT FAR* lppt);
+void WINAPI ScreenToClient(HWND hwnd, POINT FAR* lppt);
+void WINAPI MapWindowPoints(HWND hwndFrom, HWND hwndTo, POINT FAR* lppt, UINT cPoints);
+void WINAPI AdjustWindowRect(RECT FAR* lprc, DWORD dwStyle, BOOL fMenu);
+void WINAPI AdjustWindowRectEx(RECT FAR* lprc, DWORD dwStyle, BOOL fMenu, DWORD dwExStyle);
 HWND WINAPI WindowFromPoint(POINT pt);
 HWND WINAPI ChildWindowFromPoint(HWND hwndParent, POINT pt);
 
@@ -947,10 +947,10 @@ LRESULT WINAPI SendMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostAppMessage(HTASK htask, UINT uMsg, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int nExitCode);
-BOOL WINAPI GetMessage(MSG FAR *lpmsg, HWND hwnd, UINT uMsgFilterMin, UINT uMsgFilterMax);
-BOOL WINAPI PeekMessage(MSG FAR *lpmsg, HWND hwnd, UINT uFilterFirst, UINT uFilterLast, UINT fuRemove);
-BOOL WINAPI TranslateMessage(const MSG FAR *lpmsg);
-LONG_PTR WINAPI DispatchMessage(const MSG FAR *lpmsg);
+BOOL WINAPI GetMessage(MSG FAR* lpmsg, HWND hwnd, UINT uMsgFilterMin, UINT uMsgFilterMax);
+BOOL WINAPI PeekMessage(MSG FAR* lpmsg, HWND hwnd, UINT uFilterFirst, UINT uFilterLast, UINT fuRemove);
+BOOL WINAPI TranslateMessage(const MSG FAR* lpmsg);
+LONG_PTR WINAPI DispatchMessage(const MSG FAR* lpmsg);
 void WINAPI WaitMessage(void);
 DWORD WINAPI GetMessagePos(void);
 LONG WINAPI GetMessageTime(void);
@@ -965,7 +965,7 @@ BOOL WINAPI GetInputState(void);
 HHOOK WINAPI SetWindowsHookEx(int idHook, HOOKPROC lpfn, HINSTANCE hInstance, HTASK hTask);
 BOOL WINAPI UnhookWindowsHookEx(HHOOK hhook);
 LRESULT WINAPI CallNextHookEx(HHOOK hHook, int code, WPARAM wParam, LPARAM lParam);
-BOOL WINAPI CallMsgFilter(MSG FAR *lpmsg, int nCode);
+BOOL WINAPI CallMsgFilter(MSG FAR* lpmsg, int nCode);
 
 /* ---- Timers ---- */
 UINT WINAPI SetTimer(HWND hwnd, UINT idTimer, UINT uTimeout, TIMERPROC tmprc);
@@ -977,19 +977,19 @@ BOOL WINAPI KillSystemTimer(HWND hwnd, UINT idTimer);
 /* ---- Keyboard ---- */
 int WINAPI GetKeyState(int vkey);
 int WINAPI GetAsyncKeyState(int vkey);
-void WINAPI GetKeyboardState(BYTE FAR *lpbKeyState);
-void WINAPI SetKeyboardState(BYTE FAR *lpbKeyState);
+void WINAPI GetKeyboardState(BYTE FAR* lpbKeyState);
+void WINAPI SetKeyboardState(BYTE FAR* lpbKeyState);
 UINT WINAPI VkKeyScan(UINT uChar);
 UINT WINAPI MapVirtualKey(UINT uKeyCode, UINT fuMapType);
-int WINAPI ToAscii(UINT wVirtKey, UINT wScanCode, BYTE FAR *lpKeyState, DWORD FAR *lpChar, UINT wFlags);
+int WINAPI ToAscii(UINT wVirtKey, UINT wScanCode, BYTE FAR* lpKeyState, DWORD FAR* lpChar, UINT wFlags);
 
 /* ---- Mouse and cursor ---- */
 HWND WINAPI SetCapture(HWND hwnd);
 void WINAPI ReleaseCapture(void);
 HWND WINAPI GetCapture(void);
-void WINAPI ClipCursor(const RECT FAR *lprc);
-void WINAPI GetClipCursor(RECT FAR *lprc);
-void WINAPI GetCursorPos(POINT FAR *lppt);
+void WINAPI ClipCursor(const RECT FAR* lprc);
+void WINAPI GetClipCursor(RECT FAR* lprc);
+void WINAPI GetCursorPos(POINT FAR* lppt);
 void WINAPI SetCursorPos(int x, int y);
 HCURSOR WINAPI SetCursor(HCURSOR hcur);
 HCURSOR WINAPI GetCursor(void);
@@ -1012,33 +1012,33 @@ void WINAPI DestroyCaret(void);
 void WINAPI HideCaret(HWND hwnd);
 void WINAPI ShowCaret(HWND hwnd);
 void WINAPI SetCaretPos(int x, int y);
-void WINAPI GetCaretPos(POINT FAR *lppt);
+void WINAPI GetCaretPos(POINT FAR* lppt);
 void WINAPI SetCaretBlinkTime(UINT uMSeconds);
 UINT WINAPI GetCaretBlinkTime(void);
 
 /* ---- Painting ---- */
-BOOL WINAPI InvalidateRect(HWND hwnd, const RECT FAR *lprc, BOOL fErase);
+BOOL WINAPI InvalidateRect(HWND hwnd, const RECT FAR* lprc, BOOL fErase);
 BOOL WINAPI InvalidateRgn(HWND hwnd, HRGN hrgn, BOOL fErase);
-BOOL WINAPI ValidateRect(HWND hwnd, const RECT FAR *lprc);
+BOOL WINAPI ValidateRect(HWND hwnd, const RECT FAR* lprc);
 BOOL WINAPI ValidateRgn(HWND hwnd, HRGN hrgn);
-BOOL WINAPI RedrawWindow(HWND hwnd, const RECT FAR *lprcUpdate, HRGN hrgnUpdate, UINT fuRedraw);
+BOOL WINAPI RedrawWindow(HWND hwnd, const RECT FAR* lprcUpdate, HRGN hrgnUpdate, UINT fuRedraw);
 void WINAPI UpdateWindow(HWND hwnd);
-BOOL WINAPI GetUpdateRect(HWND hwnd, RECT FAR *lprc, BOOL fErase);
+BOOL WINAPI GetUpdateRect(HWND hwnd, RECT FAR* lprc, BOOL fErase);
 int WINAPI GetUpdateRgn(HWND hwnd, HRGN hrgn, BOOL fErase);
 int WINAPI ExcludeUpdateRgn(HDC hdc, HWND hwnd);
-HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT FAR *lpps);
-void WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT FAR *lpps);
+HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT FAR* lpps);
+void WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT FAR* lpps);
 HDC WINAPI GetDC(HWND hwnd);
 HDC WINAPI GetDCEx(HWND hwnd, HRGN hrgnClip, DWORD fdwOptions);
 HDC WINAPI GetWindowDC(HWND hwnd);
 int WINAPI ReleaseDC(HWND hwnd, HDC hdc);
 HWND WINAPI WindowFromDC(HDC hdc);
-void WINAPI ScrollWindow(HWND hwnd, int dx, int dy, const RECT FAR *lprcScroll, const RECT FAR *lprcClip);
-int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT FAR *prcScroll, const RECT FAR *prcClip,
-                          HRGN hrgnUpdate, RECT FAR *prcUpdate, UINT flags);
+void WINAPI ScrollWindow(HWND hwnd, int dx, int dy, const RECT FAR* lprcScroll, const RECT FAR* lprcClip);
+int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT FAR* prcScroll, const RECT FAR* prcClip,
+                          HRGN hrgnUpdate, RECT FAR* prcUpdate, UINT flags);
 BOOL WINAPI LockWindowUpdate(HWND hwndLock);
-BOOL WINAPI ScrollDC(HDC hdc, int dx, int dy, const RECT FAR *lprcScroll, const RECT FAR *lprcClip, HRGN hrgnUpdate,
-                     RECT FAR *lprcUpdate);
+BOOL WINAPI ScrollDC(HDC hdc, int dx, int dy, const RECT FAR* lprcScroll, const RECT FAR* lprcClip, HRGN hrgnUpdate,
+                     RECT FAR* lprcUpdate);
 
 /* ---- Window scroll bars ---- */
 int WINAPI SetScrollPos(HWND hwnd, int fnBar, int nPos, BOOL fRepaint);
@@ -1049,27 +1049,27 @@ void WINAPI ShowScrollBar(HWND hwnd, int fnBar, BOOL fShow);
 BOOL WINAPI EnableScrollBar(HWND hwnd, UINT fnSBFlags, UINT fuArrowFlags);
 
 /* ---- Rectangles ---- */
-void WINAPI SetRect(RECT FAR *lprc, int nLeft, int nTop, int nRight, int nBottom);
-void WINAPI SetRectEmpty(RECT FAR *lprc);
-void WINAPI CopyRect(RECT FAR *lprcDst, const RECT FAR *lprcSrc);
-BOOL WINAPI IsRectEmpty(const RECT FAR *lprc);
-BOOL WINAPI EqualRect(const RECT FAR *lprc1, const RECT FAR *lprc2);
-BOOL WINAPI IntersectRect(RECT FAR *lprcDst, const RECT FAR *lprcSrc1, const RECT FAR *lprcSrc2);
-BOOL WINAPI UnionRect(RECT FAR *lprcDst, const RECT FAR *lprcSrc1, const RECT FAR *lprcSrc2);
-BOOL WINAPI SubtractRect(RECT FAR *lprcDest, const RECT FAR *lprcSource1, const RECT FAR *lprcSource2);
-void WINAPI OffsetRect(RECT FAR *lprc, int x, int y);
-void WINAPI InflateRect(RECT FAR *lprc, int xAmt, int yAmt);
-BOOL WINAPI PtInRect(const RECT FAR *lprc, POINT pt);
+void WINAPI SetRect(RECT FAR* lprc, int nLeft, int nTop, int nRight, int nBottom);
+void WINAPI SetRectEmpty(RECT FAR* lprc);
+void WINAPI CopyRect(RECT FAR* lprcDst, const RECT FAR* lprcSrc);
+BOOL WINAPI IsRectEmpty(const RECT FAR* lprc);
+BOOL WINAPI EqualRect(const RECT FAR* lprc1, const RECT FAR* lprc2);
+BOOL WINAPI IntersectRect(RECT FAR* lprcDst, const RECT FAR* lprcSrc1, const RECT FAR* lprcSrc2);
+BOOL WINAPI UnionRect(RECT FAR* lprcDst, const RECT FAR* lprcSrc1, const RECT FAR* lprcSrc2);
+BOOL WINAPI SubtractRect(RECT FAR* lprcDest, const RECT FAR* lprcSource1, const RECT FAR* lprcSource2);
+void WINAPI OffsetRect(RECT FAR* lprc, int x, int y);
+void WINAPI InflateRect(RECT FAR* lprc, int xAmt, int yAmt);
+BOOL WINAPI PtInRect(const RECT FAR* lprc, POINT pt);
 
 /* ---- System metrics, colours, sounds ---- */
 int WINAPI GetSystemMetrics(int nIndex);
 COLORREF WINAPI GetSysColor(int nDspElement);
-void WINAPI SetSysColors(int cDspElements, const int FAR *lpnDspElements, const COLORREF FAR *lpdwRgbValues);
+void WINAPI SetSysColors(int cDspElements, const int FAR* lpnDspElements, const COLORREF FAR* lpdwRgbValues);
 /* A solid brush of a system colour, owned by USER (never delete it). */
 HBRUSH WINAPI GetSysColorBrush(int nIndex);
 void WINAPI MessageBeep(UINT uAlert);
 /* The settings behind the metrics; SPI_SETBORDER re-frames every top-level window. */
-BOOL WINAPI SystemParametersInfo(UINT uAction, UINT uParam, void FAR *lpvParam, UINT fuWinIni);
+BOOL WINAPI SystemParametersInfo(UINT uAction, UINT uParam, void FAR* lpvParam, UINT fuWinIni);
 BOOL WINAPI FlashWindow(HWND hwnd, BOOL fInvert);
 
 /* ---- Clipboard ---- */

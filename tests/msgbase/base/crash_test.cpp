@@ -19,7 +19,8 @@ class CrashTest : public BaseTest {
     HCONF c = CREATECONFERENCE("Conf");
     HTOPIC t = CREATETOPIC(c, "Topic");
     HTOPIC u = CREATETOPIC(c, "Other");
-    for (DWORD n = 1; n <= 6; ++n) Keep(t, n, n > 1 ? (n + 1) / 2 - (n == 2) : 0, "message " + std::to_string(n) + "\r\n");
+    for (DWORD n = 1; n <= 6; ++n)
+      Keep(t, n, n > 1 ? (n + 1) / 2 - (n == 2) : 0, "message " + std::to_string(n) + "\r\n");
     Keep(u, 1, 0, "other topic\r\n");
     MARKMSG(GETMSG(t->lpFirstMsg, 2), 1);
     ASSERT_TRUE(SaveDatabase());

@@ -308,8 +308,8 @@ std::string Rec110(DWORD n, DWORD c, const std::string& title, const std::string
 }
 
 std::string Rec100(DWORD n, DWORD c, const std::string& title, DWORD off, DWORD len, WORD attr, DWORD pos) {
-  return Le32(n) + Le32(c) + Str(title, 80) + Str("someone", 80) + Le16(7269) + Le16(18656) + Le32(off) +
-         Le32(len) + Le16(attr) + Le32(pos) + std::string(40, '\0');
+  return Le32(n) + Le32(c) + Str(title, 80) + Str("someone", 80) + Le16(7269) + Le16(18656) + Le32(off) + Le32(len) +
+         Le16(attr) + Le32(pos) + std::string(40, '\0');
 }
 
 std::string Index(WORD version, const std::string& conf, const std::string& topicBase, const std::string& topic,
@@ -317,12 +317,12 @@ std::string Index(WORD version, const std::string& conf, const std::string& topi
   std::string f = Le16(0x44BC) + Le16(version) + Le16(5) + Le16(100) + Le16(30);
   if (old100) {
     f += Str(conf, 80) + Le16(1) + std::string(80, '\0');
-    f += Str(topic, 78) + Le16(0) + Str(topicBase, 9) + Le32(2) + Le32(2) + Le32(0) + Le32(1) + Le32(2) +
-         Le16(5) + Le16(100) + Le16(30);
+    f += Str(topic, 78) + Le16(0) + Str(topicBase, 9) + Le32(2) + Le32(2) + Le32(0) + Le32(1) + Le32(2) + Le16(5) +
+         Le16(100) + Le16(30);
   } else {
     f += Str(conf, 80) + Le16(1) + std::string(80, '\0') + Str("co1000", 9) + Le16(1) + std::string(64, '\0');
-    f += Str(topic, 78) + Le16(0) + Str(topicBase, 9) + Le32(2) + Le32(2) + Le32(0) + Le32(1) + Le32(2) +
-         Le16(5) + Le16(100) + Le16(30) + Le32(0) + std::string(60, '\0');
+    f += Str(topic, 78) + Le16(0) + Str(topicBase, 9) + Le32(2) + Le32(2) + Le32(0) + Le32(1) + Le32(2) + Le16(5) +
+         Le16(100) + Le16(30) + Le32(0) + std::string(60, '\0');
   }
   return f;
 }
@@ -330,7 +330,8 @@ std::string Index(WORD version, const std::string& conf, const std::string& topi
 TEST_F(DatabaseTest, Version110ConvertsTheThreadFiles) {
   std::string txt = std::string(162, '\0') + "hello\r\nworld\r\n";
   Put(Data("DATABASE.DAT"), Index(0x0110, "conf", "to1000", "topic", false));
-  Put(Data("to1000.THD"), Rec110(1, 0, "Hi", "ann", 162, 7, 0, 0, "<a@b>") + Rec110(2, 1, "Re", "bob", 169, 7, 1, 230, ""));
+  Put(Data("to1000.THD"),
+      Rec110(1, 0, "Hi", "ann", 162, 7, 0, 0, "<a@b>") + Rec110(2, 1, "Re", "bob", 169, 7, 1, 230, ""));
   Put(Data("to1000.TXT"), txt);
   ASSERT_TRUE(LoadDatabase());
   std::string thd = Slurp(Data("to1000.THD"));
@@ -402,8 +403,8 @@ TEST_F(DatabaseTest, Version100ResumesASwapThatStoppedHalfWay) {
 TEST_F(DatabaseTest, Version100RenumbersMail) {
   std::string txt = std::string(162, '\0') + "a\r\n" + "b\r\n" + "c\r\n";
   Put(Data("DATABASE.DAT"), Index(0x0100, "mail", "me1000", "messages", true));
-  Put(Data("me1000.THD"), Rec100(100, 0, "A", 162, 3, 0, 0) + Rec100(105, 100, "B", 165, 3, 0, 226) +
-                              Rec100(110, 0, "C", 168, 3, 0, 452));
+  Put(Data("me1000.THD"),
+      Rec100(100, 0, "A", 162, 3, 0, 0) + Rec100(105, 100, "B", 165, 3, 0, 226) + Rec100(110, 0, "C", 168, 3, 0, 452));
   Put(Data("me1000.TXT"), txt);
   ASSERT_TRUE(LoadDatabase());
   HTOPIC t = OPENTOPIC(OPENCONFERENCE("mail"), "messages");
@@ -436,30 +437,28 @@ TEST_F(DatabaseTest, Version100ConversionSurvivesAPowerCutAnywhere) {
     Put(Data("to1000.TXT"), txt);
   };
   BOOL loaded = FALSE;
-  tivortest::EveryCrashPoint({
-      "",
-      setUp,
-      [&] { loaded = LoadDatabase(); },
-      [&] {
-        ASSERT_TRUE(loaded);
-        ASSERT_GT(platform::faults::MutatingOps(), 4);
-      },
-      [&](int k) {
-        Restart();
-        // The next start finishes the conversion, whatever the cut left behind.
-        ASSERT_TRUE(LoadDatabase()) << k;
-        HTOPIC t = OPENTOPIC(OPENCONFERENCE("conf"), "topic");
-        ASSERT_NE(t, nullptr) << k;
-        ASSERT_TRUE(LoadTopicMsgs(t, TRUE)) << k;
-        ASSERT_EQ(Numbers(t), "1 2") << k;
-        for (auto [num, want] : {std::pair<DWORD, const char*>{1, "hello\r\n"}, {2, "world\r\n"}}) {
-          LPSTR s = GETMSGTEXT(GETMSG(t->lpFirstMsg, num));
-          ASSERT_NE(s, nullptr) << k;
-          EXPECT_STREQ(s, want) << k;
-          FREEMSGTEXTBUFFER(s);
-        }
-        EXPECT_EQ(Slurp(Data("DATABASE.DAT")).substr(2, 2), Le16(0x0120)) << k;
-      }});
+  tivortest::EveryCrashPoint(
+      {"", setUp, [&] { loaded = LoadDatabase(); },
+       [&] {
+         ASSERT_TRUE(loaded);
+         ASSERT_GT(platform::faults::MutatingOps(), 4);
+       },
+       [&](int k) {
+         Restart();
+         // The next start finishes the conversion, whatever the cut left behind.
+         ASSERT_TRUE(LoadDatabase()) << k;
+         HTOPIC t = OPENTOPIC(OPENCONFERENCE("conf"), "topic");
+         ASSERT_NE(t, nullptr) << k;
+         ASSERT_TRUE(LoadTopicMsgs(t, TRUE)) << k;
+         ASSERT_EQ(Numbers(t), "1 2") << k;
+         for (auto [num, want] : {std::pair<DWORD, const char*>{1, "hello\r\n"}, {2, "world\r\n"}}) {
+           LPSTR s = GETMSGTEXT(GETMSG(t->lpFirstMsg, num));
+           ASSERT_NE(s, nullptr) << k;
+           EXPECT_STREQ(s, want) << k;
+           FREEMSGTEXTBUFFER(s);
+         }
+         EXPECT_EQ(Slurp(Data("DATABASE.DAT")).substr(2, 2), Le16(0x0120)) << k;
+       }});
 }
 
 TEST_F(DatabaseTest, Version110ConversionSurvivesAPowerCutAnywhere) {
@@ -476,33 +475,27 @@ TEST_F(DatabaseTest, Version110ConversionSurvivesAPowerCutAnywhere) {
     Put(Data("to1000.TXT"), txt);
   };
   BOOL loaded = FALSE;
-  tivortest::EveryCrashPoint({
-      "",
-      setUp,
-      [&] { loaded = LoadDatabase(); },
-      [&] {
-        ASSERT_TRUE(loaded);
-      },
-      [&](int k) {
-        platform::faults::Reset();
-        FreeDatabase();
-        platform::dos::ResetForTests();
-        ASSERT_TRUE(LoadDatabase()) << k;
-        HTOPIC t = OPENTOPIC(OPENCONFERENCE("conf"), "topic");
-        ASSERT_TRUE(t && LoadTopicMsgs(t, TRUE)) << k;
-        ASSERT_EQ(Thread(t), "1 2:1") << k;
-        LPSTR s = GETMSGTEXT(GETMSG(t->lpFirstMsg, 2));
-        ASSERT_NE(s, nullptr) << k;
-        EXPECT_STREQ(s, "world\r\n") << k;
-        EXPECT_STREQ(GETMSG(t->lpFirstMsg, 2)->rec.szAuthor, "bob") << k;
-        FREEMSGTEXTBUFFER(s);
-      }});
+  tivortest::EveryCrashPoint({"", setUp, [&] { loaded = LoadDatabase(); }, [&] { ASSERT_TRUE(loaded); },
+                              [&](int k) {
+                                platform::faults::Reset();
+                                FreeDatabase();
+                                platform::dos::ResetForTests();
+                                ASSERT_TRUE(LoadDatabase()) << k;
+                                HTOPIC t = OPENTOPIC(OPENCONFERENCE("conf"), "topic");
+                                ASSERT_TRUE(t && LoadTopicMsgs(t, TRUE)) << k;
+                                ASSERT_EQ(Thread(t), "1 2:1") << k;
+                                LPSTR s = GETMSGTEXT(GETMSG(t->lpFirstMsg, 2));
+                                ASSERT_NE(s, nullptr) << k;
+                                EXPECT_STREQ(s, "world\r\n") << k;
+                                EXPECT_STREQ(GETMSG(t->lpFirstMsg, 2)->rec.szAuthor, "bob") << k;
+                                FREEMSGTEXTBUFFER(s);
+                              }});
 }
 
 TEST_F(DatabaseTest, MailRenumberingSurvivesAPowerCutAnywhere) {
   std::string txt = std::string(162, '\0') + "a\r\n" + "b\r\n" + "c\r\n";
-  std::string thd = Rec100(100, 0, "A", 162, 3, 0, 0) + Rec100(105, 100, "B", 165, 3, 0, 226) +
-                    Rec100(110, 0, "C", 168, 3, 0, 452);
+  std::string thd =
+      Rec100(100, 0, "A", 162, 3, 0, 0) + Rec100(105, 100, "B", 165, 3, 0, 226) + Rec100(110, 0, "C", 168, 3, 0, 452);
   std::string idx = Index(0x0100, "mail", "me1000", "messages", true);
   auto setUp = [&] {
     FreeDatabase();
@@ -513,25 +506,20 @@ TEST_F(DatabaseTest, MailRenumberingSurvivesAPowerCutAnywhere) {
     Put(Data("me1000.TXT"), txt);
   };
   BOOL loaded = FALSE;
-  tivortest::EveryCrashPoint({
-      "",
-      setUp,
-      [&] { loaded = LoadDatabase(); },
-      [&] {
-        ASSERT_TRUE(loaded);
-      },
-      [&](int k) {
-        platform::faults::Reset();
-        FreeDatabase();
-        platform::dos::ResetForTests();
-        ASSERT_TRUE(LoadDatabase()) << k;
-        HTOPIC t = OPENTOPIC(OPENCONFERENCE("mail"), "messages");
-        ASSERT_TRUE(t && LoadTopicMsgs(t, TRUE)) << k;
-        ASSERT_EQ(Thread(t), "1 2:1 3") << k;
-        std::string origs;
-        for (HMSG m = t->lpFirstMsg; m; m = m->lpNextNum) origs += std::to_string(m->rec.dwOrigNumber) + " ";
-        EXPECT_EQ(origs, "100 105 110 ") << k;
-      }});
+  tivortest::EveryCrashPoint({"", setUp, [&] { loaded = LoadDatabase(); }, [&] { ASSERT_TRUE(loaded); },
+                              [&](int k) {
+                                platform::faults::Reset();
+                                FreeDatabase();
+                                platform::dos::ResetForTests();
+                                ASSERT_TRUE(LoadDatabase()) << k;
+                                HTOPIC t = OPENTOPIC(OPENCONFERENCE("mail"), "messages");
+                                ASSERT_TRUE(t && LoadTopicMsgs(t, TRUE)) << k;
+                                ASSERT_EQ(Thread(t), "1 2:1 3") << k;
+                                std::string origs;
+                                for (HMSG m = t->lpFirstMsg; m; m = m->lpNextNum)
+                                  origs += std::to_string(m->rec.dwOrigNumber) + " ";
+                                EXPECT_EQ(origs, "100 105 110 ") << k;
+                              }});
 }
 
 TEST_F(DatabaseTest, Version100ExitLeavesEverything) {

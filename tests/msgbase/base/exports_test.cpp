@@ -24,10 +24,11 @@ TEST(ExportsTest, OrdinalsAreFixedAndUnique) {
   struct Case {
     unsigned ordinal;
     const char* name;
-  } cases[] = {{1, "CREATECONFERENCE"}, {2, "OPENCONFERENCE"}, {8, "CREATETOPIC"},  {9, "OPENTOPIC"},
-               {17, "CREATEMSG"},       {28, "MARKMSGREAD"},    {48, "LOCKTOPIC"},    {49, "UNLOCKTOPIC"},
-               {81, "ADDEVENTLOGITEM"}, {95, "SETTOPICFLAGS"},  {96, "MARKMSGPRIORITY"}, {111, "TERMINAL_WRITESTRING"},
-               {113, "TVCDEBUGTRACE"},  {114, "GETNEXTEVENTLOGITEM"}, {116, "ISREADLOCK"}};
+  } cases[] = {
+      {1, "CREATECONFERENCE"}, {2, "OPENCONFERENCE"},        {8, "CREATETOPIC"},      {9, "OPENTOPIC"},
+      {17, "CREATEMSG"},       {28, "MARKMSGREAD"},          {48, "LOCKTOPIC"},       {49, "UNLOCKTOPIC"},
+      {81, "ADDEVENTLOGITEM"}, {95, "SETTOPICFLAGS"},        {96, "MARKMSGPRIORITY"}, {111, "TERMINAL_WRITESTRING"},
+      {113, "TVCDEBUGTRACE"},  {114, "GETNEXTEVENTLOGITEM"}, {116, "ISREADLOCK"}};
   for (const auto& c : cases) {
     bool found = false;
     for (const auto& row : aTivorExports)

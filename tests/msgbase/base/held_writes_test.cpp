@@ -75,9 +75,8 @@ TEST_F(HeldWritesTest, TopicsInTurnAndLongTextsLandInTheirOwnFiles) {
     size_t size;
   };
   // Longer than what is ever held: written at once, between held ones.
-  const std::vector<Item> items = {{&a_, 1, 300},   {&a_, 2, 700},   {&b_, 1, 400},  {&a_, 3, 200000},
-                                   {&a_, 4, 90},    {&b_, 2, 150000}, {&b_, 3, 10},   {&a_, 5, 60000},
-                                   {&a_, 6, 80000}, {&b_, 4, 5}};
+  const std::vector<Item> items = {{&a_, 1, 300},    {&a_, 2, 700}, {&b_, 1, 400},   {&a_, 3, 200000}, {&a_, 4, 90},
+                                   {&b_, 2, 150000}, {&b_, 3, 10},  {&a_, 5, 60000}, {&a_, 6, 80000},  {&b_, 4, 5}};
   for (const Item& i : items) {
     int result = -1;
     ASSERT_NE(Store(*i.t, i.n, 0, Body(i.n, i.size), "T", "", &result), nullptr);

@@ -55,7 +55,7 @@ TEST(DatesTest, AddDays) {
     int16_t n;
     DATEREC to;
   } cases[] = {
-      {{1996, 3, 1, 0}, -1, {1996, 2, 29, 0}}, {{1995, 3, 1, 0}, -1, {1995, 2, 28, 0}},
+      {{1996, 3, 1, 0}, -1, {1996, 2, 29, 0}},  {{1995, 3, 1, 0}, -1, {1995, 2, 28, 0}},
       {{1995, 1, 1, 0}, -1, {1994, 12, 31, 0}}, {{1994, 12, 31, 0}, 1, {1995, 1, 1, 0}},
       {{2000, 2, 28, 0}, 1, {2000, 2, 29, 0}},  {{1900 + 100, 12, 1, 0}, 31, {2001, 1, 1, 0}},
       {{1994, 5, 5, 0}, 0, {1994, 5, 5, 0}},
@@ -116,9 +116,14 @@ TEST(NamesTest, OsCompatibleNames) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"my*file?.txt", "myfile.txt"}, {"report.final.doc", "report.fin"}, {"readme", "readme."},
-      {"verylongname", "verylong.nam"}, {"..\\..\\evil.exe", "evil.exe"},  {"C:\\x\\y.txt", "cxy.txt"},
-      {"***", "noname."},            {"\xE9t\xE9.txt", "t.txt"},
+      {"my*file?.txt", "myfile.txt"},
+      {"report.final.doc", "report.fin"},
+      {"readme", "readme."},
+      {"verylongname", "verylong.nam"},
+      {"..\\..\\evil.exe", "evil.exe"},
+      {"C:\\x\\y.txt", "cxy.txt"},
+      {"***", "noname."},
+      {"\xE9t\xE9.txt", "t.txt"},
   };
   for (const auto& c : cases) {
     char out[13];
@@ -414,8 +419,9 @@ TEST(DialogFieldTest, ParsingNumbers) {
     const char* text;
     BOOL ok;
     DWORD value;
-  } cases[] = {{" 42 ", TRUE, 42},  {"4 2", FALSE, 0},         {"42x", FALSE, 0}, {"", FALSE, 0},
-               {"-1", FALSE, 0},    {"4294967295", TRUE, 4294967295u}, {"4294967296", FALSE, 0}};
+  } cases[] = {{" 42 ", TRUE, 42},      {"4 2", FALSE, 0}, {"42x", FALSE, 0},
+               {"", FALSE, 0},          {"-1", FALSE, 0},  {"4294967295", TRUE, 4294967295u},
+               {"4294967296", FALSE, 0}};
   for (const auto& c : cases) {
     BOOL ok = 2;
     DWORD v = ParseLongText(c.text, &ok);

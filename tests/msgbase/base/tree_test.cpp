@@ -381,7 +381,8 @@ TEST_F(TreeTest, GarbageFilesNeverCrashTheLoad) {
     std::string thd(270 * (1 + rng() % 20) + rng() % 270, '\0');
     for (char& ch : thd) ch = (char)(rng() % 4 ? rng() % 8 : rng());  // small numbers, many repeats
     std::string dat = good;
-    if (round % 2) for (size_t i = 10; i < dat.size(); i += 1 + rng() % 40) dat[i] = (char)rng();
+    if (round % 2)
+      for (size_t i = 10; i < dat.size(); i += 1 + rng() % 40) dat[i] = (char)rng();
     Put(thdPath, thd);
     Put(Data("DATABASE.DAT"), dat);
     FreeDatabase();

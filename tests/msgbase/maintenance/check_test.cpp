@@ -108,11 +108,10 @@ TEST_F(CheckTest, EveryCountAndLimitIsRecountedAndTheConferenceFollows) {
   dwTotalPriority = 1;
   REPAIROPTIONS o = DefaultRepairOptions();
   EXPECT_EQ(RunDatabaseCheck(&o, Progress, 0), 5u);
-  EXPECT_EQ(fixes, (std::vector<std::string>{"Adjusted value of lowest message in topic",
-                                             "Adjusted value of highest message in topic",
-                                             "Fixed incorrect count of messages",
-                                             "Fixed incorrect count of marked messages",
-                                             "Fixed incorrect count of priority messages"}));
+  EXPECT_EQ(fixes, (std::vector<std::string>{
+                       "Adjusted value of lowest message in topic", "Adjusted value of highest message in topic",
+                       "Fixed incorrect count of messages", "Fixed incorrect count of marked messages",
+                       "Fixed incorrect count of priority messages"}));
   EXPECT_EQ(t->rec.dwFirst, 1u);
   EXPECT_EQ(t->rec.dwLast, 4u);
   ExpectCountsExact();
@@ -245,8 +244,7 @@ TEST_F(CheckTest, RebuildFromTheTopicFilesAloneWhenTheIndexIsMissing) {
   ASSERT_TRUE(SaveDatabase());
   CloseThdFile();
   FreeDatabase();
-  for (const char* ext : {".THD", ".TXT"})
-    std::filesystem::rename(Data(b3 + ext), Data(std::string("TH10001") + ext));
+  for (const char* ext : {".THD", ".TXT"}) std::filesystem::rename(Data(b3 + ext), Data(std::string("TH10001") + ext));
   std::filesystem::remove(Data("DATABASE.DAT"));
   ASSERT_TRUE(LoadDatabase());
   ASSERT_EQ(lpFirstConf, nullptr);

@@ -172,19 +172,32 @@ TEST_F(MaintCrashTest, DeleteMsgAtEveryCrashPoint) {
 TEST_F(MaintCrashTest, PurgeDeletedOnlyAtEveryCrashPoint) {
   Standard();
   // 4 is deleted but its comment 5 lives: 4 becomes a stub.
-  EveryCrashPoint([&] { Purge(PO_DELETEDONLY | PO_BACKUP, 0, 0); SaveDatabase(); }, {"Conf/Topic/4"});
+  EveryCrashPoint(
+      [&] {
+        Purge(PO_DELETEDONLY | PO_BACKUP, 0, 0);
+        SaveDatabase();
+      },
+      {"Conf/Topic/4"});
 }
 
 TEST_F(MaintCrashTest, PurgeMaxMessagesWithCompactionAtEveryCrashPoint) {
   Standard();
-  EveryCrashPoint([&] { Purge(PO_MAXMSGS | PO_COMPACT | PO_BACKUP, 1, 0); SaveDatabase(); },
-                  {"Conf/Topic/1", "Conf/Topic/2", "Conf/Topic/3", "Conf/Topic/4"});
+  EveryCrashPoint(
+      [&] {
+        Purge(PO_MAXMSGS | PO_COMPACT | PO_BACKUP, 1, 0);
+        SaveDatabase();
+      },
+      {"Conf/Topic/1", "Conf/Topic/2", "Conf/Topic/3", "Conf/Topic/4"});
 }
 
 TEST_F(MaintCrashTest, PurgeMaxAgeAtEveryCrashPoint) {
   Standard();
-  EveryCrashPoint([&] { Purge(PO_MAXAGE | PO_COMPACT, 0, 30); SaveDatabase(); },
-                  {"Conf/Topic/1", "Conf/Topic/2", "Conf/Topic/3", "Conf/Topic/4"});
+  EveryCrashPoint(
+      [&] {
+        Purge(PO_MAXAGE | PO_COMPACT, 0, 30);
+        SaveDatabase();
+      },
+      {"Conf/Topic/1", "Conf/Topic/2", "Conf/Topic/3", "Conf/Topic/4"});
 }
 
 TEST_F(MaintCrashTest, CompactTopicTextAtEveryCrashPoint) {

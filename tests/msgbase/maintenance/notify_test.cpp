@@ -108,8 +108,7 @@ TEST_F(MaintNotifyTest, FixedUnreadCountIsSentToTheFrame) {
   REPAIROPTIONS o{TRUE, FALSE, FALSE, FALSE};
   EXPECT_EQ(RunDatabaseCheck(&o, nullptr, 0), 1u);
   // With the topic when its count is fixed, then once more when the check ends.
-  std::string diff =
-      spy.CompareOnly({{hwndFrame, WM_UPDATEUNREAD, 0, (LPARAM)t}, {hwndFrame, WM_UPDATEUNREAD, 0, 0}});
+  std::string diff = spy.CompareOnly({{hwndFrame, WM_UPDATEUNREAD, 0, (LPARAM)t}, {hwndFrame, WM_UPDATEUNREAD, 0, 0}});
   EXPECT_EQ(diff, "") << diff;
 }
 

@@ -295,8 +295,7 @@ TEST_F(PurgeTest, CompactionFailuresKeepTheOldFiles) {
     EXPECT_EQ(Texts(Find("Conf", "Topic")), expected);
     // Nothing is left behind under another base name.
     int txts = 0;
-    for (auto& e : std::filesystem::directory_iterator(base_ + "/c/TIVOR/DATA"))
-      txts += e.path().extension() == ".TXT";
+    for (auto& e : std::filesystem::directory_iterator(base_ + "/c/TIVOR/DATA")) txts += e.path().extension() == ".TXT";
     EXPECT_EQ(txts, 1);
   }
 }

@@ -53,8 +53,9 @@ class OutBasketCrashTest : public OutBasketTest {
                                  platform::faults::Reset();  // the power is back
                                  Reload();
                                  auto now = Items();
-                                 EXPECT_TRUE(now == before || now == after) << what << ": crash point " << k << " of "
-                                                                            << n << " left " << now.size() << " objects";
+                                 EXPECT_TRUE(now == before || now == after)
+                                     << what << ": crash point " << k << " of " << n << " left " << now.size()
+                                     << " objects";
                                  EXPECT_FALSE(Exists(Data(OUTBASKET_NEW))) << what << " " << k;
                                  EXPECT_FALSE(Exists(Data(OUTBASKET_TMP))) << what << " " << k;
                                }};

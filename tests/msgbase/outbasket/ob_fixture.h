@@ -110,7 +110,6 @@ class OutBasketTest : public tivortest::DriveTest {
     BuildMailObject(&r, to, "", "Hello", reply, 0);
     return r;
   }
-
 };
 
 // Bytes from a section of tests/fixtures/outbasket/<file> (see

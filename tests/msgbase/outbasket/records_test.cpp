@@ -38,15 +38,14 @@ const std::vector<Built>& AllTypes() {
       {16, [](BYTE* p) { BuildMailEraseObject((MAILERASEOBJ*)p, "old.txt"); }},
       {17, [](BYTE* p) { BuildPlainObject((OBJHEADER*)p, OBJ_MAILDIR); }},
       {18,
-       [](BYTE* p) {
-         BuildScriptObject((SCRIPTOBJ*)p, OBJ_SCRIPT, "C:\\TIVOR\\SCRIPTS\\JOIN.000", "Join script");
-       }},
+       [](BYTE* p) { BuildScriptObject((SCRIPTOBJ*)p, OBJ_SCRIPT, "C:\\TIVOR\\SCRIPTS\\JOIN.000", "Join script"); }},
       {19, [](BYTE* p) { BuildUploadObject((UPLOADOBJ*)p, "vab", "files", "C:\\UP\\A.ZIP"); }},
       {20, [](BYTE* p) { BuildNewsgroupObject((NEWSGROUPOBJ*)p, OBJ_JOINNEWS, "comp.lang.c"); }},
       {21, [](BYTE* p) { BuildNewsgroupObject((NEWSGROUPOBJ*)p, OBJ_RESIGNNEWS, "alt.test"); }},
       {22, [](BYTE* p) { BuildScriptObject((SCRIPTOBJ*)p, OBJ_SVCSCRIPT, "SVC.001", "Service"); }},
       {23, [](BYTE* p) { BuildIndexSearchObject((INDEXSEARCHOBJ*)p, "games", "chess", 50); }},
-      {24, [](BYTE* p) { BuildIndexDownloadObject((INDEXDOWNLOADOBJ*)p, "games", "chess.zip", "CHESS.ZIP", "C:\\DOWN"); }},
+      {24,
+       [](BYTE* p) { BuildIndexDownloadObject((INDEXDOWNLOADOBJ*)p, "games", "chess.zip", "CHESS.ZIP", "C:\\DOWN"); }},
       {25, [](BYTE* p) { BuildRetrieveObject((RETRIEVEOBJ*)p, 10, 20, "vab", "chat"); }},
       {26, [](BYTE* p) { BuildMailExportObject((MAILEXPORTOBJ*)p, "vab", "chat", "f.txt", MEF_ERASE); }},
       {27, [](BYTE* p) { BuildPartListObject((PARTLISTOBJ*)p, "vab"); }},

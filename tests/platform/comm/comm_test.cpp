@@ -100,10 +100,14 @@ TEST(CommLayout, DcbFieldsSitAtTheir16BitOffsets) {
   EXPECT_EQ(offsetof(COMSTAT, cbInQue), 1u);
   // The flag bits: fBinary is bit 0 of byte 12, fOutxCtsFlow bit 3, fDtrDisable bit 7;
   // fOutX bit 0 of byte 13, fRtsflow bit 6.
-  struct Case { void (*set)(DCB&); int byte; uint8_t mask; } cases[] = {
-      {[](DCB& d) { d.fBinary = 1; }, 12, 0x01},  {[](DCB& d) { d.fOutxCtsFlow = 1; }, 12, 0x08},
+  struct Case {
+    void (*set)(DCB&);
+    int byte;
+    uint8_t mask;
+  } cases[] = {
+      {[](DCB& d) { d.fBinary = 1; }, 12, 0x01},     {[](DCB& d) { d.fOutxCtsFlow = 1; }, 12, 0x08},
       {[](DCB& d) { d.fDtrDisable = 1; }, 12, 0x80}, {[](DCB& d) { d.fOutX = 1; }, 13, 0x01},
-      {[](DCB& d) { d.fChEvt = 1; }, 13, 0x10},   {[](DCB& d) { d.fRtsflow = 1; }, 13, 0x40},
+      {[](DCB& d) { d.fChEvt = 1; }, 13, 0x10},      {[](DCB& d) { d.fRtsflow = 1; }, 13, 0x40},
   };
   for (auto& c : cases) {
     DCB d;
@@ -116,7 +120,12 @@ TEST(CommLayout, DcbFieldsSitAtTheir16BitOffsets) {
 }
 
 TEST(CommDcb, BuildCommDcbParsesAndRefuses) {
-  struct Case { const char* def; int rc; UINT baud; BYTE parity, size, stop; };
+  struct Case {
+    const char* def;
+    int rc;
+    UINT baud;
+    BYTE parity, size, stop;
+  };
   const Case cases[] = {
       {"COM1:9600,n,8,1", 0, 9600, NOPARITY, 8, ONESTOPBIT},
       {"com2:24,e,7,2", 0, 2400, EVENPARITY, 7, TWOSTOPBITS},
@@ -263,7 +272,12 @@ TEST_F(PtyPort, QueuesHoldWhatTheyMayAndLoseNothing) {
 }
 
 TEST_F(PtyPort, NotifiesOnceUntilTheQueueWasDrained) {
-  struct Post { HWND h; UINT msg; WPARAM wp; LPARAM lp; };
+  struct Post {
+    HWND h;
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+  };
   std::vector<Post> posts;
   auto old = platform::comm::SetPostSink([&](HWND h, UINT m, WPARAM w, LPARAM l) {
     posts.push_back({h, m, w, l});
@@ -366,7 +380,9 @@ TEST_F(TcpPort, TelnetEscapesIacBothWaysAndRefusesOptions) {
   ASSERT_GE(peer_, 0);
   EXPECT_EQ(linekit::ReadN(peer_, 6), "\xff\xfb\x00\xff\xfd\x00"s);
   // Agree to binary, ask for ECHO, then data with a doubled 0xFF.
-  ASSERT_TRUE(linekit::WriteAll(peer_, "\xff\xfd\x00\xff\xfb\x00\xff\xfd\x01"s "a\xff\xff\x62\r\x00"s));
+  ASSERT_TRUE(linekit::WriteAll(peer_,
+                                "\xff\xfd\x00\xff\xfb\x00\xff\xfd\x01"s
+                                "a\xff\xff\x62\r\x00"s));
   EXPECT_EQ(ReadPort(id, 5), "a\xff\x62\r\x00"s);
   EXPECT_EQ(linekit::ReadN(peer_, 3), "\xff\xfc\x01"s);
   std::string out = "\x01\xff\x02\r\xff"s;
@@ -435,7 +451,9 @@ TEST_F(TcpPort, AConfiguredPortMayBeATcpAddress) {
   ASSERT_GE(id, 0);
   ASSERT_GE(peer_, 0);
   EXPECT_EQ(WriteComm(id, "ATZ\r", 4), 4);
-  EXPECT_EQ(linekit::ReadN(peer_, 6 + 4), "\xff\xfb\x00\xff\xfd\x00"s "ATZ\r");
+  EXPECT_EQ(linekit::ReadN(peer_, 6 + 4),
+            "\xff\xfb\x00\xff\xfd\x00"s
+            "ATZ\r");
   CloseComm(id);
   SetConf("TIVOR_PORTS_COM9", "tcp:nonsense");
   EXPECT_EQ(OpenComm("COM9", 1024, 1024), IE_BADID);

@@ -11,8 +11,7 @@ using namespace std::string_literals;
 namespace {
 std::string Dec(Telnet& t, const std::string& in) {
   std::string out(in.size(), '\0');
-  size_t n = t.Decode(reinterpret_cast<const uint8_t*>(in.data()), in.size(),
-                      reinterpret_cast<uint8_t*>(out.data()));
+  size_t n = t.Decode(reinterpret_cast<const uint8_t*>(in.data()), in.size(), reinterpret_cast<uint8_t*>(out.data()));
   out.resize(n);
   return out;
 }

@@ -72,8 +72,7 @@ TEST_F(WaitPort, APeerThatHangsUpEndsTheWaitAndDropsTheCarrier) {
   ::close(peer_);
   peer_ = -1;
   UINT* ev = SetCommEventMask(id_, EV_RXCHAR);
-  for (int i = 0; i < 100 && (reinterpret_cast<BYTE*>(ev)[COMM_MSR_OFFSET] & MSR_RLSD); ++i)
-    PlatformWaitComm(id_, 10);
+  for (int i = 0; i < 100 && (reinterpret_cast<BYTE*>(ev)[COMM_MSR_OFFSET] & MSR_RLSD); ++i) PlatformWaitComm(id_, 10);
   EXPECT_EQ(reinterpret_cast<BYTE*>(ev)[COMM_MSR_OFFSET] & MSR_RLSD, 0);
 }
 

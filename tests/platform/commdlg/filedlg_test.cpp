@@ -85,12 +85,37 @@ TEST_F(FileDlgTest, NamesThatFailTheFlagsAreRefusedWithTheWindowsTexts) {
     const char* result;        // what lpstrFile holds at the end
   };
   const Case kCases[] = {
-      {"missing.txt", OFN_FILEMUSTEXIST, false, {IDOK}, "missing.txt\nFile not found.\nPlease verify the correct filename was given.", "d:\\notes.txt"},
-      {"nodir\\x.txt", OFN_PATHMUSTEXIST, true, {IDOK}, "Path does not exist.\nPlease verify that the correct path was given.", "d:\\notes.txt"},
+      {"missing.txt",
+       OFN_FILEMUSTEXIST,
+       false,
+       {IDOK},
+       "missing.txt\nFile not found.\nPlease verify the correct filename was given.",
+       "d:\\notes.txt"},
+      {"nodir\\x.txt",
+       OFN_PATHMUSTEXIST,
+       true,
+       {IDOK},
+       "Path does not exist.\nPlease verify that the correct path was given.",
+       "d:\\notes.txt"},
       {"bad+name.txt", 0, true, {IDOK}, "bad+name.txt\nThe filename is not valid.", "d:\\notes.txt"},
-      {"readme.txt", OFN_OVERWRITEPROMPT, true, {IDNO}, "d:\\readme.txt already exists.\nDo you want to replace it?", "d:\\fresh.txt"},
-      {"readme.txt", OFN_OVERWRITEPROMPT, true, {IDYES}, "d:\\readme.txt already exists.\nDo you want to replace it?", "d:\\readme.txt"},
-      {"new.txt", OFN_CREATEPROMPT, false, {IDNO}, "d:\\new.txt\nThis file does not exist.\nCreate the file?", "d:\\notes.txt"},
+      {"readme.txt",
+       OFN_OVERWRITEPROMPT,
+       true,
+       {IDNO},
+       "d:\\readme.txt already exists.\nDo you want to replace it?",
+       "d:\\fresh.txt"},
+      {"readme.txt",
+       OFN_OVERWRITEPROMPT,
+       true,
+       {IDYES},
+       "d:\\readme.txt already exists.\nDo you want to replace it?",
+       "d:\\readme.txt"},
+      {"new.txt",
+       OFN_CREATEPROMPT,
+       false,
+       {IDNO},
+       "d:\\new.txt\nThis file does not exist.\nCreate the file?",
+       "d:\\notes.txt"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.firstText);
@@ -207,10 +232,16 @@ TEST_F(FileDlgTest, ACustomTemplateByHandleIsUsedWithTheStandardIds) {
     it.cy = 12;
     return it;
   };
-  t.items = {item("EDIT", edt1, WS_BORDER), item("LISTBOX", lst1, LBS_SORT | LBS_HASSTRINGS),
-             item("LISTBOX", lst2, LBS_HASSTRINGS), item("STATIC", stc1, 0), item("COMBOBOX", cmb1, CBS_DROPDOWNLIST),
-             item("COMBOBOX", cmb2, CBS_DROPDOWNLIST), item("BUTTON", IDOK, 0), item("BUTTON", IDCANCEL, 0),
-             item("BUTTON", chx1, BS_AUTOCHECKBOX), item("BUTTON", psh15, 0)};
+  t.items = {item("EDIT", edt1, WS_BORDER),
+             item("LISTBOX", lst1, LBS_SORT | LBS_HASSTRINGS),
+             item("LISTBOX", lst2, LBS_HASSTRINGS),
+             item("STATIC", stc1, 0),
+             item("COMBOBOX", cmb1, CBS_DROPDOWNLIST),
+             item("COMBOBOX", cmb2, CBS_DROPDOWNLIST),
+             item("BUTTON", IDOK, 0),
+             item("BUTTON", IDCANCEL, 0),
+             item("BUTTON", chx1, BS_AUTOCHECKBOX),
+             item("BUTTON", psh15, 0)};
   std::vector<uint8_t> bytes = platform::user::dlg::WriteTemplate(t);
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, DWORD(bytes.size()));
   std::memcpy(GlobalLock(h), bytes.data(), bytes.size());

@@ -63,8 +63,10 @@ inline LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       case WM_MEASUREITEM: {
         p->ownerMsgs.push_back(msg);
         auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
-        if (p->measureHeight) mis->itemHeight = UINT(p->measureHeight);
-        else if (mis->itemData) mis->itemHeight = UINT(mis->itemData % 100);
+        if (p->measureHeight)
+          mis->itemHeight = UINT(p->measureHeight);
+        else if (mis->itemData)
+          mis->itemHeight = UINT(mis->itemData % 100);
         return TRUE;
       }
       case WM_DELETEITEM:
@@ -106,8 +108,8 @@ class ControlTest : public ::testing::Test {
     wc.lpszClassName = "CtlTestParent";
     wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
     RegisterClass(&wc);
-    top_ = CreateWindow("CtlTestParent", "Parent", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                        600, 400, 0, 0, 0, nullptr);
+    top_ = CreateWindow("CtlTestParent", "Parent", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 600,
+                        400, 0, 0, 0, nullptr);
     ASSERT_NE(top_, 0);
     testkit::Pump();
   }

@@ -58,9 +58,9 @@ TEST_F(Ctl3dTest, DialogsTurnGreyAndEditsKeepTheWindowColour) {
     int type;
     int colour;
   };
-  for (Case c : {Case{CTLCOLOR_DLG, COLOR_BTNFACE}, Case{CTLCOLOR_STATIC, COLOR_BTNFACE},
-                 Case{CTLCOLOR_BTN, COLOR_BTNFACE}, Case{CTLCOLOR_EDIT, COLOR_WINDOW},
-                 Case{CTLCOLOR_LISTBOX, COLOR_WINDOW}}) {
+  for (Case c :
+       {Case{CTLCOLOR_DLG, COLOR_BTNFACE}, Case{CTLCOLOR_STATIC, COLOR_BTNFACE}, Case{CTLCOLOR_BTN, COLOR_BTNFACE},
+        Case{CTLCOLOR_EDIT, COLOR_WINDOW}, Case{CTLCOLOR_LISTBOX, COLOR_WINDOW}}) {
     EXPECT_EQ(Ctl3dCtlColorEx(WM_CTLCOLOR, WPARAM(dc), MAKELONG(top_, c.type)), GetSysColorBrush(c.colour)) << c.type;
     EXPECT_EQ(GetBkColor(dc), GetSysColor(c.colour)) << c.type;
   }

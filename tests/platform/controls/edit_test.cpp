@@ -35,10 +35,9 @@ TEST_F(EditTest, MessageNumbersArePackedTheWin16Way) {
     DWORD want;
   };
   const Case cases[] = {
-      {MAKELONG(2, 5), MAKELONG(2, 5)},
-      {MAKELONG(5, 2), MAKELONG(2, 5)},       // answered low to high
-      {MAKELONG(0, 0xFFFF), MAKELONG(0, 11)},  // -1: to the end
-      {MAKELONG(3, 400), MAKELONG(3, 11)},     // clamped
+      {MAKELONG(2, 5), MAKELONG(2, 5)},        {MAKELONG(5, 2), MAKELONG(2, 5)},  // answered low to high
+      {MAKELONG(0, 0xFFFF), MAKELONG(0, 11)},                                     // -1: to the end
+      {MAKELONG(3, 400), MAKELONG(3, 11)},                                        // clamped
       {MAKELONG(0xFFFF, 0), MAKELONG(11, 11)},  // start -1: nothing selected, the caret (at the end) stays
   };
   for (const Case& c : cases) {
@@ -57,8 +56,8 @@ TEST_F(EditTest, MessageNumbersArePackedTheWin16Way) {
 }
 
 TEST_F(EditTest, MultiLineLinesIndexesAndLengths) {
-  HWND e = Make("EDIT", WS_BORDER | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_VSCROLL, 31, 10, 10, 300,
-                120, "one\r\ntwo two\r\n\r\nfour");
+  HWND e = Make("EDIT", WS_BORDER | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL | WS_VSCROLL, 31, 10, 10, 300, 120,
+                "one\r\ntwo two\r\n\r\nfour");
   struct Case {
     const char* what;
     UINT msg;
@@ -416,13 +415,10 @@ TEST_F(EditTest, KeysMoveTheCaretAndShiftSelects) {
     DWORD want;
   };
   const KeyCase keys[] = {
-      {VK_RIGHT, false, false, MAKELONG(1, 1)},
-      {VK_END, false, false, MAKELONG(7, 7)},
+      {VK_RIGHT, false, false, MAKELONG(1, 1)},  {VK_END, false, false, MAKELONG(7, 7)},
       {VK_RIGHT, false, false, MAKELONG(9, 9)},  // over the line break at once
-      {VK_LEFT, false, false, MAKELONG(7, 7)},
-      {VK_HOME, true, false, MAKELONG(0, 7)},
-      {VK_END, false, true, MAKELONG(12, 12)},
-      {VK_HOME, false, true, MAKELONG(0, 0)},
+      {VK_LEFT, false, false, MAKELONG(7, 7)},   {VK_HOME, true, false, MAKELONG(0, 7)},
+      {VK_END, false, true, MAKELONG(12, 12)},   {VK_HOME, false, true, MAKELONG(0, 0)},
       {VK_RIGHT, false, true, MAKELONG(4, 4)},  // a word to the right
       {VK_DOWN, false, false, MAKELONG(12, 12)},
   };
@@ -505,8 +501,10 @@ TEST_F(EditTest, SelectionShowsInTheHighlightColourOnlyWithFocusOrNoHideSel) {
   for (Case c : {Case{0, true, true}, Case{0, false, false}, Case{ES_NOHIDESEL, false, true}}) {
     HWND e = Make("EDIT", ES_AUTOHSCROLL | c.style, id++, 20, 20, 200, 24, "MMMMMMMM");
     S(e, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
-    if (c.focus) SetFocus(e);
-    else SetFocus(top_);
+    if (c.focus)
+      SetFocus(e);
+    else
+      SetFocus(top_);
     UpdateWindow(e);
     RECT r{};
     S(e, EM_GETRECT, 0, LPARAM(&r));

@@ -149,8 +149,8 @@ TEST_F(ProgmanTest, ASetupProgramMakesAGroupThatIsStoredAndOnTheDesktop) {
   EXPECT_EQ(Ini("C:\\WINDOWS\\TIVOR.GRP", "Items", "Command1"), "C:\\TIVOR\\TIVOR.EXE");
 
   std::string host = dir_ + "/c/TIVOR/TIVOR.EXE";
-  EXPECT_EQ(Read("applications/tivor-tivor-tivor.desktop"),
-            "[Desktop Entry]\nType=Application\nName=TIVOR\nExec=" + host + "\nCategories=Network;\nX-Tivor-Group=TIVOR\n");
+  EXPECT_EQ(Read("applications/tivor-tivor-tivor.desktop"), "[Desktop Entry]\nType=Application\nName=TIVOR\nExec=" +
+                                                                host + "\nCategories=Network;\nX-Tivor-Group=TIVOR\n");
   std::string second = Read("applications/tivor-tivor-tivor-setup--again.desktop");
   EXPECT_NE(second.find("Exec=" + host + " /setup \"\\$HOME\"\n"), std::string::npos) << second;
 
@@ -188,8 +188,12 @@ TEST_F(ProgmanTest, GroupsSurviveARestartAndItemsAreReplacedInTheirPlace) {
 TEST_F(ProgmanTest, BadCommandsAreRefusedAndTheSwitchesHold) {
   ASSERT_GE(WinExec("PROGMAN.EXE", SW_HIDE), 32u);
   ASSERT_TRUE(Connect());
-  const char* kBad[] = {"[ShowGroup(NOPE,1)]", "[CreateGroup(X)", "[Bogus()]", "CreateGroup(X)",
-                        "[AddItem(C:\\A.EXE)]" /* no group yet */, "[CreateGroup(\"open)]"};
+  const char* kBad[] = {"[ShowGroup(NOPE,1)]",
+                        "[CreateGroup(X)",
+                        "[Bogus()]",
+                        "CreateGroup(X)",
+                        "[AddItem(C:\\A.EXE)]" /* no group yet */,
+                        "[CreateGroup(\"open)]"};
   for (const char* bad : kBad) EXPECT_EQ(Execute(bad), 0) << bad;
   EXPECT_EQ(Ini("PROGMAN.INI", "Groups", "Group1"), "") << "nothing was made";
   dde::SetRefuseAll(true);

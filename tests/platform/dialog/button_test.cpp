@@ -118,7 +118,7 @@ TEST_F(Buttons, CheckMessagesTable) {
     WPARAM set;
     UINT get;
   } cases[] = {
-      {BS_CHECKBOX, 1, 1},  {BS_CHECKBOX, 2, 1}, {BS_3STATE, 2, 2},   {BS_AUTO3STATE, 5, 2},
+      {BS_CHECKBOX, 1, 1},    {BS_CHECKBOX, 2, 1},   {BS_3STATE, 2, 2},   {BS_AUTO3STATE, 5, 2},
       {BS_RADIOBUTTON, 1, 1}, {BS_PUSHBUTTON, 1, 0}, {BS_GROUPBOX, 1, 0}, {BS_AUTOCHECKBOX, 0, 0},
   };
   for (const Case& c : cases) {

@@ -58,8 +58,8 @@ TEST_F(Creation, CbtSeesDialogThenEachControlAndInitDialogComesLast) {
   UnhookWindowsHookEx(hook);
   ASSERT_NE(dlg, 0);
 
-  const char* expected[] = {"#32770", "STATIC", "BUTTON", "BUTTON", "BUTTON", "BUTTON", "BUTTON",
-                            "BUTTON", "BUTTON", "STATIC", "BUTTON", "BUTTON"};
+  const char* expected[] = {"#32770", "STATIC", "BUTTON", "BUTTON", "BUTTON", "BUTTON",
+                            "BUTTON", "BUTTON", "BUTTON", "STATIC", "BUTTON", "BUTTON"};
   ASSERT_EQ(g_created.size(), std::size(expected));
   for (size_t i = 0; i < g_created.size(); ++i) EXPECT_EQ(g_created[i].cls, expected[i]) << "window " << i;
   EXPECT_EQ(g_created[0].hwnd, dlg);
@@ -210,9 +210,10 @@ TEST_F(Creation, DlgItemIntReadsOnlyWholeNumbersInRange) {
     BOOL ok;
     int value;
   } cases[] = {
-      {"12", FALSE, TRUE, 12},    {" 7 ", FALSE, TRUE, 7},   {"-5", TRUE, TRUE, -5},      {"-5", FALSE, FALSE, 0},
-      {"abc", FALSE, FALSE, 0},   {"12x", FALSE, FALSE, 0},  {"70000", FALSE, FALSE, 0},  {"65535", FALSE, TRUE, 65535},
-      {"40000", TRUE, FALSE, 0},  {"-32768", TRUE, TRUE, -32768}, {"", FALSE, FALSE, 0},
+      {"12", FALSE, TRUE, 12},        {" 7 ", FALSE, TRUE, 7},       {"-5", TRUE, TRUE, -5},
+      {"-5", FALSE, FALSE, 0},        {"abc", FALSE, FALSE, 0},      {"12x", FALSE, FALSE, 0},
+      {"70000", FALSE, FALSE, 0},     {"65535", FALSE, TRUE, 65535}, {"40000", TRUE, FALSE, 0},
+      {"-32768", TRUE, TRUE, -32768}, {"", FALSE, FALSE, 0},
   };
   for (const Case& c : cases) {
     SetDlgItemText(dlg, IDC_NAMELBL, c.text);

@@ -27,7 +27,8 @@ class DirList : public DialogTest {
     platform::dos::ResetForTests();
     _getdrive();
     dlg = Keys();
-    list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_SORT, 0, 0, 100, 100, dlg, HMENU(300), inst, nullptr);
+    list =
+        CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_SORT, 0, 0, 100, 100, dlg, HMENU(300), inst, nullptr);
     ASSERT_NE(list, 0);
   }
   void TearDown() override {

@@ -37,12 +37,15 @@ class DialogKeys : public DialogTest {};
 TEST_F(DialogKeys, KeyTable) {
   const KeyCase cases[] = {
       {"Tab into a radio group leaves the choice alone", IDC_FIRST, [] { Key(VK_TAB); }, IDC_RED, {}},
-      {"Tab into a radio group goes to its checked button", IDC_FIRST,
+      {"Tab into a radio group goes to its checked button",
+       IDC_FIRST,
        [] {
          CheckRadioButton(GetParent(GetFocus()), IDC_RED, IDC_BLUE, IDC_GREEN);
          Key(VK_TAB);
        },
-       IDC_GREEN, {}, {IDC_GREEN}},
+       IDC_GREEN,
+       {},
+       {IDC_GREEN}},
       {"Tab skips a disabled tab stop", IDC_WRAP, [] { Key(VK_TAB); }, IDOK, {}},
       {"Tab wraps to the first", IDCANCEL, [] { Key(VK_TAB); }, IDC_FIRST, {}},
       {"Shift+Tab goes back and wraps", IDC_FIRST, ShiftTab, IDCANCEL, {}},
@@ -55,8 +58,7 @@ TEST_F(DialogKeys, KeyTable) {
       {"A letter without Alt picks the check box", IDC_FIRST, [] { Key('W'); }, IDC_WRAP, {IDC_WRAP}, {IDC_WRAP}},
       {"Alt+letter of a label goes to the control after it", IDCANCEL, [] { Alt('N'); }, IDC_FIRST, {}},
       {"A text without & matches its first letter", IDC_FIRST, [] { Key('B'); }, IDC_BLUE, {IDC_BLUE}, {IDC_BLUE}},
-      {"Alt+letter of a push button presses it where the focus is", IDC_WRAP, [] { Alt('F'); }, IDC_WRAP,
-       {IDC_FIRST}},
+      {"Alt+letter of a push button presses it where the focus is", IDC_WRAP, [] { Alt('F'); }, IDC_WRAP, {IDC_FIRST}},
       {"A group box's letter goes into the group", IDC_FIRST, [] { Alt('C'); }, IDC_RED, {}},
       {"No mnemonic in a SS_NOPREFIX text", IDC_FIRST, [] { Key('Z'); }, IDC_FIRST, {}},
       {"A disabled control's mnemonic is skipped for the next match", IDC_FIRST, [] { Key('O'); }, IDC_FIRST, {IDOK}},
@@ -130,8 +132,8 @@ TEST_F(DialogKeys, DefIdWorksOnAWindowThatIsNotADialog) {
     CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 4, 4, 100, 20, w, HMENU(IDC_FIRST), inst, nullptr);
     CreateWindow("BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 4, 40, 60, 20, w, HMENU(IDOK), inst,
                  nullptr);
-    CreateWindow("BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 70, 40, 60, 20, w, HMENU(IDCANCEL),
-                 inst, nullptr);
+    CreateWindow("BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 70, 40, 60, 20, w, HMENU(IDCANCEL), inst,
+                 nullptr);
     return w;
   };
   HWND w = host();
@@ -216,7 +218,8 @@ TEST_F(DialogKeys, DlgCodeDecidesWhichKeysTheControlKeeps) {
     HWND dlg = Keys();
     ASSERT_NE(dlg, 0);
     // In the first group, after the First button.
-    HWND keen = CreateWindow("Keen", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10, dlg, HMENU(77), inst, nullptr);
+    HWND keen =
+        CreateWindow("Keen", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10, dlg, HMENU(77), inst, nullptr);
     SetWindowPos(keen, GetDlgItem(dlg, IDC_FIRST), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     g_wantCode = c.code;
     SetFocus(keen);

@@ -64,22 +64,40 @@ TEST_F(MsgBox, ButtonSetsDefaultsAndKeys) {
       {"OK: Esc is OK", MB_OK | MB_ICONHAND, {"OK"}, IDOK, [] { Key(VK_ESCAPE); }, IDOK, true},
       {"OK/Cancel: Esc", MB_OKCANCEL, {"OK", "Cancel"}, IDOK, [] { Key(VK_ESCAPE); }, IDCANCEL, true},
       {"Yes/No second default", MB_YESNO | MB_DEFBUTTON2, {"&Yes", "&No"}, IDNO, [] { Key(VK_RETURN); }, IDNO, false},
-      {"Yes/No ignores Esc", MB_YESNO, {"&Yes", "&No"}, IDYES,
+      {"Yes/No ignores Esc",
+       MB_YESNO,
+       {"&Yes", "&No"},
+       IDYES,
        [] {
          Key(VK_ESCAPE);
          Key('N');
        },
-       IDNO, false},
-      {"Yes/No/Cancel third default", MB_YESNOCANCEL | MB_DEFBUTTON3, {"&Yes", "&No", "Cancel"}, IDCANCEL,
-       [] { Key(VK_RETURN); }, IDCANCEL, true},
-      {"Abort/Retry/Ignore by mnemonic", MB_ABORTRETRYIGNORE, {"&Abort", "&Retry", "&Ignore"}, IDABORT,
-       [] { Key('I'); }, IDIGNORE, false},
-      {"Retry/Cancel: Tab then Enter", MB_RETRYCANCEL, {"&Retry", "Cancel"}, IDRETRY,
+       IDNO,
+       false},
+      {"Yes/No/Cancel third default",
+       MB_YESNOCANCEL | MB_DEFBUTTON3,
+       {"&Yes", "&No", "Cancel"},
+       IDCANCEL,
+       [] { Key(VK_RETURN); },
+       IDCANCEL,
+       true},
+      {"Abort/Retry/Ignore by mnemonic",
+       MB_ABORTRETRYIGNORE,
+       {"&Abort", "&Retry", "&Ignore"},
+       IDABORT,
+       [] { Key('I'); },
+       IDIGNORE,
+       false},
+      {"Retry/Cancel: Tab then Enter",
+       MB_RETRYCANCEL,
+       {"&Retry", "Cancel"},
+       IDRETRY,
        [] {
          Key(VK_TAB);
          Key(VK_RETURN);
        },
-       IDCANCEL, true},
+       IDCANCEL,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,8 +31,8 @@ class DriveTest : public ::testing::Test {
   void TearDown() override {
     platform::faults::Reset();
     platform::dos::ResetForTests();
-    for (const char* v : {"TIVOR_CONFIG", "TIVOR_DRIVE_C", "TIVOR_DRIVE_D", "TIVOR_DRIVE_D_LABEL",
-                          "TIVOR_DRIVE_E", "TIVOR_DRIVE_E_READY", "TIVOR_DOS_SHARE", "TIVOR_HOME"})
+    for (const char* v : {"TIVOR_CONFIG", "TIVOR_DRIVE_C", "TIVOR_DRIVE_D", "TIVOR_DRIVE_D_LABEL", "TIVOR_DRIVE_E",
+                          "TIVOR_DRIVE_E_READY", "TIVOR_DOS_SHARE", "TIVOR_HOME"})
       unsetenv(v);
     platform::config::Reload();
     std::error_code ec;

@@ -57,7 +57,7 @@ bool DoClose() {
 }
 
 TEST_F(DosFaults, FailNthHitsExactlyTheNthOperationOfItsKind) {
-  Step steps[] = {{faults::Op::Write, DoWrite}, {faults::Op::Create, DoCreate}, {faults::Op::Open, DoOpen},
+  Step steps[] = {{faults::Op::Write, DoWrite},   {faults::Op::Create, DoCreate}, {faults::Op::Open, DoOpen},
                   {faults::Op::Rename, DoRename}, {faults::Op::Delete, DoDelete}, {faults::Op::Close, DoClose}};
   for (const Step& s : steps) {
     for (int n = 1; n <= 3; ++n) {
@@ -128,19 +128,19 @@ TEST_F(DosFaults, ShortenedWritesAndFullDisk) {
 TEST_F(DosFaults, CrashPointFreezesTheDisk) {
   Put(C("OLD.DAT"), "old");
   auto operation = [&] {
-    HFILE h = _lcreat("C:\\A.DAT", 0);      // 1
-    _lwrite(h, "first", 5);                 // 2
-    _commit(h);                             // 3
+    HFILE h = _lcreat("C:\\A.DAT", 0);  // 1
+    _lwrite(h, "first", 5);             // 2
+    _commit(h);                         // 3
     _lclose(h);
     DosRename("C:\\OLD.DAT", "C:\\B.DAT");  // 4
     _mkdir("C:\\FOLDER");                   // 5
     h = _lopen("C:\\A.DAT", READ_WRITE);
     _llseek(h, 0, 2);
-    _lwrite(h, " second", 7);               // 6
+    _lwrite(h, " second", 7);  // 6
     unsigned date = (40u << 9) | (1 << 5) | 1;
-    _dos_setftime(h, date, 0);              // 7
+    _dos_setftime(h, date, 0);  // 7
     _lclose(h);
-    DosRemove("C:\\B.DAT");                 // 8
+    DosRemove("C:\\B.DAT");  // 8
   };
   operation();
   const int n = faults::MutatingOps();

@@ -167,8 +167,10 @@ TEST_F(DosFiles, ShareModesBetweenHandles) {
     ASSERT_NE(a, HFILE_ERROR) << c.first;
     HFILE b = _lopen("c:\\s.dat", c.second);
     EXPECT_EQ(b != HFILE_ERROR, c.ok) << std::hex << c.first << " then " << c.second;
-    if (b == HFILE_ERROR) EXPECT_EQ(PlatformDosError(), DOSERR_SHARING_VIOLATION);
-    else _lclose(b);
+    if (b == HFILE_ERROR)
+      EXPECT_EQ(PlatformDosError(), DOSERR_SHARING_VIOLATION);
+    else
+      _lclose(b);
     _lclose(a);
   }
   HFILE a = _lopen("C:\\S.DAT", OF_READ | OF_SHARE_DENY_WRITE);
@@ -269,10 +271,10 @@ TEST_F(DosFiles, FileTimesRoundTripInDosPackedForm) {
   struct Case {
     unsigned date, time;
   } cases[] = {
-      {(0u << 9) | (1 << 5) | 1, 0},                                    // 1 Jan 1980 00:00:00
-      {(16u << 9) | (2 << 5) | 29, (23u << 11) | (59 << 5) | 29},       // 29 Feb 1996 23:59:58
-      {(46u << 9) | (12 << 5) | 21, (15u << 11) | (30 << 5) | 7},       // 21 Dec 2026 15:30:14
-      {(20u << 9) | (7 << 5) | 4, (2u << 11) | (30 << 5) | 0},          // 4 Jul 2000 02:30:00
+      {(0u << 9) | (1 << 5) | 1, 0},                               // 1 Jan 1980 00:00:00
+      {(16u << 9) | (2 << 5) | 29, (23u << 11) | (59 << 5) | 29},  // 29 Feb 1996 23:59:58
+      {(46u << 9) | (12 << 5) | 21, (15u << 11) | (30 << 5) | 7},  // 21 Dec 2026 15:30:14
+      {(20u << 9) | (7 << 5) | 4, (2u << 11) | (30 << 5) | 0},     // 4 Jul 2000 02:30:00
   };
   HFILE h = _lcreat("C:\\TIME.DAT", 0);
   ASSERT_NE(h, HFILE_ERROR);
@@ -308,8 +310,10 @@ TEST_F(DosFiles, FreeSpaceFollowsTheHostDisk) {
   uint64_t reported = cluster * df.avail_clusters;
   EXPECT_LE(df.avail_clusters, df.total_clusters);
   EXPECT_LE(df.total_clusters, 65535u);
-  if (host_free / cluster < 65535) EXPECT_NEAR(double(reported), double(host_free), double(cluster) * 64);
-  else EXPECT_EQ(df.avail_clusters, df.total_clusters);
+  if (host_free / cluster < 65535)
+    EXPECT_NEAR(double(reported), double(host_free), double(cluster) * 64);
+  else
+    EXPECT_EQ(df.avail_clusters, df.total_clusters);
   platform::faults::DiskFullAfter(cluster * 3 + 10);
   ASSERT_EQ(_dos_getdiskfree(0, &df), 0u);
   EXPECT_EQ(df.avail_clusters, 3u);
@@ -374,11 +378,10 @@ TEST_F(DosFiles, RenameAndRemoveKeepDosRules) {
     const char *from, *to;
     int errno_value;
   } fails[] = {
-      {"C:\\A.TXT", "C:\\B.TXT", 13},      // never over an existing name
-      {"C:\\A.TXT", "D:\\A.TXT", 18},      // other drive
-      {"C:\\NONE.TXT", "C:\\C.TXT", 2},
-      {"C:\\A.TXT", "C:\\NODIR\\A.TXT", 2},
-      {"C:\\SUB", "C:\\TIVOR\\SUB", 13},   // a folder stays in its parent
+      {"C:\\A.TXT", "C:\\B.TXT", 13},  // never over an existing name
+      {"C:\\A.TXT", "D:\\A.TXT", 18},  // other drive
+      {"C:\\NONE.TXT", "C:\\C.TXT", 2},  {"C:\\A.TXT", "C:\\NODIR\\A.TXT", 2},
+      {"C:\\SUB", "C:\\TIVOR\\SUB", 13},  // a folder stays in its parent
   };
   for (const auto& c : fails) {
     EXPECT_EQ(DosRename(c.from, c.to), -1) << c.from << " -> " << c.to;

@@ -48,8 +48,12 @@ TEST_F(DosFind, WildcardsAndAttributes) {
     V names;
   } cases[] = {
       {"C:\\D\\*.*", _A_NORMAL, {"A.TXT", "ABC.C", "LONGNAM1.TXT", "LOWER.TXT", "NOEXT", "README.TXT", "RO.TXT"}},
-      {"c:/d/*.*", _A_SUBDIR, {".", "..", "A.TXT", "ABC.C", "LONGNAM1.TXT", "LOWER.TXT", "NOEXT", "README.TXT", "RO.TXT", "SUB"}},
-      {"C:\\D\\*.TXT", _A_HIDDEN | _A_SYSTEM, {"A.TXT", "HID.TXT", "LONGNAM1.TXT", "LOWER.TXT", "README.TXT", "RO.TXT"}},
+      {"c:/d/*.*",
+       _A_SUBDIR,
+       {".", "..", "A.TXT", "ABC.C", "LONGNAM1.TXT", "LOWER.TXT", "NOEXT", "README.TXT", "RO.TXT", "SUB"}},
+      {"C:\\D\\*.TXT",
+       _A_HIDDEN | _A_SYSTEM,
+       {"A.TXT", "HID.TXT", "LONGNAM1.TXT", "LOWER.TXT", "README.TXT", "RO.TXT"}},
       {"C:\\D\\*.DAT", _A_SYSTEM, {"SYS.DAT"}},
       {"C:\\D\\*.DAT", _A_NORMAL, {}},
       {"C:\\D\\?.TXT", 0, {"A.TXT"}},

@@ -116,9 +116,14 @@ TEST_F(DosPaths, NamesMatchWithoutRegardToCase) {
     const char* path;
     const char* content;
   } cases[] = {
-      {"C:\\DATA\\TOPIC1.THD", "thd"},   {"c:/data/topic1.thd", "thd"},     {"C:\\Data\\.\\Topic1.Thd", "thd"},
-      {"C:\\DATA\\..\\DATA\\TOPIC1.THD", "thd"}, {"\\data\\topic1.thd", "thd"}, {"C:\\README.", "plain"},
-      {"C:\\readme", "plain"},           {"C:\\DATA\\\\TOPIC1.THD", "thd"},
+      {"C:\\DATA\\TOPIC1.THD", "thd"},
+      {"c:/data/topic1.thd", "thd"},
+      {"C:\\Data\\.\\Topic1.Thd", "thd"},
+      {"C:\\DATA\\..\\DATA\\TOPIC1.THD", "thd"},
+      {"\\data\\topic1.thd", "thd"},
+      {"C:\\README.", "plain"},
+      {"C:\\readme", "plain"},
+      {"C:\\DATA\\\\TOPIC1.THD", "thd"},
   };
   for (const auto& c : cases) {
     HFILE h = _lopen(c.path, READ);
@@ -311,8 +316,8 @@ TEST_F(DosPaths, AFifoIsRefusedWithoutBlocking) {
     return;
   }
   std::vector<int> got = tried.get();
-  EXPECT_EQ(got, (std::vector<int>{HFILE_ERROR, DOSERR_ACCESS_DENIED, HFILE_ERROR, DOSERR_ACCESS_DENIED,
-                                    HFILE_ERROR, DOSERR_ACCESS_DENIED}));
+  EXPECT_EQ(got, (std::vector<int>{HFILE_ERROR, DOSERR_ACCESS_DENIED, HFILE_ERROR, DOSERR_ACCESS_DENIED, HFILE_ERROR,
+                                   DOSERR_ACCESS_DENIED}));
 }
 
 // DOS's device names are no files, with any extension and in any folder; names that
@@ -322,13 +327,19 @@ TEST_F(DosPaths, DeviceNamesAreNeverFiles) {
     const char* path;
     int error;  // 0: an ordinary file
   } cases[] = {
-      {"C:\\NUL", DOSERR_ACCESS_DENIED},       {"C:\\con", DOSERR_ACCESS_DENIED},
-      {"C:\\PRN.TXT", DOSERR_ACCESS_DENIED},   {"C:\\TIVOR\\aux.dat", DOSERR_ACCESS_DENIED},
-      {"C:\\COM1.ZIP", DOSERR_ACCESS_DENIED},  {"C:\\LPT9", DOSERR_ACCESS_DENIED},
-      {"C:\\CLOCK$", DOSERR_ACCESS_DENIED},    {"C:\\NUL\\X.TXT", DOSERR_PATH_NOT_FOUND},
+      {"C:\\NUL", DOSERR_ACCESS_DENIED},
+      {"C:\\con", DOSERR_ACCESS_DENIED},
+      {"C:\\PRN.TXT", DOSERR_ACCESS_DENIED},
+      {"C:\\TIVOR\\aux.dat", DOSERR_ACCESS_DENIED},
+      {"C:\\COM1.ZIP", DOSERR_ACCESS_DENIED},
+      {"C:\\LPT9", DOSERR_ACCESS_DENIED},
+      {"C:\\CLOCK$", DOSERR_ACCESS_DENIED},
+      {"C:\\NUL\\X.TXT", DOSERR_PATH_NOT_FOUND},
       {"C:\\CON.\\X.TXT", DOSERR_PATH_NOT_FOUND},
-      {"C:\\COM10.TXT", 0},                   {"C:\\CONFIG.SYS", 0},
-      {"C:\\NULL.TXT", 0},                    {"C:\\LPT0", 0},
+      {"C:\\COM10.TXT", 0},
+      {"C:\\CONFIG.SYS", 0},
+      {"C:\\NULL.TXT", 0},
+      {"C:\\LPT0", 0},
   };
   for (const Case& c : cases) {
     HFILE h = _lcreat(c.path, 0);
@@ -411,8 +422,10 @@ TEST_F(DosPaths, FullSplitAndMakePath) {
     const char* in;
     const char* out;
   } full[] = {
-      {"x.txt", "C:\\DATA\\X.TXT"},       {"..\\tivor\\.\\a.b", "C:\\TIVOR\\A.B"},
-      {"\\windows\\win.ini", "C:\\WINDOWS\\WIN.INI"}, {"*.thd", "C:\\DATA\\*.THD"},
+      {"x.txt", "C:\\DATA\\X.TXT"},
+      {"..\\tivor\\.\\a.b", "C:\\TIVOR\\A.B"},
+      {"\\windows\\win.ini", "C:\\WINDOWS\\WIN.INI"},
+      {"*.thd", "C:\\DATA\\*.THD"},
       {"", "C:\\DATA"},
   };
   char buf[_MAX_PATH];

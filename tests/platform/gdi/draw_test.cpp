@@ -114,11 +114,11 @@ TEST(Shapes, PieChordAndArcRunCounterClockwiseFromStartToEnd) {
   Chord(chord.dc(), 0, 0, 41, 41, 40, 20, 20, 0);
   SelectObject(arc.dc(), GetStockObject(BLACK_PEN));
   Arc(arc.dc(), 0, 0, 41, 41, 40, 20, 20, 0);
-  EXPECT_EQ(pie.At(28, 12), kBlack);   // inside the upper right quarter
-  EXPECT_EQ(pie.At(12, 12), kWhite);   // upper left
-  EXPECT_EQ(pie.At(28, 28), kWhite);   // lower right
-  EXPECT_EQ(chord.At(33, 7), kBlack);  // between the arc and the chord
-  EXPECT_EQ(chord.At(25, 15), kWhite); // on the centre's side of the chord
+  EXPECT_EQ(pie.At(28, 12), kBlack);    // inside the upper right quarter
+  EXPECT_EQ(pie.At(12, 12), kWhite);    // upper left
+  EXPECT_EQ(pie.At(28, 28), kWhite);    // lower right
+  EXPECT_EQ(chord.At(33, 7), kBlack);   // between the arc and the chord
+  EXPECT_EQ(chord.At(25, 15), kWhite);  // on the centre's side of the chord
   EXPECT_LT(chord.Count(kBlack), pie.Count(kBlack));
   RECT a = arc.Bounds(kBlack);
   EXPECT_GE(a.left, 19);
@@ -172,9 +172,8 @@ TEST(Pens, LinesLeaveOutTheirLastPointInEveryDirection) {
     POINT a, b;
     int pixels;
   };
-  const Case cases[] = {{{2, 5}, {12, 5}, 10}, {{12, 5}, {2, 5}, 10}, {{5, 2}, {5, 12}, 10},
-                        {{5, 12}, {5, 2}, 10}, {{2, 2}, {12, 12}, 10}, {{12, 2}, {2, 12}, 10},
-                        {{2, 2}, {12, 6}, 10}, {{3, 3}, {3, 3}, 0}};
+  const Case cases[] = {{{2, 5}, {12, 5}, 10},  {{12, 5}, {2, 5}, 10},  {{5, 2}, {5, 12}, 10}, {{5, 12}, {5, 2}, 10},
+                        {{2, 2}, {12, 12}, 10}, {{12, 2}, {2, 12}, 10}, {{2, 2}, {12, 6}, 10}, {{3, 3}, {3, 3}, 0}};
   for (const auto& c : cases) {
     Canvas cv(16, 16);
     MoveTo(cv.dc(), c.a.x, c.a.y);
@@ -385,8 +384,8 @@ TEST(Mapping, FixedModesScaleByTheScreenResolution) {
   struct Case {
     int mode, perInch;
   };
-  for (auto c : {Case{MM_LOENGLISH, 100}, Case{MM_HIENGLISH, 1000}, Case{MM_LOMETRIC, 254},
-                 Case{MM_HIMETRIC, 2540}, Case{MM_TWIPS, 1440}}) {
+  for (auto c : {Case{MM_LOENGLISH, 100}, Case{MM_HIENGLISH, 1000}, Case{MM_LOMETRIC, 254}, Case{MM_HIMETRIC, 2540},
+                 Case{MM_TWIPS, 1440}}) {
     SetMapMode(cv.dc(), c.mode);
     POINT p{c.perInch, -c.perInch};
     LPtoDP(cv.dc(), &p, 1);

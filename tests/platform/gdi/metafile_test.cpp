@@ -37,8 +37,16 @@ class MetaWriter {
       out.push_back(BYTE(v >> 8));
     };
     if (placeable) {
-      WORD h[10] = {WORD(PLACEABLE_METAFILE_KEY & 0xFFFF), WORD(PLACEABLE_METAFILE_KEY >> 16), 0, WORD(box.left),
-                    WORD(box.top), WORD(box.right), WORD(box.bottom), 1440, 0, 0};
+      WORD h[10] = {WORD(PLACEABLE_METAFILE_KEY & 0xFFFF),
+                    WORD(PLACEABLE_METAFILE_KEY >> 16),
+                    0,
+                    WORD(box.left),
+                    WORD(box.top),
+                    WORD(box.right),
+                    WORD(box.bottom),
+                    1440,
+                    0,
+                    0};
       WORD sum = 0;
       for (WORD v : h) {
         w16(v);
@@ -222,7 +230,8 @@ TEST(MetaFile, BrokenMetafilesAreRefusedOrStopSafely) {
 
   // More objects than the header has room for: the extra ones are not kept.
   MetaWriter many;
-  for (int i = 0; i < 3; ++i) many.Record(META_CREATEBRUSHINDIRECT, Cat(Cat({BS_SOLID}, MetaWriter::Colour(kBlue)), {0}));
+  for (int i = 0; i < 3; ++i)
+    many.Record(META_CREATEBRUSHINDIRECT, Cat(Cat({BS_SOLID}, MetaWriter::Colour(kBlue)), {0}));
   many.Record(META_SELECTOBJECT, {2});
   many.Record(META_RECTANGLE, {50, 50, 0, 0});
   many.Record(META_EOF, {});

@@ -131,8 +131,7 @@ TEST(Rop3, PatternsRepeatAcrossLongRows) {
   HGDIOBJ old = SelectObject(cv.dc(), br);
   SetBkColor(cv.dc(), RGB(255, 255, 255));
   ASSERT_TRUE(PatBlt(cv.dc(), 3, 0, 690, 2, PATINVERT));
-  for (int x = 3; x < 693; ++x)
-    ASSERT_EQ(cv.At(x, 1), (x % 8) == 7 ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x;
+  for (int x = 3; x < 693; ++x) ASSERT_EQ(cv.At(x, 1), (x % 8) == 7 ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x;
   EXPECT_EQ(cv.At(2, 1), RGB(255, 255, 255));
   EXPECT_EQ(cv.At(693, 1), RGB(255, 255, 255));
   SelectObject(cv.dc(), old);

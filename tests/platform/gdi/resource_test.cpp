@@ -77,8 +77,8 @@ class Resources : public ::testing::Test {
     entries_[1] = RESOURCEENTRY{3, nullptr, 1, nullptr, 0, DWORD(icon_.size()), icon_.data()};
     entries_[2] = RESOURCEENTRY{14, nullptr, 7, nullptr, 0, DWORD(group_.size()), group_.data()};
     table_ = RESOURCETABLE{3, entries_};
-    desc_ = MODULEDESCRIPTOR{MODULE_MAGIC, MODULE_ABI, MDF_PROGRAM, "GDIRES", nullptr, nullptr,
-                             nullptr,      nullptr,    0,           &table_};
+    desc_ = MODULEDESCRIPTOR{MODULE_MAGIC, MODULE_ABI, MDF_PROGRAM, "GDIRES", nullptr,
+                             nullptr,      nullptr,    nullptr,     0,        &table_};
     PlatformShutdown();
     ModuleAnnounceProgram(&desc_);
     static char name[] = "GDIRES";

@@ -66,8 +66,10 @@ TEST(Fonts, MetricsHoldTogetherForEachFace) {
     TEXTMETRIC tm{};
     ASSERT_TRUE(GetTextMetrics(dc, &tm)) << f.face;
     EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight) << f.face;
-    if (f.height > 0) EXPECT_EQ(tm.tmHeight, f.height) << f.face;
-    else EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -f.height) << f.face;
+    if (f.height > 0)
+      EXPECT_EQ(tm.tmHeight, f.height) << f.face;
+    else
+      EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -f.height) << f.face;
     EXPECT_EQ(tm.tmWeight, f.weight) << f.face;
     EXPECT_EQ(tm.tmCharSet, f.charset) << f.face;
     // Bit 0 of tmPitchAndFamily is set for variable pitch.
@@ -189,12 +191,13 @@ TEST(Fonts, EnumerationTellsTrueTypeFromRasterFaces) {
   EnumFontFamilies(dc, "MS Sans Serif", collect, LPARAM(&sans));
   EXPECT_GT(sans.faces.size(), 1u);  // a raster face lists its sizes
   int calls = 0;
-  EXPECT_EQ(EnumFonts(dc, nullptr,
-                      [](const LOGFONT*, const TEXTMETRIC*, int, LPARAM lp) -> int {
-                        ++*reinterpret_cast<int*>(lp);
-                        return 0;
-                      },
-                      LPARAM(&calls)),
+  EXPECT_EQ(EnumFonts(
+                dc, nullptr,
+                [](const LOGFONT*, const TEXTMETRIC*, int, LPARAM lp) -> int {
+                  ++*reinterpret_cast<int*>(lp);
+                  return 0;
+                },
+                LPARAM(&calls)),
             0);
   EXPECT_EQ(calls, 1);
   DeleteDC(dc);
@@ -265,8 +268,10 @@ TEST(Text, OpaqueTextFillsItsCellAndTransparentTextOnlyInks) {
     int ink = cv.Count(kBlack, cell);
     EXPECT_GT(ink, 20);
     EXPECT_EQ(cv.Count(kBlack), ink) << "ink outside the cell";
-    if (mode == OPAQUE) EXPECT_EQ(ink + cv.Count(kWhite, cell), (cell.right - cell.left) * (cell.bottom - cell.top));
-    else EXPECT_EQ(cv.Count(kWhite), 0);
+    if (mode == OPAQUE)
+      EXPECT_EQ(ink + cv.Count(kWhite, cell), (cell.right - cell.left) * (cell.bottom - cell.top));
+    else
+      EXPECT_EQ(cv.Count(kWhite), 0);
   }
 }
 

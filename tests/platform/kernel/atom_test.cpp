@@ -50,9 +50,8 @@ TEST(Atoms, IntegerAtoms) {
     LPCSTR name;
     ATOM atom;
   } cases[] = {
-      {"#123", 123},         {"#1", 1},         {"#49151", 0xBFFF},   {MAKEINTATOM(77), 77},
-      {"#0", 0},             {"#49152", 0},     {"#99999999", 0},     {MAKEINTATOM(0), 0},
-      {MAKEINTATOM(0xC000), 0}, {"", 0},
+      {"#123", 123}, {"#1", 1},        {"#49151", 0xBFFF},  {MAKEINTATOM(77), 77},    {"#0", 0},
+      {"#49152", 0}, {"#99999999", 0}, {MAKEINTATOM(0), 0}, {MAKEINTATOM(0xC000), 0}, {"", 0},
   };
   for (const Table& t : kTables) {
     for (auto c : cases) {

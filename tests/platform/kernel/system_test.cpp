@@ -120,17 +120,61 @@ TEST(RunTime, NumberAndCaseHelpers) {
   struct Case {
     std::string got, want;
   } cases[] = {
-      {[] { char b[40]; return std::string(itoa(-123, b, 10)); }(), "-123"},
-      {[] { char b[40]; return std::string(itoa(-1, b, 16)); }(), "ffff"},
-      {[] { char b[40]; return std::string(itoa(255, b, 2)); }(), "11111111"},
-      {[] { char b[40]; return std::string(ltoa(-100000L, b, 10)); }(), "-100000"},
-      {[] { char b[40]; return std::string(ltoa(-1L, b, 16)); }(), "ffffffff"},
-      {[] { char b[40]; return std::string(ultoa(4000000000ul, b, 10)); }(), "4000000000"},
-      {[] { char b[40]; return std::string(ultoa(35, b, 36)); }(), "z"},
-      {[] { char b[40]; return std::string(_itoa(0, b, 10)); }(), "0"},
-      {[] { char b[40]; return std::string(itoa(5, b, 1)); }(), ""},
-      {[] { char b[] = "Mixed \xE9 Case"; return std::string(strupr(b)); }(), "MIXED \xE9 CASE"},
-      {[] { char b[] = "Mixed \xC9 Case"; return std::string(_fstrlwr(b)); }(), "mixed \xC9 case"},
+      {[] {
+         char b[40];
+         return std::string(itoa(-123, b, 10));
+       }(),
+       "-123"},
+      {[] {
+         char b[40];
+         return std::string(itoa(-1, b, 16));
+       }(),
+       "ffff"},
+      {[] {
+         char b[40];
+         return std::string(itoa(255, b, 2));
+       }(),
+       "11111111"},
+      {[] {
+         char b[40];
+         return std::string(ltoa(-100000L, b, 10));
+       }(),
+       "-100000"},
+      {[] {
+         char b[40];
+         return std::string(ltoa(-1L, b, 16));
+       }(),
+       "ffffffff"},
+      {[] {
+         char b[40];
+         return std::string(ultoa(4000000000ul, b, 10));
+       }(),
+       "4000000000"},
+      {[] {
+         char b[40];
+         return std::string(ultoa(35, b, 36));
+       }(),
+       "z"},
+      {[] {
+         char b[40];
+         return std::string(_itoa(0, b, 10));
+       }(),
+       "0"},
+      {[] {
+         char b[40];
+         return std::string(itoa(5, b, 1));
+       }(),
+       ""},
+      {[] {
+         char b[] = "Mixed \xE9 Case";
+         return std::string(strupr(b));
+       }(),
+       "MIXED \xE9 CASE"},
+      {[] {
+         char b[] = "Mixed \xC9 Case";
+         return std::string(_fstrlwr(b));
+       }(),
+       "mixed \xC9 case"},
   };
   for (auto& c : cases) EXPECT_EQ(c.got, c.want);
   EXPECT_EQ(stricmp("Topic", "TOPIC"), 0);

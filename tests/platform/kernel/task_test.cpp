@@ -99,7 +99,10 @@ TEST(Tasks, WinExecFailuresGiveDosCodes) {
   struct Case {
     const char* cmd;
     UINT code;
-  } cases[] = {{"", 2}, {"   ", 2}, {"no-such-program-here.exe", 2}, {"C:\\NOWHERE\\X.EXE", 3},
+  } cases[] = {{"", 2},
+               {"   ", 2},
+               {"no-such-program-here.exe", 2},
+               {"C:\\NOWHERE\\X.EXE", 3},
                {"C:\\WINDOWS\\NOFILE.EXE arg", 2}};
   UINT before = GetNumTasks();
   for (auto c : cases) EXPECT_EQ(WinExec(c.cmd, SW_SHOW), c.code) << c.cmd;

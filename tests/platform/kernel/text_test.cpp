@@ -75,8 +75,8 @@ TEST(Strings, LstrcpynEdges) {
     const char* src;
     int n;
     const char* want;
-  } cases[] = {{"hello", 6, "hello"}, {"hello", 5, "hell"}, {"hello", 1, ""},
-               {"hello", 100, "hello"}, {"", 4, ""}, {nullptr, 4, ""}};
+  } cases[] = {{"hello", 6, "hello"},   {"hello", 5, "hell"}, {"hello", 1, ""},
+               {"hello", 100, "hello"}, {"", 4, ""},          {nullptr, 4, ""}};
   for (auto c : cases) {
     char buf[16];
     std::fill(std::begin(buf), std::end(buf), '#');
@@ -104,16 +104,16 @@ TEST(Strings, CollationOrdersLikeWindows) {
     const char *a, *b;
     int cmp, cmpi;
   } pairs[] = {
-      {"apple", "Banana", -1, -1},    // case does not beat the letter
-      {"a", "A", -1, 0},              // small before capital
-      {"abc", "abcd", -1, -1},        // prefix first
-      {"!x", "1", -1, -1},            // symbols before digits
-      {"9", "a", -1, -1},             // digits before letters
-      {"zebra", "\xC9t\xE9", 1, 1},   // E-acute sorts with E
-      {"\xE9t\xE9", "ete", 1, 1},     // accent after the plain letter
-      {"\xE9t\xE9", "etf", -1, -1},   // but the letters decide first
-      {"coop", "co-op", -1, -1},      // hyphen only breaks the tie
-      {"co-op", "cop", -1, -1},       // and is otherwise ignored
+      {"apple", "Banana", -1, -1},   // case does not beat the letter
+      {"a", "A", -1, 0},             // small before capital
+      {"abc", "abcd", -1, -1},       // prefix first
+      {"!x", "1", -1, -1},           // symbols before digits
+      {"9", "a", -1, -1},            // digits before letters
+      {"zebra", "\xC9t\xE9", 1, 1},  // E-acute sorts with E
+      {"\xE9t\xE9", "ete", 1, 1},    // accent after the plain letter
+      {"\xE9t\xE9", "etf", -1, -1},  // but the letters decide first
+      {"coop", "co-op", -1, -1},     // hyphen only breaks the tie
+      {"co-op", "cop", -1, -1},      // and is otherwise ignored
       {"Same", "Same", 0, 0},
       {"", "a", -1, -1},
       {nullptr, "", 0, 0},
@@ -149,7 +149,7 @@ TEST(Strings, CaseAndClassesFollowCodePage1252) {
   struct Cls {
     unsigned char c;
     bool alpha, upper, lower, alnum;
-  } classes[] = {{'a', 1, 0, 1, 1}, {'Z', 1, 1, 0, 1}, {'5', 0, 0, 0, 1}, {'-', 0, 0, 0, 0},
+  } classes[] = {{'a', 1, 0, 1, 1},  {'Z', 1, 1, 0, 1},  {'5', 0, 0, 0, 1},  {'-', 0, 0, 0, 0},
                  {0xC0, 1, 1, 0, 1}, {0xE9, 1, 0, 1, 1}, {0xD7, 0, 0, 0, 0}, {0xF7, 0, 0, 0, 0},
                  {0xDF, 1, 0, 1, 1}, {0x8A, 1, 1, 0, 1}, {0xA9, 0, 0, 0, 0}, {0xB2, 0, 0, 0, 0}};
   for (auto c : classes) {
@@ -169,9 +169,8 @@ TEST(Strings, CaseAndClassesFollowCodePage1252) {
 TEST(Strings, OemConversions) {
   struct Case {
     unsigned char ansi, oem;
-  } exact[] = {{0xE9, 0x82}, {0xC7, 0x80}, {0xFC, 0x81}, {0xA3, 0x9C}, {0xDF, 0xE1},
-               {0xB0, 0xF8}, {0xA0, 0xFF}, {0xBD, 0xAB}, {0xA7, 0x15}, {0xB6, 0x14},
-               {'A', 'A'},   {0x83, 0x9F}};
+  } exact[] = {{0xE9, 0x82}, {0xC7, 0x80}, {0xFC, 0x81}, {0xA3, 0x9C}, {0xDF, 0xE1}, {0xB0, 0xF8},
+               {0xA0, 0xFF}, {0xBD, 0xAB}, {0xA7, 0x15}, {0xB6, 0x14}, {'A', 'A'},   {0x83, 0x9F}};
   for (auto c : exact) {
     char a[2] = {char(c.ansi), 0}, o[2];
     AnsiToOem(a, o);
@@ -207,11 +206,10 @@ TEST(Arithmetic, MulDivRoundsHalfAwayFromZero) {
   struct Case {
     int a, b, c, want;
   } cases[] = {
-      {1, 1, 2, 1},       {-1, 1, 2, -1},   {3, 1, 2, 2},     {-3, 1, 2, -2},
-      {1, -1, 2, -1},     {-1, -1, 2, 1},   {5, 1, -2, -3},   {10, 96, 72, 13},
-      {8, 120, 72, 13},   {7, 1, 3, 2},     {8, 1, 3, 3},     {0, 5, 7, 0},
-      {1, 1, 0, -1},      {0x40000000, 4, 1, -1},              {46341, 46341, 1, -1},
-      {0x7FFFFFFF, 2, 2, 0x7FFFFFFF},
+      {1, 1, 2, 1},     {-1, 1, 2, -1},         {3, 1, 2, 2},          {-3, 1, 2, -2},
+      {1, -1, 2, -1},   {-1, -1, 2, 1},         {5, 1, -2, -3},        {10, 96, 72, 13},
+      {8, 120, 72, 13}, {7, 1, 3, 2},           {8, 1, 3, 3},          {0, 5, 7, 0},
+      {1, 1, 0, -1},    {0x40000000, 4, 1, -1}, {46341, 46341, 1, -1}, {0x7FFFFFFF, 2, 2, 0x7FFFFFFF},
   };
   for (auto c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
 }

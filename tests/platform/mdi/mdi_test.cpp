@@ -65,7 +65,7 @@ class MdiTest : public ::testing::Test {
 
   HWND NewChild(const char* title, DWORD style = 0, int x = CW_USEDEFAULT, int cx = CW_USEDEFAULT) {
     MDICREATESTRUCT mcs{"MdiTestChild", title, 0, x, x == CW_USEDEFAULT ? 0 : 10, cx, cx == CW_USEDEFAULT ? 0 : 150,
-                        style, 0};
+                        style,          0};
     HWND h = HWND(SendMessage(client_, WM_MDICREATE, 0, LPARAM(&mcs)));
     testkit::Pump();
     return h;
@@ -338,8 +338,8 @@ TEST_F(MdiTest, HandlesThatAreNotChildrenChangeNothing) {
 
 TEST_F(MdiTest, AllChildStylesKeepsTheStyleAsked) {
   CLIENTCREATESTRUCT ccs{0, 0x100};
-  HWND client2 = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | MDIS_ALLCHILDSTYLES, 0, 0, 300, 200,
-                              frame_, HMENU(2), 0, &ccs);
+  HWND client2 = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | MDIS_ALLCHILDSTYLES, 0, 0, 300, 200, frame_,
+                              HMENU(2), 0, &ccs);
   ASSERT_NE(client2, 0);
   MDICREATESTRUCT mcs{"MdiTestChild", "plain", 0, 0, 0, 100, 100, WS_BORDER, 0};
   HWND h = HWND(SendMessage(client2, WM_MDICREATE, 0, LPARAM(&mcs)));

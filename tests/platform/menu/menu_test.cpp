@@ -112,11 +112,11 @@ TEST_F(Menus, BadHandlesAndArgumentsFail) {
 
 TEST_F(Menus, LoadMenuIndirectReadsTheResourceLayoutAndRefusesACutShortOne) {
   // Header, then "&Go" (a popup) holding "&Now" id 7 and a separator; then "&Quit" id 9, the last.
-  const uint8_t bytes[] = {0, 0, 0, 0,                                  //
-                           0x10, 0, '&', 'G', 'o', 0,                   //
-                           0, 0, 7, 0, '&', 'N', 'o', 'w', 0,           //
-                           0x80, 0, 0, 0, 0,                            //
-                           0x80, 0, 9, 0, '&', 'Q', 'u', 'i', 't', 0};  //
+  const uint8_t bytes[] = {0,    0, 0,   0,                                 //
+                           0x10, 0, '&', 'G', 'o', 0,                       //
+                           0,    0, 7,   0,   '&', 'N', 'o', 'w', 0,        //
+                           0x80, 0, 0,   0,   0,                            //
+                           0x80, 0, 9,   0,   '&', 'Q', 'u', 'i', 't', 0};  //
   HMENU m = LoadMenuIndirect(bytes);
   ASSERT_NE(m, 0);
   ASSERT_EQ(GetMenuItemCount(m), 2);

@@ -51,7 +51,9 @@ class Tracking : public MenuTest {
     }
     return s;
   }
-  static Got Select(UINT id, UINT flags, HMENU m) { return {WM_MENUSELECT, WPARAM(id), MAKELPARAM(flags | MF_HILITE, m)}; }
+  static Got Select(UINT id, UINT flags, HMENU m) {
+    return {WM_MENUSELECT, WPARAM(id), MAKELPARAM(flags | MF_HILITE, m)};
+  }
   static Got Closed() { return {WM_MENUSELECT, 0, MAKELPARAM(0xFFFF, 0)}; }
 };
 
@@ -169,8 +171,7 @@ TEST_F(Tracking, UnknownLetterAsksMenuCharWhichMayChooseOrClose) {
       }
     EXPECT_TRUE(asked);
     EXPECT_EQ(script.Done(), c.stillOpen);
-    EXPECT_EQ(Seen().back().msg == WM_COMMAND ? Seen()[Seen().size() - 2].lp : Seen().back().lp,
-              MAKELPARAM(0xFFFF, 0))
+    EXPECT_EQ(Seen().back().msg == WM_COMMAND ? Seen()[Seen().size() - 2].lp : Seen().back().lp, MAKELPARAM(0xFFFF, 0))
         << "the menu closed";
   }
 }
@@ -284,8 +285,8 @@ TEST_F(Tracking, SystemMenuGreysWhatTheWindowCannotDo) {
   struct Case {
     UINT cmd;
     UINT state;
-  } cases[] = {{SC_RESTORE, MF_GRAYED}, {SC_MOVE, 0},          {SC_SIZE, MF_GRAYED},
-               {SC_MINIMIZE, MF_GRAYED}, {SC_MAXIMIZE, MF_GRAYED}, {SC_CLOSE, 0}};
+  } cases[] = {{SC_RESTORE, MF_GRAYED},  {SC_MOVE, 0}, {SC_SIZE, MF_GRAYED}, {SC_MINIMIZE, MF_GRAYED},
+               {SC_MAXIMIZE, MF_GRAYED}, {SC_CLOSE, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(GetMenuState(sys, c.cmd, MF_BYCOMMAND) & MF_GRAYED, c.state) << "command " << std::hex << c.cmd;
 }

@@ -60,7 +60,7 @@ TEST_F(Loader, CountsReferencesAndCallsLibMainAndWepOnce) {
   EXPECT_EQ(GetModuleUsage(h1), 0);
   EXPECT_EQ(GetModuleHandle("TESTLIB"), 0);
   EXPECT_EQ(GetProcAddress(h1, "ADDNUMBERS"), nullptr);  // stale handle
-  FreeLibrary(h1);  // a second free of a gone library does nothing
+  FreeLibrary(h1);                                       // a second free of a gone library does nothing
   EXPECT_EQ(g_events.size(), 2u);
 }
 
@@ -72,10 +72,11 @@ TEST_F(Loader, GetProcAddressByNameAndOrdinal) {
     LPCSTR name;
     bool found;
   } cases[] = {
-      {"ADDNUMBERS", true},       {MAKEINTRESOURCE(2), true}, {"addnumbers", true},
-      {"MixedCase", true},        {"MIXEDCASE", true},        {MAKEINTRESOURCE(3), false},
-      {MAKEINTRESOURCE(0), false}, {"", false},               {"ADDNUMBERSX", false},
-      {nullptr, false},
+      {"ADDNUMBERS", true},        {MAKEINTRESOURCE(2), true},
+      {"addnumbers", true},        {"MixedCase", true},
+      {"MIXEDCASE", true},         {MAKEINTRESOURCE(3), false},
+      {MAKEINTRESOURCE(0), false}, {"", false},
+      {"ADDNUMBERSX", false},      {nullptr, false},
   };
   for (const auto& c : cases) {
     FARPROC p = GetProcAddress(h, c.name);
@@ -208,13 +209,13 @@ TEST_F(Loader, FailuresGiveWin16ErrorsAndLeaveNothingLoaded) {
       {"NOSUCH.DLL", 2},
       {dir.path + "/NOSUCH.DLL", 2},
       {dir.path + "/nofolder/X.DLL", 3},
-      {dir.path + "/SUB.DLL", 2},       // a folder is no file
-      {dir.path + "/junk.dll", 11},     // not a shared object
-      {"NODESC.DLL", 11},               // no descriptor
-      {"FAILINIT.DLL", 20},             // LibMain returns 0
-      {"BADORD.DLL", 20},               // imports an ordinal the program lacks
-      {"BADNAME.DLL", 20},              // imports a name the program lacks
-      {"MISSDEP.DLL", 2},               // imports a module nobody has
+      {dir.path + "/SUB.DLL", 2},    // a folder is no file
+      {dir.path + "/junk.dll", 11},  // not a shared object
+      {"NODESC.DLL", 11},            // no descriptor
+      {"FAILINIT.DLL", 20},          // LibMain returns 0
+      {"BADORD.DLL", 20},            // imports an ordinal the program lacks
+      {"BADNAME.DLL", 20},           // imports a name the program lacks
+      {"MISSDEP.DLL", 2},            // imports a module nobody has
       {"", 2},
   };
   for (const auto& c : cases) {

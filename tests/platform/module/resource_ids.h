@@ -15,8 +15,10 @@
 
 #ifndef RC_INVOKED
 int SampleFunction(int x);
-static const char *const szSample = "not for the compiler";
+static const char* const szSample = "not for the compiler";
 #endif
-struct NotForTheCompiler { int a; };
+struct NotForTheCompiler {
+  int a;
+};
 
 #endif

@@ -104,16 +104,16 @@ TEST_F(Resources, MenuAcceleratorsAndDataHaveTheirLayouts) {
   menu.W(0).W(0);
   menu.W(0x10).S("&File");
   menu.W(0).W(100).S("&Open...\tCtrl+O");
-  menu.W(0).W(0).S("");                // separator
-  menu.W(0x81).W(101).S("E&xit");      // GRAYED, last of the popup
-  menu.W(0x4088).W(102).S("&Help");    // HELP | CHECKED, last of the bar
+  menu.W(0).W(0).S("");              // separator
+  menu.W(0x81).W(101).S("E&xit");    // GRAYED, last of the popup
+  menu.W(0x4088).W(102).S("&Help");  // HELP | CHECKED, last of the bar
   EXPECT_EQ(Read("MAINMENU", RT_MENU), menu.b);
 
   Layout acc;
-  acc.B(0x01).W(0x70).W(9001);         // VK_F1, VIRTKEY
-  acc.B(0x00).W(0x03).W(9002);         // "^C"
-  acc.B(0x1F).W('A').W(9003);          // VIRTKEY SHIFT CONTROL ALT NOINVERT
-  acc.B(0x80).W('b').W(9004);          // last entry
+  acc.B(0x01).W(0x70).W(9001);  // VK_F1, VIRTKEY
+  acc.B(0x00).W(0x03).W(9002);  // "^C"
+  acc.B(0x1F).W('A').W(9003);   // VIRTKEY SHIFT CONTROL ALT NOINVERT
+  acc.B(0x80).W('b').W(9004);   // last entry
   EXPECT_EQ(Read(MAKEINTRESOURCE(6136), RT_ACCELERATOR), acc.b);
 
   Layout data;
@@ -135,7 +135,11 @@ TEST_F(Resources, StringTablesAreBlocksOfSixteen) {
   block2.B(7).R("Sixteen").Z(15);
   EXPECT_EQ(Read(MAKEINTRESOURCE(2), RT_STRING), block2.b);
   Layout block438;  // 7000 / 16 + 1; 7000 is its ninth string
-  block438.Z(8).B(19).R("Stra\xDF" "e \"quoted\"\tend").Z(7);
+  block438.Z(8)
+      .B(19)
+      .R("Stra\xDF"
+         "e \"quoted\"\tend")
+      .Z(7);
   EXPECT_EQ(Read(MAKEINTRESOURCE(438), RT_STRING), block438.b);
 }
 
@@ -149,13 +153,15 @@ TEST_F(Resources, LoadStringCopiesAndTruncatesAsWindows) {
       {IDS_FIRST, 64, 5, "First"},
       {IDS_LAST_OF_BLOCK, 64, 7, "Fifteen"},
       {IDS_NEXT_BLOCK, 64, 7, "Sixteen"},
-      {IDS_LONG, 64, 19, "Stra\xDF" "e \"quoted\"\tend"},
-      {IDS_FIRST, 6, 5, "First"},   // exactly room for the NUL
-      {IDS_FIRST, 5, 4, "Firs"},    // one short: cut, still terminated
+      {IDS_LONG, 64, 19,
+       "Stra\xDF"
+       "e \"quoted\"\tend"},
+      {IDS_FIRST, 6, 5, "First"},  // exactly room for the NUL
+      {IDS_FIRST, 5, 4, "Firs"},   // one short: cut, still terminated
       {IDS_FIRST, 1, 0, ""},
-      {1, 64, 0, ""},               // an empty slot of a block that exists
-      {7001, 64, 0, ""},            // an empty string
-      {100, 64, 0, ""},             // a block that does not exist
+      {1, 64, 0, ""},     // an empty slot of a block that exists
+      {7001, 64, 0, ""},  // an empty string
+      {100, 64, 0, ""},   // a block that does not exist
   };
   for (const auto& c : cases) {
     char buf[80];
@@ -299,7 +305,7 @@ TEST_F(Resources, VersionInfoIsReadableFromTheResourceAndFromTheFile) {
   want.W(37).W(0).S("040904E4").Z(3);          // 92
   want.W(21).W(5).S("FileVersion").S("1.12");  // 108: the text gets its NUL
   want.Z(3);
-  want.W(36).W(0).S("VarFileInfo");            // 132
+  want.W(36).W(0).S("VarFileInfo");  // 132
   want.W(20).W(4).S("Translation").W(0x409).W(1252);
   HINSTANCE hLib = LoadLibrary("RESLIB.DLL");
   ASSERT_GE(hLib, 32) << ModuleLastError();

@@ -26,7 +26,7 @@ class PrintTest : public ::testing::Test {
     dir_ = tmpl;
     std::filesystem::create_directories(dir_ + "/c/WINDOWS");
     std::ofstream(dir_ + "/c/WINDOWS/WIN.INI") << "[windows]\r\ndevice=PDF Printer,PDF,FILE:\r\n"
-                                                 "[devices]\r\nPDF Printer=PDF,FILE:\r\n";
+                                                  "[devices]\r\nPDF Printer=PDF,FILE:\r\n";
     setenv("TIVOR_DRIVE_C", (dir_ + "/c").c_str(), 1);
     setenv("TIVOR_PRINTER_FOLDER", (dir_ + "/out").c_str(), 1);
     platform::config::Reload();

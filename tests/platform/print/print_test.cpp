@@ -59,8 +59,8 @@ TEST_F(PrintTest, ThePrinterOfWinIniIsA300DotPage) {
 void PrintSample(HDC dc, const char* name, int pages) {
   DOCINFO di{sizeof(DOCINFO), name, nullptr};
   ASSERT_GT(StartDoc(dc, &di), 0);
-  HFONT font = CreateFont(-MulDiv(12, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
-                          0, 0, 0, FF_ROMAN, "Times New Roman");
+  HFONT font = CreateFont(-MulDiv(12, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0,
+                          0, 0, FF_ROMAN, "Times New Roman");
   HFONT bold = CreateFont(-MulDiv(18, 300, 72), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
   HPEN pen = CreatePen(PS_SOLID, 6, RGB(0, 0, 0));
   HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));

@@ -68,18 +68,12 @@ TEST_F(Profile, ValuesAreFoundAsWindowsFindsThem) {
   struct Case {
     const char *section, *key, *def, *want;
   } cases[] = {
-      {"Settings", "Name", "dflt", "Tivor User"},
-      {"SETTINGS", " name ", "dflt", "Tivor User"},
-      {"Settings", "Quoted", "dflt", "  spaced  "},
-      {"Settings", "Single", "dflt", "x"},
-      {"Settings", "Half", "dflt", "\"open"},
-      {"Settings", "Empty", "dflt", ""},
-      {"Settings", "Missing", "dflt", "dflt"},
-      {"Settings", "Missing", "dflt  ", "dflt"},
-      {"Settings", "Missing", nullptr, ""},
-      {"Settings", ";Hidden", "dflt", "dflt"},
-      {"Settings", "noequals line", "dflt", "dflt"},
-      {"spaced section", "KEY", "dflt", "v2"},
+      {"Settings", "Name", "dflt", "Tivor User"},    {"SETTINGS", " name ", "dflt", "Tivor User"},
+      {"Settings", "Quoted", "dflt", "  spaced  "},  {"Settings", "Single", "dflt", "x"},
+      {"Settings", "Half", "dflt", "\"open"},        {"Settings", "Empty", "dflt", ""},
+      {"Settings", "Missing", "dflt", "dflt"},       {"Settings", "Missing", "dflt  ", "dflt"},
+      {"Settings", "Missing", nullptr, ""},          {"Settings", ";Hidden", "dflt", "dflt"},
+      {"Settings", "noequals line", "dflt", "dflt"}, {"spaced section", "KEY", "dflt", "v2"},
       {"Nowhere", "Name", "dflt", "dflt"},
   };
   for (const auto& c : cases) EXPECT_EQ(Get(c.section, c.key, c.def), c.want) << c.section << "/" << c.key;
@@ -88,8 +82,8 @@ TEST_F(Profile, ValuesAreFoundAsWindowsFindsThem) {
     const char* key;
     UINT want;
   } ints[] = {
-      {"Number", 42}, {"Neg", UINT(uint16_t(-4))}, {"Big", 70000 & 0xFFFF}, {"Word", 0},
-      {"Name", 0},    {"Empty", 7},                {"Missing", 7},
+      {"Number", 42}, {"Neg", UINT(uint16_t(-4))}, {"Big", 70000 & 0xFFFF}, {"Word", 0}, {"Name", 0}, {"Empty", 7},
+      {"Missing", 7},
   };
   for (const auto& c : ints) EXPECT_EQ(GetPrivateProfileInt("settings", c.key, 7, kFile), c.want) << c.key;
 }
@@ -251,10 +245,17 @@ TEST_F(Profile, BadArgumentsAreRefused) {
   struct Case {
     const char *section, *key, *value;
   } cases[] = {
-      {nullptr, "k", "v"},        {"Settings", "k", "two\r\nlines"}, {"Settings", "a=b", "v"},
-      {"Sec]tion", "k", "v"},     {"Settings", "Name", "x\nInjected=1"}, {"", "k", "v"},
-      {"Settings", "", "v"},      {"Settings", ";comment", "v"},
-      {"Settings", "k", "cut\x1ahere"}, {"Settings", "k\x1a", "v"}, {"Sec\x1a", "k", "v"},
+      {nullptr, "k", "v"},
+      {"Settings", "k", "two\r\nlines"},
+      {"Settings", "a=b", "v"},
+      {"Sec]tion", "k", "v"},
+      {"Settings", "Name", "x\nInjected=1"},
+      {"", "k", "v"},
+      {"Settings", "", "v"},
+      {"Settings", ";comment", "v"},
+      {"Settings", "k", "cut\x1ahere"},
+      {"Settings", "k\x1a", "v"},
+      {"Sec\x1a", "k", "v"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, kFile)) << (c.key ? c.key : "(null)");

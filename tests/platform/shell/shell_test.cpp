@@ -48,7 +48,7 @@ class ShellTest : public ::testing::Test {
   // A program that writes its arguments, one a line, to <dir>/ran.
   void Script(const std::string& rel) {
     std::ofstream(dir_ + "/" + rel) << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" << dir_
-                                     << "/ran.tmp'\nmv '" << dir_ << "/ran.tmp' '" << dir_ << "/ran'\n";
+                                    << "/ran.tmp'\nmv '" << dir_ << "/ran.tmp' '" << dir_ << "/ran'\n";
     std::filesystem::permissions(dir_ + "/" + rel, std::filesystem::perms::owner_all);
   }
   std::string Ran() {

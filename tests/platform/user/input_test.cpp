@@ -278,10 +278,13 @@ TEST_F(InputTest, KeyboardHookCanSwallowKeys) {
   HWND top = Top();
   testkit::Pump();
   static HHOOK hook;
-  hook = SetWindowsHookEx(WH_KEYBOARD, [](int code, WPARAM vk, LPARAM l) -> LRESULT {
-    if (code == HC_ACTION && vk == VK_F1) return 1;
-    return CallNextHookEx(hook, code, vk, l);
-  }, 0, 0);
+  hook = SetWindowsHookEx(
+      WH_KEYBOARD,
+      [](int code, WPARAM vk, LPARAM l) -> LRESULT {
+        if (code == HC_ACTION && vk == VK_F1) return 1;
+        return CallNextHookEx(hook, code, vk, l);
+      },
+      0, 0);
   MessageSpy spy;
   spy.Watch(top);
   testkit::Key(VK_F1);

@@ -160,14 +160,17 @@ TEST_F(MessageTest, GetMessageHookSeesAndMayChangeEveryTakenMessage) {
   static HHOOK hook;
   static int seen;
   seen = 0;
-  hook = SetWindowsHookEx(WH_GETMESSAGE, [](int code, WPARAM w, LPARAM l) -> LRESULT {
-    auto* m = reinterpret_cast<MSG*>(l);
-    if (m->message == WM_USER) {
-      ++seen;
-      m->wParam = 99;
-    }
-    return CallNextHookEx(hook, code, w, l);
-  }, 0, 0);
+  hook = SetWindowsHookEx(
+      WH_GETMESSAGE,
+      [](int code, WPARAM w, LPARAM l) -> LRESULT {
+        auto* m = reinterpret_cast<MSG*>(l);
+        if (m->message == WM_USER) {
+          ++seen;
+          m->wParam = 99;
+        }
+        return CallNextHookEx(hook, code, w, l);
+      },
+      0, 0);
   PostMessage(top, WM_USER, 1, 0);
   MSG m;
   ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
@@ -180,15 +183,21 @@ TEST_F(MessageTest, MsgFilterHooksRunInChainOrderAndCanConsume) {
   static std::vector<int> order;
   static HHOOK first, second;
   order.clear();
-  first = SetWindowsHookEx(WH_MSGFILTER, [](int code, WPARAM w, LPARAM l) -> LRESULT {
-    order.push_back(1);
-    return CallNextHookEx(first, code, w, l);
-  }, 0, 0);
-  second = SetWindowsHookEx(WH_MSGFILTER, [](int code, WPARAM w, LPARAM l) -> LRESULT {
-    order.push_back(2);
-    if (code == MSGF_DIALOGBOX && reinterpret_cast<MSG*>(l)->message == WM_KEYDOWN) return 1;
-    return CallNextHookEx(second, code, w, l);
-  }, 0, 0);
+  first = SetWindowsHookEx(
+      WH_MSGFILTER,
+      [](int code, WPARAM w, LPARAM l) -> LRESULT {
+        order.push_back(1);
+        return CallNextHookEx(first, code, w, l);
+      },
+      0, 0);
+  second = SetWindowsHookEx(
+      WH_MSGFILTER,
+      [](int code, WPARAM w, LPARAM l) -> LRESULT {
+        order.push_back(2);
+        if (code == MSGF_DIALOGBOX && reinterpret_cast<MSG*>(l)->message == WM_KEYDOWN) return 1;
+        return CallNextHookEx(second, code, w, l);
+      },
+      0, 0);
   MSG m{};
   m.message = WM_KEYDOWN;
   EXPECT_TRUE(CallMsgFilter(&m, MSGF_DIALOGBOX));
@@ -200,10 +209,13 @@ TEST_F(MessageTest, MsgFilterHooksRunInChainOrderAndCanConsume) {
   EXPECT_FALSE(CallMsgFilter(nullptr, MSGF_DIALOGBOX));
   // A hook that unhooks itself while it runs is safe.
   static HHOOK self;
-  self = SetWindowsHookEx(WH_MSGFILTER, [](int code, WPARAM w, LPARAM l) -> LRESULT {
-    UnhookWindowsHookEx(self);
-    return CallNextHookEx(self, code, w, l);
-  }, 0, 0);
+  self = SetWindowsHookEx(
+      WH_MSGFILTER,
+      [](int code, WPARAM w, LPARAM l) -> LRESULT {
+        UnhookWindowsHookEx(self);
+        return CallNextHookEx(self, code, w, l);
+      },
+      0, 0);
   order.clear();
   EXPECT_FALSE(CallMsgFilter(&m, MSGF_DIALOGBOX));
   order.clear();

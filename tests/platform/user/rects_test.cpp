@@ -43,7 +43,8 @@ TEST(RectListTest, SubtractAddIntersectMatchPixelSets) {
     EXPECT_TRUE(Disjoint(l)) << c.what;
     auto got = Raster(l, W, H);
     auto base = Raster({c.base}, W, H), cut = Raster({c.cut}, W, H);
-    for (int i = 0; i < W * H; ++i) ASSERT_EQ(got[size_t(i)], base[size_t(i)] && !cut[size_t(i)]) << c.what << " at " << i;
+    for (int i = 0; i < W * H; ++i)
+      ASSERT_EQ(got[size_t(i)], base[size_t(i)] && !cut[size_t(i)]) << c.what << " at " << i;
 
     RectList u{c.base};
     Add(u, c.cut);
@@ -73,10 +74,13 @@ TEST_F(CbtTest, CbtHookCanRefuseActivationFocusDestructionAndMinMax) {
   static int refuse;
   static HHOOK hook;
   refuse = -1;
-  hook = SetWindowsHookEx(WH_CBT, [](int code, WPARAM w, LPARAM l) -> LRESULT {
-    if (code == refuse) return 1;
-    return CallNextHookEx(hook, code, w, l);
-  }, 0, 0);
+  hook = SetWindowsHookEx(
+      WH_CBT,
+      [](int code, WPARAM w, LPARAM l) -> LRESULT {
+        if (code == refuse) return 1;
+        return CallNextHookEx(hook, code, w, l);
+      },
+      0, 0);
   HWND a = Top("a");
   HWND b = Top("b");
   HWND c = Child(b, 1, 0, 0, 10, 10);

@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
   wc.hInstance = inst;
   wc.lpszClassName = "PeerFrame";
   if (!RegisterClass(&wc)) return 100;
-  HWND h = CreateWindow("PeerFrame", "Peer Title", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, 0, 0, inst,
-                        nullptr);
+  HWND h =
+      CreateWindow("PeerFrame", "Peer Title", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, 0, 0, inst, nullptr);
   if (!h) return 101;
   printf("ready\n");
   fflush(stdout);

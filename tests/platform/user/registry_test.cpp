@@ -168,8 +168,17 @@ std::string Ask(const std::string& dir, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> Request(uint8_t op, HWND h, UINT msg, WPARAM wp, int32_t lp) {
-  std::vector<uint8_t> b = {'T', 'V', 'R', 'G', op, uint8_t(h), uint8_t(h >> 8), uint8_t(msg), uint8_t(msg >> 8),
-                            uint8_t(wp), uint8_t(wp >> 8)};
+  std::vector<uint8_t> b = {'T',
+                            'V',
+                            'R',
+                            'G',
+                            op,
+                            uint8_t(h),
+                            uint8_t(h >> 8),
+                            uint8_t(msg),
+                            uint8_t(msg >> 8),
+                            uint8_t(wp),
+                            uint8_t(wp >> 8)};
   for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(lp) >> (8 * i)));
   return b;
 }

@@ -117,8 +117,11 @@ TEST_F(SystemTest, DefaultControlColoursFollowTheTypeInTheHighWord) {
     int type;
     int brushColor;
   };
-  const Case cases[] = {{CTLCOLOR_EDIT, COLOR_WINDOW}, {CTLCOLOR_LISTBOX, COLOR_WINDOW}, {CTLCOLOR_STATIC, COLOR_WINDOW},
-                        {CTLCOLOR_DLG, COLOR_WINDOW},  {CTLCOLOR_SCROLLBAR, COLOR_SCROLLBAR}};
+  const Case cases[] = {{CTLCOLOR_EDIT, COLOR_WINDOW},
+                        {CTLCOLOR_LISTBOX, COLOR_WINDOW},
+                        {CTLCOLOR_STATIC, COLOR_WINDOW},
+                        {CTLCOLOR_DLG, COLOR_WINDOW},
+                        {CTLCOLOR_SCROLLBAR, COLOR_SCROLLBAR}};
   for (const Case& c : cases) {
     LRESULT br = SendMessage(h, WM_CTLCOLOR, canvas.dc(), MAKELPARAM(h, c.type));
     EXPECT_EQ(HBRUSH(br), GetSysColorBrush(c.brushColor)) << c.type;
@@ -186,7 +189,7 @@ TEST_F(SystemTest, MetricsAndColoursOfTheWindows31Defaults) {
   struct Case {
     int index, value;
   };
-  const Case metrics[] = {{SM_CYCAPTION, 20}, {SM_CXBORDER, 1}, {SM_CXFRAME, 4}, {SM_CXVSCROLL, 17},
+  const Case metrics[] = {{SM_CYCAPTION, 20}, {SM_CXBORDER, 1}, {SM_CXFRAME, 4},     {SM_CXVSCROLL, 17},
                           {SM_CXICON, 32},    {SM_CYMENU, 18},  {SM_CXDOUBLECLK, 4}, {SM_PENWINDOWS, 0}};
   for (const Case& c : metrics) EXPECT_EQ(GetSystemMetrics(c.index), c.value) << c.index;
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), platform::screen::Width());

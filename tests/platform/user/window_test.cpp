@@ -133,18 +133,22 @@ TEST_F(WindowTest, CbtHookSeesEveryCreationBeforeNcCreateAndCanRefuse) {
     return LRESULT(0);
   };
   static HHOOK hook;
-  hook = SetWindowsHookEx(WH_CBT, [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
-    if (code == HCBT_CREATEWND) {
-      auto* cbt = reinterpret_cast<CBT_CREATEWND*>(lp);
-      Seen s{HWND(wp), IS_INTRESOURCE(cbt->lpcs->lpszClass) ? "#" + std::to_string(uintptr_t(cbt->lpcs->lpszClass))
-                                                           : std::string(cbt->lpcs->lpszClass),
-             cbt->lpcs->cx, IsWindow(HWND(wp)) != 0,
-             std::find(nccreated.begin(), nccreated.end(), HWND(wp)) != nccreated.end()};
-      seen.push_back(s);
-      if (refuse) return 1;
-    }
-    return CallNextHookEx(hook, code, wp, lp);
-  }, 0, 0);
+  hook = SetWindowsHookEx(
+      WH_CBT,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (code == HCBT_CREATEWND) {
+          auto* cbt = reinterpret_cast<CBT_CREATEWND*>(lp);
+          Seen s{HWND(wp),
+                 IS_INTRESOURCE(cbt->lpcs->lpszClass) ? "#" + std::to_string(uintptr_t(cbt->lpcs->lpszClass))
+                                                      : std::string(cbt->lpcs->lpszClass),
+                 cbt->lpcs->cx, IsWindow(HWND(wp)) != 0,
+                 std::find(nccreated.begin(), nccreated.end(), HWND(wp)) != nccreated.end()};
+          seen.push_back(s);
+          if (refuse) return 1;
+        }
+        return CallNextHookEx(hook, code, wp, lp);
+      },
+      0, 0);
   ASSERT_NE(hook, 0);
 
   HWND top = Top("t", WS_OVERLAPPEDWINDOW, 0, 0, 200, 150);
@@ -199,7 +203,8 @@ TEST_F(WindowTest, CreationRefusedInNcCreateOrCreateCleansUp) {
     EXPECT_EQ(h, 0);
     std::vector<UINT> got;
     for (const auto& r : spy.Records())
-      if (r.msg == WM_NCCREATE || r.msg == WM_CREATE || r.msg == WM_DESTROY || r.msg == WM_NCDESTROY) got.push_back(r.msg);
+      if (r.msg == WM_NCCREATE || r.msg == WM_CREATE || r.msg == WM_DESTROY || r.msg == WM_NCDESTROY)
+        got.push_back(r.msg);
     // The top-level window made for the test comes first; the child's messages end the record.
     ASSERT_GE(got.size(), c.tail.size());
     std::vector<UINT> tail(got.end() - long(c.tail.size()), got.end());
@@ -218,9 +223,7 @@ TEST_F(WindowTest, MoveThatChangesNothingSendsNothing) {
   EXPECT_TRUE(spy.Records().empty()) << spy.Compare({});
 
   EXPECT_TRUE(MoveWindow(c, 11, 20, 30, 40, TRUE));
-  EXPECT_EQ(spy.Compare({{c, WM_WINDOWPOSCHANGING},
-                         {c, WM_WINDOWPOSCHANGED},
-                         {c, WM_MOVE, 0, MAKELPARAM(11, 20)}}),
+  EXPECT_EQ(spy.Compare({{c, WM_WINDOWPOSCHANGING}, {c, WM_WINDOWPOSCHANGED}, {c, WM_MOVE, 0, MAKELPARAM(11, 20)}}),
             "");
   spy.Clear();
   EXPECT_TRUE(MoveWindow(c, 11, 20, 31, 40, TRUE));
@@ -273,10 +276,13 @@ TEST_F(WindowTest, TreeOrderAndNavigation) {
   static std::vector<HWND> seen;
   seen.clear();
   HWND gc = Child(b, 9, 0, 0, 1, 1);
-  EnumChildWindows(top, [](HWND h, LPARAM) -> BOOL {
-    seen.push_back(h);
-    return TRUE;
-  }, 0);
+  EnumChildWindows(
+      top,
+      [](HWND h, LPARAM) -> BOOL {
+        seen.push_back(h);
+        return TRUE;
+      },
+      0);
   EXPECT_EQ(seen, (std::vector<HWND>{a, c, b, gc}));
 
   HWND other = Top("other");
@@ -459,7 +465,8 @@ TEST_F(WindowTest, ShowStatesMinimiseMaximiseRestore) {
 
 TEST_F(WindowTest, OwnedPopupsHideWithTheirOwnersIconAndComeBack) {
   HWND owner = Top("owner");
-  HWND popup = CreateWindow("TestWnd", "find", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 100, 80, owner, 0, 1, nullptr);
+  HWND popup =
+      CreateWindow("TestWnd", "find", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 100, 80, owner, 0, 1, nullptr);
   HWND hidden = CreateWindow("TestWnd", "hidden", WS_POPUP, 50, 50, 100, 80, owner, 0, 1, nullptr);
   MessageSpy spy;
   spy.Watch(popup);

@@ -43,7 +43,8 @@ TEST_F(VerTest, WhatTheEncoderMakesExpandsByteForByte) {
       {"random bytes", Random(9000, 7)},
       {"blanks, as the window starts", Bytes(5000, ' ')},
       {"every byte value", every},
-      {"longer than the window, repeating", [] {
+      {"longer than the window, repeating",
+       [] {
          Bytes b = Random(3000, 3);
          Bytes out;
          for (int i = 0; i < 4; ++i) out.insert(out.end(), b.begin(), b.end());

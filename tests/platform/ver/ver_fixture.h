@@ -144,7 +144,8 @@ class VerTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   void Write(const std::string& rel, const Bytes& b) {
-    std::ofstream(dir_ + "/" + rel, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(dir_ + "/" + rel, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
   }
   Bytes Read(const std::string& rel) {
     std::ifstream in(dir_ + "/" + rel, std::ios::binary);

@@ -126,7 +126,8 @@ TEST_F(VerTest, VerInstallFileRefusesAnOlderSourceUnlessForced) {
       tmpLen = sizeof tmp;
       EXPECT_EQ(VerInstallFile(VIFF_FORCEINSTALL, tmp, "TVDM.DLL", "C:\\TIVOR", "C:\\TIVOR", "", tmp, &tmpLen), 0u);
       EXPECT_EQ(Read("c/TIVOR/TVDM.DLL"), v12);
-      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ + "/c/TIVOR"), {}), 1) << "the temporary became the file";
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ + "/c/TIVOR"), {}), 1)
+          << "the temporary became the file";
     }
   }
 }
@@ -136,8 +137,7 @@ TEST_F(VerTest, VerInstallFileReportsWhatStopsIt) {
   Write("a/TVDM.DLL", v12);
   char tmp[32] = "";
   UINT tmpLen = sizeof tmp;
-  EXPECT_EQ(VerInstallFile(0, "NONE.DLL", "NONE.DLL", "A:\\", "C:\\TIVOR", "", tmp, &tmpLen),
-            DWORD(VIF_CANNOTREADSRC));
+  EXPECT_EQ(VerInstallFile(0, "NONE.DLL", "NONE.DLL", "A:\\", "C:\\TIVOR", "", tmp, &tmpLen), DWORD(VIF_CANNOTREADSRC));
   Bytes packed = platform::ver::Compress(v12, 'L');
   Write("a/BAD.DLL", Bytes(packed.begin(), packed.begin() + 40));
   EXPECT_EQ(VerInstallFile(0, "BAD.DLL", "BAD.DLL", "A:\\", "C:\\TIVOR", "", tmp, &tmpLen), DWORD(VIF_CANNOTREADSRC))

@@ -323,7 +323,9 @@ TEST_F(ConnectScript, UsenetArticlesAreBatchLinesAndConfirmedOnlyAfterTheirUploa
       "put \"upload messages\"\r\n"
       "upload \"script.scr\"\r\n"
       "if lasterror == 0\r\nsuccess 3\r\nendif\r\n"
-      "put \"join alt.test 10\"\r\nwaitfor \"Plinket:\"\r\nsuccess " + std::to_string(hJoin->wSuccessId) + "\r\n"
+      "put \"join alt.test 10\"\r\nwaitfor \"Plinket:\"\r\nsuccess " +
+      std::to_string(hJoin->wSuccessId) +
+      "\r\n"
       "put \"batch all endbatch\"\r\n"
       "if waitfor(\"Plinket:\", \"(Y/N)\") == 1\r\nput \"Y\"\r\nput \"endbatch\"\r\nendif\r\n"
       "put \"download messages\"\r\ndownload \"c:\\usenet.dat\"\r\n"
@@ -366,9 +368,10 @@ TEST_F(ConnectScript, ModeratorCommandsAndServiceScriptsWithCaretsEscaped) {
   Put(&svc);
   ASSERT_TRUE(BuildConnectScript(BCS_NONEWMESSAGES));
   std::string s = NewMes();
-  std::string mod = "put \"mod vab\"\r\nwaitfor \"Mod:\"\r\nput \"comod amy\"\r\nwaitfor \"Mod:\"\r\n"
-                    "put \"comod Big Ben\"\r\nwaitfor \"Mod:\"\r\nput \"q\"\r\nsuccess " +
-                    std::to_string(hAdd->wSuccessId) + "\r\n";
+  std::string mod =
+      "put \"mod vab\"\r\nwaitfor \"Mod:\"\r\nput \"comod amy\"\r\nwaitfor \"Mod:\"\r\n"
+      "put \"comod Big Ben\"\r\nwaitfor \"Mod:\"\r\nput \"q\"\r\nsuccess " +
+      std::to_string(hAdd->wSuccessId) + "\r\n";
   EXPECT_NE(s.find(mod), std::string::npos) << s;
   // The put strings go into the batch as they are; "download" asks for the scratchpad.
   EXPECT_NE(s.find("copy \"script.scr\" <<\r\n show ^^M\r\n Download\r\n"), std::string::npos) << s;
@@ -386,9 +389,10 @@ TEST_F(ConnectScript, AFailedBatchUploadKeepsEveryMessageQueued) {
   ASSERT_EQ(GETOBJECTCOUNT(), 2);
 
   // The service refuses the upload; the scratchpad does not exist.
-  ASSERT_TRUE(OpenService("nick alice\npassword secret\n"
-                          "reply upl => ERROR\n"
-                          "reply download => No scratchpad\n"));
+  ASSERT_TRUE(
+      OpenService("nick alice\npassword secret\n"
+                  "reply upl => ERROR\n"
+                  "reply download => No scratchpad\n"));
   WriteScript("login.scr", "waitfor \"login: \"\nput name\nwaitfor \"assword: \"\nput password\nwaitfor \"M:\"\n");
   ASSERT_EQ(Run("login.scr"), 1);
   ASSERT_EQ(nSessionState, SS_RUNNING);

@@ -62,8 +62,8 @@ TEST_F(Doubles, ModemDialsTheServiceForSocatOnThePty) {
   int port = StartService();
   ASSERT_GT(port, 0);
   std::string link = dir_.File("modem");
-  linekit::Child modem({linekit::BinDir() + "/hayes_modem_double", "--link", link, "--service",
-                        std::to_string(port), "--dial", "0123=BUSY/RINGINGx2,CONNECT 2400", "--guard", "30"});
+  linekit::Child modem({linekit::BinDir() + "/hayes_modem_double", "--link", link, "--service", std::to_string(port),
+                        "--dial", "0123=BUSY/RINGINGx2,CONNECT 2400", "--guard", "30"});
   ASSERT_FALSE(modem.WaitLine("READY").empty());
   linekit::Child term({"socat", "STDIO", link + ",raw,echo=0"}, true);
   term.WriteStdin("ATZ\r");

@@ -55,7 +55,10 @@ TEST_F(Modem, InitialisesWithResetThenInit) {
 }
 
 TEST_F(Modem, ErrorReplyToResetSkipsInitAndSilenceTimesOut) {
-  struct Case { const char* reply; int state; };
+  struct Case {
+    const char* reply;
+    int state;
+  };
   for (Case c : {Case{"ERROR", SS_RUNNING}, Case{"SILENT", SS_TIMEOUT}}) {
     SCOPED_TRACE(c.reply);
     ASSERT_TRUE(Ready({"--init", c.reply}));
@@ -101,10 +104,10 @@ TEST_F(Modem, CtsLowGivesStateSevenUnlessRetried) {
 TEST_F(Modem, DialsThePhoneListToTheStatesOfEachScenario) {
   struct Case {
     const char* name;
-    std::vector<std::string> dial;     // modem double outcomes
+    std::vector<std::string> dial;  // modem double outcomes
     std::vector<std::string> phones;
-    int result, phone;                 // DialService's result and iConnectedPhone
-    size_t dials;                      // ATD commands the modem saw
+    int result, phone;  // DialService's result and iConnectedPhone
+    size_t dials;       // ATD commands the modem saw
   };
   const Case cases[] = {
       {"busy then the next number answers", {"111=BUSY", "222=CONNECT 2400"}, {"111", "222"}, 0, 1, 2},

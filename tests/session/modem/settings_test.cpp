@@ -71,7 +71,12 @@ TEST_F(Settings, DefaultsWhenNothingIsSet) {
 }
 
 TEST_F(Settings, ValuesAsTheyAreRead) {
-  struct Case { const char* key; const char* value; const char* port; int timeout; };
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* port;
+    int timeout;
+  };
   const Case cases[] = {
       {"chardelay", "30000", "", 30},
       {"chardelay", "9999", "", 9999},
@@ -82,10 +87,13 @@ TEST_F(Settings, ValuesAsTheyAreRead) {
     ReadCommsSettings();
     EXPECT_EQ(nDefaultTimeout, c.timeout) << c.value;
   }
-  struct Port { const char* value; const char* port; };
+  struct Port {
+    const char* value;
+    const char* port;
+  };
   const std::string tooLong(200, 'P');
-  const Port ports[] = {{"COM2:", "COM2"}, {"TELNET", "TELNET"}, {"LINEFORTHEMODEM", "LINEFORTHEMODEM"},
-                        {tooLong.c_str(), ""}};
+  const Port ports[] = {
+      {"COM2:", "COM2"}, {"TELNET", "TELNET"}, {"LINEFORTHEMODEM", "LINEFORTHEMODEM"}, {tooLong.c_str(), ""}};
   for (auto& p : ports) {
     Set("port", p.value);
     ReadCommsSettings();

@@ -58,7 +58,9 @@ TEST_F(Wait, MatchesTheNewestBytesAcrossReadsAndNotBytesFromBefore) {
 
   // "Mo" completes a call; the next call starts with an empty window, so "re ?"
   // left over does not finish "More ?" with it.
-  ASSERT_TRUE(linekit::WriteAll(peer_, "Mo" "re ?|Main:#"));
+  ASSERT_TRUE(linekit::WriteAll(peer_,
+                                "Mo"
+                                "re ?|Main:#"));
   LPCSTR mo[1] = {"Mo"};
   EXPECT_EQ(WaitForStrings(0, 1, mo), 0);
   EXPECT_EQ(Wait2("More ?", "Main:"), 1);
@@ -142,7 +144,11 @@ TEST_F(Wait, SkipToCharAndModemCommands) {
   ASSERT_TRUE(ReadCommChar(0, &b));
   EXPECT_EQ(b, 'y');
 
-  struct Case { const char* cmd; const char* suffix; std::string wire; };
+  struct Case {
+    const char* cmd;
+    const char* suffix;
+    std::string wire;
+  };
   const Case cases[] = {
       {"ATZ", "^M", "ATZ\r"},
       {"AT^^X^J", "^M", "AT^X\n\r"},
@@ -223,9 +229,12 @@ TEST_F(Service, LoginPagesPromptAndClosingQuestions) {
   for (;;) {
     int r = WaitForStrings(0, 3, closing);
     seen.push_back(r);
-    if (r == 0) TVC_WRITESTRING(idSessionPort, "Y\r", 2, FALSE);
-    else if (r == 2) TVC_WRITESTRING(idSessionPort, "N\r", 2, FALSE);
-    else break;
+    if (r == 0)
+      TVC_WRITESTRING(idSessionPort, "Y\r", 2, FALSE);
+    else if (r == 2)
+      TVC_WRITESTRING(idSessionPort, "N\r", 2, FALSE);
+    else
+      break;
   }
   EXPECT_EQ(seen, (std::vector<int>{0, 2, 1}));
   EXPECT_TRUE(service_.WaitLine("answer Y").size());
@@ -243,7 +252,11 @@ TEST_F(Service, TextSoonAfterAPromptRestartsThePromptWait) {
 }
 
 TEST_F(Service, WrongPasswordSilenceAndDroppedLine) {
-  struct Case { const char* name; std::vector<std::string> args; int state; };
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int state;
+  };
   const Case cases[] = {
       {"wrong password: login again, then time-out", {"--wrong-password"}, SS_TIMEOUT},
       {"silent after login", {"--silent-after-login"}, SS_TIMEOUT},

@@ -65,12 +65,12 @@ TEST_F(ReaderTest, JoiningFlagsReachOnlyTheJoinedTopic) {
     const char* topic;
     WORD flags;
   } cases[] = {
-      {"UseNet", "comp.misc", 0},              // an article after the Joining line
-      {"general", "other", 0},                 // a thread header of another topic
-      {"general", "news", 0},                  // a separator header of another topic
-      {"Mail", "messages", 0},                 // mail
+      {"UseNet", "comp.misc", 0},  // an article after the Joining line
+      {"general", "other", 0},     // a thread header of another topic
+      {"general", "news", 0},      // a separator header of another topic
+      {"Mail", "messages", 0},     // mail
       {"general", "chat", TF_FILES | TF_READONLY},
-      {"general", "talk", TF_FILES},           // joined as conference/topic
+      {"general", "talk", TF_FILES},  // joined as conference/topic
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.conf) + "/" + c.topic);
@@ -156,9 +156,8 @@ TEST_F(ReaderTest, EveryFixtureReadTwiceLeavesTheSameFiles) {
         s += std::string(c->rec.szName) + "/" + t->rec.szName + "=" + std::to_string(MsgCount(t)) + " ";
     return s;
   };
-  for (const char* f :
-       {"conferences.spd", "mail.spd", "usenet.spd", "hostile.spd", "quoted.spd", "joining.spd", "nosubject.spd",
-        "confdesc.spd"}) {
+  for (const char* f : {"conferences.spd", "mail.spd", "usenet.spd", "hostile.spd", "quoted.spd", "joining.spd",
+                        "nosubject.spd", "confdesc.spd"}) {
     SCOPED_TRACE(f);
     ASSERT_TRUE(ReadFixture(f));
     std::string files = sideFiles(), stored = counts();

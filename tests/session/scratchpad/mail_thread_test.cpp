@@ -57,8 +57,8 @@ TEST_F(MailThreadTest, AReplyStoredBeforeItsParentJoinsItInALaterRead) {
   // comment-to (a local number) equals a service number of the second read.
   ASSERT_TRUE(ReadText(Memo(201, {"From: fred@vab.com", "Subject: Re: plan", "In-Reply-To: <memo.200@vab.com>", "",
                                   "Reply before its parent."}) +
-                       Memo(202, {"From: ann@vab.com", "Subject: Re: Re: plan", "In-Reply-To: <memo.201@vab.com>",
-                                  "", "Reply to the reply."}) +
+                       Memo(202, {"From: ann@vab.com", "Subject: Re: Re: plan", "In-Reply-To: <memo.201@vab.com>", "",
+                                  "Reply to the reply."}) +
                        Memo(500, {"From: bob@vab.com", "Subject: Old", "", "Old parent."}) +
                        Memo(501, {"From: fred@vab.com", "Subject: Re: Old", "In-Reply-To: <memo.500@vab.com>", "",
                                   "Reply to the old one."})));
@@ -109,8 +109,8 @@ TEST_F(MailThreadTest, AReplyStoredBeforeItsParentJoinsItInALaterRead) {
 // The parent's number may also come on the first line of the text, as the reader looks
 // for it there; a reply read and kept as read stays read when it moves.
 TEST_F(MailThreadTest, TheParentNamedOnTheFirstTextLineIsFoundToo) {
-  ASSERT_TRUE(ReadText(Memo(301, {"From: fred@vab.com", "Subject: Re: x", "", "In-Reply-To: <memo.300@vab.com>",
-                                  "Body."})));
+  ASSERT_TRUE(
+      ReadText(Memo(301, {"From: fred@vab.com", "Subject: Re: x", "", "In-Reply-To: <memo.300@vab.com>", "Body."})));
   HMSG early = ByService()[301];
   ASSERT_NE(early, nullptr);
   ASSERT_EQ(early->rec.dwCommentTo, 300u);

@@ -21,7 +21,8 @@ TEST(ScratchpadParse, ThreadHeaders) {
     DWORD commentTo;
   };
   const Case cases[] = {
-      {"general/chat #12, fred (28 5Mar94 14:20", true, "general", "chat", 12, "fred", 28, 1994, 3, 5, 14, 20, false, 0},
+      {"general/chat #12, fred (28 5Mar94 14:20", true, "general", "chat", 12, "fred", 28, 1994, 3, 5, 14, 20, false,
+       0},
       {"general/chat 13 jane smith (11 6mar1994 9:05 c12", true, "general", "chat", 13, "jane smith", 11, 1994, 3, 6, 9,
        5, true, 12},
       {"averyveryverylongconf/t #1, x (2 1Mar94 10:00", true, "averyveryveryl", "t", 1, "x", 2, 1994, 3, 1, 10, 0,
@@ -123,9 +124,9 @@ TEST(ScratchpadParse, JoiningLines) {
     const char* conf;
     const char* topic;
     bool same;
-  } joined[] = {{"chat", "general", "chat", true},    {"CHAT", "general", "chat", true},
+  } joined[] = {{"chat", "general", "chat", true},         {"CHAT", "general", "chat", true},
                 {"general/chat", "general", "chat", true}, {"other/chat", "general", "chat", false},
-                {"chat", "general", "news", false},    {"", "general", "chat", false}};
+                {"chat", "general", "news", false},        {"", "general", "chat", false}};
   for (const auto& j : joined) {
     SCOPED_TRACE(std::string(j.joined) + " " + j.conf + "/" + j.topic);
     EXPECT_EQ(SpIsJoinedTopic(j.joined, j.conf, j.topic) != 0, j.same);
@@ -163,8 +164,10 @@ TEST(ScratchpadParse, ItemStartsMarkersAndRuns) {
     const char* line;
     bool stored;
     DWORD number, length;
-  } memos[] = {{"Memo #101 (158 chars)", true, 101, 158}, {"Memo #5, (12)", true, 5, 12},
-               {"Memo 7 x (9", true, 7, 9},              {"Memo #0 (0)", false, 0, 0}};
+  } memos[] = {{"Memo #101 (158 chars)", true, 101, 158},
+               {"Memo #5, (12)", true, 5, 12},
+               {"Memo 7 x (9", true, 7, 9},
+               {"Memo #0 (0)", false, 0, 0}};
   for (const auto& m : memos) {
     SCOPED_TRACE(m.line);
     DWORD n = 99, len = 99;
@@ -225,7 +228,8 @@ TEST(ScratchpadParse, IdsAndReferences) {
     bool memo;
     DWORD number;
     const char* id;
-  } replies[] = {{"<memo.100@vab.com>", true, 100, ""}, {"<a1@example.com>", false, 0, "a1@example.com"},
+  } replies[] = {{"<memo.100@vab.com>", true, 100, ""},
+                 {"<a1@example.com>", false, 0, "a1@example.com"},
                  {"a1@example.com", false, 0, "a1@example.com"}};
   for (const auto& r : replies) {
     SCOPED_TRACE(r.value);
@@ -236,9 +240,9 @@ TEST(ScratchpadParse, IdsAndReferences) {
   }
 
   std::vector<std::string> ids;
-  SpParseReferences("<zz@none>, <a1@example.com> <yy@none>,bare", [](void* u, LPCSTR s) {
-    static_cast<std::vector<std::string>*>(u)->emplace_back(s);
-  }, &ids);
+  SpParseReferences(
+      "<zz@none>, <a1@example.com> <yy@none>,bare",
+      [](void* u, LPCSTR s) { static_cast<std::vector<std::string>*>(u)->emplace_back(s); }, &ids);
   EXPECT_EQ(ids, (std::vector<std::string>{"zz@none", "a1@example.com", "yy@none", "bare"}));
 
   char group[78];

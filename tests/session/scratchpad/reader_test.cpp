@@ -119,10 +119,11 @@ TEST_F(ReaderTest, MailHeadersThreadingAndMarks) {
 // The thread header's author ends before the blanks that part it from "(", so the
 // user's own messages are found by the own-address test.
 TEST_F(ReaderTest, ThreadHeaderAuthorsAreTheNameAlone) {
-  ASSERT_TRUE(ReadText(">>>general/chat #1, me (2 1Mar94 10:00\nA\n"
-                       ">>>general/chat #2, me@VAB.COM (2 1Mar94 10:00\nB\n"
-                       ">>>general/chat #3, meg (2 1Mar94 10:00\nC\n"
-                       ">>>general/chat #4, some one  \t(2 1Mar94 10:00\nD\n"));
+  ASSERT_TRUE(
+      ReadText(">>>general/chat #1, me (2 1Mar94 10:00\nA\n"
+               ">>>general/chat #2, me@VAB.COM (2 1Mar94 10:00\nB\n"
+               ">>>general/chat #3, meg (2 1Mar94 10:00\nC\n"
+               ">>>general/chat #4, some one  \t(2 1Mar94 10:00\nD\n"));
   struct Case {
     DWORD number;
     const char* author;
@@ -228,12 +229,16 @@ TEST_F(ReaderTest, LineRecognitionTable) {
     const char* body;
   };
   const Case cases[] = {
-      {"26 equals start a header", "==========================\ngeneral/a #1, from x, 2 chars, Mar 1 10:00 94\n"
-                                   "--------------------------\nA\n", "a", 1, "A\r\n"},
-      {"25 equals do not", "=========================\ngeneral/a #1, from x, 2 chars, Mar 1 10:00 94\n"
-                           "--------------------------\nA\n", nullptr, 0, nullptr},
-      {"11 equals do not", "===========\ngeneral/a #1, from x, 2 chars, Mar 1 10:00 94\n----------\nA\n", nullptr,
-       0, nullptr},
+      {"26 equals start a header",
+       "==========================\ngeneral/a #1, from x, 2 chars, Mar 1 10:00 94\n"
+       "--------------------------\nA\n",
+       "a", 1, "A\r\n"},
+      {"25 equals do not",
+       "=========================\ngeneral/a #1, from x, 2 chars, Mar 1 10:00 94\n"
+       "--------------------------\nA\n",
+       nullptr, 0, nullptr},
+      {"11 equals do not", "===========\ngeneral/a #1, from x, 2 chars, Mar 1 10:00 94\n----------\nA\n", nullptr, 0,
+       nullptr},
       {"rnews 0 is ignored", "#! rnews 0\nFrom: a@b\n\nText\n", nullptr, 0, nullptr},
       {"memo length 0 is ignored", "Memo #5 (0)\nFrom: a@b\n\nText\n", nullptr, 0, nullptr},
       {"last line without line end", ">>>general/b #3, x (10 1Mar94 10:00\nno end", "b", 3, "no end\r\n"},
@@ -386,7 +391,7 @@ TEST_F(ReaderTest, MailDateForms) {
       {"5 Mar 1994 14:20", 1994, 3, 5, 14, 20},
       {"Tue, 6 Mar 01 10:00:00 GMT", 2001, 3, 6, 10, 0},
       {"6 mar 2001 10:00", 2001, 0, 6, 10, 0},  // month names are exact: no month, so no date is stored
-      {"Monday 5 Mar 94", 0, 0, 0, 0, 0},  // no comma after a weekday: no date
+      {"Monday 5 Mar 94", 0, 0, 0, 0, 0},       // no comma after a weekday: no date
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

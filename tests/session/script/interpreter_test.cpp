@@ -39,8 +39,8 @@ TEST_F(Interpreter, HereDocumentDropsFirstCharacterAndEndsAtExactMarker) {
               "xsecond\n"
               "\n"
               "y\n"
-              " <<\n"   // not the marker: a text line
-              "<< \n"   // nor this one
+              " <<\n"  // not the marker: a text line
+              "<< \n"  // nor this one
               "<<\n"
               "copy \"batch.txt\" << +\n"
               " appended\n"
@@ -66,9 +66,11 @@ TEST_F(Interpreter, HereDocumentLinesAreKeptWholeWhateverTheirLength) {
 
 TEST_F(Interpreter, CopyErrorsSkipTheBodyAndStop) {
   // The body of a failed copy never runs as statements.
-  RunText("copy \"NOSUCHDIR\\x.txt\" <<\n"
-          "delete \"keep.txt\"\n"
-          "<<\n" + Mark("after"));
+  RunText(
+      "copy \"NOSUCHDIR\\x.txt\" <<\n"
+      "delete \"keep.txt\"\n"
+      "<<\n" +
+      Mark("after"));
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], "Script Error in 't.scr', line 3\n\nCannot create output file \"NOSUCHDIR\\x.txt\"");
   EXPECT_FALSE(Exists("out.txt"));
@@ -82,50 +84,54 @@ TEST_F(Interpreter, CopyErrorsSkipTheBodyAndStop) {
 }
 
 TEST_F(Interpreter, IfSkipsToTheMatchingEndifAndCountsSkippedLines) {
-  RunText("rem line 1\n"
-          "if 1 == 0\n"
-          " if 1 == 1\n"
-          "  bogus\n"
-          " endif\n"
-          " bogus\n"
-          "endif\n" +
-          Mark("ran") +  // lines 8-10
-          "if 1 == 1\n"  // 11
-          "endif\n"      // 12
-          "rem 13\n"
-          "bogus here\n");  // 14
+  RunText(
+      "rem line 1\n"
+      "if 1 == 0\n"
+      " if 1 == 1\n"
+      "  bogus\n"
+      " endif\n"
+      " bogus\n"
+      "endif\n" +
+      Mark("ran") +  // lines 8-10
+      "if 1 == 1\n"  // 11
+      "endif\n"      // 12
+      "rem 13\n"
+      "bogus here\n");  // 14
   EXPECT_EQ(ReadFile("out.txt"), "ran\r\n");
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], "Script Error in 't.scr', line 14\n\nBad or misspelt command");
 }
 
 TEST_F(Interpreter, ErrorOnLine12AfterASkippedIfBlockOfFiveLines) {
-  RunText("rem 1\nrem 2\nrem 3\nrem 4\n"
-          "if 0 != 0\n"  // 5
-          " a\n b\n c\n d\n e\n"
-          "endif\n"  // 11
-          "waitfor 5\n");
+  RunText(
+      "rem 1\nrem 2\nrem 3\nrem 4\n"
+      "if 0 != 0\n"  // 5
+      " a\n b\n c\n d\n e\n"
+      "endif\n"  // 11
+      "waitfor 5\n");
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], "Script Error in 't.scr', line 12\n\nString expected");
 }
 
 TEST_F(Interpreter, SkippedBlocksStepOverHereDocumentsThatLookLikeStatements) {
-  RunText("if 1 == 0\n"
-          "copy \"x.txt\" <<\n"
-          " endif\n"
-          " bogus\n"
-          "<<\n"
-          "endif\n" +
-          Mark("after"));
+  RunText(
+      "if 1 == 0\n"
+      "copy \"x.txt\" <<\n"
+      " endif\n"
+      " bogus\n"
+      "<<\n"
+      "endif\n" +
+      Mark("after"));
   EXPECT_TRUE(g_boxes.empty()) << g_boxes[0];
   EXPECT_EQ(ReadFile("out.txt"), "after\r\n");
   EXPECT_FALSE(Exists("x.txt"));
 }
 
 TEST_F(Interpreter, AnErrorEndsTheScriptAfterItsLine) {
-  RunText("set timeout 7 junk\n"  // words after the arguments are ignored
-          "hello\n"
-          "set timeout 9\n");
+  RunText(
+      "set timeout 7 junk\n"  // words after the arguments are ignored
+      "hello\n"
+      "set timeout 9\n");
   EXPECT_EQ(nReceiveTimeout, 7);
   EXPECT_EQ(nSessionState, SS_SCRIPTERROR);
   ASSERT_EQ(g_boxes.size(), 1u);
@@ -150,11 +156,16 @@ TEST_F(Interpreter, EndStopsAndStateSetStopsBeforeTheNextLine) {
 TEST_F(Interpreter, SetRecoverAndTimeout) {
   nReceiveTimeout = 30;
   nDefaultTimeout = 12;
-  RunText("set recover 1\n"
-          "if recover == 1\n" + Mark("recover on") + "endif\n"
-          "set timeout 0x10\n"
-          "if timeout == 12\n" + Mark("timeout is the default") + "endif\n"
-          "set nothing 5\n");
+  RunText(
+      "set recover 1\n"
+      "if recover == 1\n" +
+      Mark("recover on") +
+      "endif\n"
+      "set timeout 0x10\n"
+      "if timeout == 12\n" +
+      Mark("timeout is the default") +
+      "endif\n"
+      "set nothing 5\n");
   EXPECT_TRUE(g_boxes.empty()) << g_boxes[0];
   EXPECT_EQ(GetIniInt("Settings", "recover", 0), 1);
   EXPECT_EQ(nReceiveTimeout, 16);
@@ -164,19 +175,18 @@ TEST_F(Interpreter, SetRecoverAndTimeout) {
 }
 
 TEST_F(Interpreter, WhileFalseSkipsBreakAndContinueLeaveTheStackAsFound) {
-  RunText("while 1 == 0\n"
-          " while 1 == 1\n"
-          " endwhile\n"
-          " bogus\n"
-          "endwhile\n" +
-          Mark("after false") +
-          "while 1 == 1\n" + Mark("in loop") +
-          " if 1 == 1\n"
-          "  break\n"
-          " endif\n"
-          "endwhile\n" +
-          Mark("after break") +
-          "endwhile\n");  // the stack is empty again
+  RunText(
+      "while 1 == 0\n"
+      " while 1 == 1\n"
+      " endwhile\n"
+      " bogus\n"
+      "endwhile\n" +
+      Mark("after false") + "while 1 == 1\n" + Mark("in loop") +
+      " if 1 == 1\n"
+      "  break\n"
+      " endif\n"
+      "endwhile\n" +
+      Mark("after break") + "endwhile\n");  // the stack is empty again
   EXPECT_EQ(ReadFile("out.txt"), "after false\r\nin loop\r\nafter break\r\n");
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_NE(g_boxes[0].find("ENDWHILE without WHILE"), std::string::npos);

@@ -36,15 +36,22 @@ TEST_F(ScriptLine, PutnocrDrainsThenSendsDecodedBytesAndWaitsCompareIndexes) {
     sent = ReadBytes(peer_, 7);
     // CR LF for the caret-coded wait, then "b" for the two-string operand, then three
     // rounds of a loop and its end.
-    linekit::WriteAll(peer_, "xx\r\nb" "xxxy");
+    linekit::WriteAll(peer_,
+                      "xx\r\nb"
+                      "xxxy");
   });
   // The pause lets the stale bytes reach the port; putnocr drains them first.
-  int rc = RunText("pause 300\n"
-                   "putnocr \"a^^b^Mc\"\"d\"\n"
-                   "waitfor \"^M^J\"\n"
-                   "if waitfor(\"a\", \"b\") == 1\n" + Mark("b came") + "endif\n"
-                   "while waitfor(\"x\",\"y\") == 0\n" + Mark("round") + "endwhile\n"
-                   "endwhile\n");  // the loop left the stack as it found it
+  int rc = RunText(
+      "pause 300\n"
+      "putnocr \"a^^b^Mc\"\"d\"\n"
+      "waitfor \"^M^J\"\n"
+      "if waitfor(\"a\", \"b\") == 1\n" +
+      Mark("b came") +
+      "endif\n"
+      "while waitfor(\"x\",\"y\") == 0\n" +
+      Mark("round") +
+      "endwhile\n"
+      "endwhile\n");  // the loop left the stack as it found it
   service.join();
   EXPECT_EQ(rc, 1);
   EXPECT_EQ(sent, "a^b\rc\"d");
@@ -82,24 +89,26 @@ TEST_F(ScriptLine, PutPasswordSendsThePasswordAsTyped) {
 }
 
 TEST_F(ScriptLine, LogsInAndTalksToTheServiceWithPut) {
-  ASSERT_TRUE(OpenService("nick alice\npassword secret\n"
-                          "reply say \"hi\" => Said hi\n"
-                          "reply show ^M => Shown\n"));
-  int rc = RunText("waitfor \"login: \"\n"
-                   "put name\n"
-                   "waitfor \"assword: \"\n"
-                   "put password\n"
-                   "waitfor \"M:\"\n"
-                   "put \"say \"\"hi\"\"\"\n"
-                   "if waitfor(\"nope\", \"Said\") == 1\n"
-                   " waitfor \"M:\"\n"
-                   // The caret stays a caret when it is written as ^^.
-                   " put \"show ^^M\"\n"
-                   " waitfor \"Shown\"\n"
-                   " waitfor \"M:\"\n"
-                   " put \"bye\"\n"
-                   " waitfor \"HANGUP\"\n"
-                   "endif\n");
+  ASSERT_TRUE(
+      OpenService("nick alice\npassword secret\n"
+                  "reply say \"hi\" => Said hi\n"
+                  "reply show ^M => Shown\n"));
+  int rc = RunText(
+      "waitfor \"login: \"\n"
+      "put name\n"
+      "waitfor \"assword: \"\n"
+      "put password\n"
+      "waitfor \"M:\"\n"
+      "put \"say \"\"hi\"\"\"\n"
+      "if waitfor(\"nope\", \"Said\") == 1\n"
+      " waitfor \"M:\"\n"
+      // The caret stays a caret when it is written as ^^.
+      " put \"show ^^M\"\n"
+      " waitfor \"Shown\"\n"
+      " waitfor \"M:\"\n"
+      " put \"bye\"\n"
+      " waitfor \"HANGUP\"\n"
+      "endif\n");
   EXPECT_EQ(rc, 1);
   EXPECT_TRUE(g_boxes.empty()) << g_boxes[0];
   EXPECT_EQ(nSessionState, SS_RUNNING);
@@ -120,9 +129,13 @@ TEST_F(ScriptLine, DownloadAnswersAndErrorsSetLasterrorAndTheEventLog) {
     // "File not found" is a failure; the prompt then ends the statement.
     linekit::WriteAll(peer_, "File not found\r\nM:");
   });
-  int rc = RunText("download \"c:\\lost.zip\"\n"
-                   "if lasterror != 0\n" + Mark("failed") + "endif\n"
-                   "if lasterror != 0\n" + Mark("cleared by reading") + "endif\n");
+  int rc = RunText(
+      "download \"c:\\lost.zip\"\n"
+      "if lasterror != 0\n" +
+      Mark("failed") +
+      "endif\n"
+      "if lasterror != 0\n" +
+      Mark("cleared by reading") + "endif\n");
   service.join();
   EXPECT_EQ(rc, 1);
   EXPECT_EQ(ReadFile("out.txt"), "failed\r\n");
@@ -134,8 +147,10 @@ TEST_F(ScriptLine, DownloadAnswersAndErrorsSetLasterrorAndTheEventLog) {
     EXPECT_EQ(answer, "N\r");
     linekit::WriteAll(peer_, "Ml:");
   });
-  RunText("download \"c:\\again.zip\"\n"
-          "if lasterror == 1\n" + Mark("error prompt") + "endif\n");
+  RunText(
+      "download \"c:\\again.zip\"\n"
+      "if lasterror == 1\n" +
+      Mark("error prompt") + "endif\n");
   second.join();
   EXPECT_EQ(ReadFile("out.txt"), "failed\r\nerror prompt\r\n");
   EXPECT_EQ(nSessionState, SS_RUNNING);
@@ -186,7 +201,8 @@ class ZmodemScript : public ScriptLine {
   }
   // Runs a peer program on the pty's far end; once it ends the prompt follows.
   void RunPeer(const std::string& command, const std::string& script) {
-    linekit::Child peer({"/bin/sh", "-c", command + " <" + pair_->B() + " >" + pair_->B() + " 2>" + dir_.File("peer.log")});
+    linekit::Child peer(
+        {"/bin/sh", "-c", command + " <" + pair_->B() + " >" + pair_->B() + " 2>" + dir_.File("peer.log")});
     std::atomic<bool> done{false};
     std::thread prompt([&] {
       peer.Wait(30000);
@@ -237,7 +253,8 @@ TEST_F(ZmodemScript, OlrindexSendsTheRequestFileAndEndsAtThePrompt) {
   RunPeer("head -c 12 >/dev/null && cd " + target + " && exec rz -q",
           "copy \"olrindex.scr\" <<\n search both text \"a b\" limit 5\n platform\n report\n<<\n"
           "olrindex\n"
-          "if lasterror == 0\n" + Mark("ok") + "endif\n");
+          "if lasterror == 0\n" +
+              Mark("ok") + "endif\n");
   EXPECT_EQ(ReadFile("out.txt"), "ok\r\n");
   std::string got;
   for (const auto& e : std::filesystem::directory_iterator(target)) got = Slurp(e.path().string());

@@ -129,7 +129,8 @@ bool LineScriptTest::OpenPair() {
 bool LineScriptTest::OpenService(const std::string& scenario) {
   std::string file = dir_.File("scenario.txt");
   std::ofstream(file) << scenario;
-  service_ = linekit::Child({linekit::BinDir() + "/vab_service_double", "--scenario", file, "--once", "--idle", "20000"});
+  service_ =
+      linekit::Child({linekit::BinDir() + "/vab_service_double", "--scenario", file, "--once", "--idle", "20000"});
   std::string line = service_.WaitLine("LISTENING");
   if (line.empty()) return false;
   setenv("TIVOR_TELNET_PORT", std::to_string(std::atoi(line.c_str() + 10)).c_str(), 1);

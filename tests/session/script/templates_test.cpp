@@ -121,8 +121,8 @@ TEST_F(Templates, ConferenceModesAndFileDialogs) {
   EXPECT_TRUE(g_asked[2].save);
   EXPECT_EQ(g_asked[2].caption, "Save as");
   EXPECT_EQ(g_asked[2].filter, "Text (*.txt)|*.txt|All Files (*.*)|*.*|");
-  EXPECT_EQ(g_asked[2].flags, DWORD(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
-                                    OFN_CREATEPROMPT));
+  EXPECT_EQ(g_asked[2].flags,
+            DWORD(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_CREATEPROMPT));
   EXPECT_FALSE(g_asked[3].save);
   EXPECT_EQ(g_asked[3].caption, "Open File");
   EXPECT_EQ(g_asked[3].flags, DWORD(0x10 | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST));

@@ -52,13 +52,13 @@ TEST_F(Tokenizer, AllThirtyTwoKeywordsAnyCase) {
   struct K {
     const char* word;
     int token;
-  } keywords[] = {{"break", 39},    {"clear", 15},    {"closelog", 16},  {"continue", 40}, {"copy", 12},
-                  {"delete", 14},   {"download", 10}, {"end", 17},       {"endif", 28},    {"endwhile", 42},
-                  {"hangup", 18},   {"holdlog", 19},  {"if", 27},        {"include", 23},  {"lasterror", 43},
-                  {"name", 7},      {"olrindex", 25}, {"openlog", 20},   {"password", 8},  {"pause", 1},
-                  {"put", 2},       {"putnocr", 26},  {"recover", 44},   {"rem", 21},      {"resumelog", 22},
-                  {"set", 45},      {"status", 9},    {"success", 24},   {"timeout", 46},  {"upload", 11},
-                  {"waitfor", 3},   {"while", 41}};
+  } keywords[] = {{"break", 39},  {"clear", 15},    {"closelog", 16}, {"continue", 40}, {"copy", 12},
+                  {"delete", 14}, {"download", 10}, {"end", 17},      {"endif", 28},    {"endwhile", 42},
+                  {"hangup", 18}, {"holdlog", 19},  {"if", 27},       {"include", 23},  {"lasterror", 43},
+                  {"name", 7},    {"olrindex", 25}, {"openlog", 20},  {"password", 8},  {"pause", 1},
+                  {"put", 2},     {"putnocr", 26},  {"recover", 44},  {"rem", 21},      {"resumelog", 22},
+                  {"set", 45},    {"status", 9},    {"success", 24},  {"timeout", 46},  {"upload", 11},
+                  {"waitfor", 3}, {"while", 41}};
   for (const K& k : keywords) {
     std::string upper = k.word;
     for (char& ch : upper) ch = char(std::toupper((unsigned char)ch));
@@ -71,7 +71,7 @@ TEST_F(Tokenizer, NumbersInThreeBasesWrapAndCharacterConstants) {
   struct Case {
     const char* text;
     int16_t value;
-  } cases[] = {{"0x1F", 31}, {"0X1f", 31}, {"017", 15}, {"0", 0},       {"65535", -1},
+  } cases[] = {{"0x1F", 31}, {"0X1f", 31},    {"017", 15},         {"0", 0},    {"65535", -1},
                {"65536", 0}, {"70000", 4464}, {"0x12345", 0x2345}, {"'A'", 65}, {"' '", 32}};
   for (const Case& c : cases) {
     BeginScriptLine(c.text);
@@ -105,10 +105,8 @@ TEST_F(Tokenizer, ErrorsAreReportedWithScriptNameAndLineAndSetState4) {
     const char* line;
     const char* message;
   } cases[] = {
-      {"\"open", "Open string at end of macro"},
-      {"''", "Empty character constant"},
-      {"'ab'", "Too many chars in constant"},
-      {"= x", "Unknown character '0x3d'"},
+      {"\"open", "Open string at end of macro"}, {"''", "Empty character constant"},
+      {"'ab'", "Too many chars in constant"},    {"= x", "Unknown character '0x3d'"},
       {"#", "Unknown character '0x23'"},
   };
   std::strcpy(szScriptName, "C:\\SCRIPTS\\CONNECT.SCR");
@@ -149,12 +147,12 @@ TEST_F(Tokenizer, ConditionsCompareEachRightOperandWithTheLeft) {
     const char* line;
     int value;
   } cases[] = {
-      {"1 == 1", 1},           {"1 != 1", 0},        {"7", 1},  // a bare number decides by itself
-      {"0xFFFF < 0", 1},       // signed 16-bit
-      {"3 <= 3", 1},           {"3 >= 4", 0},        {"5 > 4", 1}, {"5 < 4", 0},
-      {"2 == 2 == 3", 0},      // the last comparison, against the left operand
-      {"2 == 3 == 2", 1},      {"(1 == 2) == 0", 1}, {"! 1 == 2", 1}, {"!(1 == 1)", 0},
-      {"timeout == 45", 1},    {"'A' == 65", 1},
+      {"1 == 1", 1},      {"1 != 1", 0},        {"7", 1},  // a bare number decides by itself
+      {"0xFFFF < 0", 1},                                   // signed 16-bit
+      {"3 <= 3", 1},      {"3 >= 4", 0},        {"5 > 4", 1},
+      {"5 < 4", 0},       {"2 == 2 == 3", 0},  // the last comparison, against the left operand
+      {"2 == 3 == 2", 1}, {"(1 == 2) == 0", 1}, {"! 1 == 2", 1},
+      {"!(1 == 1)", 0},   {"timeout == 45", 1}, {"'A' == 65", 1},
   };
   for (const Case& c : cases) {
     BeginScriptLine(c.line);
@@ -182,7 +180,8 @@ TEST_F(Tokenizer, OperandErrors) {
       {"(1 == 1", ") expected"},
       {"waitfor \"a\"", "( expected"},
       {"waitfor(1)", "String expected"},
-      {"waitfor(\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"10\",\"11\")", "Too many parameters for WAITFOR"},
+      {"waitfor(\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\",\"10\",\"11\")",
+       "Too many parameters for WAITFOR"},
   };
   for (const Case& c : cases) {
     g_boxes.clear();
@@ -206,7 +205,9 @@ TEST_F(Tokenizer, CaretCodesBothWays) {
     int n = EncodeCaretCodes(buf, FALSE);
     EXPECT_EQ(std::string(buf, size_t(n)), c.decoded) << c.in;
   }
-  char buf[64] = "a\r\n\x1b" "b";
+  char buf[64] =
+      "a\r\n\x1b"
+      "b";
   EXPECT_EQ(EncodeCaretCodes(buf, TRUE), 8);
   EXPECT_STREQ(buf, "a^M^J^[b");
 }

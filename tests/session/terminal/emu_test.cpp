@@ -104,7 +104,10 @@ const Case kCases[] = {
     {"BackspaceStopsAtZero", "a\b\b\bX", "0:X\ncursor 0,1"},
     {"TabToMultipleOfEight", "a\tb\tc", "0:a       b       c\ncursor 0,17"},
     {"DelAndNulNotShown", "a\x7f\x00z"s, "0:az\ncursor 0,2"},
-    {"ShiftInOutIgnored", "a\x0e\x0f" "b", "0:ab\ncursor 0,2"},
+    {"ShiftInOutIgnored",
+     "a\x0e\x0f"
+     "b",
+     "0:ab\ncursor 0,2"},
     {"HighBytesShown", "\xc9\xcd\xbb", "0:\xc9\xcd\xbb\ncursor 0,3"},
     {"EraseViewKeepsCursor", "abc\r\ndef\x1b[2J", "cursor 1,3"},
     {"EraseViewThenHome", "abc\r\ndef\x1b[2J\x1b[H", "cursor 0,0"},
@@ -124,21 +127,42 @@ const Case kCases[] = {
     {"CursorRightStopsAtLastColumn", "\x1b[200C", "cursor 0,79"},
     {"CursorLeftStopsAtZero", "abc\x1b[9DX", "0:Xbc\ncursor 0,1"},
     {"CursorMovesDefaultToOne", "\x1b[5;5H\x1b[A\x1b[D\x1b[B\x1b[C\x1b[0CX", "4:     X\ncursor 4,6"},
-    {"SaveRestoreEsc", "\x1b[3;4H\x1b" "7\x1b[10;10H\x1b" "8X", "2:   X\ncursor 2,4"},
+    {"SaveRestoreEsc",
+     "\x1b[3;4H\x1b"
+     "7\x1b[10;10H\x1b"
+     "8X",
+     "2:   X\ncursor 2,4"},
     {"SaveRestoreCsi", "\x1b[3;4H\x1b[s\x1b[10;10H\x1b[uX", "2:   X\ncursor 2,4"},
     {"CharsetDesignatorsDropped", "\x1b(Ba\x1b)0b", "0:ab\ncursor 0,2"},
-    {"IgnoredEscapes", "\x1b=\x1b>\x1b" "Ca", "0:a\ncursor 0,1"},
-    {"EscCOnlyEndsTheSequence", "ab\x1b" "cX", "0:abX\ncursor 0,3"},
+    {"IgnoredEscapes",
+     "\x1b=\x1b>\x1b"
+     "Ca",
+     "0:a\ncursor 0,1"},
+    {"EscCOnlyEndsTheSequence",
+     "ab\x1b"
+     "cX",
+     "0:abX\ncursor 0,3"},
     {"UnknownEscapeShowsTheByte", "\x1bQ", "0:Q\ncursor 0,1"},
-    {"NextLine", "abc\x1b" "Ed", "0:abc\n1:d\ncursor 1,1"},
-    {"IndexMovesDown", "ab\x1b" "Dc", "0:ab\n1:  c\ncursor 1,3"},
+    {"NextLine",
+     "abc\x1b"
+     "Ed",
+     "0:abc\n1:d\ncursor 1,1"},
+    {"IndexMovesDown",
+     "ab\x1b"
+     "Dc",
+     "0:ab\n1:  c\ncursor 1,3"},
     {"ReverseIndexAtTopScrollsDown", "top\x1bMX", "0:   X\n1:top\ncursor 0,4"},
     {"ScrollRegionIndexScrollsOnlyTheBand",
-     "\x1b[1;1H1\x1b[5;1H5\x1b[20;1H20\x1b[21;1H21\x1b[5;20r\x1b[20;1H\x1b" "D",
+     "\x1b[1;1H1\x1b[5;1H5\x1b[20;1H20\x1b[21;1H21\x1b[5;20r\x1b[20;1H\x1b"
+     "D",
      "0:1\n18:20\n20:21\ncursor 19,0"},
     {"ScrollRegionDoesNotMoveCursor", "\x1b[4;4H\x1b[2;10rX", "3:   X\ncursor 3,4"},
     {"ReverseIndexInsideBand", "\x1b[5;1Htop\x1b[7;1Hbot\x1b[5;7r\x1b[5;1H\x1bM", "5:top\ncursor 4,0"},
-    {"InvertedRegionIgnored", "\x1b[10;5r\x1b[24;1H\x1b" "D\x1b" "DX", "23:X\ncursor 23,1"},
+    {"InvertedRegionIgnored",
+     "\x1b[10;5r\x1b[24;1H\x1b"
+     "D\x1b"
+     "DX",
+     "23:X\ncursor 23,1"},
     {"OriginModeHomesToTopMargin", "\x1b[?6h\x1b[5;10r\x1b[HX", "4:X\ncursor 4,1"},
     {"OriginModeOffHomesToZero", "\x1b[?6h\x1b[5;10r\x1b[?6l\x1b[HX", "0:X\ncursor 0,1"},
     {"LongPrivateModeReadWhole", "a\x1b[?25lb\x1b[?1049hc\x1b[?7;25hd", "0:abcd\ncursor 0,4"},
@@ -150,15 +174,18 @@ const Case kCases[] = {
     {"DeviceAttributes", "\x1b[c\x1b[0c\x1b[1c", "cursor 0,0", "\x1b[?1;2c\x1b[?1;2c"},
     {"StatusReport", "\x1b[5n", "cursor 0,0", "\x1b[0n"},
     {"CursorReportFromOne", "\x1b[6n\x1b[7;12H\x1b[6n", "cursor 6,11", "\x1b[1;1R\x1b[7;12R"},
-    {"AutowrapAtTheLastColumn", std::string(81, 'x'),
-     "0:" + std::string(80, 'x') + "\n1:x\ncursor 1,1"},
-    {"ScrollsAtTheBottomOfTheView", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n15\r\n"
-                                    "16\r\n17\r\n18\r\n19\r\n20\r\n21\r\n22\r\n23\r\n24\r\n25",
+    {"AutowrapAtTheLastColumn", std::string(81, 'x'), "0:" + std::string(80, 'x') + "\n1:x\ncursor 1,1"},
+    {"ScrollsAtTheBottomOfTheView",
+     "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n11\r\n12\r\n13\r\n14\r\n15\r\n"
+     "16\r\n17\r\n18\r\n19\r\n20\r\n21\r\n22\r\n23\r\n24\r\n25",
      "0:2\n1:3\n2:4\n3:5\n4:6\n5:7\n6:8\n7:9\n8:10\n9:11\n10:12\n11:13\n12:14\n13:15\n14:16\n15:17\n16:18\n17:19\n"
      "18:20\n19:21\n20:22\n21:23\n22:24\n23:25\ncursor 23,2"},
     {"FormFeedClearsTheView", "old\r\nline\x0cnew", "0:new\ncursor 0,3"},
     {"FormFeedAfterPositioningClearsEverything", "a\r\nb\r\nc\x1b[1;1H\x0c", "cursor 0,0"},
-    {"ZmodemPatternNotShown", "**\x18" "B00", "0:**B0\ncursor 0,4"},
+    {"ZmodemPatternNotShown",
+     "**\x18"
+     "B00",
+     "0:**B0\ncursor 0,4"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -186,8 +213,8 @@ TEST_P(EmulatorTable, SameScreenSplitAtEveryByte) {
     ASSERT_EQ(split.Dump(), whole.Dump()) << "split at " << k;
     ASSERT_EQ(split.host.answers, whole.host.answers) << "split at " << k;
     for (int r = 0; r < whole.ts.cViewRows; r++)
-      ASSERT_EQ(0, memcmp(TermLineAttrs(&split.ts, split.ts.nViewTop + r), TermLineAttrs(&whole.ts, whole.ts.nViewTop + r),
-                          size_t(whole.ts.cColumns)))
+      ASSERT_EQ(0, memcmp(TermLineAttrs(&split.ts, split.ts.nViewTop + r),
+                          TermLineAttrs(&whole.ts, whole.ts.nViewTop + r), size_t(whole.ts.cColumns)))
           << "attributes of row " << r << ", split at " << k;
   }
 }
@@ -290,7 +317,9 @@ TEST(Buffer, FormFeedWithoutRoomMovesTheBufferUp) {
   o.lines = 30;
   Screen s(o);
   for (int i = 0; i < 29; i++) s.Feed("l" + std::to_string(i) + "\r\n");
-  s.Feed("\x0c" "after");
+  s.Feed(
+      "\x0c"
+      "after");
   ExpectInside(s.ts);
   EXPECT_EQ(s.Dump(), "0:after\ncursor 0,5");
   EXPECT_EQ(s.ts.nViewTop, 30 - 24);
@@ -343,7 +372,9 @@ TEST(Plain, NewlineOptionAndBell) {
 TEST(Log, ShownBytesAndLineControlsOnly) {
   Screen s;
   s.ts.fLogging = TRUE;
-  s.Feed("ab\x1b[31mc\x07\b\t\r\n\x00\x7f" "d"s);
+  s.Feed(
+      "ab\x1b[31mc\x07\b\t\r\n\x00\x7f"
+      "d"s);
   EXPECT_EQ(s.host.log, std::string("abc\x07\b\t\r\nd", 9));
 }
 
@@ -362,9 +393,21 @@ struct StartCase {
 };
 
 const StartCase kStarts[] = {
-    {"SenderStartsReceive", "**\x18" "B00000000000000\r", {IDM_TERM_RECEIVEFILE}, "**B0000000000000"},
-    {"ReceiverStartsSend", "**\x18" "B0100000023be50\r", {IDM_TERM_SENDFILE}, "**B000000023be50"},
-    {"OneStarIsNotEnough", "*\x18" "B00", {}, "*B00"},
+    {"SenderStartsReceive",
+     "**\x18"
+     "B00000000000000\r",
+     {IDM_TERM_RECEIVEFILE},
+     "**B0000000000000"},
+    {"ReceiverStartsSend",
+     "**\x18"
+     "B0100000023be50\r",
+     {IDM_TERM_SENDFILE},
+     "**B000000023be50"},
+    {"OneStarIsNotEnough",
+     "*\x18"
+     "B00",
+     {},
+     "*B00"},
     {"LineEndClearsTheMark", "**\x18\r\nB00", {}, "**"},
     {"PlainZeroesPostNothing", "000111", {}, "000111"},
 };
@@ -391,15 +434,21 @@ TEST(AutoStartRules, NoneDuringAConnectRun) {
   Options o;
   o.inSession = true;
   Screen s(o);
-  s.Feed("**\x18" "B00");
+  s.Feed(
+      "**\x18"
+      "B00");
   EXPECT_TRUE(s.host.posted.empty());
-  EXPECT_EQ(s.Row(0), "**\x18" "B00");
+  EXPECT_EQ(s.Row(0),
+            "**\x18"
+            "B00");
 }
 
 TEST(AutoStartRules, ArmedOneWhileASendIsSetUpPostsNothing) {
   Screen s;
   s.ts.fSendSetup = TRUE;
-  s.Feed("**\x18" "B01");
+  s.Feed(
+      "**\x18"
+      "B01");
   EXPECT_TRUE(s.host.posted.empty());
   EXPECT_EQ(s.Row(0), "**B0");
 }

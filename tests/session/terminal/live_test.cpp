@@ -126,7 +126,8 @@ TEST_F(TerminalLive, DownloadStartedByThePeerStaysInTheDownloadFolder) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadFile(drive + "/DL/EVIL.TXT"), "peer's file\r\n" + std::string(3000, 'z'));
   EXPECT_FALSE(std::filesystem::exists(drive + "/EVIL.TXT"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive + "/DL"), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive + "/DL"), std::filesystem::directory_iterator()),
+            1);
   EXPECT_EQ(fInTransfer, 0);
 }
 

@@ -68,7 +68,9 @@ TEST_F(ScriptList, ReadsNamesAndDescriptionsAsWritten) {
       << "last.scr \"no line end\"";
   EXPECT_EQ(LoadScriptList(), 0);
   using P = std::pair<std::string, std::string>;
-  EXPECT_EQ(Nodes(), (std::vector<P>{{"connect.scr", "Daily connect"}, {"x.scr", "Daily"}, {"c:\\other\\y.scr", "Tab then quote"}}));
+  EXPECT_EQ(
+      Nodes(),
+      (std::vector<P>{{"connect.scr", "Daily connect"}, {"x.scr", "Daily"}, {"c:\\other\\y.scr", "Tab then quote"}}));
   EXPECT_EQ(lpScriptListTail->lpPrev->lpPrev, lpScriptList);
 }
 
@@ -271,7 +273,8 @@ TEST_F(ScriptList, AddQueuesThePreparedScript) {
   ScriptDialog(hwndFrame);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "Script added to the out-basket.");
-  EXPECT_TRUE(std::filesystem::exists(drive + "/SCRIPTS/PUT.000") || std::filesystem::exists(drive + "/SCRIPTS/put.000"));
+  EXPECT_TRUE(std::filesystem::exists(drive + "/SCRIPTS/PUT.000") ||
+              std::filesystem::exists(drive + "/SCRIPTS/put.000"));
 }
 
 TEST_F(ScriptList, RunScriptWithAnEmptyListCannotRun) {

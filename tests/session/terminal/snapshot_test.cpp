@@ -18,7 +18,8 @@ std::string ColourArt() {
   for (int bg = 0; bg < 8; bg++) s += "\x1b[" + std::to_string(40 + bg) + "m  " + std::to_string(bg) + "  ";
   s += "\x1b[0m\r\n";
   for (int fg = 0; fg < 8; fg++) s += "\x1b[" + std::to_string(30 + fg) + "mColour" + std::to_string(fg) + " ";
-  s += "\x1b[0m\r\n\x1b[1mbold\x1b[0m \x1b[4munderlined\x1b[0m \x1b[7mreversed\x1b[0m \x1b[33;44m yellow on blue \x1b[0m\r\n";
+  s += "\x1b[0m\r\n\x1b[1mbold\x1b[0m \x1b[4munderlined\x1b[0m \x1b[7mreversed\x1b[0m \x1b[33;44m yellow on blue "
+       "\x1b[0m\r\n";
   s += "\x1b[36m\xc9" + std::string(20, '\xcd') + "\xbb\r\n";
   s += "\xba\x1b[32m \xb0\xb1\xb2\xdb \x1b[31mVab\x1b[36m           \xba\r\n";
   s += "\xc8" + std::string(20, '\xcd') + "\xbc\x1b[0m\r\n";
@@ -100,7 +101,11 @@ TEST_F(TerminalPicture, ScrolledImageEqualsAFullRepaint) {
       testkit::Pump();
     }
   }
-  TERMINAL_WRITESTRING(hwndTerminal, "\x1b[5;20r\x1b[20;1H\x1b" "D\x1b" "Dtail", 20, TRUE);
+  TERMINAL_WRITESTRING(hwndTerminal,
+                       "\x1b[5;20r\x1b[20;1H\x1b"
+                       "D\x1b"
+                       "Dtail",
+                       20, TRUE);
   UpdateWindow(hwndTerminal);
   HideCaret(hwndTerminal);
   testkit::Pump();

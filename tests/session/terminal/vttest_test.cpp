@@ -34,7 +34,8 @@ std::vector<std::string> Trimmed(std::vector<std::string> rows) {
 class EmulatedVttest {
  public:
   explicit EmulatedVttest(BOOL fAutowrap) {
-    ts_.host = {this, [](void* c, LPCSTR s, int n) { (void)!write(static_cast<EmulatedVttest*>(c)->master_, s, size_t(n)); },
+    ts_.host = {this,
+                [](void* c, LPCSTR s, int n) { (void)!write(static_cast<EmulatedVttest*>(c)->master_, s, size_t(n)); },
                 nullptr, nullptr, nullptr};
     ts_.fAnsiSetting = TRUE;
     ts_.fAutowrap = fAutowrap;
@@ -152,7 +153,8 @@ TEST(Vttest, MenuAndCursorMovementFrameMatchTheReference) {
   std::vector<std::string> want = ref.Screen();
   std::vector<std::string> got = emu.Screen();
   EXPECT_EQ(got, want) << "the menu\n" << Side(got, want);
-  EXPECT_NE(std::find(want.begin(), want.end(), "          1. Test of cursor movements"), want.end()) << Side(got, want);
+  EXPECT_NE(std::find(want.begin(), want.end(), "          1. Test of cursor movements"), want.end())
+      << Side(got, want);
 
   emu.Keys("1\r");
   emu.Settle();
@@ -166,7 +168,8 @@ TEST(Vttest, MenuAndCursorMovementFrameMatchTheReference) {
   for (int r = 8; r <= 15; r++) {
     want[size_t(r)].resize(80, ' ');
     for (int c = 10; c <= 69; c++)
-      if ((r == 8 || r == 15 || c == 10 || c == 69) && want[size_t(r)][size_t(c)] == 'E') want[size_t(r)][size_t(c)] = ' ';
+      if ((r == 8 || r == 15 || c == 10 || c == 69) && want[size_t(r)][size_t(c)] == 'E')
+        want[size_t(r)][size_t(c)] = ' ';
   }
   want = Trimmed(want);
   EXPECT_EQ(got, want) << "the frame of E's, +'s and *'s\n" << Side(got, want);

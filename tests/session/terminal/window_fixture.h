@@ -175,8 +175,8 @@ class TerminalTest : public ::testing::Test {
   void Receive(const std::string& s) {
     DWORD target = tsTerminal.cbWritten + DWORD(s.size());
     ASSERT_TRUE(linekit::WriteAll(peer, s));
-    EXPECT_TRUE(PumpUntil([&] { return tsTerminal.cbWritten >= target; }, 5000)) << "the terminal took "
-        << tsTerminal.cbWritten << " of " << target << " bytes";
+    EXPECT_TRUE(PumpUntil([&] { return tsTerminal.cbWritten >= target; }, 5000))
+        << "the terminal took " << tsTerminal.cbWritten << " of " << target << " bytes";
   }
 
   std::string Row(int r) const {

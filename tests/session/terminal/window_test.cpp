@@ -312,10 +312,16 @@ TEST_F(TerminalWindow, AutoStartPostsReceiveOnlyOutsideARun) {
   testkit::MessageSpy spy;
   spy.Watch(hwndTerminal);
   fInSession = TRUE;
-  TERMINAL_WRITESTRING(hwndTerminal, "**\x18" "B00", 6, TRUE);
+  TERMINAL_WRITESTRING(hwndTerminal,
+                       "**\x18"
+                       "B00",
+                       6, TRUE);
   EXPECT_EQ(spy.Count(hwndTerminal, WM_COMMAND), 0);
   fInSession = FALSE;
-  TERMINAL_WRITESTRING(hwndTerminal, "\r\n**\x18" "B0", 7, TRUE);
+  TERMINAL_WRITESTRING(hwndTerminal,
+                       "\r\n**\x18"
+                       "B0",
+                       7, TRUE);
   TERMINAL_WRITESTRING(hwndTerminal, "0", 1, TRUE);
   MSG m;
   ASSERT_TRUE(PeekMessage(&m, hwndTerminal, WM_COMMAND, WM_COMMAND, PM_REMOVE));

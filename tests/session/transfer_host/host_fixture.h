@@ -36,7 +36,6 @@ namespace hosttest {
 using zmtest::Bytes;
 using zmtest::Peer;
 
-
 enum Link { PTY, TCP };
 
 inline constexpr time_t kSentTime = 1700000000;
@@ -53,11 +52,15 @@ struct Shell {
 inline Shell* shellNow = nullptr;
 
 inline const TRANSFERHOST kShell = {
-    nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
     [](const TRANSFERSTATUS* s, UINT changed) {
       shellNow->last = *s;
       if (changed & TSF_MESSAGE) shellNow->messages.push_back(s->szLastMessage);
-      if (changed & TSF_MESSAGE && std::getenv("ZMTEST_TRACE")) std::fprintf(stderr, "[%u] %s\n", unsigned(GetTickCount()) % 100000, s->szLastMessage);
+      if (changed & TSF_MESSAGE && std::getenv("ZMTEST_TRACE"))
+        std::fprintf(stderr, "[%u] %s\n", unsigned(GetTickCount()) % 100000, s->szLastMessage);
       if (shellNow->hookAt >= 0 && s->nGauge >= shellNow->hookAt && shellNow->hook) {
         shellNow->hookAt = -1;
         shellNow->hook();

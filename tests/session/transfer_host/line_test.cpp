@@ -46,8 +46,7 @@ TEST_P(HostLine, ClosingExchangeLeavesTheNextPromptForTheScript) {
   for (int run = 0; run < 6; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     std::filesystem::remove_all(drive + "/DL");
-    Peer sz = Start("sh -c 'sz -q page.txt; printf \"\\r\\nRf: Read the next page, or q to quit? \"'",
-                    drive + "/SRC");
+    Peer sz = Start("sh -c 'sz -q page.txt; printf \"\\r\\nRf: Read the next page, or q to quit? \"'", drive + "/SRC");
     ASSERT_EQ(Receive(), 1);
     EXPECT_EQ(ReadRest(idComm, prompt.size()), prompt);
     EXPECT_EQ(sz.Wait(5000), 0);
@@ -55,8 +54,9 @@ TEST_P(HostLine, ClosingExchangeLeavesTheNextPromptForTheScript) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lrzsz, HostLine, ::testing::Values(PTY, TCP),
-                         [](const ::testing::TestParamInfo<Link>& i) { return std::string(i.param == PTY ? "pty" : "tcp"); });
+INSTANTIATE_TEST_SUITE_P(Lrzsz, HostLine, ::testing::Values(PTY, TCP), [](const ::testing::TestParamInfo<Link>& i) {
+  return std::string(i.param == PTY ? "pty" : "tcp");
+});
 
 // A receiver that asks for the file and then reads nothing more: the sender's line
 // fills and its writes wait. Whatever stops the transfer must be noticed while the
@@ -104,7 +104,8 @@ class HostBlockedSend : public HostTransfer {
         if (n <= 0) continue;
         seen.append(buf, size_t(n));
         BYTE out[32];
-        if (!rinit && seen.find("\x18" "B00") != std::string::npos) {
+        if (!rinit && seen.find("\x18"
+                                "B00") != std::string::npos) {
           const BYTE flags[4] = {0, 0, 0, CANFDX | CANOVIO | CANFC32};
           linekit::WriteAll(fd, std::string(reinterpret_cast<char*>(out), size_t(ZmodemHexHeader(ZRINIT, flags, out))));
           rinit = true;
@@ -128,7 +129,10 @@ class HostBlockedSend : public HostTransfer {
 
 TEST_P(HostBlockedSend, StopEscQuitAndCarrierLossEndAWriteThatWaits) {
   for (Stop stop : {Stop::Button, Stop::Escape, Stop::Quit, Stop::Carrier}) {
-    SCOPED_TRACE(stop == Stop::Button ? "Stop button" : stop == Stop::Escape ? "Esc" : stop == Stop::Quit ? "quit" : "carrier lost");
+    SCOPED_TRACE(stop == Stop::Button   ? "Stop button"
+                 : stop == Stop::Escape ? "Esc"
+                 : stop == Stop::Quit   ? "quit"
+                                        : "carrier lost");
     WriteSource("UP/BIG.BIN", zmtest::RandomBytes(4 << 20, 9));
     Peer idle = Start("sleep 60", drive + "/SRC");
     ASSERT_GE(idComm, 0);

@@ -13,8 +13,8 @@ void WINAPI StandInDebugTrace(LPCSTR) {}
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wcast-function-type"
 MODULE_EXPORTS_BEGIN(aStandInExports)
-  MODULE_EXPORT(111, "TERMINAL_WRITESTRING", StandInTerminalWriteString)
-  MODULE_EXPORT(113, "TVCDEBUGTRACE", StandInDebugTrace)
+MODULE_EXPORT(111, "TERMINAL_WRITESTRING", StandInTerminalWriteString)
+MODULE_EXPORT(113, "TVCDEBUGTRACE", StandInDebugTrace)
 MODULE_EXPORTS_END
 #pragma GCC diagnostic pop
 MODULE_PROGRAM("TIVOR", aStandInExports, MODULE_NO_IMPORTS)
@@ -84,8 +84,8 @@ TEST_P(HostTransfer, HostileNamesFromSzStayInTheDownloadFolder) {
   ASSERT_EQ(Receive(), 1);
   EXPECT_EQ(zmtest::ReadFile(OnC("DL/UP.TXT")), Bytes{'u'});
   EXPECT_EQ(zmtest::ReadFile(OnC("DL/BACK.TXT")), Bytes{'b'});
-  for (const std::string& outside : {drive + "/UP.TXT", drive + "/BACK.TXT", dir.File("BACK.TXT"),
-                                     drive + "/SRC/UP.TXT"})
+  for (const std::string& outside :
+       {drive + "/UP.TXT", drive + "/BACK.TXT", dir.File("BACK.TXT"), drive + "/SRC/UP.TXT"})
     EXPECT_FALSE(zmtest::Exists(outside)) << outside;
 }
 
@@ -135,8 +135,9 @@ TEST_P(HostTransfer, ABrokenDownloadResumesByItsDosTimeThenIsSkipped) {
   EXPECT_EQ(zmtest::ReadFile(OnC("DL/BIG.BIN")), data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lrzsz, HostTransfer, ::testing::Values(PTY, TCP),
-                         [](const ::testing::TestParamInfo<Link>& i) { return std::string(i.param == PTY ? "pty" : "tcp"); });
+INSTANTIATE_TEST_SUITE_P(Lrzsz, HostTransfer, ::testing::Values(PTY, TCP), [](const ::testing::TestParamInfo<Link>& i) {
+  return std::string(i.param == PTY ? "pty" : "tcp");
+});
 
 // Extraction through the DOS layer of archives that arc writes now.
 class HostArc : public ::testing::Test {
@@ -170,10 +171,14 @@ TEST_F(HostArc, ExtractsWhatArcWroteAndLeavesNothingOfADamagedArchive) {
     text.insert(text.end(), line.begin(), line.end());
   }
   const Bytes random = zmtest::RandomBytes(3000, 11);
-  struct Case { const char* name; Bytes data; const char* flags; } cases[] = {
-      {"index.txt", text, ""},      // crunched
-      {"noise.bin", random, ""},    // stored
-      {"squash.txt", text, "q"},    // squashed
+  struct Case {
+    const char* name;
+    Bytes data;
+    const char* flags;
+  } cases[] = {
+      {"index.txt", text, ""},    // crunched
+      {"noise.bin", random, ""},  // stored
+      {"squash.txt", text, "q"},  // squashed
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -39,9 +39,7 @@ inline HWND& Client() {
 inline LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefFrameProc(h, Client(), msg, wp, lp);
 }
-inline LRESULT CALLBACK ChildProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  return DefMDIChildProc(h, msg, wp, lp);
-}
+inline LRESULT CALLBACK ChildProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefMDIChildProc(h, msg, wp, lp); }
 
 // TVDM is loaded as the program loads it and bound by ordinal (linking it as well
 // as TVCOMM16 would give the process two module descriptors).
@@ -123,8 +121,8 @@ class StatusTest : public ::testing::Test {
     wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
     wc.lpszClassName = "TestChild";
     ASSERT_NE(RegisterClass(&wc), 0);
-    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 20, 10, 600,
-                             440, 0, 0, hInst, nullptr);
+    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 20, 10, 600, 440,
+                             0, 0, hInst, nullptr);
     ASSERT_NE(hwndFrame, 0);
     tvdm.SetFrameWindow(hwndFrame);
     CLIENTCREATESTRUCT ccs{0, 0xFF00};

@@ -36,9 +36,8 @@ TEST_F(StatusDialog, OpensFromItsTemplateWithTheTransfersFields) {
 
     // Each label with its value field beside it, in the template's order.
     const std::pair<const char*, int> rows[] = {
-        {"File name:", IDC_TS_FILENAME},         {"File size:", IDC_TS_FILESIZE},
-        {"Chars per Second:", IDC_TS_CPS},       {"Transfer time:", IDC_TS_TIME},
-        {"Time remaining:", IDC_TS_REMAINING},   {"Error count:", IDC_TS_ERRORS},
+        {"File name:", IDC_TS_FILENAME},   {"File size:", IDC_TS_FILESIZE},       {"Chars per Second:", IDC_TS_CPS},
+        {"Transfer time:", IDC_TS_TIME},   {"Time remaining:", IDC_TS_REMAINING}, {"Error count:", IDC_TS_ERRORS},
         {"Last Message:", IDC_TS_MESSAGE},
     };
     HWND h = GetWindow(gauge, GW_HWNDNEXT);
@@ -131,14 +130,16 @@ TEST_F(StatusDialog, ShowFillsTheFieldsThatChanged) {
     int id;  // 0: the gauge
     const char* shown;
   } cases[] = {
-      {TSF_NAME, IDC_TS_FILENAME, "BIG.BIN"},   {TSF_SIZE, IDC_TS_FILESIZE, "1,048,576"},
-      {TSF_CPS, IDC_TS_CPS, "11520"},           {TSF_TIME, IDC_TS_TIME, "1 min. 32 sec."},
-      {TSF_REMAINING, IDC_TS_REMAINING, "45 sec."}, {TSF_ERRORS, IDC_TS_ERRORS, "3"},
-      {TSF_MESSAGE, IDC_TS_MESSAGE, "ZDATA"},   {TSF_GAUGE, 0, "42"},
+      {TSF_NAME, IDC_TS_FILENAME, "BIG.BIN"},
+      {TSF_SIZE, IDC_TS_FILESIZE, "1,048,576"},
+      {TSF_CPS, IDC_TS_CPS, "11520"},
+      {TSF_TIME, IDC_TS_TIME, "1 min. 32 sec."},
+      {TSF_REMAINING, IDC_TS_REMAINING, "45 sec."},
+      {TSF_ERRORS, IDC_TS_ERRORS, "3"},
+      {TSF_MESSAGE, IDC_TS_MESSAGE, "ZDATA"},
+      {TSF_GAUGE, 0, "42"},
   };
-  auto shown = [&](const Case& c) {
-    return c.id ? Field(c.id) : std::to_string(GetWindowWord(gauge, GGW_POS));
-  };
+  auto shown = [&](const Case& c) { return c.id ? Field(c.id) : std::to_string(GetWindowWord(gauge, GGW_POS)); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     std::vector<std::string> before;

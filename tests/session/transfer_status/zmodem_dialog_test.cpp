@@ -36,7 +36,10 @@ struct Shell {
 Shell* shellNow = nullptr;
 
 const TRANSFERHOST kShell = {
-    nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
     [](const TRANSFERSTATUS* s, UINT changed) {
       TransferStatusShow(s, changed);
       if (shellNow->hookAt >= 0 && s->nGauge >= shellNow->hookAt && shellNow->hook) {

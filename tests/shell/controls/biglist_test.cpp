@@ -70,20 +70,34 @@ struct Rows {
           r->dwIndex = n;
         }
         break;
-      case BLQ_FIRST: Answer(r, 0); break;
-      case BLQ_LAST: Answer(r, n - 1); break;
-      case BLQ_NEXT: Answer(r, IndexOf(r) + 1); break;
-      case BLQ_PREV: Answer(r, IndexOf(r) == 0 ? n : IndexOf(r) - 1); break;
-      case BLQ_GOTO: Answer(r, IndexOf(r)); break;
+      case BLQ_FIRST:
+        Answer(r, 0);
+        break;
+      case BLQ_LAST:
+        Answer(r, n - 1);
+        break;
+      case BLQ_NEXT:
+        Answer(r, IndexOf(r) + 1);
+        break;
+      case BLQ_PREV:
+        Answer(r, IndexOf(r) == 0 ? n : IndexOf(r) - 1);
+        break;
+      case BLQ_GOTO:
+        Answer(r, IndexOf(r));
+        break;
       case BLQ_THUMB:
         thumbs.push_back(r->dwIndex);
         Answer(r, n ? DWORD(uint64_t(r->dwIndex) * (n - 1) / 100) : 0);
         break;
-      case BLQ_GETTEXT: Answer(r, IndexOf(r)); break;
+      case BLQ_GETTEXT:
+        Answer(r, IndexOf(r));
+        break;
       case BLQ_GETTEXTLEN:
         if (Answer(r, IndexOf(r))) *res = LRESULT(strlen(text));
         break;
-      case BLQ_GETDATA: Answer(r, IndexOf(r)); break;
+      case BLQ_GETDATA:
+        Answer(r, IndexOf(r));
+        break;
       case BLQ_FIND:
       case BLQ_FINDEXACT: {
         unsigned i = 0;
@@ -128,8 +142,14 @@ class BigListTest : public ctltest::ControlTest {
     }
     return v;
   }
-  std::string First() { auto s = Shown(); return s.empty() ? "" : s.front(); }
-  std::string Last() { auto s = Shown(); return s.empty() ? "" : s.back(); }
+  std::string First() {
+    auto s = Shown();
+    return s.empty() ? "" : s.front();
+  }
+  std::string Last() {
+    auto s = Shown();
+    return s.empty() ? "" : s.back();
+  }
   int Sel() { return int(SendMessage(list, LB_GETCURSEL, 0, 0)); }
   std::string SelText() {
     char buf[64] = "";
@@ -170,28 +190,40 @@ TEST_F(BigListTest, EdgeCases) {
     bool scrollShown;
   } cases[] = {
       {"no rows", 0, [&](HWND) { Press(VK_DOWN); }, {}, -1, false},
-      {"fewer rows than a page, from the last", 5,
-       [&](HWND h) { SendMessage(h, BLM_SETCURSEL, BLQ_LAST, 0); }, {"Row 0", "Row 1", "Row 2", "Row 3", "Row 4"}, 4,
+      {"fewer rows than a page, from the last",
+       5,
+       [&](HWND h) { SendMessage(h, BLM_SETCURSEL, BLQ_LAST, 0); },
+       {"Row 0", "Row 1", "Row 2", "Row 3", "Row 4"},
+       4,
        false},
-      {"Down on the last row of the list", 12,
+      {"Down on the last row of the list",
+       12,
        [&](HWND h) {
          SendMessage(h, BLM_SETCURSEL, BLQ_LAST, 0);
          Press(VK_DOWN);
        },
-       {"Row 2", "Row 3", "Row 4", "Row 5", "Row 6", "Row 7", "Row 8", "Row 9", "Row 10", "Row 11"}, 9, true},
-      {"Down on the bottom row scrolls by one", 30,
+       {"Row 2", "Row 3", "Row 4", "Row 5", "Row 6", "Row 7", "Row 8", "Row 9", "Row 10", "Row 11"},
+       9,
+       true},
+      {"Down on the bottom row scrolls by one",
+       30,
        [&](HWND h) {
          SendMessage(h, BLM_SETCURSEL, BLQ_GOTO, 9);
          Press(VK_DOWN);
        },
-       {"Row 1", "Row 2", "Row 3", "Row 4", "Row 5", "Row 6", "Row 7", "Row 8", "Row 9", "Row 10"}, 9, true},
-      {"SETCURSEL -1 clears", 30,
+       {"Row 1", "Row 2", "Row 3", "Row 4", "Row 5", "Row 6", "Row 7", "Row 8", "Row 9", "Row 10"},
+       9,
+       true},
+      {"SETCURSEL -1 clears",
+       30,
        [&](HWND h) {
          SendMessage(h, BLM_SETCURSEL, BLQ_GOTO, 3);
          EXPECT_EQ(SendMessage(h, BLM_SETCURSEL, BLQ_GOTO, -1), -1);
          EXPECT_EQ(SendMessage(h, BLM_GETCURSEL, 0, 0), -1);
        },
-       {"Row 0", "Row 1", "Row 2", "Row 3", "Row 4", "Row 5", "Row 6", "Row 7", "Row 8", "Row 9"}, -1, true},
+       {"Row 0", "Row 1", "Row 2", "Row 3", "Row 4", "Row 5", "Row 6", "Row 7", "Row 8", "Row 9"},
+       -1,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,9 +414,8 @@ TEST_F(BigListTest, MillionRowsTouchOnlyTheVisibleRows) {
       {"Page Down", [&] { Press(VK_NEXT); }, "Row 0", "Row 9"},
       {"Page Down again", [&] { Press(VK_NEXT); }, "Row 9", "Row 18"},
       {"Page Up", [&] { Press(VK_PRIOR); }, "Row 9", "Row 9"},
-      {"thumb to the middle",
-       [&] { SendMessage(list, WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(50, 0)); },
-       "Row 499995", ""},
+      {"thumb to the middle", [&] { SendMessage(list, WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(50, 0)); }, "Row 499995",
+       ""},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);

@@ -11,12 +11,10 @@
 #include "platform/testkit/screen_kit.h"
 #include "platform/testkit/user_kit.h"
 
-
-
 namespace {
 
-constexpr COLORREF kBack = RGB(0, 128, 0);    // the parent's background brush
-constexpr COLORREF kInk = RGB(255, 255, 0);   // the parent's text colour
+constexpr COLORREF kBack = RGB(0, 128, 0);   // the parent's background brush
+constexpr COLORREF kInk = RGB(255, 255, 0);  // the parent's text colour
 
 HBRUSH hbrBack = 0;
 int nCtlColor = 0;
@@ -157,7 +155,7 @@ TEST_F(ControlsTest, GaugeBorderIsSunkenIn3dStyleElseABlackFrame) {
   SendMessage(g, GGM_SETPOS, 100, 0);  // the bar reaches the border on every side
   auto edges = [&](const Shot& s) {
     const int w = s.Width(), h = s.Height(), mx = w / 2, my = h / 2;
-    return std::vector<COLORREF>{s.At(mx, 0), s.At(0, my), s.At(mx, 1), s.At(1, my),
+    return std::vector<COLORREF>{s.At(mx, 0),     s.At(0, my),     s.At(mx, 1),     s.At(1, my),
                                  s.At(mx, h - 2), s.At(w - 2, my), s.At(mx, h - 1), s.At(w - 1, my)};
   };
   const COLORREF grey = RGB(127, 127, 127), black = RGB(0, 0, 0), light = RGB(192, 192, 192),

@@ -18,8 +18,8 @@ LRESULT CALLBACK LogParentProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (msg == WM_DRAWITEM) {
     const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
-    log.drawn.push_back({d->CtlType, d->CtlID, d->itemID, d->itemAction, d->itemState, d->hwndItem, d->rcItem,
-                         d->itemData});
+    log.drawn.push_back(
+        {d->CtlType, d->CtlID, d->itemID, d->itemAction, d->itemState, d->hwndItem, d->rcItem, d->itemData});
     HBRUSH b = CreateSolidBrush(log.ownerFill);
     FillRect(d->hDC, &d->rcItem, b);
     DeleteObject(b);

@@ -19,11 +19,21 @@ LRESULT CALLBACK RowsProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     BIGLISTREQ* r = reinterpret_cast<BIGLISTREQ*>(lp);
     DWORD i = r->dwIndex;
     switch (msg) {
-      case BLQ_COUNT: r->dwIndex = 50; return 1;
-      case BLQ_FIRST: i = 0; break;
-      case BLQ_LAST: i = 49; break;
-      case BLQ_NEXT: i = i + 1; break;
-      case BLQ_PREV: i = i ? i - 1 : 50; break;
+      case BLQ_COUNT:
+        r->dwIndex = 50;
+        return 1;
+      case BLQ_FIRST:
+        i = 0;
+        break;
+      case BLQ_LAST:
+        i = 49;
+        break;
+      case BLQ_NEXT:
+        i = i + 1;
+        break;
+      case BLQ_PREV:
+        i = i ? i - 1 : 50;
+        break;
     }
     if (i >= 50) {
       r->wStatus = WORD(-1);
@@ -49,7 +59,8 @@ TEST(ControlsGolden, TheControlsTogether) {
   ASSERT_NE(RegisterClass(&wc), 0);
   ASSERT_EQ(RegisterBigListClass(inst), 1);
   ASSERT_EQ(RegisterTabBarClass(inst), 1);
-  HWND top = CreateWindow("GoldenParent", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 300, 0, 0, inst, nullptr);
+  HWND top =
+      CreateWindow("GoldenParent", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 400, 300, 0, 0, inst, nullptr);
   HWND hb = CreateHeaderBar(WS_VISIBLE, "Subject", top, 5000);
   int16_t cols[] = {90, 120, -1};
   SendMessage(hb, HBM_SETCOLUMNS, 3, LPARAM(cols));
@@ -60,8 +71,8 @@ TEST(ControlsGolden, TheControlsTogether) {
                          HMENU(300), inst, nullptr);
   SendMessage(bl, BLM_RELOAD, 0, 0);
   SendMessage(bl, BLM_SETCURSEL, BLQ_GOTO, 2);
-  HWND tabs = CreateWindow("tivor_tabbar", "", WS_CHILD | WS_VISIBLE, 205, 35, 185, 120, top, HMENU(6000), inst,
-                           nullptr);
+  HWND tabs =
+      CreateWindow("tivor_tabbar", "", WS_CHILD | WS_VISIBLE, 205, 35, 185, 120, top, HMENU(6000), inst, nullptr);
   SendMessage(tabs, TABM_SETTABS, 3, 0);
   SendMessage(tabs, TABM_SETTEXT, 0, LPARAM("&Mail"));
   SendMessage(tabs, TABM_SETTEXT, 1, LPARAM("&Files"));

@@ -74,7 +74,10 @@ TEST_F(StatusBarTest, SettersAndGettersStayWithinTheParts) {
     const char* name;
     WPARAM part;
     LRESULT set;
-  } cases[] = {{"part 0", 0, 1}, {"the last part", 1, 1}, {"one past", 2, 0}, {"far past", 0xFE, 0},
+  } cases[] = {{"part 0", 0, 1},
+               {"the last part", 1, 1},
+               {"one past", 2, 0},
+               {"far past", 0xFE, 0},
                {"the simple part", 0xFF, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -26,7 +26,8 @@ TEST(StextParse, CommandsAndArguments) {
        {{'F', "Arial", 14, 400, 0}, {'N', "", 0, 0, 0}, {'R', "", 0, 0, 0}, {'T', "plain", 0, 0, 0}}},
       {"T\"unclosed", {{'T', "unclosed", 0, 0, 0}}},
       {"; ;", {}},
-      {"F\"A face name far longer than any font's thirty-one\",9", {{'F', "A face name far longer than any", 9, 400, 0}}},
+      {"F\"A face name far longer than any font's thirty-one\",9",
+       {{'F', "A face name far longer than any", 9, 400, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -16,8 +16,8 @@ class TabBarTest : public ctltest::ControlTest {
     ASSERT_EQ(RegisterTabBarClass(inst), 1);
   }
   HWND Make(int cx, std::vector<const char*> labels) {
-    HWND h = CreateWindow("tivor_tabbar", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, cx, 120, parent,
-                          HMENU(6000), inst, nullptr);
+    HWND h = CreateWindow("tivor_tabbar", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, cx, 120, parent, HMENU(6000),
+                          inst, nullptr);
     EXPECT_NE(h, 0);
     if (!labels.empty()) {
       EXPECT_EQ(SendMessage(h, TABM_SETTABS, WPARAM(labels.size()), 0), 1);
@@ -93,9 +93,24 @@ TEST_F(TabBarTest, ArrowsAndClicksChangeTheTabAndNotify) {
       {"Right on the last wraps", [] { testkit::Key(VK_RIGHT); }, 0, 1},
       {"Left on the first wraps", [] { testkit::Key(VK_LEFT); }, 2, 1},
       {"Up", [] { testkit::Key(VK_UP); }, 1, 1},
-      {"click the first", [&] { POINT p = OnScreen(t, 50, 10); testkit::Click(p.x, p.y); }, 0, 1},
-      {"click the current", [&] { POINT p = OnScreen(t, 60, 10); testkit::Click(p.x, p.y); }, 0, 0},
-      {"click on the page", [&] { POINT p = OnScreen(t, 250, 60); testkit::Click(p.x, p.y); }, 0, 0},
+      {"click the first",
+       [&] {
+         POINT p = OnScreen(t, 50, 10);
+         testkit::Click(p.x, p.y);
+       },
+       0, 1},
+      {"click the current",
+       [&] {
+         POINT p = OnScreen(t, 60, 10);
+         testkit::Click(p.x, p.y);
+       },
+       0, 0},
+      {"click on the page",
+       [&] {
+         POINT p = OnScreen(t, 250, 60);
+         testkit::Click(p.x, p.y);
+       },
+       0, 0},
       {"SETCURSEL", [&] { SendMessage(t, TABM_SETCURSEL, 2, 0); }, 2, 0},
   };
   for (const Step& s : steps) {
@@ -112,8 +127,8 @@ TEST_F(TabBarTest, ArrowsAndClicksChangeTheTabAndNotify) {
 
 TEST_F(TabBarTest, AltLetterThroughTheDialogManagerPicksTheTab) {
   HWND t = Make(300, {"&Conferences", "&Files", "&Read"});
-  HWND other = CreateWindow("BUTTON", "&Help", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 200, 60, 20, parent,
-                            HMENU(1), inst, nullptr);
+  HWND other = CreateWindow("BUTTON", "&Help", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 200, 60, 20, parent, HMENU(1),
+                            inst, nullptr);
   SetFocus(other);
   auto pumpAsDialog = [&] {
     MSG m;

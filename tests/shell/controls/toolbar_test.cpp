@@ -117,10 +117,22 @@ TEST_F(ToolbarTest, LayoutsReadFromTheIniFile) {
   } cases[] = {
       {"no tool1: the default layout",
        "",
-       {{0, 9, 2010, ""}, {0, 38, 2041, ""}, {0, 0, 0, ""}, {0, 1, 2000, ""},
-        {0, 111, 2104, ""}, {0, 0, 0, ""}, {0, 4, 2040, ""}, {0, 6, 2024, ""},
-        {0, 5, 2023, ""}, {0, 3, 2025, ""}, {0, 0, 0, ""}, {0, 8, 2026, ""},
-        {0, 0, 2027, ""}, {0, 7, 2028, ""}, {0, 0, 0, ""}, {0, 2, 2001, ""}}},
+       {{0, 9, 2010, ""},
+        {0, 38, 2041, ""},
+        {0, 0, 0, ""},
+        {0, 1, 2000, ""},
+        {0, 111, 2104, ""},
+        {0, 0, 0, ""},
+        {0, 4, 2040, ""},
+        {0, 6, 2024, ""},
+        {0, 5, 2023, ""},
+        {0, 3, 2025, ""},
+        {0, 0, 0, ""},
+        {0, 8, 2026, ""},
+        {0, 0, 2027, ""},
+        {0, 7, 2028, ""},
+        {0, 0, 0, ""},
+        {0, 2, 2001, ""}}},
       {"a missing key ends the list",
        "[Toolbar]\r\ntool1=9,2010\r\ntool2=1,2000\r\ntool4=2,2001\r\n",
        {{0, 9, 2010, ""}, {0, 1, 2000, ""}}},
@@ -193,10 +205,10 @@ TEST_F(ToolbarTest, DefaultBarPaintsButtonsAndSeparators) {
     COLORREF want;
     const char* what;
   } px[] = {
-      {0, 10, RGB(0, 0, 0), "bar's left edge"},       {rc.right - 1, 10, RGB(0, 0, 0), "right edge"},
-      {5, 10, face, "before the first button"},     {11, 3, frame, "first button's top frame"},
-      {10, 3, face, "its corner untouched"},        {11, 4, RGB(255, 255, 255), "its highlight"},
-      {43, 3, frame, "second button"},              {79, 15, face, "separator"},
+      {0, 10, RGB(0, 0, 0), "bar's left edge"}, {rc.right - 1, 10, RGB(0, 0, 0), "right edge"},
+      {5, 10, face, "before the first button"}, {11, 3, frame, "first button's top frame"},
+      {10, 3, face, "its corner untouched"},    {11, 4, RGB(255, 255, 255), "its highlight"},
+      {43, 3, frame, "second button"},          {79, 15, face, "separator"},
       {85, 3, frame, "after the separator"},
   };
   for (const Px& p : px) EXPECT_EQ(s.At(p.x, p.y), p.want) << p.what;
@@ -339,20 +351,52 @@ TEST_F(ToolbarTest, EditingMovesInsertsAndRemovesSlots) {
     int count;
   } cases[] = {
       {"moved far right: before the first slot at or beyond the drop",
-       [] { return ToolbarMoveSlot(0, POINT{20, 15}, POINT{100, 15}); }, TRUE, {2041, 0, 2000, 2010, 2104}, 16},
+       [] {
+         return ToolbarMoveSlot(0, POINT{20, 15}, POINT{100, 15});
+       },
+       TRUE,
+       {2041, 0, 2000, 2010, 2104},
+       16},
       {"moved a little right: a separator before it",
-       [m] { return ToolbarMoveSlot(1, POINT{50, 15}, POINT{50 + m + 5, 15}); }, TRUE, {2010, 0, 2041, 0, 2000}, 17},
+       [m] {
+         return ToolbarMoveSlot(1, POINT{50, 15}, POINT{50 + m + 5, 15});
+       },
+       TRUE,
+       {2010, 0, 2041, 0, 2000},
+       17},
       {"moved left far from the separator before it: the separator goes",
-       [m] { return ToolbarMoveSlot(3, POINT{110, 15}, POINT{110 - std::max(15, m + 1), 15}); }, TRUE,
-       {2010, 2041, 2000, 2104}, 15},
+       [m] {
+         return ToolbarMoveSlot(3, POINT{110, 15}, POINT{110 - std::max(15, m + 1), 15});
+       },
+       TRUE,
+       {2010, 2041, 2000, 2104},
+       15},
       {"moved left onto the button before it",
-       [] { return ToolbarMoveSlot(1, POINT{60, 15}, POINT{20, 15}); }, TRUE, {2041, 2010, 0, 2000}, 16},
-      {"the first slot does not move left", [] { return ToolbarMoveSlot(0, POINT{30, 15}, POINT{2, 15}); }, FALSE,
-       {2010, 2041}, 16},
+       [] {
+         return ToolbarMoveSlot(1, POINT{60, 15}, POINT{20, 15});
+       },
+       TRUE,
+       {2041, 2010, 0, 2000},
+       16},
+      {"the first slot does not move left",
+       [] {
+         return ToolbarMoveSlot(0, POINT{30, 15}, POINT{2, 15});
+       },
+       FALSE,
+       {2010, 2041},
+       16},
       {"a move within the double-click distance changes nothing",
-       [m] { return ToolbarMoveSlot(3, POINT{100, 15}, POINT{100 + m, 15}); }, FALSE, {2010, 2041, 0, 2000}, 16},
-      {"removing the last button takes the separator left at the end", [] { return ToolbarRemoveSlot(15); }, TRUE,
-       {2010, 2041}, 14},
+       [m] {
+         return ToolbarMoveSlot(3, POINT{100, 15}, POINT{100 + m, 15});
+       },
+       FALSE,
+       {2010, 2041, 0, 2000},
+       16},
+      {"removing the last button takes the separator left at the end",
+       [] { return ToolbarRemoveSlot(15); },
+       TRUE,
+       {2010, 2041},
+       14},
       {"inserted before the first slot beyond the drop",
        [] {
          TOOLSLOT s{};
@@ -360,7 +404,9 @@ TEST_F(ToolbarTest, EditingMovesInsertsAndRemovesSlots) {
          s.wCommand = 2151;
          return BOOL(ToolbarInsertSlot(&s, POINT{80, 15}) == 3);
        },
-       TRUE, {2010, 2041, 0, 2151, 2000}, 17},
+       TRUE,
+       {2010, 2041, 0, 2151, 2000},
+       17},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -536,8 +582,7 @@ TEST_F(ToolbarTest, FrameLayoutLeavesTheMdiClientBetweenTheBars) {
     EXPECT_EQ(mdi.top, c.top);
     EXPECT_EQ(mdi.right, c.right);
     EXPECT_EQ(mdi.bottom, 300 - hs - c.above);
-    EXPECT_EQ(IsWindowVisible(ToolbarStripWindow()) != 0,
-              ToolbarDockState() != TOOLDOCK_FLOAT && IsToolbarShown());
+    EXPECT_EQ(IsWindowVisible(ToolbarStripWindow()) != 0, ToolbarDockState() != TOOLDOCK_FLOAT && IsToolbarShown());
     DestroyWindow(sb);
     SaveToolbarSettings(kIni);
   }

@@ -41,7 +41,8 @@ TEST_F(ShellTest, LoginEnablesOkOnlyWithBothFieldsAndNewNeedsTheSignUpLibrary) {
     int result;
     const char* nickAfter;
   } cases[] = {
-      {"typed both", "", [](HWND d) {
+      {"typed both", "",
+       [](HWND d) {
          EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDOK)));
          SetDlgItemText(d, IDC_NICKNAME, "ann");
          SetDlgItemText(d, IDC_PASSWORD, "x");
@@ -53,15 +54,18 @@ TEST_F(ShellTest, LoginEnablesOkOnlyWithBothFieldsAndNewNeedsTheSignUpLibrary) {
          SetDlgItemText(d, IDC_PASSWORD, "pw");
          SendMessage(d, WM_COMMAND, IDC_PASSWORD, MAKELPARAM(0, EN_CHANGE));
          SendMessage(d, WM_COMMAND, IDOK, 0);
-       }, 1, "ann"},
-      {"stored nickname", "bob", [](HWND d) {
+       },
+       1, "ann"},
+      {"stored nickname", "bob",
+       [](HWND d) {
          char t[40];
          GetDlgItemText(d, IDC_NICKNAME, t, sizeof t);
          EXPECT_STREQ(t, "bob");
          EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_PASSWORD));
          EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_NEWUSER))) << "no sign-up library";
          SendMessage(d, WM_COMMAND, IDCANCEL, 0);
-       }, 0, "bob"},
+       },
+       0, "bob"},
       {"new user", "", [](HWND d) { SendMessage(d, WM_COMMAND, IDC_NEWUSER, 0); }, 1, "new"},
   };
   ASSERT_TRUE(Start());

@@ -27,8 +27,17 @@ Vars Parse(const char* line) {
   std::strcpy(szIniFile, "TIVOR.INI");
   ClearStartupNotes();
   ParseCommandLine(line);
-  Vars v{fAutoConnect, fUencode, fOnlyTask, wBaudRate, szCommPort, szUsenetArea, szNickname, szPassword,
-         szIniFile, CountStartupNotes(), CountStartupNotes() ? GetStartupNote(0) : ""};
+  Vars v{fAutoConnect,
+         fUencode,
+         fOnlyTask,
+         wBaudRate,
+         szCommPort,
+         szUsenetArea,
+         szNickname,
+         szPassword,
+         szIniFile,
+         CountStartupNotes(),
+         CountStartupNotes() ? GetStartupNote(0) : ""};
   ClearStartupNotes();
   return v;
 }
@@ -63,7 +72,8 @@ TEST_F(ShellTest, SwitchesTakeFlagsNumbersAndTextsAsTheLineGivesThem) {
          EXPECT_NE(v.note.find("115200"), std::string::npos) << v.note;
          EXPECT_EQ(v.nick, "joe");
        }},
-      {"/port=COM1: more", [](const Vars& v) {
+      {"/port=COM1: more",
+       [](const Vars& v) {
          EXPECT_EQ(v.port, "COM1:");
          EXPECT_EQ(v.nick, "more");
        }},
@@ -83,9 +93,9 @@ TEST_F(ShellTest, SwitchesTakeFlagsNumbersAndTextsAsTheLineGivesThem) {
        }},
       {"joe a\\\\b\\e\\q\\", [](const Vars& v) { EXPECT_EQ(v.password, std::string("a\\b\x1bq\\")); }},
       {"joe pw\\b", [](const Vars& v) { EXPECT_EQ(v.password, std::string("pw\b")); }},
-      {"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz",
-       [](const Vars& v) { EXPECT_EQ(v.nick.size(), 39u); }},
-      {"one two three", [](const Vars& v) {
+      {"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz", [](const Vars& v) { EXPECT_EQ(v.nick.size(), 39u); }},
+      {"one two three",
+       [](const Vars& v) {
          EXPECT_EQ(v.nick, "one");
          EXPECT_EQ(v.password, "two");
        }},

@@ -16,12 +16,9 @@ TEST_F(ShellTest, LayoutGivesEachToolbarStateItsRoom) {
     BOOL status, toolbar;
     RECT client, dock;
   } cases[] = {
-      {0, TRUE, TRUE, {0, 30, 600, 350}, {0, 0, 600, 30}},
-      {1, TRUE, TRUE, {0, 0, 600, 350}, {0, 350, 600, 30}},
-      {2, TRUE, TRUE, {40, 0, 560, 380}, {0, 0, 40, 380}},
-      {3, TRUE, TRUE, {0, 0, 560, 380}, {560, 0, 40, 380}},
-      {4, TRUE, TRUE, {0, 0, 600, 380}, {0, 0, 0, 0}},
-      {0, FALSE, TRUE, {0, 30, 600, 370}, {0, 0, 600, 30}},
+      {0, TRUE, TRUE, {0, 30, 600, 350}, {0, 0, 600, 30}}, {1, TRUE, TRUE, {0, 0, 600, 350}, {0, 350, 600, 30}},
+      {2, TRUE, TRUE, {40, 0, 560, 380}, {0, 0, 40, 380}}, {3, TRUE, TRUE, {0, 0, 560, 380}, {560, 0, 40, 380}},
+      {4, TRUE, TRUE, {0, 0, 600, 380}, {0, 0, 0, 0}},     {0, FALSE, TRUE, {0, 30, 600, 370}, {0, 0, 600, 30}},
       {0, TRUE, FALSE, {0, 0, 600, 380}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -203,8 +200,8 @@ namespace {
 std::vector<std::string> Quote(const char* text, int wrap, BOOL skip) {
   std::vector<std::string> lines;
   fQuoteStop = FALSE;
-  QuoteText(text, wrap, skip, [](LPCSTR l, void* v) { static_cast<std::vector<std::string>*>(v)->push_back(l); },
-            &lines);
+  QuoteText(
+      text, wrap, skip, [](LPCSTR l, void* v) { static_cast<std::vector<std::string>*>(v)->push_back(l); }, &lines);
   return lines;
 }
 

@@ -65,16 +65,19 @@ TEST_F(ShellTest, MenuHelpShowsHelpReasonsAndPopupTexts) {
       {"enabled", [] {}, global, 2040, 0, 0, "Mark this message read and display the next unread message."},
       {"greyed without a reason", [] {}, global, 2003, 0, MF_GRAYED, "Cascade all open windows."},
       {"not in the table", [] {}, global, 2012, 0, 0, ""},
-      {"a popup of the main bar", [] {}, hMenuMain, 0, global, MF_POPUP, "Commands for viewing or changing global settings."},
+      {"a popup of the main bar", [] {}, hMenuMain, 0, global, MF_POPUP,
+       "Commands for viewing or changing global settings."},
       {"the new user's connect", [] { std::strcpy(szNickname, "NEW"); }, global, 2000, 0, 0,
        "Use Tivor to connect to Vab and create a new account."},
-      {"a tool's long line", [] {
+      {"a tool's long line",
+       [] {
          lpfnGetToolHelpText = [](WORD, LPSTR out, size_t cb) -> BOOL {
            std::string s(200, 'x');
            lstrcpyn(out, s.c_str(), int(cb));
            return TRUE;
          };
-       }, global, 8001, 0, 0, std::string(159, 'x')},
+       },
+       global, 8001, 0, 0, std::string(159, 'x')},
       {"closing", [] {}, 0, 0, 0, 0xFFFF, ""},
   };
   for (const Case& c : cases) {
@@ -102,7 +105,13 @@ TEST_F(ShellTest, MenuStateFollowsTheBaseTheConnectionAndToolbarEditing) {
     WORD online;
     std::vector<UINT> greyed, enabled;
   } cases[] = {
-      {"empty base", false, false, 0, 0, 0, {2010, 2156, 2062, 2071, 2068, 2063, 2069, 2040, 2147, 2135, 2136, 2114, 2059},
+      {"empty base",
+       false,
+       false,
+       0,
+       0,
+       0,
+       {2010, 2156, 2062, 2071, 2068, 2063, 2069, 2040, 2147, 2135, 2136, 2114, 2059},
        {2000, 2140, 2003, 2002, 2070}},
       {"base with unread and marked", true, false, 5, 2, 0, {2114}, {2010, 2156, 2062, 2063, 2069, 2040, 2135, 2000}},
       {"connected", true, false, 5, 0, 2, {2000, 2140, 2114, 2135}, {2040}},
@@ -143,8 +152,8 @@ TEST_F(ShellTest, MenuStateFollowsTheBaseTheConnectionAndToolbarEditing) {
 
 TEST_F(ShellTest, EditingItemsFollowTheFocusedEdit) {
   ASSERT_TRUE(Start());
-  HWND edit = CreateWindow("edit", "hello", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 100, 40, hwndFrame, 0,
-                           inst_, nullptr);
+  HWND edit =
+      CreateWindow("edit", "hello", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 100, 40, hwndFrame, 0, inst_, nullptr);
   SetFocus(edit);
   HMENU m = hMenuMessage;
   SendMessage(edit, EM_SETSEL, 0, 0);
@@ -178,8 +187,8 @@ int CountWindows() {
 TEST_F(ShellTest, MenuWalkRunsEveryItemOrSaysItIsNotBuilt) {
   ASSERT_TRUE(Start());
   // Commands the shell runs that leave no box behind, with what they change.
-  const std::set<UINT> kQuiet = {1,    2003, 2004, 2005, 2006, 2007, 2008, 2013, 2015, 2017, 2019, 2021,
-                                 2077, 2078, 2079, 2106, 2107, 2134, 2157, 2012, 2014, 2016, 2018, 2020, 2063,
+  const std::set<UINT> kQuiet = {1, 2003, 2004, 2005, 2006, 2007, 2008, 2013, 2015, 2017, 2019, 2021, 2077, 2078, 2079,
+                                 2106, 2107, 2134, 2157, 2012, 2014, 2016, 2018, 2020, 2063,
                                  // the Conference List, once open: activated, expanded, collapsed;
                                  // New Message Window has no topic to open in an empty base
                                  2010, 2169, 2171, 2172, 2173, 2174, 9004, 9005};

@@ -167,8 +167,8 @@ TEST_F(ShellTest, ExistingBaseOpensWithItsConferences) {
 TEST_F(ShellTest, MissingConfiguredDirectoryIsResetOnceAndKeysRewritten) {
   std::filesystem::create_directories(base_ + "/c/WINDOWS");
   std::ofstream(base_ + "/c/WINDOWS/TIVOR.INI") << "[Directories]\r\ndata=c:\\tivor\\data\r\ndownload=c:\\gone\r\n"
-                                                  "upload=c:\\tivor\\upload\r\nscript=c:\\tivor\\script\r\n"
-                                                  "archive=c:\\tivor\\archive\r\n";
+                                                   "upload=c:\\tivor\\upload\r\nscript=c:\\tivor\\script\r\n"
+                                                   "archive=c:\\tivor\\archive\r\n";
   ASSERT_TRUE(Start());
   EXPECT_EQ(CountBoxesWith("cannot be found"), 1);
   EXPECT_STREQ(szDownloadDir, "c:\\tivor\\download");
@@ -178,9 +178,10 @@ TEST_F(ShellTest, MissingConfiguredDirectoryIsResetOnceAndKeysRewritten) {
 
 TEST_F(ShellTest, DirectoryOnADriveOutOfReachKeepsItsSetting) {
   std::filesystem::create_directories(base_ + "/c/WINDOWS");
-  std::ofstream(base_ + "/c/WINDOWS/TIVOR.INI") << "[Directories]\r\ndata=c:\\tivor\\data\r\ndownload=q:\\shared\\dl\r\n"
-                                                  "upload=c:\\tivor\\upload\r\nscript=c:\\tivor\\script\r\n"
-                                                  "archive=c:\\tivor\\archive\r\n";
+  std::ofstream(base_ + "/c/WINDOWS/TIVOR.INI")
+      << "[Directories]\r\ndata=c:\\tivor\\data\r\ndownload=q:\\shared\\dl\r\n"
+         "upload=c:\\tivor\\upload\r\nscript=c:\\tivor\\script\r\n"
+         "archive=c:\\tivor\\archive\r\n";
   ASSERT_TRUE(Start());
   EXPECT_EQ(CountBoxesWith("cannot be reached now"), 1);
   EXPECT_STREQ(szDownloadDir, "c:\\tivor\\download") << "this run uses the default";

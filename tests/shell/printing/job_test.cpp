@@ -39,9 +39,13 @@ TEST_F(JobTest, TextWrapsAtWordsInsideTheWidth) {
   } cases[] = {
       {"break at the last blank", "aaaa bbbb cccc dddd eeee", 20, {"aaaa bbbb cccc dddd", "eeee"}},
       {"a blank at the edge stays above", "aaaaaaaaa bbbbbbbbbb cc", 20, {"aaaaaaaaa bbbbbbbbbb", "cc"}},
-      {"a word longer than the line is cut", "abcdefghijklmnopqrstuvwxyz0123", 20,
+      {"a word longer than the line is cut",
+       "abcdefghijklmnopqrstuvwxyz0123",
+       20,
        {"abcdefghijklmnopqrst", "uvwxyz0123"}},
-      {"a long word after a short one wraps, then is cut", "ab cdefghijklmnopqrstuvwxyz", 20,
+      {"a long word after a short one wraps, then is cut",
+       "ab cdefghijklmnopqrstuvwxyz",
+       20,
        {"ab", "cdefghijklmnopqrstuv", "wxyz"}},
       {"CR LF and LF line ends are consumed", "one\r\ntwo\nthree\r\n", 20, {"one", "two", "three"}},
       {"a character wider than the line", "abc", 0.5, {"a", "b", "c"}},
@@ -80,7 +84,7 @@ TEST_F(JobTest, LinesBreakIntoPagesAndAnEmptyPageIsNotSent) {
   NewJob(job, "pages");
   ASSERT_TRUE(RunPrintJob(hwndFrame, &job));
   int nPerPage = 0;
-  for (int y = job.yTop; ; ) {
+  for (int y = job.yTop;;) {
     y += job.cyLine;
     ++nPerPage;
     if (y + job.cyLine > job.yBottom) break;
@@ -146,8 +150,9 @@ TEST_F(JobTest, MarginsThatLeaveNoLineEndTheJobWithAMessage) {
     PRINTJOB job;
     NewJob(job, "no room");
     EXPECT_FALSE(RunPrintJob(hwndFrame, &job));
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                              "The page margins leave no room for a line of text. Change them in Page Setup."}));
+    EXPECT_EQ(
+        BoxTexts(),
+        (std::vector<std::string>{"The page margins leave no room for a line of text. Change them in Page Setup."}));
     EXPECT_EQ(job.pd.hDC, 0) << "the printer DC is released";
     EXPECT_EQ(hfontPrint, HFONT(0));
     EXPECT_EQ(hwndPrinting, HWND(0));

@@ -129,7 +129,7 @@ TEST_F(MessagesTest, ThePrintDialogChecksTheRangeAgainstTheTopic) {
   EXPECT_EQ(shownFrom, "10");
   EXPECT_EQ(shownTo, "15");
   EXPECT_EQ(script.Asked(), (std::vector<std::string>{"The From message number is out of range",
-                                                     "The To message number is out of range"}));
+                                                      "The To message number is out of range"}));
   ASSERT_EQ(platform::print::Jobs().size(), 1u);
   EXPECT_EQ(LastJob().doc, "Messages 11 to 13");
   std::vector<std::string> numbers;

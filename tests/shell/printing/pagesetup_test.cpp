@@ -102,9 +102,10 @@ TEST_F(PageSetupTest, StyleNamesGoBothWays) {
     int italic;
     const char* name;
   } cases[] = {
-      {"Regular", 400, 0, "Regular"}, {"Bold", 700, 0, "Bold"},         {"Italic", 400, 1, "Italic"},
-      {"Bold Italic", 700, 1, "Bold Italic"}, {"bold italic", 700, 1, "Bold Italic"}, {"BOLD", 700, 0, "Bold"},
-      {"Heavy", 400, 0, "Regular"},   {"", 400, 0, "Regular"},
+      {"Regular", 400, 0, "Regular"},         {"Bold", 700, 0, "Bold"},
+      {"Italic", 400, 1, "Italic"},           {"Bold Italic", 700, 1, "Bold Italic"},
+      {"bold italic", 700, 1, "Bold Italic"}, {"BOLD", 700, 0, "Bold"},
+      {"Heavy", 400, 0, "Regular"},           {"", 400, 0, "Regular"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -190,9 +191,10 @@ TEST_F(PageSetupTest, MarginsInsideTheUnprintableEdgeAreRefused) {
   char szX[32], szY[32], szExpected[300];
   snprintf(szX, sizeof szX, "%.6f", xOff);
   snprintf(szY, sizeof szY, "%.6f", yOff);
-  snprintf(szExpected, sizeof szExpected,
-           "The current printer cannot print outside these margins:\n\nLeft = %.2f, Top = %.2f\nRight = %.2f, Bottom = %.2f",
-           xOff, yOff, xOff, yOff);
+  snprintf(
+      szExpected, sizeof szExpected,
+      "The current printer cannot print outside these margins:\n\nLeft = %.2f, Top = %.2f\nRight = %.2f, Bottom = %.2f",
+      xOff, yOff, xOff, yOff);
   struct Case {
     const char* what;
     std::string left, top;

@@ -39,8 +39,8 @@ class PrintingTest : public BaseTest {
     wc.lpfnWndProc = ChildProc;
     wc.lpszClassName = "tvp_child";
     RegisterClass(&wc);
-    hwndFrame = CreateWindow("tvp_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640,
-                             460, 0, 0, hInst, nullptr);
+    hwndFrame = CreateWindow("tvp_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640, 460,
+                             0, 0, hInst, nullptr);
     CLIENTCREATESTRUCT ccs{0, 0xFF00};
     hwndMDIClient = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 600, 400,
                                  hwndFrame, HMENU(1), hInst, &ccs);

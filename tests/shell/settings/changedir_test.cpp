@@ -76,7 +76,9 @@ class ChangeDirTest : public tivortest::DriveTest {
     SendMessage(tree, LB_SETCURSEL, WPARAM(i), 0);
     SendMessage(hDlg, WM_COMMAND, IDC_CD_TREE, MAKELPARAM(tree, LBN_DBLCLK));
   }
-  static void Press(HWND hDlg, int id) { SendMessage(hDlg, WM_COMMAND, WPARAM(id), MAKELPARAM(GetDlgItem(hDlg, id), BN_CLICKED)); }
+  static void Press(HWND hDlg, int id) {
+    SendMessage(hDlg, WM_COMMAND, WPARAM(id), MAKELPARAM(GetDlgItem(hDlg, id), BN_CLICKED));
+  }
 
   std::unique_ptr<testkit::UserSession> session;
   TvdmLoaded tvdm;
@@ -89,10 +91,10 @@ TEST_F(ChangeDirTest, TheTreeHoldsAncestorsTheFolderAndItsSubfolders) {
     FillDirectoryTree(tree, hidden, path);
     EXPECT_EQ(Text(tree), "c:\\tivor") << path;
     EXPECT_EQ(Rows(tree), (std::vector<Row>{{"c:\\", 0, CD_ANCESTOR},
-                                           {"tivor", 1, CD_CURRENT},
-                                           {"archive", 2, CD_SUBFOLDER},
-                                           {"data", 2, CD_SUBFOLDER},
-                                           {"scripts", 2, CD_SUBFOLDER}}))
+                                            {"tivor", 1, CD_CURRENT},
+                                            {"archive", 2, CD_SUBFOLDER},
+                                            {"data", 2, CD_SUBFOLDER},
+                                            {"scripts", 2, CD_SUBFOLDER}}))
         << path;
     EXPECT_EQ(SendMessage(tree, LB_GETCURSEL, 0, 0), 1);
   }
@@ -108,7 +110,8 @@ TEST_F(ChangeDirTest, TheTreeHoldsAncestorsTheFolderAndItsSubfolders) {
 TEST_F(ChangeDirTest, DriveKindsLabelsAndNetworkNames) {
   for (const char* d : {"d", "e", "f"}) std::filesystem::create_directories(base_ + "/" + d);
   Put(base_ + "/platform.ini", "[drive]\nD=" + base_ + "/d\nD.type=cdrom\nE=" + base_ + "/e\nE.type=remote\n" +
-                                   "E.network=\\\\SERVER\\SHARE\nF=" + base_ + "/f\nF.type=ramdisk\nC.label=Tivor.Disk\n");
+                                   "E.network=\\\\SERVER\\SHARE\nF=" + base_ +
+                                   "/f\nF.type=ramdisk\nC.label=Tivor.Disk\n");
   setenv("TIVOR_CONFIG", (base_ + "/platform.ini").c_str(), 1);
   platform::config::Reload();
   platform::dos::ResetForTests();

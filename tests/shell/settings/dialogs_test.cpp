@@ -28,7 +28,9 @@ extern HWND hwndFontMsgWnd;
 
 namespace {
 
-LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefFrameProc(h, hwndMDIClient, msg, wp, lp); }
+LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  return DefFrameProc(h, hwndMDIClient, msg, wp, lp);
+}
 
 // What the MDI children heard.
 std::vector<std::pair<HWND, WPARAM>> heard;
@@ -88,8 +90,8 @@ class SettingsDialogs : public tivortest::DriveTest {
     wc.lpfnWndProc = ChildProc;
     wc.lpszClassName = "TestChild";
     ASSERT_NE(RegisterClass(&wc), 0);
-    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640,
-                             460, 0, 0, hInst, nullptr);
+    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640, 460,
+                             0, 0, hInst, nullptr);
     CLIENTCREATESTRUCT ccs{0, 0xFF00};
     hwndMDIClient = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 600, 400,
                                  hwndFrame, HMENU(1), hInst, &ccs);
@@ -183,12 +185,13 @@ TEST_F(SettingsDialogs, FontSettingsListsAndShowsTheRecords) {
   ASSERT_NE(hDlg, 0);
   EXPECT_EQ(Text(hDlg), "Font Settings");
   EXPECT_EQ(Items(GetDlgItem(hDlg, IDC_FS_APPLYTO)),
-            (std::vector<std::string>{"Message Window", "Edit Window", "Terminal Window", "Thread Window",
-                                      "Status Bar", "Conference List", "Vab Lists", "Fixed Font"}));
+            (std::vector<std::string>{"Message Window", "Edit Window", "Terminal Window", "Thread Window", "Status Bar",
+                                      "Conference List", "Vab Lists", "Fixed Font"}));
   std::vector<std::string> faces = Items(GetDlgItem(hDlg, IDC_FS_FACE));
   ASSERT_FALSE(faces.empty());
-  EXPECT_TRUE(std::is_sorted(faces.begin(), faces.end(),
-                             [](const std::string& a, const std::string& b) { return lstrcmpi(a.c_str(), b.c_str()) < 0; }));
+  EXPECT_TRUE(std::is_sorted(faces.begin(), faces.end(), [](const std::string& a, const std::string& b) {
+    return lstrcmpi(a.c_str(), b.c_str()) < 0;
+  }));
   EXPECT_EQ(Selected(hDlg, IDC_FS_FACE), "Courier New");
   EXPECT_EQ(Selected(hDlg, IDC_FS_STYLE), "Regular");
   EXPECT_EQ(Selected(hDlg, IDC_FS_SIZE), "10");
@@ -354,9 +357,12 @@ TEST(ColourValues, ParseAndFormat) {
     BOOL ok;
     COLORREF cr;
   } cases[] = {
-      {"0 128 255", TRUE, RGB(0, 128, 255)}, {"  1   2 3", TRUE, RGB(1, 2, 3)},
-      {"300 -1 5", TRUE, RGB(44, 255, 5)},    {"1 2", FALSE, 0},
-      {"", FALSE, 0},                         {"red green blue", FALSE, 0},
+      {"0 128 255", TRUE, RGB(0, 128, 255)},
+      {"  1   2 3", TRUE, RGB(1, 2, 3)},
+      {"300 -1 5", TRUE, RGB(44, 255, 5)},
+      {"1 2", FALSE, 0},
+      {"", FALSE, 0},
+      {"red green blue", FALSE, 0},
   };
   for (const Case& c : cases) {
     COLORREF cr = 0x12345678;

@@ -48,7 +48,8 @@ class DirectoriesTest : public tivortest::DriveTest {
     strcpy(szDownloadDir, "C:\\DL");
     strcpy(szUploadDir, "C:\\UP");
     strcpy(szScriptDir, "C:\\SCRIPTS");
-    for (const char* d : {"DL", "UP", "SCRIPTS", "TIVOR/ARCHIVE"}) std::filesystem::create_directories(base_ + "/c/" + d);
+    for (const char* d : {"DL", "UP", "SCRIPTS", "TIVOR/ARCHIVE"})
+      std::filesystem::create_directories(base_ + "/c/" + d);
     session = std::make_unique<testkit::UserSession>();
     hInst = GetModuleHandle("TIVOR");
     tvdm.Load();
@@ -78,7 +79,9 @@ class DirectoriesTest : public tivortest::DriveTest {
     EXPECT_TRUE(script.Done());
     return r;
   }
-  static void Press(HWND d, int id) { SendMessage(d, WM_COMMAND, WPARAM(id), MAKELPARAM(GetDlgItem(d, id), BN_CLICKED)); }
+  static void Press(HWND d, int id) {
+    SendMessage(d, WM_COMMAND, WPARAM(id), MAKELPARAM(GetDlgItem(d, id), BN_CLICKED));
+  }
   std::unique_ptr<testkit::UserSession> session;
   TvdmLoaded tvdm;
 };
@@ -91,9 +94,14 @@ TEST_F(DirectoriesTest, ExtensionsSendFilesToTheirDirectory) {
     const char* file;
     const char* dir;
   } cases[] = {
-      {"FILE.ZIP", "C:\\Zips"},          {"file.zip", "C:\\Zips"},       {"C:\\DL\\A.ZIP", "C:\\Zips"},
-      {"x.tar.gz", "C:\\DL"},            {"NOEXT", "C:\\DL"},            {"readme.txt", "C:\\DL"},
-      {"D:\\X\\A.GZ", "C:\\Archives\\Gz"}, {"trailingdot.", "C:\\DL"},
+      {"FILE.ZIP", "C:\\Zips"},
+      {"file.zip", "C:\\Zips"},
+      {"C:\\DL\\A.ZIP", "C:\\Zips"},
+      {"x.tar.gz", "C:\\DL"},
+      {"NOEXT", "C:\\DL"},
+      {"readme.txt", "C:\\DL"},
+      {"D:\\X\\A.GZ", "C:\\Archives\\Gz"},
+      {"trailingdot.", "C:\\DL"},
   };
   for (const Case& c : cases) {
     char dir[260];

@@ -38,10 +38,10 @@ TEST_F(FontsTest, MissingFileGivesTheDefaultsAndEveryHandle) {
     int weight;
     BYTE charset, pitch;
   } cases[] = {
-      {UF_EDIT, "Courier New", 0, 0, 0x31},   {UF_TERMINAL, "Terminal", 0, 255, 0x31},
-      {UF_THREAD, "Arial", 0, 0, 0x22},       {UF_MESSAGE, "Courier New", 0, 0, 0x31},
-      {UF_STATUSBAR, "Arial", 400, 0, 0x22},  {UF_CONFLIST, "Arial", 400, 0, 0x22},
-      {UF_VABLISTS, "Arial", 0, 0, 0x22},     {UF_FIXED, "Courier New", 0, 0, 0x31},
+      {UF_EDIT, "Courier New", 0, 0, 0x31},  {UF_TERMINAL, "Terminal", 0, 255, 0x31},
+      {UF_THREAD, "Arial", 0, 0, 0x22},      {UF_MESSAGE, "Courier New", 0, 0, 0x31},
+      {UF_STATUSBAR, "Arial", 400, 0, 0x22}, {UF_CONFLIST, "Arial", 400, 0, 0x22},
+      {UF_VABLISTS, "Arial", 0, 0, 0x22},    {UF_FIXED, "Courier New", 0, 0, 0x31},
   };
   HDC hdc = GetDC(0);
   int dpi = GetDeviceCaps(hdc, LOGPIXELSY);

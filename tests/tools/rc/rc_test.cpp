@@ -85,7 +85,7 @@ TEST(RcPreprocessor, StringEscapesAndCodePage) {
       {R"(1 RCDATA BEGIN "\x41\101\0z" END)", Bytes{'A', 'A', 0, 'z'}},
       {R"(1 RCDATA BEGIN "\a" END)", Bytes{0x08}},
       {"1 RCDATA BEGIN \"\xC3\xA9\xE2\x82\xAC\xE2\x80\x9C\" END", Bytes{0xE9, 0x80, 0x93}},  // é € “
-      {"1 RCDATA BEGIN \"\xE9t\xE9\" END", Bytes{0xE9, 't', 0xE9}},  // already code page 1252
+      {"1 RCDATA BEGIN \"\xE9t\xE9\" END", Bytes{0xE9, 't', 0xE9}},                          // already code page 1252
   };
   for (const auto& c : cases) EXPECT_EQ(Only(c.script), c.want) << c.script;
 }
@@ -96,8 +96,9 @@ TEST(RcPreprocessor, IncludesTakeOnlyTheDirectivesOfHeaders) {
             "#ifndef IDS_H\n#define IDS_H\n#define IDD_X 200\nint f(int);\nstatic char c = 'x';\n"
             "#define FN(a) ((a)+1)\n#endif\n");
   dir.Write("sub/more.rc", "#include \"../ids.h\"\n2 RCDATA BEGIN IDD_X END\n");
-  dir.Write("test.rc", "#include <windows.h>\n#include \"ids.h\"\n#include \"ids.h\"\n"
-                       "#include \"sub/more.rc\"\n1 RCDATA BEGIN IDD_X + 1 END\n");
+  dir.Write("test.rc",
+            "#include <windows.h>\n#include \"ids.h\"\n#include \"ids.h\"\n"
+            "#include \"sub/more.rc\"\n1 RCDATA BEGIN IDD_X + 1 END\n");
   rc::Output out = rc::CompileFile(dir.path + "/test.rc", {});
   ASSERT_EQ(out.resources.size(), 2u);
   EXPECT_EQ(out.resources[0].data, Le({200}));

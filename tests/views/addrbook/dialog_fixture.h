@@ -38,8 +38,8 @@ class DialogTest : public AddrBookTest {
     wc.lpfnWndProc = FrameProc;
     wc.lpszClassName = "tvx_frame";
     RegisterClass(&wc);
-    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640,
-                             480, 0, 0, hInst, nullptr);
+    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640, 480,
+                             0, 0, hInst, nullptr);
     ASSERT_NE(hwndFrame, 0);
     Tvdm<HWND WINAPI(HWND)>(hTvdm, 20)(hwndFrame);
     CLIENTCREATESTRUCT ccs{0, 0xFF00};
@@ -76,7 +76,9 @@ class DialogTest : public AddrBookTest {
     GetDlgItemText(d, id, buf, sizeof buf);
     return buf;
   }
-  static void Click(HWND d, int id) { SendMessage(d, WM_COMMAND, WPARAM(id), MAKELPARAM(GetDlgItem(d, id), BN_CLICKED)); }
+  static void Click(HWND d, int id) {
+    SendMessage(d, WM_COMMAND, WPARAM(id), MAKELPARAM(GetDlgItem(d, id), BN_CLICKED));
+  }
   static void SetText(HWND d, int id, const char* text) { SetDlgItemText(d, id, text); }
   static bool Enabled(HWND d, int id) { return IsWindowEnabled(GetDlgItem(d, id)) != 0; }
   static bool Visible(HWND d, int id) { return IsWindowVisible(GetDlgItem(d, id)) != 0; }

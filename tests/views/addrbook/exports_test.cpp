@@ -1,7 +1,6 @@
 // The address book as an add-on sees it: the six exports bound by ordinal.
 #include "store_fixture.h"
 
-
 namespace {
 
 struct Exports {
@@ -16,7 +15,8 @@ struct Exports {
 template <class F>
 void Bind(F*& f, int ordinal) {
   // An export's own type is restored by its caller.
-  f = reinterpret_cast<F*>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandle("TIVOR"), MAKEINTRESOURCE(ordinal))));
+  f = reinterpret_cast<F*>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandle("TIVOR"), MAKEINTRESOURCE(ordinal))));
   ASSERT_NE(f, nullptr) << ordinal;
 }
 

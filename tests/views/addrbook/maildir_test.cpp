@@ -13,7 +13,9 @@ class MailDirTest : public AddrBookTest {
     AddrBookTest::SetUp();
     _chdir("C:\\");
   }
-  void PutList(const std::string& body) { Put(base_ + "/c/MAIL.LST", "Mail directory\r\nName Size Date\r\n----\r\n" + body); }
+  void PutList(const std::string& body) {
+    Put(base_ + "/c/MAIL.LST", "Mail directory\r\nName Size Date\r\n----\r\n" + body);
+  }
   static std::vector<std::string> Rows() {
     std::vector<std::string> rows;
     ReadMailList([](LPCSTR row, void* u) { static_cast<std::vector<std::string>*>(u)->push_back(row); }, &rows);
@@ -33,13 +35,14 @@ class MailDirTest : public AddrBookTest {
 };
 
 TEST_F(MailDirTest, ListingRowsSplitNameSizeAndTheRest) {
-  PutList("REPORT.ZIP 12345 12-Mar-94 10:11\r\n"
-          "   lead.txt   7    yesterday  \r\n"
-          "\r\n"
-          "much-too-long-name.txt 5 x\r\n"
-          "nosize\r\n");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"REPORT.ZIP\t12345\t12-Mar-94 10:11", "lead.txt\t7\tyesterday  ",
-                                              "nosize\t\t"}));
+  PutList(
+      "REPORT.ZIP 12345 12-Mar-94 10:11\r\n"
+      "   lead.txt   7    yesterday  \r\n"
+      "\r\n"
+      "much-too-long-name.txt 5 x\r\n"
+      "nosize\r\n");
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"REPORT.ZIP\t12345\t12-Mar-94 10:11", "lead.txt\t7\tyesterday  ", "nosize\t\t"}));
   EXPECT_EQ(MailFileSize("report.zip"), 12345u);
   EXPECT_EQ(MailFileSize("LEAD.TXT"), 7u);
   EXPECT_EQ(MailFileSize("other"), 0u);

@@ -223,7 +223,8 @@ TEST_F(MailDirDlgTest, ACoverNoteAsksOnceAndQueuesItsFile) {
   boxAnswer = IDYES;
   BinmailCoverNote(hwndFrame, m);
   ASSERT_GE(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].first, "Binmail cover note received\n\nDownload ..\\REPORT.ZIP (12345 bytes) on next connection ?");
+  EXPECT_EQ(boxes[0].first,
+            "Binmail cover note received\n\nDownload ..\\REPORT.ZIP (12345 bytes) on next connection ?");
   auto dl = Last<MAILDOWNLOADOBJ>(OBJ_MAILDOWNLOAD);
   EXPECT_STREQ(dl.szLocalName, "REPORT.ZIP");
   EXPECT_STREQ(dl.szDirectory, "C:\\ZIPS");

@@ -12,7 +12,8 @@ using Rows = std::vector<std::string>;
 
 Rows Items(const char* list) {
   Rows out;
-  ParseRecipientList(list, [](LPCSTR item, void* u) { static_cast<Rows*>(u)->push_back(item); }, &out);
+  ParseRecipientList(
+      list, [](LPCSTR item, void* u) { static_cast<Rows*>(u)->push_back(item); }, &out);
   return out;
 }
 
@@ -158,7 +159,8 @@ TEST_F(PickerTest, TheFaxPickerListsEntriesWithAFaxNumber) {
   OnDialog([&](HWND d) {
     HWND l = GetDlgItem(d, IDC_AB_LIST);
     ASSERT_EQ(SendMessage(l, LB_GETCOUNT, 0, 0), 2);
-    LPADDRBOOKNODE sel = FindAddressBookNode((DWORD)SendMessage(l, LB_GETITEMDATA, SendMessage(l, LB_GETCURSEL, 0, 0), 0));
+    LPADDRBOOKNODE sel =
+        FindAddressBookNode((DWORD)SendMessage(l, LB_GETITEMDATA, SendMessage(l, LB_GETCURSEL, 0, 0), 0));
     ASSERT_NE(sel, nullptr);
     EXPECT_STREQ(sel->szName, "Carol Crane");
     SendMessage(l, LB_SETCURSEL, 0, 0);

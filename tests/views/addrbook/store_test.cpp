@@ -61,7 +61,8 @@ TEST_F(AddrBookTest, ImportMergesTheListWithTheStoredBook) {
       "bob-new \"Bob Brown\" \"999\"\r\n"
       "nobody\r\n"
       "dave Dave Dunn 12 34\r\n"
-      "long \"" + std::string(250, 'L') + " evil \"Evil Entry\"\r\n");
+      "long \"" +
+          std::string(250, 'L') + " evil \"Evil Entry\"\r\n");
   fAddrBookDirty = FALSE;
   ASSERT_TRUE(LoadAddressBook());
   // The stored entry keeps its own address and fax; the line without a blank is

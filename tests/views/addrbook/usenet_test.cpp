@@ -45,7 +45,7 @@ TEST_F(UsenetTest, AddReplacesATypeInAnyCaseAndOkWritesTheTable) {
     EXPECT_FALSE(Enabled(d, IDC_UN_ADD));
     EXPECT_FALSE(Enabled(d, IDC_UN_REMOVE));
     Add(d, "organization", "Work");  // replaces, at its sorted place
-    Add(d, "X-Mood", "calm");         // a new type goes last
+    Add(d, "X-Mood", "calm");        // a new type goes last
     seen = ListRows(d, IDC_UN_LIST);
     EXPECT_EQ(ItemText(d, IDC_UN_TYPE), "");
     EXPECT_TRUE(Enabled(d, IDC_UN_REMOVE));
@@ -56,8 +56,8 @@ TEST_F(UsenetTest, AddReplacesATypeInAnyCaseAndOkWritesTheTable) {
     Click(d, IDOK);
   });
   OpenUsenetSettings(hwndFrame);
-  EXPECT_EQ(seen, (std::vector<std::string>{"organization\tWork", "X-Face\tnone", "X-News-Software\tTivor",
-                                            "X-Mood\tcalm"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"organization\tWork", "X-Face\tnone", "X-News-Software\tTivor", "X-Mood\tcalm"}));
   EXPECT_TRUE(fUsenet);
   EXPECT_EQ(nUsenetHeaders, 3);
   EXPECT_EQ(Key("usenet"), "1");
@@ -95,9 +95,8 @@ TEST_F(UsenetTest, HeaderTypesThatWouldBreakAnArticleAreRefused) {
   struct Case {
     const char* type;
     BOOL ok;
-  } cases[] = {{"X-Face", TRUE}, {"Organization", TRUE}, {"", FALSE},         {"A:B", FALSE},
-               {"A B", FALSE},   {"A\tB", FALSE},       {"SUBJECT", FALSE}, {"References", FALSE},
-               {"\x7f", FALSE}};
+  } cases[] = {{"X-Face", TRUE}, {"Organization", TRUE}, {"", FALSE},           {"A:B", FALSE}, {"A B", FALSE},
+               {"A\tB", FALSE},  {"SUBJECT", FALSE},     {"References", FALSE}, {"\x7f", FALSE}};
   for (const auto& c : cases) EXPECT_EQ(IsValidUsenetHeaderType(c.type), c.ok) << c.type;
 }
 
@@ -115,8 +114,9 @@ TEST_F(UsenetTest, ControlsAnswerWithTheirHelpTexts) {
   });
   OpenUsenetSettings(hwndFrame);
   // Every help text of these dialogs is in the resources.
-  int dialogs[] = {IDD_ADDRBOOK, IDD_ABENTRY, IDD_ABGROUP,  IDD_ABADDTOGROUP, IDD_MAILPICKER, IDD_FAXPICKER, IDD_MAILDIR,
-                   IDD_MAILDOWNLOAD, IDD_SENDFILE, IDD_MAILERASE, IDD_MAILRENAME, IDD_MAILEXPORT, IDD_UUDECODE, IDD_USENET};
+  int dialogs[] = {IDD_ADDRBOOK,   IDD_ABENTRY,    IDD_ABGROUP,      IDD_ABADDTOGROUP, IDD_MAILPICKER,
+                   IDD_FAXPICKER,  IDD_MAILDIR,    IDD_MAILDOWNLOAD, IDD_SENDFILE,     IDD_MAILERASE,
+                   IDD_MAILRENAME, IDD_MAILEXPORT, IDD_UUDECODE,     IDD_USENET};
   int found = 0;
   for (int dlg : dialogs)
     for (int ctl = 1; ctl < 8200; ++ctl)

@@ -54,7 +54,8 @@ Decoded Decode(const std::string& text, BOOL fExpandLF = FALSE, LONG caret = -1)
   if (start < 0) return d;
   // A small buffer, so that lines meet its flushes at every offset.
   BYTE buf[UU_OUT_MIN + 3];
-  UUOUT out{buf, sizeof buf, 0, [](UUOUT* o) {
+  UUOUT out{buf, sizeof buf, 0,
+            [](UUOUT* o) {
               static_cast<std::string*>(o->lpUser)->append((const char*)o->lpBuf, o->cbUsed);
               o->cbUsed = 0;
               return TRUE;
@@ -69,7 +70,8 @@ TEST(UUDecodeTest, DecodesWhatUuencodeMade) {
     const char* what;
     std::string data;
   } cases[] = {
-      {"every byte value", [] {
+      {"every byte value",
+       [] {
          std::string s;
          for (int i = 0; i < 256 * 3; ++i) s += (char)i;
          return s;
@@ -118,7 +120,8 @@ TEST(UUDecodeTest, SeveralPartsDecodeOneAfterTheOther) {
   std::string text = Uuencode(data, "parts.bin");
   // Three mails: the begin line and ten data lines, ten more, the rest.
   std::vector<std::string> lines;
-  for (size_t p = 0, q; (q = text.find("\r\n", p)) != std::string::npos; p = q + 2) lines.push_back(text.substr(p, q - p + 2));
+  for (size_t p = 0, q; (q = text.find("\r\n", p)) != std::string::npos; p = q + 2)
+    lines.push_back(text.substr(p, q - p + 2));
   auto join = [&](size_t a, size_t b) {
     std::string s;
     for (size_t i = a; i < b && i < lines.size(); ++i) s += lines[i];

@@ -98,7 +98,7 @@ TEST_F(WindowTest, RowsHaveLetterHeadingsAndAnEmptyBookDisablesTheNodeButtons) {
   EXPECT_EQ(SelectedName(h), "My Group");  // the node made last
   EXPECT_TRUE(Enabled(h, IDC_AB_EDIT));
   EXPECT_EQ(OpenAddressBookWindow(hwndMDIClient), h);  // the open window is reused
-  SelectRow(h, IDC_AB_LIST, 2);                       // a heading counts as no selection
+  SelectRow(h, IDC_AB_LIST, 2);                        // a heading counts as no selection
   EXPECT_FALSE(Enabled(h, IDC_AB_MAIL));
   Select(h, "My Group");
   Command(h, IDC_AB_MAIL);

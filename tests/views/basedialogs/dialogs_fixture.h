@@ -35,8 +35,8 @@ class DialogTest : public BaseTest {
     ASSERT_NE(RegisterClass(&wc), 0);
     ASSERT_TRUE(RegisterGaugeClass(hInst));
     ASSERT_TRUE(RegisterHtextClass(hInst));
-    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 460, 0, 0, hInst,
-                             nullptr);
+    hwndFrame =
+        CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 460, 0, 0, hInst, nullptr);
     ASSERT_NE(hwndFrame, 0);
     ASSERT_TRUE(LoadDatabase());
   }

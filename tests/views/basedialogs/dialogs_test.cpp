@@ -342,7 +342,8 @@ TEST_F(SettingsDialogs, TopicSettingsShowWriteAndTellWhatTheListShows) {
     int box;
     WORD flag;
     bool shown;
-  } cases[] = {{IDC_TPS_LOCAL, TF_LOCAL, true}, {IDC_TPS_RESIGNED, TF_RESIGNED, true}, {IDC_TPS_READONLY, TF_READONLY, false}};
+  } cases[] = {
+      {IDC_TPS_LOCAL, TF_LOCAL, true}, {IDC_TPS_RESIGNED, TF_RESIGNED, true}, {IDC_TPS_READONLY, TF_READONLY, false}};
   for (const Case& c : cases) {
     static int result;
     result = -1;
@@ -492,7 +493,8 @@ TEST_F(PickerTest, TopicOnlyModeEnablesOkOnTopicRowsAndGivesConfSlashTopic) {
   Fill();
   OpenPicker(CPM_TOPICONLY);
   EXPECT_EQ(Text(hDlg), "Move Message");
-  EXPECT_EQ(Rows(hList), (std::vector<std::string>{"Mail", "  messages", "Alpha", "  general", "  games", "Beta", "  news"}));
+  EXPECT_EQ(Rows(hList),
+            (std::vector<std::string>{"Mail", "  messages", "Alpha", "  general", "  games", "Beta", "  news"}));
   EXPECT_EQ(SendMessage(hList, LB_GETCURSEL, 0, 0), 0);  // no message window: the first row
   EXPECT_FALSE(Enabled(hDlg, IDOK));
   Command(hDlg, IDOK);  // Enter on a conference row does nothing
@@ -534,7 +536,7 @@ TEST_F(PickerTest, TypeAheadFindsRowsAndTheCurrentTopicIsSelected) {
   testkit::TypeText("x");
   testkit::Pump();
   EXPECT_EQ(SendMessage(hList, LB_GETCURSEL, 0, 0), 4);  // no row starts "gax": it stays
-  SelectRow(0);  // a change of row starts the typing again
+  SelectRow(0);                                          // a change of row starts the typing again
   testkit::TypeText("n");
   testkit::Pump();
   EXPECT_EQ(SendMessage(hList, LB_GETCURSEL, 0, 0), 6);

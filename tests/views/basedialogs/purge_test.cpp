@@ -156,7 +156,6 @@ TEST_F(PurgeSettingsTest, RowsSelectionAndDefault) {
   EXPECT_EQ(b1->rec.po.wFlags, PO_DELETEDONLY);
   EXPECT_EQ(GetFocus(), hList);
   Command(hDlg, IDOK);
-
 }
 
 TEST_F(PurgeSettingsTest, EditOpensTheTopicsOrTheConferencesOptions) {
@@ -182,7 +181,8 @@ TEST_F(PurgeSettingsTest, EditOpensTheTopicsOrTheConferencesOptions) {
     EXPECT_EQ(caption, k.caption);
     EXPECT_EQ(GetFocus(), hList);
   }
-  for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) EXPECT_EQ(t->rec.po.wFlags & 0x0023, PO_DELETEDONLY) << t->rec.szName;
+  for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext)
+    EXPECT_EQ(t->rec.po.wFlags & 0x0023, PO_DELETEDONLY) << t->rec.szName;
 }
 
 TEST_F(PurgeSettingsTest, ClicksOnTheBoxesToggleOnlyEnabledTopicsAndOnlyOnReleaseInside) {

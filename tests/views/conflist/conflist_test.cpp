@@ -71,8 +71,8 @@ class ConfListTest : public WindowTest {
     int n = int(SendMessage(l, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
       CONFLISTITEM* p = ConfListItem(l, i);
-      LPCSTR s = p->wKind == CLK_TOPIC ? static_cast<HTOPIC>(p->hNode)->rec.szName
-                                       : static_cast<HCONF>(p->hNode)->rec.szName;
+      LPCSTR s =
+          p->wKind == CLK_TOPIC ? static_cast<HTOPIC>(p->hNode)->rec.szName : static_cast<HCONF>(p->hNode)->rec.szName;
       if (name == s) {
         SendMessage(l, LB_SETCURSEL, WPARAM(i), 0);
         return;
@@ -125,8 +125,8 @@ TEST_F(ConfListTest, OpensAsLeftAndEnablesItsButtonsOnlyWithConferences) {
   // Expand and collapse by command; the state is kept in the conference.
   Select(h, "cooking");
   Command(h, IDM_CL_EXPAND);
-  EXPECT_EQ(RowsOf(h), (Rows{"+Mail", "-computers", "  pc", "  mac", "  unix", "-cooking", "  recipes", "  tips",
-                             "+sports"}));
+  EXPECT_EQ(RowsOf(h),
+            (Rows{"+Mail", "-computers", "  pc", "  mac", "  unix", "-cooking", "  recipes", "  tips", "+sports"}));
   EXPECT_TRUE(TestConferenceExpanded(OPENCONFERENCE("cooking"), 2));
   Select(h, "mac");
   Command(h, IDM_CL_COLLAPSE);
@@ -276,8 +276,9 @@ TEST_F(ConfListTest, RefusalsQueueNothing) {
     const char* box;
   } cases[] = {
       {"messages", "Cannot resign from Mail."},
-      {"UseNet", "Cannot resign from Usenet. To stop downloading Usenet messages, turn off the Enable usenet access "
-                 "option in the Usenet Settings dialog."},
+      {"UseNet",
+       "Cannot resign from Usenet. To stop downloading Usenet messages, turn off the Enable usenet access "
+       "option in the Usenet Settings dialog."},
       {"local", "You cannot resign from a local topic. To remove the topic, use the Delete button."},
       {"notes", "You cannot resign from a local topic. To remove the topic, use the Delete button."},
   };

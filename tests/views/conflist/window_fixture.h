@@ -46,8 +46,8 @@ class WindowTest : public BaseTest {
     wc.lpfnWndProc = FrameProc;
     wc.lpszClassName = "tvx_frame";
     RegisterClass(&wc);
-    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640,
-                             480, 0, 0, hInst, nullptr);
+    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640, 480,
+                             0, 0, hInst, nullptr);
     ASSERT_NE(hwndFrame, 0);
     Tvdm<HWND WINAPI(HWND)>(hTvdm, 20)(hwndFrame);
     CLIENTCREATESTRUCT ccs{0, 0xFF00};

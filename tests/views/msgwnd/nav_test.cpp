@@ -52,11 +52,18 @@ class MsgNav : public MsgWndTest {
 
 TEST_F(MsgNav, ReadingTheWholeBaseWithEnterAndSpace) {
   Run(MO_REFERENCE, {one, nullptr},
-      {{2040, MV_MOVED, "one/10"}, {2040, MV_MOVED, "one/11"}, {2040, MV_MOVED, "one/12"},
-       {2040, MV_MOVED, "one/13"}, {9017, MV_MOVED, "one/14"}, {9017, MV_MOVED, "one/15"},
-       {2040, MV_MOVED, "three/30"}, {2040, MV_MOVED, "three/31"},
+      {{2040, MV_MOVED, "one/10"},
+       {2040, MV_MOVED, "one/11"},
+       {2040, MV_MOVED, "one/12"},
+       {2040, MV_MOVED, "one/13"},
+       {9017, MV_MOVED, "one/14"},
+       {9017, MV_MOVED, "one/15"},
+       {2040, MV_MOVED, "three/30"},
+       {2040, MV_MOVED, "three/31"},
        {9017, MV_STAYED, "three/31"},  // the next unread is in another topic
-       {2040, MV_MOVED, "four/40"}, {2040, MV_MOVED, "four/41"}, {2040, MV_MOVED, "five/50"},
+       {2040, MV_MOVED, "four/40"},
+       {2040, MV_MOVED, "four/41"},
+       {2040, MV_MOVED, "five/50"},
        {2040, MV_NOUNREAD, "five/50"}});
   EXPECT_EQ(dwTotalUnread, 0u);
   for (HMSG m = one->lpFirstMsg; m; m = m->lpNextNum) EXPECT_TRUE(ISREAD(m));
@@ -65,9 +72,15 @@ TEST_F(MsgNav, ReadingTheWholeBaseWithEnterAndSpace) {
 TEST_F(MsgNav, ChronologicalNextUnreadGoesByNumber) {
   MARKMSGREAD(Msg(one, 11), TRUE);
   Run(MO_CHRONOLOGICAL, {one, Msg(one, 14)},
-      {{2040, MV_MOVED, "one/15"}, {2040, MV_MOVED, "three/30"}, {2040, MV_MOVED, "three/31"},
-       {2040, MV_MOVED, "four/40"}, {2040, MV_MOVED, "four/41"}, {2040, MV_MOVED, "five/50"},
-       {2040, MV_MOVED, "one/10"}, {2040, MV_MOVED, "one/12"}, {2040, MV_MOVED, "one/13"},
+      {{2040, MV_MOVED, "one/15"},
+       {2040, MV_MOVED, "three/30"},
+       {2040, MV_MOVED, "three/31"},
+       {2040, MV_MOVED, "four/40"},
+       {2040, MV_MOVED, "four/41"},
+       {2040, MV_MOVED, "five/50"},
+       {2040, MV_MOVED, "one/10"},
+       {2040, MV_MOVED, "one/12"},
+       {2040, MV_MOVED, "one/13"},
        {2040, MV_NOUNREAD, "one/13"}});
 }
 
@@ -78,8 +91,11 @@ TEST_F(MsgNav, RootsOrderGoesToTheThreadRootFirst) {
 
 TEST_F(MsgNav, MessagesAndTopicsWrapAndSkipEmptyTopics) {
   Run(MO_REFERENCE, {one, Msg(one, 13)},
-      {{2025, MV_MOVED, "one/14"}, {2025, MV_MOVED, "one/15"}, {2025, MV_MOVED, "three/30"},
-       {2024, MV_MOVED, "one/15"}, {2024, MV_MOVED, "one/14"}});
+      {{2025, MV_MOVED, "one/14"},
+       {2025, MV_MOVED, "one/15"},
+       {2025, MV_MOVED, "three/30"},
+       {2024, MV_MOVED, "one/15"},
+       {2024, MV_MOVED, "one/14"}});
   Run(MO_REFERENCE, {five, Msg(five, 50)}, {{2025, MV_MOVED, "one/10"}, {2024, MV_MOVED, "five/50"}});
   Run(MO_CHRONOLOGICAL, {two, nullptr}, {{2025, MV_MOVED, "three/30"}});
   Run(MO_CHRONOLOGICAL, {two, nullptr}, {{2024, MV_MOVED, "one/15"}});
@@ -87,22 +103,37 @@ TEST_F(MsgNav, MessagesAndTopicsWrapAndSkipEmptyTopics) {
   // one at the root of its last thread; the ends wrap across conferences.
   ReadAllBut({Msg(three, 31)});
   Run(MO_REFERENCE, {one, Msg(one, 10)},
-      {{9016, MV_MOVED, "two/-"}, {9016, MV_MOVED, "three/31"}, {9016, MV_MOVED, "four/40"},
-       {9016, MV_MOVED, "five/50"}, {9016, MV_MOVED, "one/15"}, {9015, MV_MOVED, "five/50"},
+      {{9016, MV_MOVED, "two/-"},
+       {9016, MV_MOVED, "three/31"},
+       {9016, MV_MOVED, "four/40"},
+       {9016, MV_MOVED, "five/50"},
+       {9016, MV_MOVED, "one/15"},
+       {9015, MV_MOVED, "five/50"},
        {9015, MV_MOVED, "four/40"}});
 }
 
 TEST_F(MsgNav, ThreadsAndUnreadInTopic) {
   Run(MO_REFERENCE, {one, Msg(one, 12)},
-      {{9009, MV_MOVED, "one/10"}, {9009, MV_NONE, "one/10"}, {9010, MV_MOVED, "one/13"},
-       {9010, MV_MOVED, "one/14"}, {9010, MV_MOVED, "one/15"}, {9010, MV_NONE, "one/15"},
-       {9009, MV_MOVED, "one/14"}, {9009, MV_MOVED, "one/13"}, {9009, MV_MOVED, "one/10"}});
+      {{9009, MV_MOVED, "one/10"},
+       {9009, MV_NONE, "one/10"},
+       {9010, MV_MOVED, "one/13"},
+       {9010, MV_MOVED, "one/14"},
+       {9010, MV_MOVED, "one/15"},
+       {9010, MV_NONE, "one/15"},
+       {9009, MV_MOVED, "one/14"},
+       {9009, MV_MOVED, "one/13"},
+       {9009, MV_MOVED, "one/10"}});
   MARKMSGREAD(Msg(one, 11), TRUE);
   MARKMSGREAD(Msg(one, 13), TRUE);
   Run(MO_REFERENCE, {one, Msg(one, 10)},
-      {{9014, MV_MOVED, "one/12"}, {9014, MV_MOVED, "one/14"}, {9014, MV_MOVED, "one/15"},
-       {9014, MV_NONE, "one/15"}, {9013, MV_MOVED, "one/14"}, {9013, MV_MOVED, "one/12"},
-       {9013, MV_MOVED, "one/10"}, {9013, MV_NONE, "one/10"}});
+      {{9014, MV_MOVED, "one/12"},
+       {9014, MV_MOVED, "one/14"},
+       {9014, MV_MOVED, "one/15"},
+       {9014, MV_NONE, "one/15"},
+       {9013, MV_MOVED, "one/14"},
+       {9013, MV_MOVED, "one/12"},
+       {9013, MV_MOVED, "one/10"},
+       {9013, MV_NONE, "one/10"}});
 }
 
 TEST_F(MsgNav, MarksAndWhatFollows) {

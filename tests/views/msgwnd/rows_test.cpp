@@ -90,7 +90,8 @@ TEST(MsgRows, AppearanceTable) {
       {"closed thread outside thread order", closed(Row(R, 0, FALSE), TRUE, TRUE), FALSE, MLC_NONE, MLC_NONE, FALSE,
        TRUE, MRC_NORMAL, 32, "123"},
       {"orphan root", orphan(Row(R)), FALSE, MLC_NONE, MLC_NONE, FALSE, TRUE, MRC_NORMAL, 32, "...123"},
-      {"orphan, chronological", orphan(Row(R, 0, FALSE)), FALSE, MLC_NONE, MLC_NONE, FALSE, TRUE, MRC_NORMAL, 32, "123"},
+      {"orphan, chronological", orphan(Row(R, 0, FALSE)), FALSE, MLC_NONE, MLC_NONE, FALSE, TRUE, MRC_NORMAL, 32,
+       "123"},
   };
   for (const Case& c : cases) {
     MSGROWLOOK l;
@@ -109,7 +110,7 @@ TEST(MsgRows, AppearanceTable) {
 
 TEST(MsgRows, WideNumberShiftsIntoIndent) {
   EXPECT_EQ(NumberTextLeft(32, 89, 30), 32);
-  EXPECT_EQ(NumberTextLeft(32, 89, 53), 32);      // exactly fits less 4
+  EXPECT_EQ(NumberTextLeft(32, 89, 53), 32);       // exactly fits less 4
   EXPECT_EQ(NumberTextLeft(32, 89, 54), 89 - 58);  // one pixel too wide
   EXPECT_EQ(NumberTextLeft(44, 60, 40), 16);
 }
@@ -120,8 +121,8 @@ TEST(MsgRows, ColumnWidthsParse) {
     BOOL mail;
     int w0, w1, w2;
   } cases[] = {
-      {"", FALSE, 90, 120, 600},       {"", TRUE, 90, 200, 600},         {"50,60,70", FALSE, 50, 60, 70},
-      {"50, 60", TRUE, 50, 60, 600},   {"x,1,2", FALSE, 90, 120, 600},   {"10,,30", FALSE, 10, 120, 600},
+      {"", FALSE, 90, 120, 600},       {"", TRUE, 90, 200, 600},           {"50,60,70", FALSE, 50, 60, 70},
+      {"50, 60", TRUE, 50, 60, 600},   {"x,1,2", FALSE, 90, 120, 600},     {"10,,30", FALSE, 10, 120, 600},
       {"-5,40,50", FALSE, 90, 40, 50}, {"99999,40,50", FALSE, 90, 40, 50},
   };
   for (const Case& c : cases) {
@@ -134,7 +135,10 @@ TEST(MsgRows, ColumnWidthsParse) {
 }
 
 TEST(MsgRows, InfoBarRuns) {
-  const char text[] = "Message \x07" "12\x06 from \x07" "ann\x06 \x07\x06.";
+  const char text[] =
+      "Message \x07"
+      "12\x06 from \x07"
+      "ann\x06 \x07\x06.";
   INFORUN r[8];
   int n = SplitInfoBarText(text, r, 8);
   ASSERT_EQ(n, 6);
@@ -192,13 +196,23 @@ TEST_F(MsgRowsBase, InfoBarText) {
   DATEREC d{1994, 3, 5, 0};
   char date[DATE_TEXT_MAX];
   FormatShortDate(&d, date);
-  const std::string head = std::string("Message \x07" "12\x06 from \x07" "bob\x06 on \x07") + date +
-                           "\x06 at \x07" "09:07\x06.  Comment to message \x07" "11\x06.";
+  const std::string head = std::string(
+                               "Message \x07"
+                               "12\x06 from \x07"
+                               "bob\x06 on \x07") +
+                           date +
+                           "\x06 at \x07"
+                           "09:07\x06.  Comment to message \x07"
+                           "11\x06.";
   FormatInfoBarText(Msg(one, 12), sz, sizeof sz);
-  EXPECT_EQ(std::string(sz), head + "  \x07" "6\x06 unread messages in topic.");
+  EXPECT_EQ(std::string(sz), head +
+                                 "  \x07"
+                                 "6\x06 unread messages in topic.");
   for (DWORD n : {10, 11, 13, 14, 15}) MARKMSGREAD(Msg(one, n), TRUE);
   FormatInfoBarText(Msg(one, 12), sz, sizeof sz);
-  EXPECT_EQ(std::string(sz), head + "  \x07" "1\x06 unread message in topic.");
+  EXPECT_EQ(std::string(sz), head +
+                                 "  \x07"
+                                 "1\x06 unread message in topic.");
   MARKMSGREAD(Msg(one, 12), TRUE);
   FormatInfoBarText(Msg(one, 12), sz, sizeof sz);
   EXPECT_EQ(std::string(sz), head + "  No unread messages in topic.");

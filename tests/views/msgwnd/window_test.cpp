@@ -33,14 +33,14 @@ class MsgWindow : public MsgWndTest {
     wc.lpfnWndProc = FrameProc;
     wc.lpszClassName = "tvx_frame";
     RegisterClass(&wc);
-    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640,
-                             460, 0, 0, hInst, nullptr);
+    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640, 460,
+                             0, 0, hInst, nullptr);
     ASSERT_NE(hwndFrame, 0);
     CLIENTCREATESTRUCT ccs{0, 0xFF00};
     RECT rc;
     GetClientRect(hwndFrame, &rc);
-    hwndMDIClient = hwndClientForFrame = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE,
-                                                      0, 0, rc.right, rc.bottom, hwndFrame, HMENU(1), hInst, &ccs);
+    hwndMDIClient = hwndClientForFrame = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0,
+                                                      0, rc.right, rc.bottom, hwndFrame, HMENU(1), hInst, &ccs);
     ASSERT_NE(hwndMDIClient, 0);
     MsgWndLinks = kOwnLinks;
     ASSERT_TRUE(RegisterMessageWindowClasses(hInst));
@@ -104,8 +104,8 @@ TEST_F(MsgWindow, OpensOnATopicAndReadsItWithTheKeyboard) {
   struct Step {
     UINT vk;
     const char* where;
-  } steps[] = {{VK_RETURN, "one/10"}, {VK_RETURN, "one/11"}, {VK_SPACE, "one/12"}, {VK_RIGHT, "one/13"},
-               {VK_LEFT, "one/10"},   {'R', "one/10"},      {VK_RETURN, "one/12"}, {VK_RETURN, "one/13"},
+  } steps[] = {{VK_RETURN, "one/10"}, {VK_RETURN, "one/11"}, {VK_SPACE, "one/12"},   {VK_RIGHT, "one/13"},
+               {VK_LEFT, "one/10"},   {'R', "one/10"},       {VK_RETURN, "one/12"},  {VK_RETURN, "one/13"},
                {VK_RETURN, "one/14"}, {VK_RETURN, "one/15"}, {VK_RETURN, "three/30"}};
   for (const Step& s : steps) {
     Press(s.vk);

@@ -6,11 +6,16 @@ TEST_F(SideFilesTest, FileListLinesAreClassified) {
     int kind;
   };
   const Case cases[] = {
-      {"TOOL.ZIP 12345 A useful tool", FLK_ENTRY}, {"   continued here", FLK_CONTINUATION},
-      {"\tcontinued", FLK_CONTINUATION},           {"Some remark", FLK_TEXT},
-      {"", FLK_TEXT},                              {"READ ME 12 x", FLK_TEXT},
-      {"A+B.ZIP 10 x", FLK_TEXT},                  {"NAME.TXT 100", FLK_ENTRY},
-      {"NAME.TXT 100k", FLK_TEXT},                 {"~$X(1).Z 7\tdesc", FLK_ENTRY},
+      {"TOOL.ZIP 12345 A useful tool", FLK_ENTRY},
+      {"   continued here", FLK_CONTINUATION},
+      {"\tcontinued", FLK_CONTINUATION},
+      {"Some remark", FLK_TEXT},
+      {"", FLK_TEXT},
+      {"READ ME 12 x", FLK_TEXT},
+      {"A+B.ZIP 10 x", FLK_TEXT},
+      {"NAME.TXT 100", FLK_ENTRY},
+      {"NAME.TXT 100k", FLK_TEXT},
+      {"~$X(1).Z 7\tdesc", FLK_ENTRY},
   };
   for (const auto& c : cases) EXPECT_EQ(ClassifyFileListLine(c.line), c.kind) << c.line;
 }
@@ -21,8 +26,10 @@ TEST_F(SideFilesTest, ServiceDatesAndYears) {
     WORD y, m, d, h, min;
   };
   const Case cases[] = {
-      {"Mar 5 14:20 94", 1994, 3, 5, 14, 20}, {"  Jan 2 09:15 03", 2003, 1, 2, 9, 15},
-      {"Dec 31 23:59 1999", 1999, 12, 31, 23, 59}, {"Dec 31 23:59 79", 2079, 12, 31, 23, 59},
+      {"Mar 5 14:20 94", 1994, 3, 5, 14, 20},
+      {"  Jan 2 09:15 03", 2003, 1, 2, 9, 15},
+      {"Dec 31 23:59 1999", 1999, 12, 31, 23, 59},
+      {"Dec 31 23:59 79", 2079, 12, 31, 23, 59},
       {"mar 5 14:20 94", 1994, 0, 5, 14, 20},  // month names are exact
       {"Mar", 0, 0, 0, 0, 0},                  // nothing after the month
   };

@@ -34,7 +34,8 @@ class ListsTest : public SideFilesTest {
 };
 
 TEST_F(ListsTest, ConferenceListGivesItsSixRecords) {
-  Put(Root("VAB.LST"), "(O=Open, C=Closed)\r\no name  description\r\nc name\r\n-\r\nHeading line\r\nplain text\r\n\r\n");
+  Put(Root("VAB.LST"),
+      "(O=Open, C=Closed)\r\no name  description\r\nc name\r\n-\r\nHeading line\r\nplain text\r\n\r\n");
   ASSERT_TRUE(ConvertConferenceList(0));
   int count = 0;
   EXPECT_EQ(Records(Slurp(Data("VAB.DAT")), &count),
@@ -90,8 +91,18 @@ TEST_F(ListsTest, ListFilesAreCheckedBeforeUse) {
       {"empty list", std::string("\x91\x48\0\0", 4), LL_OK},
       {"older format", std::string("\x12\x34\0\0", 4), LL_OLDFORMAT},
       {"too short", std::string("\x91\x48\0", 3), LL_DAMAGED},
-      {"count beyond the records", std::string("\x91\x48" "Aone\0" "\x05\0", 9), LL_DAMAGED},
-      {"record without its end", std::string("\x91\x48" "Aone" "\x01\0", 8), LL_DAMAGED},
+      {"count beyond the records",
+       std::string("\x91\x48"
+                   "Aone\0"
+                   "\x05\0",
+                   9),
+       LL_DAMAGED},
+      {"record without its end",
+       std::string("\x91\x48"
+                   "Aone"
+                   "\x01\0",
+                   8),
+       LL_DAMAGED},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,7 +9,10 @@ TEST_F(SideFilesTest, ResumeRecordIsByteExact) {
   strcpy(r.szFile, "FRED.RSM");
   BYTE b[RESUMEREC_SIZE];
   WriteResumeRec(b, &r);
-  std::string want("fred\0\0\0\0\0\0\0\0\0\0\0\0\x2A\x1C\x66\x70\x01\x00" "FRED.RSM\0\0\0\0\0", RESUMEREC_SIZE);
+  std::string want(
+      "fred\0\0\0\0\0\0\0\0\0\0\0\0\x2A\x1C\x66\x70\x01\x00"
+      "FRED.RSM\0\0\0\0\0",
+      RESUMEREC_SIZE);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b), sizeof b), want);
   RESUMEREC back;
   ReadResumeRec(b, &back);
@@ -35,8 +38,8 @@ TEST_F(SideFilesTest, IndexResumeFileReadsTheFirstLine) {
       // Impossible values give no date rather than a corrupted one.
       {"fred was last on Mon Jan 45 14:03:55 1994\r\n", true, "fred", 0, 0},
       {"fred was last on Mon Jan 10 14:03:55 1975\r\n", true, "fred", 0, 0},
-      {"averyveryverylongnickname was last on Mon Jan 10 14:03:55 1994\r\n", true, "averyveryveryl",
-       Date(1994, 1, 10), Time(14, 3, 54)},
+      {"averyveryverylongnickname was last on Mon Jan 10 14:03:55 1994\r\n", true, "averyveryveryl", Date(1994, 1, 10),
+       Time(14, 3, 54)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

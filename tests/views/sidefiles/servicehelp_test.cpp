@@ -31,7 +31,8 @@ TEST_F(SideFilesTest, HelpListRecordIsByteExact) {
 }
 
 TEST_F(SideFilesTest, DownloadedListIsMergedAndDeleted) {
-  Put(Folder("VABHELP", "vabhelp.dat"), "Vab help\r\n========\r\n\r\nmail   About mail\r\n=== more\r\nfiles  Files\r\n");
+  Put(Folder("VABHELP", "vabhelp.dat"),
+      "Vab help\r\n========\r\n\r\nmail   About mail\r\n=== more\r\nfiles  Files\r\n");
   ASSERT_TRUE(LoadHelpList());
   // Kept and written sorted, not in the download's order.
   EXPECT_EQ(Topics(), "files= mail= ");

@@ -18,8 +18,8 @@ using Files = std::map<std::string, std::string>;
 
 struct STORECASE {
   const char* what;
-  std::string folder;                 // the store's folder under the data folder
-  std::function<void()> drop;         // the list freed, as at a start of the program
+  std::string folder;          // the store's folder under the data folder
+  std::function<void()> drop;  // the list freed, as at a start of the program
   std::function<BOOL()> load;
   std::function<BOOL()> save;
   std::function<std::string()> list;  // the list in memory as text
@@ -69,7 +69,8 @@ class StoresTest : public SideFilesTest {
     FreeHelpList();
     auto helpList = [] {
       std::string s;
-      for (LPHELPNODE n = lpFirstHelp; n; n = n->lpNext) s += std::string(n->rec.szTopic) + "=" + n->rec.szHelpFile + " ";
+      for (LPHELPNODE n = lpFirstHelp; n; n = n->lpNext)
+        s += std::string(n->rec.szTopic) + "=" + n->rec.szHelpFile + " ";
       return s;
     };
     v.push_back({"help list", "VABHELP", [] { FreeHelpList(); }, [] { return LoadHelpList(); },
@@ -122,17 +123,18 @@ TEST_F(StoresTest, EveryLoadCompletesOrIsRefusedAtEveryFailedAllocation) {
     ASSERT_TRUE(s.load());
     std::string whole = s.list();
     ASSERT_FALSE(whole.empty());
-    EveryAllocation([&] { Restore(s.folder, files), s.drop(); }, s.load, [&](BOOL ok, long n, bool sticky) {
-      SCOPED_TRACE("allocation " + std::to_string(n) + (sticky ? " on" : ""));
-      if (ok) {
-        EXPECT_EQ(s.list(), whole);  // complete
-      } else {
-        EXPECT_EQ(s.list(), "");  // refused: nothing of the file is kept
-      }
-      // The next save never writes part of the list over the file.
-      s.save();
-      EXPECT_EQ(Snapshot(s.folder), files);
-    });
+    EveryAllocation([&] { Restore(s.folder, files), s.drop(); }, s.load,
+                    [&](BOOL ok, long n, bool sticky) {
+                      SCOPED_TRACE("allocation " + std::to_string(n) + (sticky ? " on" : ""));
+                      if (ok) {
+                        EXPECT_EQ(s.list(), whole);  // complete
+                      } else {
+                        EXPECT_EQ(s.list(), "");  // refused: nothing of the file is kept
+                      }
+                      // The next save never writes part of the list over the file.
+                      s.save();
+                      EXPECT_EQ(Snapshot(s.folder), files);
+                    });
   }
 }
 
@@ -149,7 +151,8 @@ TEST_F(StoresTest, HelpListMergeCompletesOrIsRefusedAtEveryFailedAllocation) {
   ASSERT_TRUE(LoadHelpList());
   Files after = Snapshot("VABHELP");
   std::string whole;
-  for (LPHELPNODE n = lpFirstHelp; n; n = n->lpNext) whole += std::string(n->rec.szTopic) + "=" + n->rec.szHelpFile + " ";
+  for (LPHELPNODE n = lpFirstHelp; n; n = n->lpNext)
+    whole += std::string(n->rec.szTopic) + "=" + n->rec.szHelpFile + " ";
   EXPECT_EQ(whole, std::string("chat= files= mail=") + base + " news= ");
   auto list = [] {
     std::string s;
@@ -192,7 +195,8 @@ TEST_F(StoresTest, EverySaveCompletesOrKeepsTheOldFile) {
       EXPECT_EQ(Snapshot(s.folder), ok ? after : before);
     });
     // A power cut at every file operation of the save: the old file or the new.
-    tivortest::CrashPoints run{s.what, restore, [&] { s.save(); }, nullptr, [&](int k) {
+    tivortest::CrashPoints run{s.what, restore, [&] { s.save(); }, nullptr,
+                               [&](int k) {
                                  Files now = Snapshot(s.folder);
                                  now.erase("SIDEFILE.$$$");  // a temporary file left by the cut
                                  EXPECT_TRUE(now == before || now == after) << "crash point " << k;
