@@ -319,7 +319,7 @@ LRESULT ColoursHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_TVDMHELPID:
       return HelpText(int(wParam));
     case WM_TVDMHELP:
-      nHelpContext = kHelpContext;
+      ShellHelp(hDlg, "tivor.hlp", HELP_CONTEXT, kHelpContext);
       return 0;
     default:
       return DefColours(hDlg, uMsg, wParam, lParam);

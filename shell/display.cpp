@@ -116,7 +116,7 @@ LRESULT DisplayHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_TVDMHELPID:
       return HelpText(int(wParam));
     case WM_TVDMHELP:
-      nHelpContext = kHelpContext;
+      ShellHelp(hDlg, "tivor.hlp", HELP_CONTEXT, kHelpContext);
       return 0;
     default:
       return DefDisplaySettings(hDlg, uMsg, wParam, lParam);

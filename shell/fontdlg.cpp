@@ -371,7 +371,7 @@ LRESULT FontSettingsHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) 
     case WM_TVDMHELPID:
       return HelpText(int(wParam));
     case WM_TVDMHELP:
-      nHelpContext = kHelpContext;
+      ShellHelp(hDlg, "tivor.hlp", HELP_CONTEXT, kHelpContext);
       return 0;
     case WM_DESTROY:
       lpState = nullptr;

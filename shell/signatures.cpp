@@ -263,7 +263,7 @@ LRESULT SignatureHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_TVDMHELPID:
       return SignatureHelpText(int(wParam));
     case WM_TVDMHELP:
-      nHelpContext = kHelpSignatures;
+      ShellHelp(hDlg, "tivor.hlp", HELP_CONTEXT, kHelpSignatures);
       return 0;
     default:
       return DefSignature(hDlg, uMsg, wParam, lParam);
@@ -321,7 +321,7 @@ LRESULT NewSignatureHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) 
           return 0;
       }
     case WM_TVDMHELP:
-      nHelpContext = kHelpNewSignature;
+      ShellHelp(hDlg, "tivor.hlp", HELP_CONTEXT, kHelpNewSignature);
       return 0;
     default:
       return DefNewSignature(hDlg, uMsg, wParam, lParam);
