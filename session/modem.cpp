@@ -1,5 +1,6 @@
 // InitModem, DialService, HangUp.
 #include "modem.h"
+#include "session/upcalls.h"
 
 #include <ctype.h>
 #include <stdio.h>
@@ -19,11 +20,8 @@
 #define IDRETRY 4
 #endif
 
-/* The status line of the session dialog, when the connect run is linked in. */
-void SetSessionStatusText(LPCSTR lpszText) __attribute__((weak));
-
 static void StatusText(LPCSTR lpszText) {
-  if (&SetSessionStatusText != nullptr) SetSessionStatusText(lpszText);
+  if (SessionHost.lpfnSetStatusText) SessionHost.lpfnSetStatusText(lpszText);
 }
 
 static LPCSTR TextOr(UINT uId, LPCSTR lpszBuiltIn) {

@@ -28,8 +28,6 @@
 SCRATCHPADSTATE spState = {.wLineState = 0, .wStyle = 1, .wLabelMode = 4};
 HWND hwndStatusDlg;
 
-SESSIONHOST SessionHost;
-
 SPREADER* lpReader;
 
 void UncompressDownload(LPCSTR file) {

@@ -1,6 +1,7 @@
 // The script interpreter: a tokenizer over the current line, operands and
 // conditions, and RunScript, which executes a file line by line.
 #include "script.h"
+#include "session/upcalls.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -380,7 +381,7 @@ bool ExecuteLine(int idPort, SCRIPTFILE& f, size_t lineStart) {
       if (nSessionState == SS_RUNNING) WaitFor({arg.c_str()});
       break;
     case TOK_STATUS:
-      if (ReadStringArgument(arg)) SetSessionStatusText(arg.c_str());
+      if (ReadStringArgument(arg) && SessionHost.lpfnSetStatusText) SessionHost.lpfnSetStatusText(arg.c_str());
       break;
     case TOK_DOWNLOAD:
       if (ReadStringArgument(arg) && nSessionState == SS_RUNNING) DoDownload(idPort, arg);
@@ -783,7 +784,6 @@ void ScriptError(LPCSTR lpszFormat, ...) {
 
 HWND OpenSessionStatus(void) { return 0; }
 void SetSessionStatusTitle(LPCSTR) {}
-void SetSessionStatusText(LPCSTR) {}
 BOOL CloseSessionStatus(HWND) { return TRUE; }
 
 // ---------------------------------------------------------------- RunScript

@@ -99,7 +99,6 @@ void BeginScriptLine(LPCSTR lpszLine);
 // Session status hooks: the connect run and the scripts call them; nothing shows.
 HWND OpenSessionStatus(void);
 void SetSessionStatusTitle(LPCSTR lpszText);
-void SetSessionStatusText(LPCSTR lpszText);
 BOOL CloseSessionStatus(HWND hStatus);
 
 // The terminal window's log.

@@ -16,6 +16,7 @@
     "the scratchpad name dialog", 1, "a scratchpad that cannot be opened is not asked for again")                     \
   X(void, ScratchpadPoll, (), "the scratchpad progress dialog's Stop button", 0, "nothing stops a read")              \
   X(void, NoteFullName, (LPCSTR lpszAuthor, LPCSTR lpszFullName), "the address book", 0, "the full name is not kept") \
+  X(void, SetStatusText, (LPCSTR lpszText), "the frame's status line", 1, "the session's text is not shown")          \
   X(void, StopSweeper, (), "the frame's idle-topic sweeper", 1, "topics are not swept meanwhile anyway")              \
   X(void, StartSweeper, (), "the frame's idle-topic sweeper", 1, "the sweeper is not restarted")
 

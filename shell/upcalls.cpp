@@ -63,6 +63,7 @@ void InstallUpcalls() {
   MsgbaseHost.lpfnRaiseEvent = RaiseMsgbaseEvent;             // the add-on manager's event lists
   MsgbaseHost.lpfnFindObjectWindow = nullptr;                 // compose windows: no editor window yet
   // The sessions (session/upcalls.h).
+  SessionHost.lpfnSetStatusText = StatusLine;                   // the frame's status line
   SessionHost.lpfnStopSweeper = StopSweeper;                    // the frame's sweeper
   SessionHost.lpfnStartSweeper = StartSweeper;                  // the frame's sweeper
   SessionHost.lpfnScratchpadGauge = ScratchpadGauge;            // the running step's dialog

@@ -1,4 +1,5 @@
 #include "line_fixture.h"
+#include "session/upcalls.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -29,9 +30,6 @@ using tivortest::SetConf;
 
 }  // namespace linetest
 
-// The session status line, as the connect run would show it.
-void SetSessionStatusText(LPCSTR lpszText) { linetest::g_status.push_back(lpszText); }
-
 namespace linetest {
 
 bool LoadTvcomm(std::string& why) {
@@ -45,6 +43,8 @@ void Line::SetUp() {
   ASSERT_TRUE(LoadTvcomm(why)) << why;
   g_terminal.clear();
   g_status.clear();
+  // The session status line, as the frame would show it.
+  SessionHost.lpfnSetStatusText = [](LPCSTR lpszText) { g_status.push_back(lpszText); };
   g_onEcho = nullptr;
   nSessionState = SS_RUNNING;
   wOnline = ONLINE_IDLE;

@@ -1,0 +1,3 @@
+#include "session/upcalls.h"
+
+SESSIONHOST SessionHost;
