@@ -12,7 +12,7 @@
 
 #include "msgbase/texts.h"
 #include "res/settings.h"
-#include "shell/dlgform.h"
+#include "views/basedlg.h"
 #include "shell/shell.h"
 
 namespace {
@@ -32,7 +32,7 @@ struct CHANGEDIRDLG {
 CHANGEDIRDLG* lpState;
 BOOL fInDefChangeDir;
 
-LRESULT DefChangeDir(HWND h, UINT m, WPARAM w, LPARAM l) { return DefThreePieceProc<&fInDefChangeDir>(h, m, w, l); }
+LRESULT DefChangeDir(HWND h, UINT m, WPARAM w, LPARAM l) { return BaseDlgDefault<&fInDefChangeDir>(h, m, w, l); }
 
 HWND Tree(HWND hDlg) { return GetDlgItem(hDlg, IDC_CD_TREE); }
 HWND Drives(HWND hDlg) { return GetDlgItem(hDlg, IDC_CD_DRIVES); }
@@ -429,7 +429,7 @@ void FillDirectoryTree(HWND hTree, HWND hHidden, LPCSTR lpszPath) {
 }
 
 BOOL CALLBACK ChangeDirDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ThreePieceDlgProc<ChangeDirHandler, &fInDefChangeDir>(hDlg, msg, wParam, lParam);
+  return BaseDlgProc<ChangeDirHandler, &fInDefChangeDir>(hDlg, msg, wParam, lParam);
 }
 
 extern "C" int WINAPI CHANGEDIRECTORY(LPCHANGEDIRREC lpRec) {

@@ -10,7 +10,7 @@
 #include "msgbase/intl.h"
 #include "msgbase/texts.h"
 #include "res/settings.h"
-#include "shell/dlgform.h"
+#include "views/basedlg.h"
 #include "shell/tvdmbind.h"
 
 COLORREF aColours[CI_COUNT];
@@ -132,7 +132,7 @@ COLOURDLG dlg;
 int aKeptPosition[CI_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 BOOL fInDefColours;
 
-LRESULT DefColours(HWND h, UINT m, WPARAM w, LPARAM l) { return DefThreePieceProc<&fInDefColours>(h, m, w, l); }
+LRESULT DefColours(HWND h, UINT m, WPARAM w, LPARAM l) { return BaseDlgDefault<&fInDefColours>(h, m, w, l); }
 
 RECT ButtonRect(HWND hDlg, int nPosition) {
   RECT rc{};
@@ -329,7 +329,7 @@ LRESULT ColoursHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 BOOL CALLBACK ColoursDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ThreePieceDlgProc<ColoursHandler, &fInDefColours>(hDlg, msg, wParam, lParam);
+  return BaseDlgProc<ColoursHandler, &fInDefColours>(hDlg, msg, wParam, lParam);
 }
 
 int ColourSettings(HWND hwndOwner) { return ShellDialog(hwndOwner, IDD_COLOURSETTINGS, ColoursDlgProc, 0); }

@@ -14,7 +14,7 @@
 #include "msgbase/texts.h"
 #include "res/settings.h"
 #include "session/importdlg.h"
-#include "shell/dlgform.h"
+#include "views/basedlg.h"
 #include "shell/shell.h"
 #include "views/addrbook.h"
 
@@ -40,9 +40,9 @@ DIRFIELD aFields[] = {
 BOOL fInDefDirectories, fInDefAssocs, fInDefAssoc;
 int idTarget;  // the field "Change..." fills
 
-LRESULT DefDirectories(HWND h, UINT m, WPARAM w, LPARAM l) { return DefThreePieceProc<&fInDefDirectories>(h, m, w, l); }
-LRESULT DefAssocs(HWND h, UINT m, WPARAM w, LPARAM l) { return DefThreePieceProc<&fInDefAssocs>(h, m, w, l); }
-LRESULT DefAssoc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefThreePieceProc<&fInDefAssoc>(h, m, w, l); }
+LRESULT DefDirectories(HWND h, UINT m, WPARAM w, LPARAM l) { return BaseDlgDefault<&fInDefDirectories>(h, m, w, l); }
+LRESULT DefAssocs(HWND h, UINT m, WPARAM w, LPARAM l) { return BaseDlgDefault<&fInDefAssocs>(h, m, w, l); }
+LRESULT DefAssoc(HWND h, UINT m, WPARAM w, LPARAM l) { return BaseDlgDefault<&fInDefAssoc>(h, m, w, l); }
 
 std::string FieldText(HWND hDlg, int id, int cb = 144) {
   std::string s(size_t(cb), '\0');
@@ -446,13 +446,13 @@ BOOL SwitchDataDirectory(HWND hwndOwner, LPCSTR dir) {
 }
 
 BOOL CALLBACK DirectoriesDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ThreePieceDlgProc<DirectoriesHandler, &fInDefDirectories>(hDlg, msg, wParam, lParam);
+  return BaseDlgProc<DirectoriesHandler, &fInDefDirectories>(hDlg, msg, wParam, lParam);
 }
 BOOL CALLBACK AssociateDirsDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ThreePieceDlgProc<AssocsHandler, &fInDefAssocs>(hDlg, msg, wParam, lParam);
+  return BaseDlgProc<AssocsHandler, &fInDefAssocs>(hDlg, msg, wParam, lParam);
 }
 BOOL CALLBACK AssociateDirDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ThreePieceDlgProc<AssocHandler, &fInDefAssoc>(hDlg, msg, wParam, lParam);
+  return BaseDlgProc<AssocHandler, &fInDefAssoc>(hDlg, msg, wParam, lParam);
 }
 
 int DirectorySettings(HWND hwndOwner) { return ShellDialog(hwndOwner, IDD_DIRECTORIES, DirectoriesDlgProc, 0); }

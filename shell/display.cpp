@@ -8,7 +8,7 @@
 #include "res/settings.h"
 #include "shell/shell.h"
 #include "shell/display.h"
-#include "shell/dlgform.h"
+#include "views/basedlg.h"
 #include "shell/fonts.h"
 #include "shell/tvdmbind.h"
 
@@ -26,7 +26,7 @@ BOOL WideScreen() { return GetSystemMetrics(SM_CXSCREEN) > 640; }
 void WriteFlag(LPCSTR lpszKey, BOOL f) { WriteIniInt("Settings", lpszKey, int16_t(f ? 1 : 0), szIniFile); }
 
 LRESULT DefDisplaySettings(HWND h, UINT m, WPARAM w, LPARAM l) {
-  return DefThreePieceProc<&fInDefDisplaySettings>(h, m, w, l);
+  return BaseDlgDefault<&fInDefDisplaySettings>(h, m, w, l);
 }
 
 LRESULT DisplayInit(HWND hDlg) {
@@ -135,7 +135,7 @@ void LoadDisplaySettings() {
 }
 
 BOOL CALLBACK DisplaySettingsDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ThreePieceDlgProc<DisplayHandler, &fInDefDisplaySettings>(hDlg, msg, wParam, lParam);
+  return BaseDlgProc<DisplayHandler, &fInDefDisplaySettings>(hDlg, msg, wParam, lParam);
 }
 
 int DisplaySettings(HWND hwndOwner) { return ShellDialog(hwndOwner, IDD_DISPLAYSETTINGS, DisplaySettingsDlgProc, 0); }

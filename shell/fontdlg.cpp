@@ -10,7 +10,7 @@
 #include "res/settings.h"
 #include "session/sessionstate.h"
 #include "shell/shell.h"
-#include "shell/dlgform.h"
+#include "views/basedlg.h"
 #include "shell/fonts.h"
 
 // The message window last focused; the message windows keep it.
@@ -224,9 +224,7 @@ int FirstChoice() {
   return DialogIndexOfFont(UF_EDIT);
 }
 
-LRESULT DefFontSettings(HWND h, UINT m, WPARAM w, LPARAM l) {
-  return DefThreePieceProc<&fInDefFontSettings>(h, m, w, l);
-}
+LRESULT DefFontSettings(HWND h, UINT m, WPARAM w, LPARAM l) { return BaseDlgDefault<&fInDefFontSettings>(h, m, w, l); }
 
 LRESULT FontSettingsInit(HWND hDlg) {
   static FONTDLG state;
@@ -384,7 +382,7 @@ LRESULT FontSettingsHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 BOOL CALLBACK FontSettingsDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ThreePieceDlgProc<FontSettingsHandler, &fInDefFontSettings>(hDlg, msg, wParam, lParam);
+  return BaseDlgProc<FontSettingsHandler, &fInDefFontSettings>(hDlg, msg, wParam, lParam);
 }
 
 int FontSettings(HWND hwndOwner) { return ShellDialog(hwndOwner, IDD_FONTSETTINGS, FontSettingsDlgProc, 0); }

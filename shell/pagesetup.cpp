@@ -8,7 +8,7 @@
 #include "msgbase/intl.h"
 #include "msgbase/texts.h"
 #include "res/printing.h"
-#include "shell/dlgform.h"
+#include "views/basedlg.h"
 #include "shell/print.h"
 #include "shell/shell.h"
 
@@ -25,7 +25,7 @@ BOOL fInDefPageSetup;
 int nDlgFontType;
 LOGFONT lfDlgPrinter;
 
-LRESULT DefPageSetup(HWND h, UINT m, WPARAM w, LPARAM l) { return DefThreePieceProc<&fInDefPageSetup>(h, m, w, l); }
+LRESULT DefPageSetup(HWND h, UINT m, WPARAM w, LPARAM l) { return BaseDlgDefault<&fInDefPageSetup>(h, m, w, l); }
 
 int ScreenLogPixelsY() {
   HDC hdc = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
@@ -288,5 +288,5 @@ BOOL CheckMarginsForPrinter(HWND hDlg, HDC hdc, float flLeft, float flRight, flo
 int PageSetup(HWND hwndOwner) { return ShellDialog(hwndOwner, IDD_PAGESETUP, PageSetupDlgProc, 0); }
 
 BOOL CALLBACK PageSetupDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  return ThreePieceDlgProc<PageSetupHandler, &fInDefPageSetup>(hDlg, uMsg, wParam, lParam);
+  return BaseDlgProc<PageSetupHandler, &fInDefPageSetup>(hDlg, uMsg, wParam, lParam);
 }

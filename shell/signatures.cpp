@@ -13,7 +13,7 @@
 #include "msgbase/records.h"
 #include "msgbase/texts.h"
 #include "res/settings.h"
-#include "shell/dlgform.h"
+#include "views/basedlg.h"
 #include "shell/fonts.h"
 
 namespace {
@@ -71,10 +71,8 @@ namespace {
 
 BOOL fInDefSignature, fInDefNewSignature;
 
-LRESULT DefSignature(HWND h, UINT m, WPARAM w, LPARAM l) { return DefThreePieceProc<&fInDefSignature>(h, m, w, l); }
-LRESULT DefNewSignature(HWND h, UINT m, WPARAM w, LPARAM l) {
-  return DefThreePieceProc<&fInDefNewSignature>(h, m, w, l);
-}
+LRESULT DefSignature(HWND h, UINT m, WPARAM w, LPARAM l) { return BaseDlgDefault<&fInDefSignature>(h, m, w, l); }
+LRESULT DefNewSignature(HWND h, UINT m, WPARAM w, LPARAM l) { return BaseDlgDefault<&fInDefNewSignature>(h, m, w, l); }
 
 HWND Editor(HWND hDlg) { return GetDlgItem(hDlg, IDC_SG_EDITOR); }
 HWND List(HWND hDlg) { return GetDlgItem(hDlg, IDC_SG_LIST); }
@@ -353,11 +351,11 @@ void LoadSignature(HWND hDlg, int nIndex) {
 }
 
 BOOL CALLBACK SignatureDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ThreePieceDlgProc<SignatureHandler, &fInDefSignature>(hDlg, msg, wParam, lParam);
+  return BaseDlgProc<SignatureHandler, &fInDefSignature>(hDlg, msg, wParam, lParam);
 }
 
 BOOL CALLBACK NewSignatureDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return ThreePieceDlgProc<NewSignatureHandler, &fInDefNewSignature>(hDlg, msg, wParam, lParam);
+  return BaseDlgProc<NewSignatureHandler, &fInDefNewSignature>(hDlg, msg, wParam, lParam);
 }
 
 int SignatureSettings(HWND hwndOwner) { return ShellDialog(hwndOwner, IDD_SIGNATURES, SignatureDlgProc, 0); }
