@@ -83,9 +83,8 @@ void InstallUpcalls() {
   SessionHost.lpfnScratchpadLabels = nullptr;                   // scratchpad progress labels: scratchpad window
   SessionHost.lpfnAskScratchpadName = ImportAskScratchpadName;  // the scratchpad name dialogs of the Import
   SessionHost.lpfnNoteFullName = nullptr;                       // the address book
-  lpfnTemplateInput = nullptr;                                  // script template dialogs (script list window)
-  lpfnTemplateConference = nullptr;                             // script template dialogs (conference picker)
-  lpfnTemplateFile = nullptr;                                   // script template dialogs (common file dialog)
+  // The script templates' questions are set with the windows' services
+  // (InstallScriptTemplateQuestions, InstallFileDialogs).
   static const TRANSFERHOST shell = {nullptr,       nullptr, nullptr, nullptr, nullptr,
                                      SetInTransfer, nullptr, nullptr, nullptr};
   TransferUseProgramServices(&shell);  // fInTransfer; tool-bar buttons with the tool bar
