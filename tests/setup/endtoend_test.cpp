@@ -24,6 +24,7 @@
 #include "setup/setupmain.h"
 #include "setup/setupres.h"
 #include "setup_fixture.h"
+#include "tests/support/golden.h"
 
 // This test program stands in for SETUP.EXE, with its resources.
 MODULE_PROGRAM("SETUP", MODULE_NO_EXPORTS, MODULE_NO_IMPORTS)
@@ -84,6 +85,12 @@ TEST_F(SetupEndToEnd, SetupInstallsFromItsDisksAndTheMoverFinishes) {
   ASSERT_EQ(_chdir("A:\\DISK1"), 0);
 
   testkit::ModalScript script;
+  // The first thing a user sees: the blue screen with the logo, and the question.
+  testkit::Look(script, [](HWND dlg) {
+    HWND background = GetWindow(dlg, GW_OWNER);
+    ASSERT_NE(background, 0);
+    tivortest::ExpectWindowGolden(background, "tests/setup/golden", "setup_first_question");
+  });
   testkit::TypeAndPress(script, IDC_INSTALLTO, "c:\\apps\\tivor\\", IDOK);
   testkit::AnswerMessageBox(script, IDYES);  // create the directory
   testkit::AnswerMessageBox(script, IDYES);  // add to Program Manager

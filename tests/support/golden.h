@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,11 @@ inline void ExpectWindowGolden(HWND h, const std::string& goldenDir, const std::
   RECT rc;
   GetWindowRect(h, &rc);
   testkit::Image all = testkit::ScreenImage(), now;
+  // What lies off the screen (a maximised window's frame) is not in the picture.
+  rc.left = std::max(rc.left, 0);
+  rc.top = std::max(rc.top, 0);
+  rc.right = std::min(rc.right, all.width);
+  rc.bottom = std::min(rc.bottom, all.height);
   now.width = rc.right - rc.left;
   now.height = rc.bottom - rc.top;
   for (int y = rc.top; y < rc.bottom; ++y)
