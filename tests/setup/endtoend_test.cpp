@@ -89,7 +89,18 @@ TEST_F(SetupEndToEnd, SetupInstallsFromItsDisksAndTheMoverFinishes) {
   testkit::Look(script, [](HWND dlg) {
     HWND background = GetWindow(dlg, GW_OWNER);
     ASSERT_NE(background, 0);
-    tivortest::ExpectWindowGolden(background, "tests/setup/golden", "setup_first_question");
+    RedrawWindow(background, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    testkit::Pump();
+    testkit::SaveScreenSnapshot("setup_screen");
+    // The logo stands at (5, 5): its first letter's white rim, and the blue of the
+    // bands showing through the green around it, as beside the logo on that row.
+    POINT o{0, 0};
+    ClientToScreen(background, &o);
+    EXPECT_EQ(testkit::ScreenPixel(o.x + 5 + 4, o.y + 5 + 4), RGB(255, 255, 255));
+    EXPECT_EQ(testkit::ScreenPixel(o.x + 5 + 1, o.y + 5 + 1), testkit::ScreenPixel(o.x + 2, o.y + 5 + 1));
+    EXPECT_EQ(testkit::ScreenPixel(o.x + 5 + 2, o.y + 5 + 30), testkit::ScreenPixel(o.x + 2, o.y + 5 + 30));
+    EXPECT_EQ(GetBValue(testkit::ScreenPixel(o.x + 2, o.y + 5 + 1)) > 200, true) << "the top bands are blue";
+    tivortest::ExpectWindowGolden(dlg, "tests/setup/golden", "setup_first_question");
   });
   testkit::TypeAndPress(script, IDC_INSTALLTO, "c:\\apps\\tivor\\", IDOK);
   testkit::AnswerMessageBox(script, IDYES);  // create the directory

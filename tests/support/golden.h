@@ -16,12 +16,9 @@
 
 namespace tivortest {
 
-// goldenDir: the folder under the source tree ("tests/filters/golden").
-inline void ExpectWindowGolden(HWND h, const std::string& goldenDir, const std::string& name) {
-  RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  testkit::Pump();
-  RECT rc;
-  GetWindowRect(h, &rc);
+// A part of the screen; goldenDir is the folder under the source tree
+// ("tests/filters/golden").
+inline void ExpectScreenGolden(RECT rc, const std::string& goldenDir, const std::string& name) {
   testkit::Image all = testkit::ScreenImage(), now;
   // What lies off the screen (a maximised window's frame) is not in the picture.
   rc.left = std::max(rc.left, 0);
@@ -45,6 +42,15 @@ inline void ExpectWindowGolden(HWND h, const std::string& goldenDir, const std::
   ASSERT_TRUE(testkit::LoadPng(golden, want)) << golden;
   testkit::ImageDiff d = testkit::Compare(want, now);
   EXPECT_EQ(d.count, 0) << name << ": first difference at " << d.first.x << "," << d.first.y << "; see " << built;
+}
+
+// A window as it stands on the screen, redrawn first.
+inline void ExpectWindowGolden(HWND h, const std::string& goldenDir, const std::string& name) {
+  RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  testkit::Pump();
+  RECT rc;
+  GetWindowRect(h, &rc);
+  ExpectScreenGolden(rc, goldenDir, name);
 }
 
 }  // namespace tivortest
