@@ -59,6 +59,8 @@ BOOL IsValidCardNumber(WORD wType, LPCSTR lpszNumber);
 BOOL IsValidExpiry(LPCSTR lpszExpiry);
 /* The same against a given year and month. */
 BOOL IsValidExpiryAt(LPCSTR lpszExpiry, int nYear, int nMonth);
+/* "mm/yy" into lpszOut (6 bytes) from any form IsValidExpiry reads; 0 when unreadable. */
+BOOL NormaliseExpiry(LPCSTR lpszExpiry, LPSTR lpszOut);
 /* 1 when a nickname offered by the service may be used: 1 to 14 letters, digits,
  * "_", "-" or ".", starting with a letter or digit. */
 BOOL IsValidOfferedNickname(LPCSTR lpszNickname);

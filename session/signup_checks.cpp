@@ -1,5 +1,6 @@
 // The sign-up's checks of what the user typed and of what the service offers.
 #include <ctype.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "msgbase/dates.h"
@@ -76,7 +77,10 @@ BOOL IsValidCardNumber(WORD wType, LPCSTR lpszNumber) {
   return fPrefix && LuhnValid(szDigits, n);
 }
 
-BOOL IsValidExpiryAt(LPCSTR lpszExpiry, int nYear, int nMonth) {
+namespace {
+
+// Month and full year of "mm/yy" (20yy) or "mm/yyyy", blanks allowed around the parts.
+BOOL ParseExpiry(LPCSTR lpszExpiry, int* lpnMonth, int* lpnYear) {
   if (!lpszExpiry) return FALSE;
   int nM, nY, nMDigits, nYDigits;
   const char* p = SkipBlanks(lpszExpiry);
@@ -92,7 +96,24 @@ BOOL IsValidExpiryAt(LPCSTR lpszExpiry, int nYear, int nMonth) {
     nY += 2000;
   else if (nYDigits != 4)
     return FALSE;
+  *lpnMonth = nM;
+  *lpnYear = nY;
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL IsValidExpiryAt(LPCSTR lpszExpiry, int nYear, int nMonth) {
+  int nM, nY;
+  if (!ParseExpiry(lpszExpiry, &nM, &nY)) return FALSE;
   return nY > nYear || (nY == nYear && nM >= nMonth);
+}
+
+BOOL NormaliseExpiry(LPCSTR lpszExpiry, LPSTR lpszOut) {
+  int nM, nY;
+  if (!ParseExpiry(lpszExpiry, &nM, &nY)) return FALSE;
+  snprintf(lpszOut, 6, "%02u/%02u", unsigned(nM) % 100u, unsigned(nY) % 100u);
+  return TRUE;
 }
 
 BOOL IsValidExpiry(LPCSTR lpszExpiry) {

@@ -102,7 +102,7 @@ const int aCardButton[CARD_TYPES] = {IDC_SU_ACCESS, IDC_SU_VISA, IDC_SU_DINERS, 
 BOOL PaymentPage(HWND hDlg, int nWhat, BOOL fCheck) {
   if (nWhat == PAGE_ENTER) {
     Limit(hDlg, IDC_SU_CARDNUMBER, sizeof szCardNumber - 1);
-    Limit(hDlg, IDC_SU_EXPIRY, sizeof szCardExpiry - 1);
+    Limit(hDlg, IDC_SU_EXPIRY, 7);  // "mm/yyyy" too; kept as the service asks, "mm/yy"
     Limit(hDlg, IDC_SU_CARDOWNER, sizeof szCardOwner - 1);
     SetDlgItemText(hDlg, IDC_SU_CARDNUMBER, szCardNumber);
     SetDlgItemText(hDlg, IDC_SU_EXPIRY, szCardExpiry);
@@ -114,7 +114,13 @@ BOOL PaymentPage(HWND hDlg, int nWhat, BOOL fCheck) {
   for (int i = 0; i < CARD_TYPES; ++i)
     if (IsDlgButtonChecked(hDlg, aCardButton[i])) wCardType = WORD(i);
   GetField(hDlg, IDC_SU_CARDNUMBER, szCardNumber, sizeof szCardNumber);
-  GetField(hDlg, IDC_SU_EXPIRY, szCardExpiry, sizeof szCardExpiry);
+  char szTyped[8];
+  GetField(hDlg, IDC_SU_EXPIRY, szTyped, sizeof szTyped);
+  if (!NormaliseExpiry(szTyped, szCardExpiry)) {
+    memcpy(szCardExpiry, szTyped, sizeof szCardExpiry - 1);
+    szCardExpiry[sizeof szCardExpiry - 1] = 0;
+  }
+  Wipe(szTyped, sizeof szTyped);
   GetField(hDlg, IDC_SU_CARDOWNER, szCardOwner, sizeof szCardOwner);
   if (!fCheck) return TRUE;
   if (wCardType == CARD_NONE) return Refuse(hDlg, IDS_SU_NOCARDTYPE, IDC_SU_ACCESS);
@@ -190,7 +196,9 @@ BOOL ModemPage(HWND hDlg, int nWhat, BOOL) {
     CheckDlgButton(hDlg, IDC_SU_TONE, nDialType == 1);
     CheckDlgButton(hDlg, IDC_SU_PULSE, nDialType != 1);
     for (const char* p : {"COM1", "COM2", "COM3", "COM4", "TELNET"}) SendMessage(hPorts, CB_ADDSTRING, 0, LPARAM(p));
-    SetWindowText(hPorts, szCommPort);
+    i = szCommPort[0] ? SendMessage(hPorts, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(szCommPort)) : 0;
+    if (i < 0) i = SendMessage(hPorts, CB_ADDSTRING, 0, LPARAM(szCommPort));  // a port set up elsewhere
+    SendMessage(hPorts, CB_SETCURSEL, WPARAM(i >= 0 ? i : 0), 0);
     for (UINT b : aBaudRates) {
       snprintf(sz, sizeof sz, "%u", b);
       SendMessage(hBauds, CB_ADDSTRING, 0, LPARAM(sz));
@@ -208,8 +216,10 @@ BOOL ModemPage(HWND hDlg, int nWhat, BOOL) {
     WriteModemSettings();
   }
   char szPort[COMMPORT_NAME] = "";
-  GetWindowText(hPorts, szPort, sizeof szPort);
-  if (szPort[0]) snprintf(szCommPort, sizeof szCommPort, "%s", szPort);
+  i = SendMessage(hPorts, CB_GETCURSEL, 0, 0);
+  if (i >= 0 && SendMessage(hPorts, CB_GETLBTEXTLEN, WPARAM(i), 0) < LRESULT(sizeof szPort) &&
+      SendMessage(hPorts, CB_GETLBTEXT, WPARAM(i), LPARAM(szPort)) > 0)
+    snprintf(szCommPort, sizeof szCommPort, "%s", szPort);
   i = SendMessage(hBauds, CB_GETCURSEL, 0, 0);
   if (i >= 0 && i < LRESULT(sizeof aBaudRates / sizeof aBaudRates[0])) wBaudRate = aBaudRates[i];
   nDialType = IsDlgButtonChecked(hDlg, IDC_SU_TONE) ? 1 : 0;

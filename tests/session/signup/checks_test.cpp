@@ -52,6 +52,13 @@ TEST(SignUpChecks, ExpiryIsMonthSlashYearOfThisCenturyAndNotBeforeThisMonth) {
   // future accepted.
   EXPECT_FALSE(IsValidExpiry("01/01"));
   EXPECT_TRUE(IsValidExpiry("12/98"));
+  // What is sent is mm/yy, as the service asks.
+  char out[6] = "x";
+  EXPECT_TRUE(NormaliseExpiry(" 4/2031", out));
+  EXPECT_STREQ(out, "04/31");
+  EXPECT_TRUE(NormaliseExpiry("11/29", out));
+  EXPECT_STREQ(out, "11/29");
+  EXPECT_FALSE(NormaliseExpiry("13/29", out));
 }
 
 TEST(SignUpChecks, OfferedNicknameMayHoldOnlyNicknameCharacters) {

@@ -77,7 +77,7 @@ class SignUpTest : public ::testing::Test {
     _getdrive();
     _chdir("C:\\");
     std::snprintf(szIniFile, sizeof szIniFile, "%s", "C:\\TIVOR.INI");
-    std::snprintf(szModemsIni, sizeof szModemsIni, "%s", "modems.ini");
+    std::snprintf(szModemsIni, sizeof szModemsIni, "%s", "C:\\modems.ini");
     ResetRecord();
     std::snprintf(szNickname, sizeof szNickname, "new");
     std::memset(szPassword, 0, sizeof szPassword);
@@ -127,6 +127,9 @@ class SignUpTest : public ::testing::Test {
     hSignUpLibrary = 0;
     lpfnMessageBoxAnswer = nullptr;
     service.Stop();
+    // The windows go while TVDM, whose procedures some of them run, is still there.
+    if (hwndFrame) DestroyWindow(hwndFrame);
+    testkit::Pump();
     hwndFrame = 0;
     if (hInst && tvdm.Exit) tvdm.Exit(hInst);
     if (hTvdm >= HINSTANCE(32)) FreeLibrary(hTvdm);
@@ -134,6 +137,7 @@ class SignUpTest : public ::testing::Test {
     session.reset();
     WritePrivateProfileString(nullptr, nullptr, nullptr, szIniFile);
     std::snprintf(szIniFile, sizeof szIniFile, "%s", "TIVOR.INI");
+    std::snprintf(szModemsIni, sizeof szModemsIni, "%s", "modems.ini");
     for (const char* v : {"TIVOR_DRIVE_C", "TIVOR_CONFIG", "TIVOR_TELNET_PORT", "TIVOR_TELNET_RAW"}) unsetenv(v);
     platform::config::Reload();
     platform::dos::ResetForTests();
