@@ -12,6 +12,7 @@
 //   signup-refuse-card          the card is refused after its expiry date
 //   signup-drop STEP            close the line on reaching STEP: nickname, password,
 //                               address, card, prices, terms, create
+//   signup-drop-first STEP      the same on the first connection only
 //
 // Its log (stderr) has "signup: ..." lines: each answer with its question's name
 // ("signup: answer card-number 4111..."), "signup: account NICK" once the account
@@ -39,6 +40,8 @@ struct SignupScenario {
   int pages = 2;
   bool refuse_card = false;
   std::string drop;
+  bool drop_first_only = false;
+  int connections = 0;
 };
 
 SignupScenario& Sc() {
@@ -175,7 +178,7 @@ class Signup {
   void Log(const std::string& s) { std::fprintf(stderr, "signup: %s\n", s.c_str()); }
   void Close(const std::string& step) { Log("closed at " + step); }
   bool Drop(const std::string& step) {
-    if (Sc().drop != step) return false;
+    if (Sc().drop != step || (Sc().drop_first_only && Sc().connections > 1)) return false;
     Close(step);
     return true;
   }
@@ -256,8 +259,9 @@ bool SignupStatement(const std::string& key, const std::string& val) {
     sc.pages = std::max(1, std::atoi(val.c_str()));
   } else if (key == "signup-refuse-card") {
     sc.refuse_card = true;
-  } else if (key == "signup-drop") {
+  } else if (key == "signup-drop" || key == "signup-drop-first") {
     sc.drop = val;
+    sc.drop_first_only = key == "signup-drop-first";
   } else {
     return false;
   }
@@ -266,4 +270,7 @@ bool SignupStatement(const std::string& key, const std::string& val) {
 
 bool SignupWanted(const std::string& login) { return Sc().enabled && login == Sc().login; }
 
-void RunSignup(int fd, std::string& pending, bool& skip_lf) { Signup(fd, pending, skip_lf).Run(); }
+void RunSignup(int fd, std::string& pending, bool& skip_lf) {
+  ++Sc().connections;
+  Signup(fd, pending, skip_lf).Run();
+}

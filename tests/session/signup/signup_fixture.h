@@ -183,10 +183,15 @@ class SignUpTest : public ::testing::Test {
   }
 
   // Starts the service double with a scenario and points "TELNET" at it.
-  int StartService(const std::string& scenario) {
+  // With once the double ends after its first connection.
+  int StartService(const std::string& scenario, bool once = true) {
     std::string file = dir.File("scenario.txt");
     std::ofstream(file) << scenario;
-    service = linekit::Child({linekit::BinDir() + "/vab_service_double", "--scenario", file, "--idle", "20000"});
+    std::vector<std::string> argv{linekit::BinDir() + "/vab_service_double", "--scenario", file, "--idle", "20000"};
+    if (once) argv.push_back("--once");
+    serviceOnce = once;
+    serviceCollected = false;
+    service = linekit::Child(argv);
     std::string line = service.WaitLine("LISTENING");
     int port = line.empty() ? 0 : std::atoi(line.c_str() + 10);
     setenv("TIVOR_TELNET_PORT", std::to_string(port).c_str(), 1);
@@ -239,6 +244,14 @@ class SignUpTest : public ::testing::Test {
   HINSTANCE hTvdm = 0;
   Tvdm tvdm;
   linekit::Child service;
+  bool serviceOnce = true, serviceCollected = false;
+
+  // What the double logged, once its (last) line has ended.
+  const std::string& ServiceLog() {
+    if (!serviceCollected) service.WaitFor(serviceOnce ? "service: closed" : "signup: hangup", 5000);
+    serviceCollected = true;
+    return service.Output();
+  }
 };
 
 }  // namespace signuptest
