@@ -3,6 +3,9 @@
 // ways a try fails.
 #include "signup_fixture.h"
 
+#include "platform/comm/comm_internal.h"
+#include "platform/core/clock.h"
+
 namespace {
 
 using signuptest::answers;
@@ -325,6 +328,56 @@ TEST_F(SignUpRun, CancellingTheWizardOrAMissingLibraryOrAccountEndsBeforeAnyLine
   EXPECT_EQ(SignUpNewUser(hwndFrame), 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].first, "Cannot find library: TVREG100.DLL");
+}
+
+}  // namespace
+
+namespace {
+
+// Over a modem line the sign-up sets the modem up, dials, and hangs up at the end.
+class SignUpModem : public SignUpRun {
+ protected:
+  void TearDown() override {
+    platform::comm::SetIdleHook(nullptr);
+    modem.Stop();
+    SignUpRun::TearDown();
+    unsetenv("TIVOR_PORTS_COM3");
+    platform::config::Reload();
+  }
+  linekit::Child modem;
+};
+
+TEST_F(SignUpModem, TheModemIsSetUpDialledAndHungUp) {
+  int port = StartService("signup zud parvy4\n");
+  ASSERT_NE(port, 0);
+  std::string link = dir.File("modem");
+  modem = linekit::Child({linekit::BinDir() + "/hayes_modem_double", "--link", link, "--service", std::to_string(port),
+                          "--dial", "5550100=BUSY", "--dial", "5550199=CONNECT 2400"});
+  ASSERT_FALSE(modem.WaitLine("READY").empty());
+  setenv("TIVOR_PORTS_COM3", link.c_str(), 1);
+  platform::config::Reload();
+  // The line's idle slices move the virtual clock on: the modem's pauses pass.
+  platform::comm::SetIdleHook([](UINT ms) { platform::clock::Advance(ms * 25); });
+  std::strcpy(szCommPort, "COM3");
+  fCtsDetect = FALSE;
+  std::strcpy(szModemInit, "ATZ");
+  std::memset(szPhoneNumber, 0, sizeof szPhoneNumber);
+  std::strcpy(szPhoneNumber[0], "5550100");
+  std::strcpy(szPhoneNumber[1], "5550199");
+  testkit::ModalScript script;
+  Script(script);
+  EXPECT_EQ(SignUpNewUser(hwndFrame), 1);
+  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(boxes.empty()) << "no network warning on a modem line: " << boxes[0].first;
+  EXPECT_STREQ(szNickname, "jsmith");
+  EXPECT_EQ(Said("account"), std::vector<std::string>{"account jsmith"});
+  modem.WaitLine("DTR down", 5000);
+  const std::string& log = modem.Output();
+  EXPECT_NE(log.find("command ATZ"), std::string::npos) << log;
+  EXPECT_NE(log.find("dial 5550100 attempt 1: BUSY"), std::string::npos) << log;
+  EXPECT_NE(log.find("dial 5550199"), std::string::npos) << log;
+  EXPECT_NE(log.find("DTR down"), std::string::npos) << "hung up with DTR: " << log;
+  ExpectNothingKept();
 }
 
 }  // namespace
