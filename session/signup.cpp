@@ -104,7 +104,8 @@ LRESULT TextHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
       if (hfontSignUpText) SendDlgItemMessage(hDlg, IDC_SU_TEXT, WM_SETFONT, WPARAM(hfontSignUpText), 0);
       SetDlgItemText(hDlg, IDC_SU_TEXT, lpszText ? lpszText : "");
       if (!SessionHost.lpfnPrintPlainText) EnableWindow(GetDlgItem(hDlg, IDC_SU_PRINT), FALSE);
-      return 1;
+      SetFocus(GetDlgItem(hDlg, IDOK));  // the text unselected, for reading
+      return 0;
     }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {

@@ -13,6 +13,7 @@
 //   signup-drop STEP            close the line on reaching STEP: nickname, password,
 //                               address, card, prices, terms, create
 //   signup-drop-first STEP      the same on the first connection only
+//   signup-pause STEP MS        stay silent for MS ms on reaching STEP (first connection)
 //
 // Its log (stderr) has "signup: ..." lines: each answer with its question's name
 // ("signup: answer card-number 4111..."), "signup: account NICK" once the account
@@ -41,6 +42,8 @@ struct SignupScenario {
   bool refuse_card = false;
   std::string drop;
   bool drop_first_only = false;
+  std::string pause;
+  int pause_ms = 0;
   int connections = 0;
 };
 
@@ -178,6 +181,10 @@ class Signup {
   void Log(const std::string& s) { std::fprintf(stderr, "signup: %s\n", s.c_str()); }
   void Close(const std::string& step) { Log("closed at " + step); }
   bool Drop(const std::string& step) {
+    if (Sc().pause == step && Sc().connections == 1) {
+      Log("pause at " + step);
+      ::poll(nullptr, 0, Sc().pause_ms);
+    }
     if (Sc().drop != step || (Sc().drop_first_only && Sc().connections > 1)) return false;
     Close(step);
     return true;
@@ -259,6 +266,11 @@ bool SignupStatement(const std::string& key, const std::string& val) {
     sc.pages = std::max(1, std::atoi(val.c_str()));
   } else if (key == "signup-refuse-card") {
     sc.refuse_card = true;
+  } else if (key == "signup-pause") {
+    size_t sp = val.find(' ');
+    if (sp == std::string::npos) return false;
+    sc.pause = val.substr(0, sp);
+    sc.pause_ms = std::atoi(val.c_str() + sp + 1);
   } else if (key == "signup-drop" || key == "signup-drop-first") {
     sc.drop = val;
     sc.drop_first_only = key == "signup-drop-first";

@@ -5,6 +5,7 @@
 
 #include "platform/comm/comm_internal.h"
 #include "platform/core/clock.h"
+#include "session/upcalls.h"
 
 namespace {
 
@@ -47,21 +48,24 @@ class SignUpRun : public SignUpTest {
     });
     script.Then(MSGF_DIALOGBOX, [this, agreePrices] {
       HWND w = GetActiveWindow();
-      shown.push_back(Caption(w) + ": " + Item(w, IDC_SU_TEXT));
+      shown.push_back(Caption(w) + ": " + Text(GetDlgItem(w, IDC_SU_TEXT)));
+      if (pictures) ExpectGolden(w, "run_prices");
+      if (print) SendMessage(w, WM_COMMAND, IDC_SU_PRINT, 0);
       SendMessage(w, WM_COMMAND, agreePrices ? IDOK : IDCANCEL, 0);
       return 0;
     });
     if (!agreePrices) return;
     script.Then(MSGF_DIALOGBOX, [this, agreeTerms] {
       HWND w = GetActiveWindow();
-      shown.push_back(Caption(w) + ": " + Item(w, IDC_SU_TEXT));
+      shown.push_back(Caption(w) + ": " + Text(GetDlgItem(w, IDC_SU_TEXT)));
       SendMessage(w, WM_COMMAND, agreeTerms ? IDOK : IDCANCEL, 0);
       return 0;
     });
     if (!agreeTerms) return;
     for (int i = 0; i < 2; ++i)
-      script.Then(MSGF_DIALOGBOX, [this] {
+      script.Then(MSGF_DIALOGBOX, [this, i] {
         HWND w = GetActiveWindow();
+        if (pictures) ExpectGolden(w, i == 0 ? "run_complete" : "run_welcome");
         completion.push_back(AllText(w).find("already taken") != std::string::npos ? "taken " + Item(w, IDC_SU_NEWNICK)
                              : AllText(w).find("Your Vab account") != std::string::npos
                                  ? "new " + Item(w, IDC_SU_NEWNICK)
@@ -69,6 +73,12 @@ class SignUpRun : public SignUpTest {
         SendMessage(w, WM_COMMAND, IDOK, 0);
         return 0;
       });
+  }
+  static std::string Text(HWND h) {
+    std::string t(size_t(GetWindowTextLength(h)) + 1, '\0');
+    GetWindowText(h, t.data(), int(t.size()));
+    t.resize(std::strlen(t.c_str()));
+    return t;
   }
   // The texts of the window's controls.
   static std::string AllText(HWND w) {
@@ -106,11 +116,13 @@ class SignUpRun : public SignUpTest {
 
   std::string wizardCaption;
   std::vector<std::string> shown, completion;
+  bool pictures = false, print = false;
 };
 
 TEST_F(SignUpRun, ASignUpOpensTheAccountAndTheProgramTakesItsNickname) {
   ASSERT_NE(StartService("signup zud parvy4\nsignup-offer jsmith\nsignup-pages 3\n"), 0);
   answers = {IDYES};  // the network link's warning
+  pictures = true;
   testkit::ModalScript script;
   Script(script);
   EXPECT_EQ(SignUpNewUser(hwndFrame), 1);
@@ -328,6 +340,57 @@ TEST_F(SignUpRun, CancellingTheWizardOrAMissingLibraryOrAccountEndsBeforeAnyLine
   EXPECT_EQ(SignUpNewUser(hwndFrame), 0);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].first, "Cannot find library: TVREG100.DLL");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> printed;
+
+// Print hands the text under the dialog's caption to the program's printing.
+TEST_F(SignUpRun, PrintHandsThePricesToThePrinting) {
+  ASSERT_NE(StartService("signup zud parvy4\n"), 0);
+  printed.clear();
+  SessionHost.lpfnPrintPlainText = [](HWND, LPCSTR title, LPCSTR text) {
+    printed.push_back(std::string(title) + "|" + text);
+    return TRUE;
+  };
+  answers = {IDYES};
+  print = true;
+  testkit::ModalScript script;
+  Script(script);
+  EXPECT_EQ(SignUpNewUser(hwndFrame), 1);
+  SessionHost.lpfnPrintPlainText = nullptr;
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0].rfind("Vab Pricing Information|", 0), 0u) << printed[0];
+  EXPECT_NE(printed[0].find("page 2:"), std::string::npos) << printed[0];
+}
+
+// Stop in the progress box ends the try as the user's; Yes tries again.
+TEST_F(SignUpRun, StopEndsTheTryAsTheUsersAndYesTriesAgain) {
+  // The service is slow to answer the name: the user gives up waiting.
+  ASSERT_NE(StartService("signup zud parvy4\nsignup-pause nickname 1500\n", false), 0);
+  static int stops;
+  stops = 0;
+  // While the line is silent, the user presses Stop.
+  platform::comm::SetIdleHook([](UINT) {
+    if (stops) return;
+    if (HWND h = FindWindow(nullptr, "Creating New Account")) {
+      ++stops;
+      PostMessage(h, WM_COMMAND, IDCANCEL, 0);
+    }
+  });
+  answers = {IDYES, IDYES};
+  testkit::ModalScript script;
+  Script(script);
+  EXPECT_EQ(SignUpNewUser(hwndFrame), 1);
+  platform::comm::SetIdleHook(nullptr);
+  EXPECT_EQ(stops, 1);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].first, "Registration was cancelled by the user. Do you want to try again ?");
+  EXPECT_STREQ(szNickname, "jsmith") << "the second try opened the account";
+  EXPECT_EQ(Said("account"), std::vector<std::string>{"account jsmith"});
 }
 
 }  // namespace
