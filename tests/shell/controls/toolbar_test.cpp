@@ -241,6 +241,34 @@ TEST_F(ToolbarTest, DefaultBarAsSeen) {
   EXPECT_EQ(d.count, 0) << "first difference at " << d.first.x << "," << d.first.y << "; see " << seen;
 }
 
+TEST_F(ToolbarTest, BarOfEditAndMailCommandsAsSeen) {
+  PutIni(
+      "[Toolbar]\ntool1=20,2035\ntool2=21,2036\ntool3=22,2022\ntool4=23,2037\ntool5=24,2038\ntool6=0,0\n"
+      "tool7=27,2051\ntool8=28,2110\ntool9=29,2044\ntool10=0,0\ntool11=90,2115\ntool12=91,2116\n"
+      "tool13=92,2122\ntool14=93,2117\n");
+  Load();
+  SetToolbarButtonState(2037, FALSE);  // Paste with nothing to paste
+  HWND bar = ToolbarWindow();
+  RECT wr;
+  GetWindowRect(bar, &wr);
+  testkit::Image full = testkit::ScreenImage(), shot;
+  shot.width = wr.right - wr.left;
+  shot.height = wr.bottom - wr.top;
+  for (int y = wr.top; y < wr.bottom; ++y)
+    for (int x = wr.left; x < wr.right; ++x) shot.px.push_back(full.At(x, y));
+  const char* src = getenv("TIVOR_SOURCE_DIR");
+  const char* bin = getenv("TIVOR_BINARY_DIR");
+  std::string golden =
+      std::string(src ? src : TIVOR_TEST_SOURCE_DIR) + "/tests/shell/controls/golden/toolbar_editmail.png";
+  std::string seen = std::string(bin ? bin : TIVOR_TEST_BINARY_DIR) + "/shell_controls_toolbar_editmail_seen.png";
+  testkit::Image want;
+  bool have = testkit::LoadPng(golden, want);
+  testkit::ImageDiff d = have ? testkit::Compare(want, shot) : testkit::ImageDiff{-1, {}};
+  if (!have || d.count) testkit::SavePng(seen, shot);
+  ASSERT_TRUE(have) << "no golden picture; this run's is at " << seen;
+  EXPECT_EQ(d.count, 0) << "first difference at " << d.first.x << "," << d.first.y << "; see " << seen;
+}
+
 TEST_F(ToolbarTest, PressAndReleaseRunsTheCommandWithItsHint) {
   PutIni("");
   Load();
