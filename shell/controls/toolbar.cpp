@@ -1,5 +1,7 @@
 #include "shell/controls/toolbar.h"
 
+#include <shellapi.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -900,6 +902,25 @@ void SaveToolbarSettings(LPCSTR lpszIniFile) {
   }
 }
 
+// The first icon of the program a command line starts, read from the file's
+// resources (nothing of the program runs); 0 when it has none.
+static HICON ProgramIcon(HWND hwnd, LPCSTR lpszCommandLine) {
+  if (!lpszCommandLine) return 0;
+  const char* p = lpszCommandLine;
+  while (*p == ' ') ++p;
+  char file[260];
+  size_t n = 0;
+  if (*p == '"') {
+    for (++p; *p && *p != '"' && n + 1 < sizeof file; ++p) file[n++] = *p;
+  } else {
+    for (; *p && *p != ' ' && n + 1 < sizeof file; ++p) file[n++] = *p;
+  }
+  file[n] = 0;
+  if (!n) return 0;
+  HICON icon = ExtractIcon(HINSTANCE(GetWindowWord(hwnd, GWW_HINSTANCE)), file, 0);
+  return uintptr_t(icon) > 1 ? icon : 0;
+}
+
 HBITMAP MakeToolButtonBitmap(HWND hwnd, int nType, LPCSTR lpszName) {
   HDC hdc = GetDC(hwnd);
   if (!hdc) return 0;
@@ -918,7 +939,9 @@ HBITMAP MakeToolButtonBitmap(HWND hwnd, int nType, LPCSTR lpszName) {
       HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
       FillRect(big, &rc, grey);
       DeleteObject(grey);
-      if (HICON icon = LoadIcon(0, IDI_APPLICATION)) DrawIcon(big, 0, 0, icon);
+      HICON icon = nType == TOOL_PROGRAM ? ProgramIcon(hwnd, lpszName) : 0;
+      if (!icon) icon = LoadIcon(0, IDI_APPLICATION);
+      if (icon) DrawIcon(big, 0, 0, icon);
       SetStretchBltMode(small, COLORONCOLOR);
       StretchBlt(small, 0, 0, TOOL_CXGLYPH, TOOL_CYGLYPH, big, 0, 0, 32, 32, SRCCOPY);
       SelectObject(big, oldBig);

@@ -241,7 +241,8 @@ void DragEntry(HWND list, int entry, POINT start) {
   TOOLSLOT s{};
   if (c.wCommand == TOOL_SPARECOMMAND) {
     const TOOLBARHOOKS& hooks = ToolbarHooksInUse();
-    if (!hooks.pfnAssignButton || !hooks.pfnAssignButton(hwndConfig, &s)) return;
+    BOOL (*lpfnAssign)(HWND, TOOLSLOT*) = hooks.pfnAssignButton ? hooks.pfnAssignButton : AssignToolButton;
+    if (!lpfnAssign(hwndConfig, &s)) return;
   } else {
     s.wFace = c.wFace;
     s.wCommand = c.wCommand;
@@ -254,7 +255,8 @@ void DragEntry(HWND list, int entry, POINT start) {
       strcpy(text, "Toolbar is full");
     MessageBox(hwndConfig, text, "Configure Toolbar", MB_OK | MB_ICONEXCLAMATION);
   }
-  if (s.lpszText) free(s.lpszText);  // the bar keeps its own copy
+  if (s.lpszText) free(s.lpszText);  // the bar keeps its own copy and picture
+  if (s.hBitmap) DeleteObject(s.hBitmap);
 }
 
 LRESULT CALLBACK ToolsProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
