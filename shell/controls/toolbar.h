@@ -135,6 +135,11 @@ int ToolbarCategoryOf(int nCommand);
 UINT ToolbarHelpId(UINT uCommand);
 BOOL ToolbarCommandHelp(UINT uCommand, LPSTR lpBuf, int cbBuf);
 
+// The cursor of a drag while configuring: the program's drag cursor over a
+// place that takes the drop, else its no-drop cursor (the arrow when the
+// program has neither).
+HCURSOR ToolbarDragCursor(BOOL fDrop);
+
 // State, for the frame and the tests.
 int ToolbarDockState(void);
 int ToolbarSlotCount(void);

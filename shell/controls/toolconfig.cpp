@@ -224,10 +224,12 @@ void DragEntry(HWND list, int entry, POINT start) {
       at = pt;
       if (msg.message == WM_LBUTTONUP) break;
       HWND over = WindowFromPoint(pt);
-      if (dragging && (OverBar(pt) || over == list)) {
+      const bool target = OverBar(pt) || over == list;
+      if (dragging && target) {
         Outline(screen, at);
         shown = true;
       }
+      if (dragging) SetCursor(ToolbarDragCursor(target));
       continue;
     }
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) continue;
@@ -236,6 +238,7 @@ void DragEntry(HWND list, int entry, POINT start) {
   }
   ReleaseCapture();
   ReleaseDC(0, screen);
+  if (dragging) SetCursor(LoadCursor(0, IDC_ARROW));
   if (!dragging || !OverBar(at)) return;
   const TOOLCOMMAND& c = kCommands[entry];
   TOOLSLOT s{};

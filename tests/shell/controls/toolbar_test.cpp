@@ -539,6 +539,70 @@ TEST_F(ToolbarTest, ConfigurationDragsCommandsOnAndButtonsOff) {
   EXPECT_EQ(Value("tool17"), "(none)");
 }
 
+// The cursor as each mouse message of a drag is taken from the queue: what the
+// message before it left showing.
+std::vector<std::pair<UINT, HCURSOR>> gCursors;
+HHOOK gCursorHook = 0;
+LRESULT CALLBACK CursorHook(int code, WPARAM wp, LPARAM lp) {
+  const MSG* m = reinterpret_cast<const MSG*>(lp);
+  if (code >= 0 && wp == PM_REMOVE && (m->message == WM_MOUSEMOVE || m->message == WM_LBUTTONUP))
+    gCursors.push_back({m->message, GetCursor()});
+  return CallNextHookEx(gCursorHook, code, wp, lp);
+}
+
+TEST_F(ToolbarTest, DragsShowTheDragAndNoDropCursors) {
+  PutIni("");
+  Load();
+  HWND dlg = ConfigureToolbar(parent);
+  ASSERT_NE(dlg, 0);
+  RECT dr;
+  GetWindowRect(dlg, &dr);
+  MoveWindow(dlg, 30, 100, dr.right - dr.left, dr.bottom - dr.top, TRUE);
+  testkit::Pump();
+  HCURSOR drag = ToolbarDragCursor(TRUE), nodrop = ToolbarDragCursor(FALSE), arrow = LoadCursor(0, IDC_ARROW);
+  EXPECT_NE(drag, arrow) << "the program's drag cursor is loaded";
+  EXPECT_NE(nodrop, arrow);
+  EXPECT_NE(drag, nodrop);
+  gCursorHook = SetWindowsHookEx(WH_GETMESSAGE, CursorHook, inst, 0);
+  ASSERT_NE(gCursorHook, HHOOK(0));
+  // The cursor the last move of a drag left, as the release is taken.
+  auto atRelease = [&] {
+    for (const auto& c : gCursors)
+      if (c.first == WM_LBUTTONUP) return c.second;
+    return HCURSOR(0);
+  };
+  auto dragTo = [&](POINT from, POINT to) {
+    gCursors.clear();
+    testkit::Advance(2000);  // no double click
+    testkit::ButtonDown(from.x, from.y);
+    testkit::MoveMouse(from.x + 10, from.y + 10);
+    testkit::MoveMouse(to.x, to.y);
+    testkit::ButtonUp(to.x, to.y);
+    testkit::Pump();
+  };
+
+  // An entry from the list: over the bar it may drop, over the frame's empty
+  // part it may not, and dropped there nothing is added.
+  HWND list = GetDlgItem(dlg, 6018);
+  POINT entry = OnScreen(list, 60, 15), onto = OnScreen(ToolbarWindow(), 40, 15), off = OnScreen(parent, 400, 250);
+  dragTo(entry, onto);
+  EXPECT_EQ(atRelease(), drag);
+  EXPECT_EQ(GetCursor(), arrow) << "the arrow again after the drop";
+  EXPECT_EQ(ToolbarSlotCount(), 17);
+  dragTo(entry, off);
+  EXPECT_EQ(atRelease(), nodrop);
+  EXPECT_EQ(GetCursor(), arrow);
+  EXPECT_EQ(ToolbarSlotCount(), 17);
+
+  // A button of the bar shows the drag cursor; off the bar it goes.
+  dragTo(ButtonCentre(0), off);
+  EXPECT_EQ(atRelease(), drag);
+  EXPECT_EQ(GetCursor(), arrow);
+  EXPECT_EQ(ToolbarSlotCount(), 16);
+  UnhookWindowsHookEx(gCursorHook);
+  SendMessage(dlg, WM_COMMAND, IDOK, 0);
+}
+
 TEST_F(ToolbarTest, DoubleClickOnTheStripOpensTheConfiguration) {
   PutIni("");
   Load();
