@@ -554,6 +554,11 @@ WINAPI_EXPORT LRESULT WINAPI DefFrameProc(HWND hwnd, HWND hwndClient, UINT msg, 
       case WM_NCACTIVATE:
         if (c->active && IsWindow(c->active)) SendMessage(c->active, WM_NCACTIVATE, wp, lp);
         break;
+      case WM_SYSCOMMAND:
+        // Alt+- reaches the frame when the focus is outside the children.
+        if ((wp & 0xFFF0) == SC_KEYMENU && lp == '-' && c->active && IsWindow(c->active))
+          return SendMessage(c->active, WM_SYSCOMMAND, wp, lp);
+        break;
       case WM_SETFOCUS:
         SetFocus(hwndClient);
         return 0;

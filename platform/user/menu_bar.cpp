@@ -721,10 +721,18 @@ void SystemPopup(HWND hwnd, bool mouse, POINT pt) {
     RECT wr;
     GetWindowRect(hwnd, &wr);
     RECT cr = ScreenClientRect(hwnd);
-    int y = (GetWindowLong(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION
-                ? wr.top + (cr.top - wr.top) - BarHeight(hwnd, wr.right - wr.left)
-                : pt.y;
-    StartPopup(t, sys, wr.left + (cr.left - wr.left), y, true);
+    DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
+    int x = wr.left + (cr.left - wr.left);
+    int y =
+        (style & WS_CAPTION) == WS_CAPTION ? wr.top + (cr.top - wr.top) - BarHeight(hwnd, wr.right - wr.left) : pt.y;
+    if ((style & WS_CHILD) && (style & WS_MAXIMIZE) && GetParent(hwnd)) {
+      // A maximised child's caption is out of sight: the menu opens at the
+      // top left of the window that holds it.
+      RECT pr = ScreenClientRect(GetParent(hwnd));
+      x = pr.left;
+      y = pr.top;
+    }
+    StartPopup(t, sys, x, y, true);
     if (!mouse && t.levels.size() == 1) Move(t, 0, 1);
     Run(t);
   }
@@ -783,7 +791,7 @@ void TrackBar(HWND hwnd, POINT pt, UINT key) {
       return;
     }
   }
-  if (key == ' ') {
+  if (key == ' ' || (key == '-' && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD))) {
     SystemPopup(hwnd, false, pt);
     return;
   }

@@ -20,6 +20,13 @@ struct Activation {
 
 std::vector<Activation> g_acts;
 HWND g_client = 0;
+// The popups the children were asked to fill: (child, menu, system flag).
+struct PopupAsked {
+  HWND child;
+  HMENU menu;
+  BOOL system;
+};
+std::vector<PopupAsked> g_popups;
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefFrameProc(hwnd, g_client, msg, wp, lp);
@@ -27,6 +34,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_MDIACTIVATE) g_acts.push_back({hwnd, BOOL(wp), HWND(LOWORD(lp)), HWND(HIWORD(lp))});
+  if (msg == WM_INITMENUPOPUP) g_popups.push_back({hwnd, HMENU(wp), BOOL(HIWORD(lp))});
   return DefMDIChildProc(hwnd, msg, wp, lp);
 }
 
@@ -35,6 +43,7 @@ class MdiTest : public ::testing::Test {
   void SetUp() override {
     ControlsRegisterClasses();
     g_acts.clear();
+    g_popups.clear();
     WNDCLASS wc{};
     wc.lpfnWndProc = FrameProc;
     wc.lpszClassName = "MdiTestFrame";
@@ -318,6 +327,50 @@ TEST_F(MdiTest, NextWalksTheChildrenAndSystemKeysReachTheActiveOne) {
   EXPECT_NE(Active(), HWND(0));
   EXPECT_FALSE(TranslateMDISysAccel(HWND(0x7FF0), &m));
   EXPECT_FALSE(TranslateMDISysAccel(client_, nullptr));
+}
+
+TEST_F(MdiTest, AltMinusOpensTheActiveChildsSystemMenu) {
+  HWND a = NewChild("A");
+  HWND b = NewChild("B");
+  ASSERT_EQ(Active(), b);
+  auto altMinus = [] {
+    testkit::KeyDown(VK_MENU);
+    testkit::Key(0xBD);  // the "-" key
+    testkit::KeyUp(VK_MENU);
+  };
+  // Alt+- with the focus in the child, then Esc: its own system menu opened.
+  testkit::ModalScript look;
+  look.Then(MSGF_MENU, [] {
+    testkit::Key(VK_ESCAPE);
+    return 0;
+  });
+  SetFocus(b);
+  altMinus();
+  testkit::Pump();
+  EXPECT_TRUE(look.Done()) << "a menu opened";
+  ASSERT_EQ(g_popups.size(), 1u);
+  EXPECT_EQ(g_popups[0].child, b);
+  EXPECT_EQ(g_popups[0].menu, GetSystemMenu(b, FALSE));
+  EXPECT_TRUE(g_popups[0].system);
+  EXPECT_TRUE(IsWindow(b));
+
+  // With the focus on the frame's client the active child's menu opens too,
+  // and its Close closes that child, not the frame.
+  g_popups.clear();
+  testkit::ModalScript close;
+  close.Then(MSGF_MENU, [] {
+    testkit::Key('C');
+    return 0;
+  });
+  SetFocus(client_);
+  altMinus();
+  testkit::Pump();
+  EXPECT_TRUE(close.Done());
+  ASSERT_EQ(g_popups.size(), 1u);
+  EXPECT_EQ(g_popups[0].child, b);
+  EXPECT_FALSE(IsWindow(b));
+  EXPECT_TRUE(IsWindow(frame_));
+  EXPECT_EQ(Active(), a);
 }
 
 TEST_F(MdiTest, HandlesThatAreNotChildrenChangeNothing) {
