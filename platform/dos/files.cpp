@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -354,6 +355,37 @@ int CreateResolved(const Resolved& r, int mode, unsigned attrib, HFILE& out) {
   }
   out = Insert(fd, r, access, share);
   return out == HFILE_ERROR ? LastError() : 0;
+}
+
+HFILE OpenMemoryFile(const void* data, size_t size, const char* name) {
+  int fd = int(::syscall(SYS_memfd_create, name ? name : "memory", 1U /* MFD_CLOEXEC */));
+  if (fd < 0) {
+    SetError(FromHostErrno(errno));
+    return HFILE_ERROR;
+  }
+  const char* p = static_cast<const char*>(data);
+  for (size_t done = 0; done < size;) {
+    ssize_t n = ::write(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      SetError(DOSERR_ACCESS_DENIED);
+      return HFILE_ERROR;
+    }
+    done += size_t(n);
+  }
+  // The handle reads only: a fresh descriptor of the same file, read-only.
+  char self[64];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  int ro = ::open(self, O_RDONLY | O_CLOEXEC);
+  ::close(fd);
+  if (ro < 0) {
+    SetError(FromHostErrno(errno));
+    return HFILE_ERROR;
+  }
+  Resolved r;
+  r.exists = true;
+  return Insert(ro, r, 0, OF_SHARE_DENY_NONE);
 }
 
 int HostFd(HFILE hf) {
