@@ -150,8 +150,19 @@ HFILE Insert(int fd, const Resolved& r, int access, int share) {
   return HFILE(h);
 }
 
+// On the virtual clock a file changed gets the clock's time, as the host's
+// own clock would have stamped it.
+void StampVirtual(int fd) {
+  if (!platform::clock::IsVirtual() || fd < 0) return;
+  struct timespec ts[2];
+  ts[0].tv_sec = ts[1].tv_sec = platform::clock::Now();
+  ts[0].tv_nsec = ts[1].tv_nsec = 0;
+  ::futimens(fd, ts);
+}
+
 // DOS marks a changed file for the next backup.
 void MarkChanged(File& f) {
+  StampVirtual(f.fd);
   if (f.archived) return;
   f.archived = true;
   unsigned a = HostAttributes(f.host, false);
@@ -344,6 +355,7 @@ int CreateResolved(const Resolved& r, int mode, unsigned attrib, HFILE& out) {
   }
   int fd = OpenBeneath(r, O_RDWR | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return errno == ENXIO ? DOSERR_ACCESS_DENIED : FromHostErrno(errno);
+  StampVirtual(fd);
   unsigned keep = attrib & (_A_RDONLY | _A_HIDDEN | _A_SYSTEM);
   if (keep || r.exists) SetHostAttributes(r.host, keep | _A_ARCH);
   if (access != 2) {
