@@ -373,6 +373,60 @@ TEST_F(MdiTest, AltMinusOpensTheActiveChildsSystemMenu) {
   EXPECT_EQ(Active(), a);
 }
 
+TEST_F(MdiTest, ScrollBarsShowOnlyWhileChildrenReachBeyondTheClient) {
+  RECT fr;
+  GetClientRect(frame_, &fr);
+  CLIENTCREATESTRUCT ccs{window_, 0xFF00};
+  HWND sc = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0,
+                         fr.right, fr.bottom, frame_, HMENU(2), 0, &ccs);
+  ASSERT_NE(sc, 0);
+  DestroyWindow(client_);
+  g_client = client_ = sc;
+  testkit::Pump();
+  auto bars = [&] {
+    DWORD st = DWORD(GetWindowLong(sc, GWL_STYLE));
+    return std::make_pair((st & WS_HSCROLL) != 0, (st & WS_VSCROLL) != 0);
+  };
+  using Bars = std::pair<bool, bool>;
+  EXPECT_EQ(bars(), Bars(false, false)) << "no children";
+  RECT cr;
+  GetClientRect(sc, &cr);
+  EXPECT_EQ(cr.right, fr.right) << "the whole width is client";
+
+  HWND a = NewChild("A", 0, 10, 150);
+  EXPECT_EQ(bars(), Bars(false, false)) << "a child inside";
+  // Moved past the right edge: the horizontal bar, with the overhang as range.
+  MoveWindow(a, cr.right - 50, 10, 150, 150, TRUE);
+  testkit::Pump();
+  EXPECT_EQ(bars(), Bars(true, false));
+  int lo = 0, hi = 0;
+  GetScrollRange(sc, SB_HORZ, &lo, &hi);
+  GetClientRect(sc, &cr);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, (cr.right - 50 + 150) - cr.right);
+  // Scrolled to the right end, the child comes into sight.
+  SendMessage(sc, WM_HSCROLL, SB_BOTTOM, 0);
+  testkit::Pump();
+  RECT ar = ChildRect(a);
+  EXPECT_EQ(ar.right, cr.right) << "its right edge at the client's";
+  EXPECT_EQ(bars(), Bars(false, false)) << "all in sight, the bar goes";
+  // Also below the bottom: both bars; maximised: none.
+  MoveWindow(a, 10, cr.bottom - 20, 150, 150, TRUE);
+  HWND b = NewChild("B", 0, cr.right - 20, 150);
+  testkit::Pump();
+  EXPECT_EQ(bars(), Bars(true, true));
+  SendMessage(sc, WM_MDIMAXIMIZE, WPARAM(b), 0);
+  testkit::Pump();
+  EXPECT_EQ(bars(), Bars(false, false)) << "maximised";
+  SendMessage(sc, WM_MDIRESTORE, WPARAM(b), 0);
+  testkit::Pump();
+  EXPECT_EQ(bars(), Bars(true, true)) << "restored";
+  // Tiled, everything fits again.
+  SendMessage(sc, WM_MDITILE, 0, 0);
+  testkit::Pump();
+  EXPECT_EQ(bars(), Bars(false, false)) << "tiled";
+}
+
 TEST_F(MdiTest, HandlesThatAreNotChildrenChangeNothing) {
   HWND a = NewChild("A");
   int items = GetMenuItemCount(bar_);
