@@ -30,5 +30,6 @@
 #include "import.h"
 #include "conflist.h"
 #include "findtext.h"
+#include "lists.h"
 
 #endif
