@@ -316,7 +316,7 @@ void DrawEntry(HDC hdc, RECT rc, LPCSTR rec, int len, BOOL fSelected) {
   }
   SelectObject(hdc, old);
   RECT rest = {column, rc.top, rc.right, rc.bottom};
-  Text(hdc, rest, column, desc, int(strlen(desc)), hfontVabLists, text, win);
+  Text(hdc, rest, column, desc, int(rec + len - desc), hfontVabLists, text, win);
 }
 
 void DrawRow(const DRAWITEMSTRUCT FAR* d) {
@@ -681,6 +681,10 @@ LRESULT CALLBACK ListsWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam
 }
 
 BOOL RegisterListsClass(HINSTANCE hInstance) {
+  // The template's controls: classes that may be there already.
+  WNDCLASS cc{};
+  if (!GetClassInfo(hInstance, "tvx_biglist", &cc)) RegisterBigListClass(hInstance);
+  if (!GetClassInfo(hInstance, "tivor_tabbar", &cc)) RegisterTabBarClass(hInstance);
   WNDCLASS wc{};
   if (GetClassInfo(hInstance, kClass, &wc)) {
     if (wc.lpfnWndProc == ListsWndProc) return TRUE;
