@@ -196,7 +196,7 @@ LRESULT FindCommand(HWND hwndFrame, WORD wId, HWND, WORD) {
   if (hwndLists && hwndActiveChild == hwndLists) return ListsCommand(hwndLists, wId);
   return ShowNotBuilt(hwndFrame, "Find");
 }
-BOOL PrintWindow(HWND hwndChild) {
+BOOL PrintListsWindow(HWND hwndChild) {
   if (!hwndLists || hwndChild != hwndLists) return FALSE;
   char title[80] = "";
   GetWindowText(hwndLists, title, sizeof title);
@@ -275,7 +275,7 @@ void InstallWindowCommands() {
   SetCommandHandler(2132, JoinNewsgroup);
   SetCommandHandler(2146, CreateLocalTopic);
   SetCommandHandler(2071, FindCommand);
-  lpfnPrintWindow = PrintWindow;
+  lpfnPrintWindow = PrintListsWindow;
   // The terminal and the scripts.
   SetCommandHandler(2047, Terminal);
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);
