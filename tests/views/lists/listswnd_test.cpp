@@ -423,6 +423,18 @@ TEST_F(ListsWindow, MissingOldAndDamagedListsLeaveTheWindowOpen) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(ListsWindow, UsenetScratchpadIsNotTheNewsgroupList) {
+  // The connect run's Usenet scratchpad lies in the current directory under the
+  // name the newsgroup list has in the data directory.
+  Put(Root("USENET.DAT"), "#! rnews 5\nHello\n");
+  Put(Root("VAB.LST"), kConferences);
+  HWND h = Open();
+  Tab(h, LT_NEWSGROUPS);
+  EXPECT_EQ(ItemText(h, IDC_LW_STATE), "List not downloaded. Select Update to download the list.");
+  EXPECT_EQ(Slurp(Root("USENET.DAT")), "#! rnews 5\nHello\n");
+  EXPECT_FALSE(Exists(Data("USENET.DAT")));
+}
+
 TEST_F(ListsWindow, RowRequestsAreBounded) {
   // A record longer than any row, then two short ones.
   std::string longName(300, 'x');
