@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "msgbase/dates.h"
+#include "msgbase/delete.h"
 #include "msgbase/drawing.h"
 #include "msgbase/files.h"
 #include "msgbase/intl.h"
@@ -19,6 +20,7 @@
 #include "views/conflist.h"
 #include "views/findtext.h"
 #include "views/joindlg.h"
+#include "views/msgwnd.h"
 #include "views/resumes.h"
 
 HWND hwndLists;
@@ -640,6 +642,16 @@ LRESULT CALLBACK ListsWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam
     case WM_LW_DISPLAYCHANGED:
       SendMessage(List(hwnd), WM_SETFONT, WPARAM(hfontVabLists), FALSE);
       InvalidateRect(List(hwnd), nullptr, TRUE);
+      return 0;
+    case WM_CONFCREATED:
+    case WM_CONFDELETED:
+    case WM_TOPICCREATED:
+    case WM_TOPICDELETED:
+    case WM_SETVIEWMODE:
+    case WM_TOPICRESIGNED:
+    case WM_CONFRESIGNED:
+      // The names held locally are drawn apart: their rows may have changed.
+      InvalidateRect(List(hwnd), nullptr, FALSE);
       return 0;
     case WM_TVDMHELPID:
       return HelpFor(int(wParam));

@@ -164,6 +164,32 @@ TEST_F(ListsWindow, OpensOnTheConvertedConferenceList) {
   EXPECT_EQ(ldVabList.lpBlock, nullptr);
 }
 
+// Pixels of the active-conference colour in a row of the inner list box.
+int RedPixels(HWND inner, int row) {
+  RECT rc;
+  if (SendMessage(inner, LB_GETITEMRECT, WPARAM(row), LPARAM(&rc)) == LB_ERR) return -1;
+  POINT a{rc.left, rc.top}, b{rc.right, rc.bottom};
+  ClientToScreen(inner, &a);
+  ClientToScreen(inner, &b);
+  int n = 0;
+  for (int y = a.y; y < b.y; ++y)
+    for (int x = a.x; x < b.x; ++x) n += testkit::ScreenPixel(x, y) == RGB(255, 0, 0);
+  return n;
+}
+
+TEST_F(ListsWindow, NamesTurnToTheHeldColourWhenTheBaseChanges) {
+  Put(Root("VAB.LST"), kConferences);
+  HWND h = Open();
+  UpdateWindow(h);
+  testkit::Pump();
+  EXPECT_EQ(RedPixels(Inner(h), 4), 0);
+  CREATETOPIC(CREATECONFERENCE("demo"), "general");
+  testkit::Pump();
+  UpdateWindow(Inner(h));
+  EXPECT_GT(RedPixels(Inner(h), 4), 0);
+  EXPECT_EQ(RedPixels(Inner(h), 8), 0);
+}
+
 TEST_F(ListsWindow, SelectionKeepsToEntries) {
   Put(Root("VAB.LST"), kConferences);
   HWND h = Open();
