@@ -175,10 +175,8 @@ TEST_F(SetupEndToEnd, TheBuildsDisksInstallATivorThatStarts) {
   std::string exe = dir_ + "/c/APPS/TIVOR/TIVOR.EXE";
   ASSERT_EQ(::access(exe.c_str(), X_OK), 0) << "installed with its mode bits";
   setenv("TIVOR_SCREEN", "headless", 1);
-  // TIVOR.EXE names TVCOMM16.DLL of the build folder as a link-time library as
-  // well, so the sanitizers see the installed copy as a second definition.
-  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-  setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_odr_violation=0").c_str(), 1);
+  // TIVOR.EXE links the TVCOMM16.DLL beside it and loads the same file as a module:
+  // one copy, so the sanitizers see no second definition.
   char* args[] = {exe.data(), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, args, environ), 0);
@@ -188,10 +186,6 @@ TEST_F(SetupEndToEnd, TheBuildsDisksInstallATivorThatStarts) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     done = waitpid(pid, &status, WNOHANG);
   }
-  if (asan.empty())
-    unsetenv("ASAN_OPTIONS");
-  else
-    setenv("ASAN_OPTIONS", asan.c_str(), 1);
   if (done == 0) {
     ::kill(pid, SIGTERM);
     waitpid(pid, &status, 0);
