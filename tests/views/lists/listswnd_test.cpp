@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lists_fixture.h"
+#include "msgbase/alloc.h"
 #include "msgbase/dates.h"
 #include "msgbase/delete.h"
 #include "res/conflist.h"
@@ -447,6 +448,25 @@ TEST_F(ListsWindow, MissingOldAndDamagedListsLeaveTheWindowOpen) {
     EXPECT_TRUE(Enabled(h, IDC_LW_FIND));
   }
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ListsWindow, OutOfMemoryLeavesAnEmptyListAndTheButtons) {
+  Put(Root("VAB.LST"), kConferences);
+  HWND h = Open();
+  // Each block the load takes: the file, the records, their index.
+  for (long n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    AllocFailNth(n);
+    LoadListFile(h, "vab.dat");
+    AllocFailNth(0);
+    EXPECT_EQ(ItemText(h, IDC_LW_STATE), "Not enough memory to display list");
+    EXPECT_EQ(SendMessage(List(h), BLM_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(ldVabList.lpBlock, nullptr);
+    EXPECT_TRUE(Enabled(h, IDC_LW_FIND));
+  }
+  LoadListFile(h, "vab.dat");
+  EXPECT_EQ(SendMessage(List(h), BLM_GETCOUNT, 0, 0), 11);
+  EXPECT_EQ(ItemText(h, IDC_LW_COUNT), "5 entries in list");
 }
 
 TEST_F(ListsWindow, UsenetScratchpadIsNotTheNewsgroupList) {
