@@ -152,13 +152,17 @@ LRESULT ConferenceList(HWND, WORD, HWND, WORD) {
   SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(h), 0);
   return 1;
 }
-// The Lists window and the join dialogs take the program's fonts and colours.
-LRESULT Lists(HWND, WORD, HWND, WORD) {
+// The Lists window draws with the program's fonts and colour as they are now; the
+// font settings tell it of a new lists font.
+void ListsLooks(HWND hwnd) {
   hfontVabLists = aFonts[FI_VABLISTS];
   hfontVabListsBold = aFonts[FI_VABLISTSBOLD];
   hfontVabListsLink = aFonts[FI_VABLISTSLINK];
   lfVabLists = aUserFonts[UF_VABLISTS];
   crActiveConf = aColours[CI_ACTIVECONF];
+  hwndFontLists = hwnd;
+}
+LRESULT Lists(HWND, WORD, HWND, WORD) {
   HWND h = OpenListsWindow(&aPlacements[PL_VABLIST]);
   if (h && IsIconic(h)) SendMessage(hwndMDIClient, WM_MDIRESTORE, WPARAM(h), 0);
   return 1;
@@ -272,6 +276,7 @@ void InstallWindowCommands() {
   SetCommandHandler(2146, CreateLocalTopic);
   SetCommandHandler(2071, FindCommand);
   lpfnPrintWindow = PrintListsWindow;
+  lpfnListsLooks = ListsLooks;
   // The terminal and the scripts.
   SetCommandHandler(2047, Terminal);
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);

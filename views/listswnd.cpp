@@ -30,6 +30,7 @@ HFONT hfontVabLists, hfontVabListsBold, hfontVabListsLink;
 LOGFONT lfVabLists;
 COLORREF crActiveConf = RGB(255, 0, 0);
 void(FAR* lpfnListsShowResume)(HWND, LPCSTR);
+void(FAR* lpfnListsLooks)(HWND);
 
 namespace {
 
@@ -430,6 +431,7 @@ LRESULT Rows(UINT uMsg, BIGLISTREQ* r) {
 BOOL Create(HWND hwnd, const MDICREATESTRUCT FAR* lpmcs) {
   if (!TvdmMdiDialog(hwnd, IDD_LISTS, lpmcs)) return FALSE;
   hwndLists = hwnd;
+  if (lpfnListsLooks) lpfnListsLooks(hwnd);
   nFocusId = IDC_LW_LIST;
   if (!hbmGlyphs) hbmGlyphs = LoadBitmap(hInst, MAKEINTRESOURCE(6167));
   if (!hbmHeading) hbmHeading = LoadBitmap(hInst, MAKEINTRESOURCE(6339));
@@ -461,7 +463,10 @@ void Destroy(HWND hwnd) {
     if (*b) DeleteObject(*b);
     *b = 0;
   }
-  if (hwndLists == hwnd) hwndLists = 0;
+  if (hwndLists == hwnd) {
+    hwndLists = 0;
+    if (lpfnListsLooks) lpfnListsLooks(0);
+  }
 }
 
 UINT HelpFor(int nId) {
@@ -640,6 +645,7 @@ LRESULT CALLBACK ListsWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam
       reinterpret_cast<BIGLISTREQ*>(lParam)->wStatus = WORD(-1);
       return 0;
     case WM_LW_DISPLAYCHANGED:
+      if (lpfnListsLooks) lpfnListsLooks(hwnd);
       SendMessage(List(hwnd), WM_SETFONT, WPARAM(hfontVabLists), FALSE);
       InvalidateRect(List(hwnd), nullptr, TRUE);
       return 0;

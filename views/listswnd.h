@@ -24,6 +24,9 @@ extern LISTDATA ldVabList;         // the list on show
 extern HFONT hfontVabLists, hfontVabListsBold, hfontVabListsLink;
 extern LOGFONT lfVabLists;
 extern COLORREF crActiveConf;
+// The shell fills the fonts and the colour above from its settings; called with the
+// window when it opens and when the display or the fonts change, with 0 when it closes.
+extern void(FAR* lpfnListsLooks)(HWND hwndLists);
 // The resume window shows a user's resume; null: Resume does nothing.
 extern void(FAR* lpfnListsShowResume)(HWND hwndOwner, LPCSTR lpszNick);
 

@@ -46,6 +46,7 @@ class ListsWindow : public ListsTest {
   }
   void ResetArea() override {
     lpfnListsShowResume = nullptr;
+    lpfnListsLooks = nullptr;
     ListsTest::ResetArea();
   }
 
@@ -189,6 +190,27 @@ TEST_F(ListsWindow, NamesTurnToTheHeldColourWhenTheBaseChanges) {
   UpdateWindow(Inner(h));
   EXPECT_GT(RedPixels(Inner(h), 4), 0);
   EXPECT_EQ(RedPixels(Inner(h), 8), 0);
+}
+
+TEST_F(ListsWindow, FontsComeFromTheShellAtOpenAndAtEachChange) {
+  Put(Root("VAB.LST"), kConferences);
+  static std::vector<HWND> calls;
+  static HFONT font;
+  calls.clear();
+  font = 0;
+  lpfnListsLooks = [](HWND h) {
+    calls.push_back(h);
+    hfontVabLists = font;
+  };
+  HWND h = Open();
+  font = HFONT(GetStockObject(ANSI_FIXED_FONT));
+  SendMessage(h, 1027, 5, 0);  // the font settings made a new lists font
+  testkit::Pump();
+  EXPECT_EQ(HFONT(SendMessage(List(h), WM_GETFONT, 0, 0)), font);
+  SendMessage(h, WM_CLOSE, 0, 0);
+  testkit::Pump();
+  EXPECT_EQ(calls, (std::vector<HWND>{h, h, 0}));
+  lpfnListsLooks = nullptr;
 }
 
 TEST_F(ListsWindow, SelectionKeepsToEntries) {
