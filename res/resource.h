@@ -31,5 +31,6 @@
 #include "conflist.h"
 #include "findtext.h"
 #include "signup.h"
+#include "lists.h"
 
 #endif

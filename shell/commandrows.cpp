@@ -26,6 +26,8 @@
 #include "views/checkdlg.h"
 #include "views/conflist.h"
 #include "views/eventlogdlg.h"
+#include "views/joindlg.h"
+#include "views/listswnd.h"
 #include "views/maildirdlg.h"
 #include "views/msgwnd.h"
 #include "views/outbasketwnd.h"
@@ -150,6 +152,58 @@ LRESULT ConferenceList(HWND, WORD, HWND, WORD) {
   SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(h), 0);
   return 1;
 }
+// The Lists window draws with the program's fonts and colour as they are now; the
+// font settings tell it of a new lists font.
+void ListsLooks(HWND hwnd) {
+  hfontVabLists = aFonts[FI_VABLISTS];
+  hfontVabListsBold = aFonts[FI_VABLISTSBOLD];
+  hfontVabListsLink = aFonts[FI_VABLISTSLINK];
+  lfVabLists = aUserFonts[UF_VABLISTS];
+  crActiveConf = aColours[CI_ACTIVECONF];
+  hwndFontLists = hwnd;
+}
+LRESULT Lists(HWND, WORD, HWND, WORD) {
+  HWND h = OpenListsWindow(&aPlacements[PL_VABLIST]);
+  if (h && IsIconic(h)) SendMessage(hwndMDIClient, WM_MDIRESTORE, WPARAM(h), 0);
+  return 1;
+}
+// The conference to start from: the one of the Conference List's selected row, or of
+// the active message window's topic.
+LPCSTR CurrentConferenceName() {
+  HCONF c = nullptr;
+  if (hwndConfList && hwndActiveChild == hwndConfList) {
+    SelectedConference(&c);
+  } else if (hwndMsgWnd && hwndActiveChild == hwndMsgWnd) {
+    CURMSG cm{};
+    if (GETCURRENTMSG(&cm)) c = cm.hConf;
+  }
+  return c ? c->rec.szName : nullptr;
+}
+LRESULT JoinConference(HWND hwndFrame, WORD, HWND, WORD) {
+  JoinConferenceDialog(hwndFrame, CurrentConferenceName());
+  return 1;
+}
+LRESULT CreateLocalTopic(HWND hwndFrame, WORD, HWND, WORD) {
+  CreateLocalTopicDialog(hwndFrame, CurrentConferenceName());
+  return 1;
+}
+LRESULT JoinNewsgroup(HWND hwndFrame, WORD, HWND, WORD) {
+  JoinNewsgroupDialog(hwndFrame, nullptr);
+  return 1;
+}
+// F3 and Find go to the window that searches.
+LRESULT FindCommand(HWND hwndFrame, WORD wId, HWND, WORD) {
+  if (hwndLists && hwndActiveChild == hwndLists) return ListsCommand(hwndLists, wId);
+  return ShowNotBuilt(hwndFrame, "Find");
+}
+BOOL PrintListsWindow(HWND hwndChild) {
+  if (!hwndLists || hwndChild != hwndLists) return FALSE;
+  char title[80] = "";
+  GetWindowText(hwndLists, title, sizeof title);
+  PrintLinesDialog(hwndLists, title, &lfVabLists, ListsPrintLine, nullptr);
+  return TRUE;
+}
+
 // The View menu's commands for the list act on the Conference List.
 LRESULT ConfListMenuCommand(HWND hwndFrame, WORD wId, HWND, WORD) {
   if (!hwndConfList) ConferenceList(hwndFrame, 2010, 0, 0);
@@ -215,6 +269,14 @@ void InstallWindowCommands() {
   // The Conference List.
   SetCommandHandler(2010, ConferenceList);
   for (WORD id : {2174, 2173, 9004, 9005, 2169, 2171, 2172}) SetCommandHandler(id, ConfListMenuCommand);
+  // The service's lists and the joins.
+  SetCommandHandler(2041, Lists);
+  SetCommandHandler(2090, JoinConference);
+  SetCommandHandler(2132, JoinNewsgroup);
+  SetCommandHandler(2146, CreateLocalTopic);
+  SetCommandHandler(2071, FindCommand);
+  lpfnPrintWindow = PrintListsWindow;
+  lpfnListsLooks = ListsLooks;
   // The terminal and the scripts.
   SetCommandHandler(2047, Terminal);
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);

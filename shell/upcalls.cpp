@@ -103,5 +103,6 @@ void InstallUpcalls() {
                                      SetInTransfer, nullptr, nullptr, nullptr};
   TransferUseProgramServices(&shell);  // fInTransfer; tool-bar buttons with the tool bar
   // The side-file stores (views/upcalls.h).
-  ViewsHost.lpfnIndexReportParsed = nullptr;  // the Vab Index window
+  ViewsHost.lpfnIndexReportParsed = nullptr;          // the Vab Index window
+  ViewsHost.lpfnUncompressList = UncompressDownload;  // the ARC extractor
 }
