@@ -185,7 +185,7 @@ TEST_F(SetupEndToEnd, TheBuildsDisksInstallATivorThatStarts) {
   testkit::Press(script, IDOK);              // Setup is complete
   EXPECT_EQ(SetupWinMain(hInst), 1);
   EXPECT_TRUE(script.Done()) << testing::PrintToString(script.Asked());
-  for (const char* f : {"TIVOR.EXE", "_TVSETUP.EXE", "TVDM.DLL", "TVCOMM16.DLL", "MODEMS.INI"})
+  for (const char* f : {"TIVOR.EXE", "_TVSETUP.EXE", "TVDM.DLL", "TVCOMM16.DLL", "TVREG100.DLL", "MODEMS.INI"})
     EXPECT_TRUE(Has(std::string("c/APPS/TIVOR/") + f)) << f;
   EXPECT_FALSE(Has("c/APPS/TIVOR/~TVSETUP.LMV"));
 
