@@ -13,7 +13,10 @@
 #include "shell/addons.h"
 #include "shell/changedir.h"
 #include "shell/colours.h"
+#include "shell/controls/biglist.h"
+#include "shell/controls/controls.h"
 #include "shell/controls/splitter.h"
+#include "shell/controls/tabbar.h"
 #include "shell/controls/toolbar.h"
 #include "shell/directories.h"
 #include "shell/display.h"
@@ -136,6 +139,31 @@ void FillTopics(HWND hwndCombo, LPCSTR lpszConf, LPCSTR lpszSelect) {
   SendMessage(hwndCombo, CB_SETCURSEL, WPARAM(i >= 0 ? i : 0), 0);
 }
 
+// The Export dialog's default: the topic of the last message window, else the
+// Conference List's row when it is the active child, else the first conference;
+// Mail gives way to the conference after it.
+void DefaultExportTopic(LPSTR lpszConf, size_t cbConf, LPSTR lpszTopic, size_t cbTopic) {
+  *lpszConf = *lpszTopic = 0;
+  HTOPIC t = LastMessageTopic();
+  HCONF c = t ? CONFERENCEFROMTOPIC(t) : nullptr;
+  if (!c && hwndConfList && HWND(LOWORD(SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0))) == hwndConfList) {
+    HWND list = GetDlgItem(hwndConfList, 6018);
+    if (CONFLISTITEM FAR* item = ConfListItem(list, int(SendMessage(list, LB_GETCURSEL, 0, 0)))) {
+      t = item->wKind == CLK_TOPIC ? HTOPIC(item->hNode) : nullptr;
+      c = t ? CONFERENCEFROMTOPIC(t) : HCONF(item->hNode);
+    }
+  }
+  if (!c) c = GETCONFERENCE(nullptr);
+  if (c && IsMailConference(c)) {
+    c = GETCONFERENCE(c);
+    t = nullptr;
+  }
+  if (!c) return;
+  if (!t) t = GETTOPIC(c, nullptr);
+  lstrcpyn(lpszConf, GETCONFERENCENAME(c), int(cbConf));
+  if (t) lstrcpyn(lpszTopic, GETTOPICNAME(t), int(cbTopic));
+}
+
 // The Conference List and the out-basket window draw with the program's fonts and
 // colours as they are when the window opens.
 void ListWindowLooks() {
@@ -248,9 +276,16 @@ void InstallWindowServices() {
   abHost.lpfnOpenFileDialog = OpenFileNotBuilt;        // the common Open dialog comes with the platform's COMMDLG
   abHost.lpfnFillConferenceCombo = FillConferences;
   abHost.lpfnFillTopicCombo = FillTopics;
-  // Still empty, filled by the windows that come later: lpfnMessageCaret and
-  // lpfnLastMessageAuthor (the message window), lpfnOpenMail (the mail window),
-  // lpfnShowResume (the resume window), lpfnDefaultExportTopic (the message window).
+  abHost.lpfnMessageCaret = MessageWindowCaret;
+  abHost.lpfnLastMessageAuthor = LastMessageAuthor;
+  abHost.lpfnDefaultExportTopic = DefaultExportTopic;
+  // Still empty, filled by the windows that come later: lpfnOpenMail (the mail
+  // window), lpfnShowResume (the resume window).
+  // The classes that the windows' templates name.
+  RegisterTabBarClass(hInst);
+  RegisterBigListClass(hInst);
+  RegisterStextClass(hInst);
+  RegisterAddressBookClass(hInst);
   lpfnFrameClosing = [] { return fClosing; };
   // The Conference List opens topics in the message window.
   lpfnMsgWndOpenMessageWindow = [](HTOPIC hTopic, HMSG hMsg, BOOL fNew) -> HWND {

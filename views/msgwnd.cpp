@@ -654,6 +654,41 @@ HMSG MessageWindowMessage(HWND h) {
   return d ? d->hMsg : nullptr;
 }
 
+LONG MessageWindowCaret(HMSG hMsg, int* lpch) {
+  if (lpch) *lpch = 0;
+  MSGWNDDATA* d = GetMessageWindowData(hwndMsgWnd);
+  if (!d || !hMsg || d->hMsg != hMsg) return -1;
+  HWND text = Child(hwndMsgWnd, IDC_MW_TEXT);
+  DWORD sel = (DWORD)SendMessage(text, EM_GETSEL, 0, 0);
+  if (LOWORD(sel) != HIWORD(sel)) return -1;
+  int len = GetWindowTextLength(text);
+  if (lpch && LOWORD(sel) < len) {
+    auto* buf = static_cast<char*>(AllocMem((WORD)(len + 1)));
+    if (buf) {
+      GetWindowText(text, buf, len + 1);
+      *lpch = (unsigned char)buf[LOWORD(sel)];
+      FreeMem(buf);
+    }
+  }
+  return (LONG)(d->dwTextStart + LOWORD(sel));
+}
+
+void LastMessageAuthor(LPSTR lpsz, size_t cb) {
+  if (!lpsz || !cb) return;
+  *lpsz = 0;
+  MSGINFO info;
+  HMSG m = MessageWindowMessage(*MsgWndLinks.lphwndLastMsgWnd);
+  if (!m) return;
+  GETMSGINFO(m, &info);
+  info.szAuthor[sizeof info.szAuthor - 1] = 0;
+  lstrcpyn(lpsz, info.szAuthor, (int)(cb < sizeof info.szAuthor ? cb : sizeof info.szAuthor));
+}
+
+HTOPIC LastMessageTopic() {
+  MSGWNDDATA* d = GetMessageWindowData(*MsgWndLinks.lphwndLastMsgWnd);
+  return d ? d->hTopic : nullptr;
+}
+
 BOOL RegisterMessageWindowClasses(HINSTANCE hInstance) {
   WNDCLASS wc{};
   if (!GetClassInfo(hInstance, kClass, &wc)) {
@@ -1000,6 +1035,7 @@ void ShowMessageText(HWND h, HMSG m, BOOL fSelect) {
     HCONF c = CONFERENCEFROMTOPIC(TOPICFROMMSG(m));
     BOOL strip = *MsgWndLinks.lpfStripUsenetHeaders && (IsMailConference(c) || IsUsenetConference(c));
     DWORD s = 0, len = PrepareMessageText(body, n, strip, &s);
+    d->dwTextStart = s;
     auto* shown = static_cast<char*>(AllocMem((WORD)(len + 1 > 0xFFF0 ? 0xFFF0 : len + 1)));
     if (shown) {
       memcpy(shown, body + s, len);
@@ -1010,6 +1046,7 @@ void ShowMessageText(HWND h, HMSG m, BOOL fSelect) {
     FREEMSGTEXTBUFFER(body);
     if (m->rec.wAttr & MA_BINMAIL) PostMessage(h, WM_COMMAND, 9018, 0);
   } else if (m && GETMSGTEXTLENGTH(m)) {
+    d->dwTextStart = 0;
     SetWindowText(text, LoadText(IDS_MW_NOTEXT));
   } else {
     SetWindowText(text, "");

@@ -22,7 +22,8 @@ constexpr WORD IDM_MW_SPLIT = 9006;
 struct MSGWNDDATA {
   HTOPIC hTopic;
   HMSG hMsg;
-  WORD wSplit;  // percent of the client height for header bar and list; 0 hides them
+  WORD wSplit;        // percent of the client height for header bar and list; 0 hides them
+  DWORD dwTextStart;  // where the shown text starts in the message's text
 };
 
 // The shell's state the window works with; the shell points these at its own
@@ -66,6 +67,13 @@ MSGWNDDATA* GetMessageWindowData(HWND hwnd);
 void PushMessageHistory();
 // The message the window shows (the Quote Message command's source).
 HMSG MessageWindowMessage(HWND hwnd);
+// The caret of the active message window's text pane as an offset into hMsg's text,
+// with the character there; -1 when that window does not show hMsg or text is selected.
+LONG MessageWindowCaret(HMSG hMsg, int* lpchAtCaret);
+// The author of the current message of the last focused message window ("" none).
+void LastMessageAuthor(LPSTR lpszAuthor, size_t cbAuthor);
+// The topic of the last focused message window; 0 when none is open.
+HTOPIC LastMessageTopic();
 
 // The text as the pane shows it: headers skipped (Mail and Usenet, when asked), cut
 // at 32 000 characters, trailing CR and LF removed (never the first character).
