@@ -259,8 +259,10 @@ void InstallWindowCommands() {
 
 void OpenListWindows() {
   ListWindowLooks();
-  OpenOutBasketWindow(&aPlacements[PL_OUTBASKET]);
   OpenConfListWindow(&aPlacements[PL_CONFLIST]);
+  OpenOutBasketWindow(&aPlacements[PL_OUTBASKET]);
+  // Both usually start as icons: each takes its own place in the row.
+  if (hwndMDIClient) SendMessage(hwndMDIClient, WM_MDIICONARRANGE, 0, 0);
 }
 
 void InstallWindowServices() {
