@@ -215,6 +215,10 @@ void InstallMessageWindow() {
   l.lpfMsgBeep = &fMsgBeep;
   l.lpwpMessageWnd = &aPlacements[PL_MESSAGE];
   lpfnQuoteMessage = MessageWindowMessage;
+  // The copy and move of messages come with their own window.
+  l.lpfnCopyMessageToTopic = [](HWND hwndOwner, HMSG, HCONF, HTOPIC, BOOL fMove) {
+    ShowNotBuilt(hwndOwner, fMove ? "Move Message" : "Copy Message");
+  };
   RegisterSplitterClass(hInst);  // the window's own classes are the shell's
 }
 

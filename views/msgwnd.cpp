@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "msgbase/alloc.h"
 #include "msgbase/delete.h"
 #include "msgbase/drawing.h"
@@ -13,6 +15,8 @@
 #include "res/msgwnd.h"
 #include "shell/controls/headerbar.h"
 #include "shell/controls/splitter.h"
+#include "shell/controls/toolbar.h"
+#include "views/basedlg.h"
 #include "views/maildirdlg.h"
 #include "views/msgcmds.h"
 #include "views/msgrows.h"
@@ -300,7 +304,21 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     PostMessage(parent, WM_COMMAND, thread && (short)LOWORD(lp) < 18 ? 9007 : 2072, 0);
     return 0;
   }
-  if (msg == WM_RBUTTONDOWN && IsActiveChild(parent)) {
+  if (msg == WM_LBUTTONDOWN) {
+    // The click selects the row first; holding the button then drags the message.
+    const BOOL fMove = GetKeyState(VK_CONTROL) < 0;
+    LRESULT r = CallWindowProc(lpfnListProc, h, msg, wp, lp);
+    MSGWNDDATA* d = GetMessageWindowData(parent);
+    int cy = (int)SendMessage(h, LB_GETITEMHEIGHT, 0, 0);
+    int row = cy > 0 ? (int)SendMessage(h, LB_GETTOPINDEX, 0, 0) + (short)HIWORD(lp) / cy : -1;
+    if (d && d->hMsg && row >= 0 && row < (int)SendMessage(h, LB_GETCOUNT, 0, 0) && GetKeyState(VK_LBUTTON) < 0) {
+      DragMessageToTopic(h, d->hMsg, POINT{(short)LOWORD(lp), (short)HIWORD(lp)}, fMove);
+      CallWindowProc(lpfnListProc, h, WM_CANCELMODE, 0, 0);  // the list's own tracking ends with the drag
+    }
+    return r;
+  }
+  if (msg == WM_CANCELMODE && IsMessageDragging()) CancelMessageDrag();
+  if (msg == WM_RBUTTONDOWN && IsActiveChild(parent) && !IsMessageDragging()) {
     int cy = (int)SendMessage(h, LB_GETITEMHEIGHT, 0, 0);
     int top = (int)SendMessage(h, LB_GETTOPINDEX, 0, 0);
     int n = (int)SendMessage(h, LB_GETCOUNT, 0, 0);
@@ -522,6 +540,14 @@ LRESULT Command(HWND h, WPARAM wp, LPARAM lp) {
     case 2023:
       if (HMSG o = OriginalMessage(h, d->hMsg)) Goto(h, MSGPOS{d->hTopic, o});
       return 0;
+    case 2029:
+      if (!d->hTopic || RunBaseDialog(h, IDD_MW_GOTO, GotoDlgProc, 0) != IDOK) return 0;
+      if (HMSG m = GotoMessageNumber(h, d->hTopic, d->hMsg, dwGotoNumber)) {
+        CURMSG cur{nullptr, d->hTopic, m};
+        SETCURRENTMSG(&cur);
+        if (GetFocus() != List(h)) SetFocus(List(h));
+      }
+      return 0;
     case 9018:
       if (d->hMsg && d->hTopic && IsMailConference(CONFERENCEFROMTOPIC(d->hTopic)))
         BinmailCoverNote(h, d->hMsg);
@@ -654,6 +680,24 @@ HMSG MessageWindowMessage(HWND h) {
   return d ? d->hMsg : nullptr;
 }
 
+void UpdateMessageCommands() {
+  MSGWNDDATA* d = GetMessageWindowData(hwndMsgWnd);
+  const BOOL fActive = d != nullptr;
+  const BOOL fMessages = d && d->hTopic && SendMessage(List(hwndMsgWnd), LB_GETCOUNT, 0, 0) > 0;
+  BOOL fReadOnly = FALSE;
+  if (d && d->hTopic) {
+    TOPICINFO ti;
+    GETTOPICINFO(d->hTopic, &ti);
+    fReadOnly = (ti.wFlags & TF_READONLY) && !ISMODERATOR(CONFERENCEFROMTOPIC(d->hTopic), nullptr);
+  }
+  SetToolbarButtonState(2026, fActive && d->hTopic && !fReadOnly);
+  SetToolbarButtonState(2027, fMessages && !fReadOnly);
+  for (UINT id : {2023u, 2024u, 2025u, 9009u, 9010u}) SetToolbarButtonState(id, fMessages);
+  for (UINT id : {9015u, 9016u, 9008u}) SetToolbarButtonState(id, fActive);
+  SetToolbarButtonState(2040, dwTotalUnread != 0);
+  SetToolbarButtonState(2010, TRUE);
+}
+
 LONG MessageWindowCaret(HMSG hMsg, int* lpch) {
   if (lpch) *lpch = 0;
   MSGWNDDATA* d = GetMessageWindowData(hwndMsgWnd);
@@ -776,6 +820,7 @@ LRESULT CALLBACK MessageWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         hwndMsgWnd = 0;
         RaiseEvent(8, -1);
       }
+      UpdateMessageCommands();
       break;
     case WM_SETFOCUS: {
       *MsgWndLinks.lphwndLastMsgWnd = h;
@@ -799,7 +844,10 @@ LRESULT CALLBACK MessageWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         SetWindowLongPtr(h, DATA_OFFSET, 0);
         FreeMem(d);
       }
-      if (hwndMsgWnd == h) hwndMsgWnd = 0;
+      if (hwndMsgWnd == h) {
+        hwndMsgWnd = 0;
+        UpdateMessageCommands();
+      }
       if (*MsgWndLinks.lphwndLastMsgWnd == h) *MsgWndLinks.lphwndLastMsgWnd = NextMessageWindow(h, nullptr);
       if (*MsgWndLinks.lphwndQuoteMsgWnd == h) *MsgWndLinks.lphwndQuoteMsgWnd = *MsgWndLinks.lphwndLastMsgWnd;
       break;
@@ -1057,6 +1105,7 @@ void ShowMessageText(HWND h, HMSG m, BOOL fSelect) {
   RepaintInfoBar(h);
   if (m && fSelect) SendMessage(list, LB_SETCURSEL, GetMsgListIndex(m), 0);
   if (hwndMsgWnd == h && fSelect && IsWindowVisible(list)) SetFocus(list);
+  UpdateMessageCommands();
   RaiseEvent(8, (LPARAM)m);
 }
 

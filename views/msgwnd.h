@@ -42,6 +42,8 @@ struct MSGWNDLINKS {
   BOOL* lpfStripUsenetHeaders;
   BOOL* lpfMsgBeep;
   WINPLACEMENT* lpwpMessageWnd;  // where the first window opens
+  // A message dropped on a topic of the Conference List: copied there, or moved.
+  void (*lpfnCopyMessageToTopic)(HWND hwndOwner, HMSG hMsg, HCONF hConf, HTOPIC hTopic, BOOL fMove);
 };
 extern MSGWNDLINKS MsgWndLinks;
 
@@ -90,6 +92,26 @@ void LayoutMessageWindow(int cx, int cy, WORD wSplit, int cyHeader, int cyInfoTe
 
 // The cascade of a new window from an existing one (rectangles in client coordinates).
 void CascadeMessageWindow(const RECT* lprcFrom, int cxClient, int cyClient, int dx, int dy, RECT* lprcOut);
+
+// Goto: the dialog (its number goes to dwGotoNumber), and the message of that number
+// in the topic, searched from hCurrent; 0 after saying why there is none or after
+// offering to retrieve it.
+extern DWORD dwGotoNumber;
+BOOL CALLBACK GotoDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+HMSG GotoMessageNumber(HWND hwnd, HTOPIC hTopic, HMSG hCurrent, DWORD dwNumber);
+
+// The toolbar buttons of the message commands follow the active message window.
+void UpdateMessageCommands();
+
+// Dragging the message from the list (ptStart in its client coordinates) onto the
+// Conference List; TRUE when it was dropped on a row. The row of the Conference
+// List's list under a screen point (-1 none), and the topic a row stands for (a
+// conference row: its first topic).
+BOOL DragMessageToTopic(HWND hwndList, HMSG hMsg, POINT ptStart, BOOL fMove);
+int ConfListRowAt(POINT ptScreen);
+BOOL IsMessageDragging();
+void CancelMessageDrag();  // WM_CANCELMODE: the drag ends at once
+BOOL ConfListRowTopic(int nRow, HCONF* lphConf, HTOPIC* lphTopic);
 
 // Add-on exports.
 extern "C" BOOL WINAPI GETCURRENTMSG(LPCURMSG lpCur);
