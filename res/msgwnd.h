@@ -5,6 +5,7 @@
 #define IDC_MW_HEADER 5000
 #define IDC_MW_SPLIT 5001
 #define IDC_MW_INFOBAR 5002
+#define IDC_MW_SCROLL 5003
 #define IDC_MW_LIST 6018
 #define IDC_MW_TEXT 6328
 

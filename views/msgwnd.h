@@ -18,13 +18,27 @@ constexpr UINT WM_CONFRESIGNED = 1047;
 constexpr UINT WM_MW_HELPID = 1224;
 constexpr WORD IDM_MW_SPLIT = 9006;
 
+struct MSGWNDROWS;  // the rows of the topic in the view order, and which are in the list
+
 // What the window keeps of its topic.
 struct MSGWNDDATA {
   HTOPIC hTopic;
   HMSG hMsg;
   WORD wSplit;        // percent of the client height for header bar and list; 0 hides them
   DWORD dwTextStart;  // where the shown text starts in the message's text
+  MSGWNDROWS* lpRows;
 };
+
+// The list holds only the rows it shows and one page more; these work on the
+// rows of the whole topic. The first row shown, the selected row (-1 none), the
+// number of rows, the message of a row (0 none) and the row of a message (-1).
+DWORD MessageListTop(HWND hwnd);
+LONG MessageListSelection(HWND hwnd);
+DWORD MessageListRows(HWND hwnd);
+HMSG MessageListRowMessage(HWND hwnd, DWORD dwRow);
+LONG MessageListRowOf(HWND hwnd, HMSG hMsg);
+// Scrolls the list so that the row is the first shown (as far as the rows allow).
+void SetMessageListTop(HWND hwnd, DWORD dwRow);
 
 // The shell's state the window works with; the shell points these at its own
 // variables at start-up. Until then they point at the window's own defaults.

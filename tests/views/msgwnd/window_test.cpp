@@ -296,3 +296,89 @@ TEST_F(MsgWindow, Picture) {
   testkit::ImageDiff d = testkit::Compare(want, now);
   EXPECT_EQ(d.count, 0) << "first difference at " << d.first.x << "," << d.first.y << "; see " << built;
 }
+
+// A topic far longer than the window: the list holds the rows it shows and a page
+// more, wherever the keys, the scroll bar and Next Unread take it.
+TEST_F(MsgWindow, LongTopicKeepsOnlyAPageMoreThanItShows) {
+  HCONF c = CREATECONFERENCE("long");
+  HTOPIC t = CREATETOPIC(c, "many");
+  LOCKTOPIC(t);
+  const DWORD kCount = 600;
+  for (DWORD n = 1; n <= kCount; ++n) StoreBy(t, 1000 + n, n % 3 ? 1000 + n - 1 : 0, "ann");  // threads of three
+  FlushTopicWrites();
+  UNLOCKTOPIC(t);
+  HWND h = OpenMessageWindow(t, GETNEXTMSG(t, nullptr, MO_REFERENCE), FALSE);
+  ASSERT_NE(h, 0);
+  testkit::Pump();
+  SetFocus(List(h));
+  HWND list = List(h);
+  RECT rc;
+  GetClientRect(list, &rc);
+  const int shown = rc.bottom / int(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(shown, 2);
+  EXPECT_EQ(MessageListRows(h), kCount);
+  // The list's rows are always consecutive rows of the topic around those shown.
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    int n = int(SendMessage(list, LB_GETCOUNT, 0, 0));
+    EXPECT_LE(n, 2 * shown);
+    DWORD top = MessageListTop(h);
+    DWORD base = top - DWORD(SendMessage(list, LB_GETTOPINDEX, 0, 0));
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(HMSG(SendMessage(list, LB_GETITEMDATA, WPARAM(i), 0)), MessageListRowMessage(h, base + DWORD(i))) << i;
+    LONG sel = MessageListSelection(h);
+    if (sel >= LONG(base) && sel < LONG(base) + n) {
+      EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), sel - LONG(base));
+    } else {
+      EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+    }
+    MSGWNDDATA* d = GetMessageWindowData(h);
+    if (sel >= 0) {
+      EXPECT_EQ(MessageListRowMessage(h, DWORD(sel)), d->hMsg);
+    }
+  };
+  auto row = [&](DWORD r) { return "many/" + std::to_string(MessageListRowMessage(h, r)->rec.dwNumber); };
+  check("opened");
+  Press(VK_END);
+  EXPECT_EQ(Current(h), row(kCount - 1));
+  EXPECT_EQ(MessageListTop(h), kCount - DWORD(shown));
+  check("End");
+  Press(VK_HOME);
+  EXPECT_EQ(Current(h), row(0));
+  EXPECT_EQ(MessageListTop(h), 0u);
+  check("Home");
+  for (int i = 0; i < 3 * shown; ++i) Press(VK_DOWN);
+  EXPECT_EQ(Current(h), row(DWORD(3 * shown)));
+  EXPECT_EQ(MessageListSelection(h) - LONG(MessageListTop(h)), shown / 2) << "Down centres the row";
+  check("Down");
+  // The topic's scroll bar pages the list without moving the selection.
+  HWND bar = GetDlgItem(h, IDC_MW_SCROLL);
+  ASSERT_NE(bar, 0);
+  DWORD top = MessageListTop(h);
+  SendMessage(h, WM_VSCROLL, SB_PAGEDOWN, MAKELONG(0, bar));
+  EXPECT_EQ(MessageListTop(h), top + DWORD(shown - 1));
+  EXPECT_EQ(Current(h), row(DWORD(3 * shown)));
+  check("page down");
+  SendMessage(h, WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(300, bar));
+  EXPECT_EQ(MessageListTop(h), 300u);
+  EXPECT_EQ(GetScrollPos(bar, SB_CTL), 300);
+  check("thumb");
+  // A click on a row of the new page selects its message.
+  POINT pt{20, int(SendMessage(list, LB_GETITEMHEIGHT, 0, 0)) * 2 + 2};
+  ClientToScreen(list, &pt);
+  testkit::Click(pt.x, pt.y);
+  testkit::Pump();
+  EXPECT_EQ(Current(h), row(302));
+  check("click");
+  // Next Unread from the first row reads the whole topic, row after row.
+  Press(VK_HOME);
+  for (DWORD r = 1; r < kCount; ++r) {
+    SendMessage(h, WM_COMMAND, 2040, 0);
+    ASSERT_EQ(MessageListSelection(h), LONG(r));
+    if (r % 97 == 0) check("Next Unread");
+  }
+  for (HMSG m = GETNEXTMSG(t, nullptr, MO_CHRONOLOGICAL); m; m = GETNEXTMSG(t, m, MO_CHRONOLOGICAL))
+    if (m != GetMessageWindowData(h)->hMsg) {
+      ASSERT_TRUE(ISREAD(m)) << m->rec.dwNumber;
+    }
+}
