@@ -382,3 +382,54 @@ TEST_F(MsgWindow, LongTopicKeepsOnlyAPageMoreThanItShows) {
       ASSERT_TRUE(ISREAD(m)) << m->rec.dwNumber;
     }
 }
+
+// What the mail directory and uudecode dialogs ask of the window: the caret in the
+// shown text and the author of the current message.
+TEST_F(MsgWindow, CaretAndAuthorOfTheCurrentMessage) {
+  HWND h = OpenMessageWindow(one, Msg(one, 12), FALSE);
+  ASSERT_NE(h, 0);
+  testkit::Pump();
+  char author[100];
+  LastMessageAuthor(author, sizeof author);
+  EXPECT_STREQ(author, "bob");
+  EXPECT_EQ(LastMessageTopic(), one);
+  HWND text = GetDlgItem(h, IDC_MW_TEXT);
+  ASSERT_EQ(Text(h), "text of 12");
+  struct Case {
+    int from, to;
+    HMSG m;
+    LONG caret;
+    int ch;
+  } cases[] = {
+      {5, 5, Msg(one, 12), 5, 'o'},   // "text of 12": the caret before "of"
+      {0, 0, Msg(one, 12), 0, 't'},   //
+      {0, 4, Msg(one, 12), -1, 0},    // a selection: no caret
+      {5, 5, Msg(one, 11), -1, 0},    // another message than the one shown
+      {10, 10, Msg(one, 12), 10, 0},  // the end of the text
+  };
+  for (const Case& c : cases) {
+    SendMessage(text, EM_SETSEL, 0, MAKELPARAM(c.from, c.to));
+    int ch = -1;
+    EXPECT_EQ(MessageWindowCaret(c.m, &ch), c.caret) << c.from << "," << c.to;
+    EXPECT_EQ(ch, c.ch) << c.from << "," << c.to;
+  }
+  // Mail with its headers hidden: the caret counts from the start of the whole text.
+  HTOPIC mail = CREATETOPIC(CREATECONFERENCE("Mail"), "messages");
+  LOCKTOPIC(mail);
+  HMSG m = nullptr;
+  char body[] = "From: ann\r\n\r\nbegin 644 x";
+  CREATEMSG(mail, &m, 1, 0, "x", "ann", "", nullptr, nullptr, body, DWORD(strlen(body)));
+  ASSERT_NE(m, nullptr);
+  BOOL strip = TRUE;
+  BOOL* was = MsgWndLinks.lpfStripUsenetHeaders;
+  MsgWndLinks.lpfStripUsenetHeaders = &strip;
+  OpenMessageWindow(mail, m, FALSE);
+  testkit::Pump();
+  EXPECT_EQ(Text(h), "begin 644 x");
+  SendMessage(text, EM_SETSEL, 0, MAKELPARAM(0, 0));
+  int ch = 0;
+  EXPECT_EQ(MessageWindowCaret(m, &ch), 13);
+  EXPECT_EQ(ch, 'b');
+  MsgWndLinks.lpfStripUsenetHeaders = was;
+  UNLOCKTOPIC(mail);
+}
