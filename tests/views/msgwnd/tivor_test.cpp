@@ -2,9 +2,11 @@
 // keyboard reads on from there.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "msgbase/delete.h"
+#include "platform/testkit/screen_kit.h"
 #include "msgbase/outbasket.h"
 #include "res/msgwnd.h"
 #include "shell/controls/toolbar.h"
@@ -15,6 +17,22 @@
 namespace {
 
 class TivorMsgWnd : public shelltest::ShellTest {};
+
+// The screen against its golden picture, when one is kept in the tree.
+void CheckGolden(const std::string& name) {
+  std::string taken = testkit::SaveScreenSnapshot("msgwnd_" + name);
+  ASSERT_FALSE(taken.empty());
+  std::string golden = std::string(TIVOR_TEST_SOURCE_DIR) + "/tests/views/msgwnd/golden/" + name + ".png";
+  if (!std::filesystem::exists(golden)) {
+    ADD_FAILURE() << "no golden picture yet: " << taken;
+    return;
+  }
+  testkit::Image a, b;
+  ASSERT_TRUE(testkit::LoadPng(golden, a));
+  ASSERT_TRUE(testkit::LoadPng(taken, b));
+  testkit::ImageDiff d = testkit::Compare(a, b);
+  EXPECT_EQ(d.count, 0) << name << " differs first at " << d.first.x << "," << d.first.y << "; see " << taken;
+}
 
 HMSG Add(HTOPIC t, DWORD n, DWORD c) {
   HMSG m = nullptr;
@@ -125,6 +143,11 @@ TEST_F(TivorMsgWnd, GotoMovesToTheNumberOrSaysWhyNot) {
       GetWindowText(d, caption, sizeof caption);
       EXPECT_STREQ(caption, "Goto");
       EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDOK))) << "OK waits for a number";
+      if (&c == &cases[0]) {
+        SetDlgItemText(d, IDC_MW_GOTONUMBER, "12345");
+        testkit::Pump();
+        CheckGolden("goto");
+      }
       for (const std::string& n : c.typed) {
         SetDlgItemText(d, IDC_MW_GOTONUMBER, n.c_str());
         SendMessage(d, WM_COMMAND, IDOK, 0);
