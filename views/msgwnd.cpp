@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <new>
 #include <vector>
@@ -134,6 +135,36 @@ void ShowRows(HWND h, LONG top) {
   if ((DWORD)SendMessage(list, LB_GETTOPINDEX, 0, 0) != r->dwTop - r->dwBase)
     SendMessage(list, LB_SETTOPINDEX, r->dwTop - r->dwBase, 0);
   UpdateListScroll(h, r, vis);
+}
+
+// After a thread of m opened or closed: its rows follow, without walking the rest
+// of the topic. FALSE when the list must be filled again instead.
+BOOL UpdateThreadRows(HWND h, HMSG m) {
+  MSGWNDDATA* d = GetMessageWindowData(h);
+  MSGWNDROWS* r = RowsOf(h);
+  const int order = ViewMode();
+  if (!d || !r || !m || (order != MO_REFERENCE && order != MO_ROOTS)) return FALSE;
+  HMSG root = m;
+  while (root->dwDepth && root->lpPrevThread) root = root->lpPrevThread;
+  LONG row = MessageListRowOf(h, root);
+  if (row < 0) return FALSE;
+  size_t from = (size_t)row + 1, to = from;
+  while (to < r->aRows.size() && r->aRows[to]->dwDepth) ++to;
+  std::vector<HMSG> comments;
+  for (HMSG p = GETNEXTMSG(d->hTopic, root, order); p && p->dwDepth; p = GETNEXTMSG(d->hTopic, p, order))
+    comments.push_back(p);
+  if (comments.size() == to - from && std::equal(comments.begin(), comments.end(), r->aRows.begin() + (long)from))
+    return TRUE;
+  const LONG delta = (LONG)comments.size() - (LONG)(to - from);
+  r->aRows.erase(r->aRows.begin() + (long)from, r->aRows.begin() + (long)to);
+  r->aRows.insert(r->aRows.begin() + (long)from, comments.begin(), comments.end());
+  for (size_t i = from; i < from + comments.size(); ++i) SetMsgListIndex(r->aRows[i], (WORD)i);
+  auto shift = [&](LONG v) { return v >= (LONG)to ? v + delta : v >= (LONG)from ? row : v; };
+  r->lSel = r->lSel < 0 ? -1 : shift(r->lSel);
+  r->dwTop = (DWORD)shift((LONG)r->dwTop);
+  SendMessage(List(h), LB_RESETCONTENT, 0, 0);  // the list takes its rows again
+  ShowRows(h, (LONG)r->dwTop);
+  return TRUE;
 }
 
 // Selects the row and scrolls it into view.
@@ -552,7 +583,20 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
   }
   if (msg == WM_CHAR) return 0;  // no type-ahead over message rows
-  if (msg == WM_ERASEBKGND) return 1;
+  if (msg == WM_ERASEBKGND) {
+    // The rows paint their whole width; only the room below the last one is erased.
+    RECT rc;
+    GetClientRect(h, &rc);
+    int cy = (int)SendMessage(h, LB_GETITEMHEIGHT, 0, 0);
+    int below = ((int)SendMessage(h, LB_GETCOUNT, 0, 0) - (int)SendMessage(h, LB_GETTOPINDEX, 0, 0)) * cy;
+    if (below < rc.bottom) {
+      rc.top = below > 0 ? below : 0;
+      HBRUSH br = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+      FillRect((HDC)wp, &rc, br);
+      DeleteObject(br);
+    }
+    return 1;
+  }
   return CallWindowProc(lpfnListProc, h, msg, wp, lp);
 }
 
@@ -590,15 +634,18 @@ void SelectIn(HWND h, HTOPIC t, HMSG m, BOOL fSelect) {
   MSGWNDDATA* d = GetMessageWindowData(h);
   if (!d) return;
   int top = (int)MessageListTop(h);
-  BOOL refill = FALSE;
+  BOOL changed = FALSE, refill = FALSE;
   if (ViewMode() == MO_ROOTS) {
-    if (d->hTopic != t) {
-      FillMessageList(h, t, top);
+    if (d->hTopic != t) FillMessageList(h, t, top);
+    HMSG old = d->hMsg;
+    // Only the two threads change: their rows follow unless they cannot be found.
+    if (RootsOrderExpansion(old, m)) {
+      changed = TRUE;
+      if ((old && !UpdateThreadRows(h, old)) || (m && !UpdateThreadRows(h, m))) refill = TRUE;
     }
-    refill = RootsOrderExpansion(d->hMsg, m);
   }
   if (d->hTopic != t || refill) FillMessageList(h, t, top);
-  ShowMessageText(h, m, fSelect || refill);
+  ShowMessageText(h, m, fSelect || changed);
 }
 
 void Goto(HWND h, const MSGPOS& to) {
@@ -698,7 +745,7 @@ LRESULT Command(HWND h, WPARAM wp, LPARAM lp) {
     case 9007: {
       MSGPOS pos{d->hTopic, d->hMsg};
       if (ThreadCommand(id, ViewMode(), &pos)) {
-        FillMessageList(h, d->hTopic, (int)MessageListTop(h));
+        if (!UpdateThreadRows(h, pos.hMsg)) FillMessageList(h, d->hTopic, (int)MessageListTop(h));
         ShowMessageText(h, pos.hMsg, TRUE);
       }
       return 0;

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -36,6 +38,18 @@ std::string gRoot;
 HWND hwndClient;
 HTOPIC hTopic;
 long nMostRows;
+double dSlowestUs;  // the slowest single key of a run
+std::vector<double> aKeyUs;
+
+// One key's work, timed on its own for the slowest.
+template <class F>
+void Timed(F f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+  dSlowestUs = std::max(dSlowestUs, us);
+  aKeyUs.push_back(us);
+}
 
 LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return DefFrameProc(h, hwndClient, msg, wp, lp); }
 
@@ -72,6 +86,12 @@ int Shown(HWND h) {
 
 void Counters(benchmark::State& state, HWND h) {
   state.counters["list_rows_max"] = (double)nMostRows;
+  if (dSlowestUs > 0) {
+    state.counters["slowest_key_us"] = dSlowestUs;
+    std::sort(aKeyUs.begin(), aKeyUs.end());
+    state.counters["p99_key_us"] = aKeyUs[aKeyUs.size() * 99 / 100];
+  }
+  aKeyUs.clear();
   state.counters["rows_shown"] = (double)Shown(h);
 }
 
@@ -87,6 +107,7 @@ void Close(HWND h) {
 
 void BM_OpenTopic(benchmark::State& state) {
   *MsgWndLinks.lpnViewMode = MO_REFERENCE;
+  dSlowestUs = 0;
   nMostRows = 0;
   HWND h = 0;
   for (auto _ : state) {
@@ -106,9 +127,12 @@ void BM_NextUnreadThroughTheTopic(benchmark::State& state) {
   MarkAll(FALSE);
   nMostRows = 0;
   HWND h = Open();
+  dSlowestUs = 0;
   for (auto _ : state) {
-    SendMessage(h, WM_COMMAND, 2040, 0);
-    UpdateWindow(h);
+    Timed([&] {
+      SendMessage(h, WM_COMMAND, 2040, 0);
+      UpdateWindow(h);
+    });
     state.PauseTiming();
     Note(h);
     state.ResumeTiming();
@@ -120,15 +144,40 @@ void BM_NextUnreadThroughTheTopic(benchmark::State& state) {
 }
 BENCHMARK(BM_NextUnreadThroughTheTopic)->Iterations(kMessages - 1)->Unit(benchmark::kMicrosecond);
 
+// The same in the roots order, where each new thread is opened and the last closed.
+void BM_NextUnreadInRootsOrder(benchmark::State& state) {
+  *MsgWndLinks.lpnViewMode = MO_ROOTS;
+  MarkAll(FALSE);
+  nMostRows = 0;
+  HWND h = Open();
+  dSlowestUs = 0;
+  for (auto _ : state) {
+    Timed([&] {
+      SendMessage(h, WM_COMMAND, 2040, 0);
+      UpdateWindow(h);
+    });
+    state.PauseTiming();
+    Note(h);
+    state.ResumeTiming();
+  }
+  Counters(state, h);
+  Close(h);
+  *MsgWndLinks.lpnViewMode = MO_REFERENCE;
+}
+BENCHMARK(BM_NextUnreadInRootsOrder)->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
 // The list's own scroll bar a page down, and the Down key, from the top to the end.
 void BM_PageDown(benchmark::State& state) {
   *MsgWndLinks.lpnViewMode = MO_REFERENCE;
   nMostRows = 0;
   HWND h = Open();
   HWND bar = GetDlgItem(h, IDC_MW_SCROLL);
+  dSlowestUs = 0;
   for (auto _ : state) {
-    SendMessage(h, WM_VSCROLL, SB_PAGEDOWN, MAKELONG(0, bar));
-    UpdateWindow(h);
+    Timed([&] {
+      SendMessage(h, WM_VSCROLL, SB_PAGEDOWN, MAKELONG(0, bar));
+      UpdateWindow(h);
+    });
     state.PauseTiming();
     Note(h);
     if (MessageListTop(h) + Shown(h) >= MessageListRows(h)) SendMessage(h, WM_VSCROLL, SB_TOP, MAKELONG(0, bar));
@@ -145,9 +194,12 @@ void BM_DownKey(benchmark::State& state) {
   HWND h = Open();
   HWND list = GetDlgItem(h, IDC_MW_LIST);
   SetFocus(list);
+  dSlowestUs = 0;
   for (auto _ : state) {
-    SendMessage(list, WM_KEYDOWN, VK_DOWN, 1);
-    UpdateWindow(h);
+    Timed([&] {
+      SendMessage(list, WM_KEYDOWN, VK_DOWN, 1);
+      UpdateWindow(h);
+    });
     state.PauseTiming();
     Note(h);
     if (MessageListSelection(h) + 1 >= (LONG)MessageListRows(h)) SendMessage(list, WM_KEYDOWN, VK_HOME, 1);
@@ -162,6 +214,7 @@ BENCHMARK(BM_DownKey)->Unit(benchmark::kMicrosecond);
 // every thread of the topic again.
 void BM_ExpandAll(benchmark::State& state) {
   *MsgWndLinks.lpnViewMode = MO_ROOTS;
+  dSlowestUs = 0;
   nMostRows = 0;
   HWND h = Open();
   for (auto _ : state) {

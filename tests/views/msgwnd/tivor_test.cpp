@@ -115,6 +115,7 @@ Base MakeBase() {
 // Goto through the dialog, typed as the user would; each case starts on apples/1.
 TEST_F(TivorMsgWnd, GotoMovesToTheNumberOrSaysWhyNot) {
   ASSERT_TRUE(Start());
+  MoveWindow(hwndFrame, 0, 0, 600, 450, TRUE);  // the picture's frame, wherever the start put it
   Base b = MakeBase();
   struct Case {
     HTOPIC Base::*topic;

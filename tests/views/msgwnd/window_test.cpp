@@ -381,6 +381,30 @@ TEST_F(MsgWindow, LongTopicKeepsOnlyAPageMoreThanItShows) {
     if (m != GetMessageWindowData(h)->hMsg) {
       ASSERT_TRUE(ISREAD(m)) << m->rec.dwNumber;
     }
+  // In the roots order each move into another thread opens it and closes the last;
+  // the rows stay those of a walk of the whole topic.
+  auto same = [&](const char* what) {
+    SCOPED_TRACE(what);
+    DWORD r = 0;
+    for (HMSG m = GETNEXTMSG(t, nullptr, MO_ROOTS); m; m = GETNEXTMSG(t, m, MO_ROOTS), ++r)
+      ASSERT_EQ(MessageListRowMessage(h, r), m) << r;
+    EXPECT_EQ(MessageListRows(h), r);
+    check(what);
+  };
+  for (HMSG m = GETNEXTMSG(t, nullptr, MO_CHRONOLOGICAL); m; m = GETNEXTMSG(t, m, MO_CHRONOLOGICAL)) MARKMSGREAD(m, 0);
+  *MsgWndLinks.lpnViewMode = MO_ROOTS;
+  SendMessage(h, WM_SETVIEWMODE, 0, 0);
+  Press(VK_HOME);
+  same("roots");
+  for (int i = 0; i < 40; ++i) {
+    SendMessage(h, WM_COMMAND, 2040, 0);
+    same("roots: Next Unread");
+  }
+  for (WORD id : {9005, 9004, 9007, 9007}) {
+    SendMessage(h, WM_COMMAND, id, 0);
+    same("roots: thread command");
+  }
+  *MsgWndLinks.lpnViewMode = MO_REFERENCE;
 }
 
 // What the mail directory and uudecode dialogs ask of the window: the caret in the
