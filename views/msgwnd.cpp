@@ -167,6 +167,19 @@ BOOL UpdateThreadRows(HWND h, HMSG m) {
   return TRUE;
 }
 
+// A message about to go leaves the rows at once, so that no repaint meets it.
+void RemoveRow(HWND h, HMSG m) {
+  MSGWNDROWS* r = RowsOf(h);
+  LONG row = MessageListRowOf(h, m);
+  if (!r || row < 0) return;
+  r->aRows.erase(r->aRows.begin() + row);
+  const LONG n = (LONG)r->aRows.size();
+  if (r->lSel > row || r->lSel >= n) --r->lSel;
+  if ((LONG)r->dwTop > row) --r->dwTop;
+  SendMessage(List(h), LB_RESETCONTENT, 0, 0);
+  ShowRows(h, (LONG)r->dwTop);
+}
+
 // Selects the row and scrolls it into view.
 void SelectRow(HWND h, LONG row) {
   MSGWNDROWS* r = RowsOf(h);
@@ -1112,6 +1125,7 @@ LRESULT CALLBACK MessageWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           HMSG n = GETNEXTMSG(d->hTopic, m, ViewMode());
           d->hMsg = n ? n : GETPREVIOUSMSG(m, ViewMode());
         }
+        if (TOPICFROMMSG(m) == d->hTopic) RemoveRow(h, m);
         if (TOPICFROMMSG(m) == d->hTopic && wp) PostMessage(h, WM_SETVIEWMODE, 0, 0);
       }
       return 0;

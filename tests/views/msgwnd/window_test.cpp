@@ -225,6 +225,7 @@ TEST_F(MsgWindow, BroadcastsMoveOrCloseTheWindow) {
   ASSERT_NE(h, 0);
   SendMessage(h, WM_MSGDELETED, 0, (LPARAM)Msg(one, 12));
   EXPECT_EQ(Current(h), "one/13");
+  EXPECT_EQ(Rows(h), "10 11 13 14 15") << "the message about to go leaves the rows at once";
   SendMessage(h, WM_TOPICDELETED, 0, (LPARAM)three);
   EXPECT_TRUE(IsWindow(h));
   // A resigned topic, or a new view order, is read again: roots order starts closed.
