@@ -215,6 +215,10 @@ void InstallMessageWindow() {
   l.lpfMsgBeep = &fMsgBeep;
   l.lpwpMessageWnd = &aPlacements[PL_MESSAGE];
   lpfnQuoteMessage = MessageWindowMessage;
+  l.lpfnStatusSimple = [](LPCSTR lpszText) {
+    SetStatusSimple(lpszText != nullptr);
+    if (lpszText) SetStatusText(0xFF, lpszText);
+  };
   // The copy and move of messages come with their own window.
   l.lpfnCopyMessageToTopic = [](HWND hwndOwner, HMSG, HCONF, HTOPIC, BOOL fMove) {
     ShowNotBuilt(hwndOwner, fMove ? "Move Message" : "Copy Message");

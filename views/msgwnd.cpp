@@ -719,8 +719,11 @@ LRESULT Command(HWND h, WPARAM wp, LPARAM lp) {
   }
   if (id == IDC_MW_HEADER) {
     WORD n = HIWORD(lp);
+    if (n == HBN_BEGINDRAG || n == HBN_BEGINKEYDRAG)
+      MessageStatusSimple(n == HBN_BEGINDRAG ? IDS_MW_COLUMNDRAG : IDS_MW_COLUMNKEYS);
     if (n == HBN_DIVIDERMOVED) RepaintList(h);
     if (n == HBN_ENDDRAG || n == HBN_ENDKEYDRAG) {
+      MessageStatusSimple(0);
       short ws[3];
       SendMessage(Child(h, IDC_MW_HEADER), HBM_GETCOLUMNS, 3, (LPARAM)ws);
       const int w[3] = {ws[0], ws[1], ws[2]};

@@ -58,6 +58,8 @@ struct MSGWNDLINKS {
   WINPLACEMENT* lpwpMessageWnd;  // where the first window opens
   // A message dropped on a topic of the Conference List: copied there, or moved.
   void (*lpfnCopyMessageToTopic)(HWND hwndOwner, HMSG hMsg, HCONF hConf, HTOPIC hTopic, BOOL fMove);
+  // The frame's status bar shows the text alone; 0 gives it its parts again.
+  void (*lpfnStatusSimple)(LPCSTR lpszText);
 };
 extern MSGWNDLINKS MsgWndLinks;
 
@@ -124,6 +126,8 @@ void UpdateMessageCommands();
 BOOL DragMessageToTopic(HWND hwndList, HMSG hMsg, POINT ptStart, BOOL fMove);
 int ConfListRowAt(POINT ptScreen);
 BOOL IsMessageDragging();
+// The frame's status bar shows the text alone (0: its parts again).
+void MessageStatusSimple(UINT uText);
 void CancelMessageDrag();  // WM_CANCELMODE: the drag ends at once
 BOOL ConfListRowTopic(int nRow, HCONF* lphConf, HTOPIC* lphTopic);
 

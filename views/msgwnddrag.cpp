@@ -15,13 +15,6 @@ BOOL fInDrag, fDragCancelled;
 
 HWND StatusBar() { return hwndFrame ? GetDlgItem(hwndFrame, IDC_STATUSBAR) : 0; }
 
-void StatusSimple(UINT uText) {
-  HWND sb = StatusBar();
-  if (!sb) return;
-  SendMessage(sb, STB_SIMPLE, uText != 0, 0);
-  if (uText) SendMessage(sb, STB_SETTEXT, STB_SIMPLEPART, LPARAM(LoadText(uText)));
-}
-
 HCURSOR DragCursor(BOOL fMove) {
   HCURSOR h = LoadCursor(hInst, MAKEINTRESOURCE(fMove ? IDC_DRAGMSG : IDC_DRAGCOPY));
   return h ? h : LoadCursor(0, IDC_ARROW);
@@ -36,6 +29,17 @@ void Highlight(HWND, int nRow, BOOL fOn) {
 }
 
 }  // namespace
+
+void MessageStatusSimple(UINT uText) {
+  if (MsgWndLinks.lpfnStatusSimple) {
+    MsgWndLinks.lpfnStatusSimple(uText ? LoadText(uText) : nullptr);
+    return;
+  }
+  HWND sb = StatusBar();
+  if (!sb) return;
+  SendMessage(sb, STB_SIMPLE, uText != 0, 0);
+  if (uText) SendMessage(sb, STB_SETTEXT, STB_SIMPLEPART, LPARAM(LoadText(uText)));
+}
 
 int ConfListRowAt(POINT ptScreen) {
   if (!hwndConfList || !IsWindow(hwndConfList) || IsIconic(hwndConfList)) return -1;
@@ -72,7 +76,7 @@ BOOL DragMessageToTopic(HWND hwndList, HMSG hMsg, POINT ptStart, BOOL fMove) {
   if (!hMsg || fInDrag) return FALSE;
   fInDrag = TRUE;
   fDragCancelled = FALSE;
-  StatusSimple(fMove ? IDS_MW_DRAGMOVE : IDS_MW_DRAGCOPY);
+  MessageStatusSimple(fMove ? IDS_MW_DRAGMOVE : IDS_MW_DRAGCOPY);
   SetCapture(hwndList);
   HCURSOR hcurOld = GetCursor();
   const int dx = 2 * GetSystemMetrics(SM_CXFRAME), dy = 2 * GetSystemMetrics(SM_CYFRAME);
@@ -119,7 +123,7 @@ BOOL DragMessageToTopic(HWND hwndList, HMSG hMsg, POINT ptStart, BOOL fMove) {
   if (GetCapture() == hwndList) ReleaseCapture();
   Highlight(hwndList, nTarget, FALSE);
   SetCursor(hcurOld);
-  StatusSimple(0);
+  MessageStatusSimple(0);
   fInDrag = FALSE;
   // The copy may ask questions: it runs once the drag is over.
   if (fDropped && MsgWndLinks.lpfnCopyMessageToTopic)

@@ -9,6 +9,8 @@
 #include "platform/testkit/screen_kit.h"
 #include "msgbase/outbasket.h"
 #include "res/msgwnd.h"
+#include "shell/controls/headerbar.h"
+#include "shell/controls/statusbar.h"
 #include "shell/controls/toolbar.h"
 #include "tests/shell/frame/shell_fixture.h"
 #include "views/conflist.h"
@@ -264,6 +266,7 @@ TEST_F(TivorMsgWnd, DraggingAMessageOntoTheConferenceListCopiesOrMovesIt) {
   EXPECT_EQ(drops[1].hTopic, b.apples) << "a conference row stands for its first topic";
   EXPECT_TRUE(drops[1].fMove);
   EXPECT_EQ(GetCapture(), HWND(0));
+  EXPECT_FALSE(IsStatusSimple()) << "the status bar has its parts again";
   // A plain click selects and copies nothing.
   POINT p = centre(msgs, 0);
   testkit::Click(p.x, p.y);
@@ -271,6 +274,37 @@ TEST_F(TivorMsgWnd, DraggingAMessageOntoTheConferenceListCopiesOrMovesIt) {
   EXPECT_EQ(Current(), "apples/1");
   EXPECT_EQ(drops.size(), 2u);
   MsgWndLinks.lpfnCopyMessageToTopic = old;
+}
+
+// A column drag says how it is done in the status bar and writes the widths after.
+TEST_F(TivorMsgWnd, ColumnDragTellsHowAndKeepsTheWidths) {
+  ASSERT_TRUE(Start());
+  Base b = MakeBase();
+  HWND h = OpenMessageWindow(b.apples, GETNEXTMSG(b.apples, nullptr, MO_CHRONOLOGICAL), FALSE);
+  ASSERT_NE(h, 0);
+  testkit::Pump();
+  HWND header = GetDlgItem(h, IDC_MW_HEADER), status = GetDlgItem(hwndFrame, IDC_STATUSBAR);
+  ASSERT_NE(status, 0);
+  struct Case {
+    WORD begin, end;
+    const char* told;
+  } cases[] = {
+      {HBN_BEGINDRAG, HBN_ENDDRAG, "To resize columns, drag the split bar left or right."},
+      {HBN_BEGINKEYDRAG, HBN_ENDKEYDRAG, "To resize columns, use the ARROW keys and TAB key, and then press ENTER."}};
+  short widths[3] = {70, 150, 400};
+  for (const Case& c : cases) {
+    SendMessage(h, WM_COMMAND, IDC_MW_HEADER, MAKELPARAM(header, c.begin));
+    EXPECT_TRUE(IsStatusSimple());
+    char text[200] = {};
+    SendMessage(status, STB_GETTEXT, STB_SIMPLEPART, LPARAM(text));
+    EXPECT_STREQ(text, c.told);
+    SendMessage(header, HBM_SETCOLUMNS, 3, LPARAM(widths));
+    SendMessage(h, WM_COMMAND, IDC_MW_HEADER, MAKELPARAM(header, c.end));
+    EXPECT_FALSE(IsStatusSimple());
+    std::string kept = "headers=" + std::to_string(widths[0]) + ",150,400";
+    EXPECT_NE(Ini().find(kept), std::string::npos) << Ini();
+    widths[0] += 5;
+  }
 }
 
 }  // namespace
