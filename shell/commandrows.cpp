@@ -13,7 +13,10 @@
 #include "shell/addons.h"
 #include "shell/changedir.h"
 #include "shell/colours.h"
+#include "shell/controls/biglist.h"
+#include "shell/controls/controls.h"
 #include "shell/controls/splitter.h"
+#include "shell/controls/tabbar.h"
 #include "shell/controls/toolbar.h"
 #include "shell/directories.h"
 #include "shell/display.h"
@@ -134,6 +137,31 @@ void FillTopics(HWND hwndCombo, LPCSTR lpszConf, LPCSTR lpszSelect) {
   SendMessage(hwndCombo, CB_SETCURSEL, WPARAM(i >= 0 ? i : 0), 0);
 }
 
+// The Export dialog's default: the topic of the last message window, else the
+// Conference List's row when it is the active child, else the first conference;
+// Mail gives way to the conference after it.
+void DefaultExportTopic(LPSTR lpszConf, size_t cbConf, LPSTR lpszTopic, size_t cbTopic) {
+  *lpszConf = *lpszTopic = 0;
+  HTOPIC t = LastMessageTopic();
+  HCONF c = t ? CONFERENCEFROMTOPIC(t) : nullptr;
+  if (!c && hwndConfList && HWND(LOWORD(SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0))) == hwndConfList) {
+    HWND list = GetDlgItem(hwndConfList, 6018);
+    if (CONFLISTITEM FAR* item = ConfListItem(list, int(SendMessage(list, LB_GETCURSEL, 0, 0)))) {
+      t = item->wKind == CLK_TOPIC ? HTOPIC(item->hNode) : nullptr;
+      c = t ? CONFERENCEFROMTOPIC(t) : HCONF(item->hNode);
+    }
+  }
+  if (!c) c = GETCONFERENCE(nullptr);
+  if (c && IsMailConference(c)) {
+    c = GETCONFERENCE(c);
+    t = nullptr;
+  }
+  if (!c) return;
+  if (!t) t = GETTOPIC(c, nullptr);
+  lstrcpyn(lpszConf, GETCONFERENCENAME(c), int(cbConf));
+  if (t) lstrcpyn(lpszTopic, GETTOPICNAME(t), int(cbTopic));
+}
+
 // The Conference List and the out-basket window draw with the program's fonts and
 // colours as they are when the window opens.
 void ListWindowLooks() {
@@ -237,6 +265,14 @@ void InstallMessageWindow() {
   l.lpfMsgBeep = &fMsgBeep;
   l.lpwpMessageWnd = &aPlacements[PL_MESSAGE];
   lpfnQuoteMessage = MessageWindowMessage;
+  l.lpfnStatusSimple = [](LPCSTR lpszText) {
+    SetStatusSimple(lpszText != nullptr);
+    if (lpszText) SetStatusText(0xFF, lpszText);
+  };
+  // The copy and move of messages come with their own window.
+  l.lpfnCopyMessageToTopic = [](HWND hwndOwner, HMSG, HCONF, HTOPIC, BOOL fMove) {
+    ShowNotBuilt(hwndOwner, fMove ? "Move Message" : "Copy Message");
+  };
   RegisterSplitterClass(hInst);  // the window's own classes are the shell's
 }
 
@@ -289,8 +325,10 @@ void InstallWindowCommands() {
 
 void OpenListWindows() {
   ListWindowLooks();
-  OpenOutBasketWindow(&aPlacements[PL_OUTBASKET]);
   OpenConfListWindow(&aPlacements[PL_CONFLIST]);
+  OpenOutBasketWindow(&aPlacements[PL_OUTBASKET]);
+  // Both usually start as icons: each takes its own place in the row.
+  if (hwndMDIClient) SendMessage(hwndMDIClient, WM_MDIICONARRANGE, 0, 0);
 }
 
 void InstallWindowServices() {
@@ -306,9 +344,16 @@ void InstallWindowServices() {
   abHost.lpfnExtensionDirectory = ExtensionDirectory;  // the [Extensions] section
   abHost.lpfnFillConferenceCombo = FillConferences;
   abHost.lpfnFillTopicCombo = FillTopics;
-  // Still empty, filled by the windows that come later: lpfnMessageCaret and
-  // lpfnLastMessageAuthor (the message window), lpfnOpenMail (the mail window),
-  // lpfnShowResume (the resume window), lpfnDefaultExportTopic (the message window).
+  abHost.lpfnMessageCaret = MessageWindowCaret;
+  abHost.lpfnLastMessageAuthor = LastMessageAuthor;
+  abHost.lpfnDefaultExportTopic = DefaultExportTopic;
+  // Still empty, filled by the windows that come later: lpfnOpenMail (the mail
+  // window), lpfnShowResume (the resume window).
+  // The classes that the windows' templates name.
+  RegisterTabBarClass(hInst);
+  RegisterBigListClass(hInst);
+  RegisterStextClass(hInst);
+  RegisterAddressBookClass(hInst);
   lpfnFrameClosing = [] { return fClosing; };
   // The Conference List opens topics in the message window.
   lpfnMsgWndOpenMessageWindow = [](HTOPIC hTopic, HMSG hMsg, BOOL fNew) -> HWND {

@@ -497,6 +497,7 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       char text[80];
       std::snprintf(text, sizeof text, LoadText(7530), (unsigned long)dwTotalUnread);
       SetStatusText(0, text);
+      UpdateMessageCommands();  // Next Unread follows the count
       return 0;
     }
     case WM_QUERYENDSESSION:

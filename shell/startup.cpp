@@ -339,8 +339,7 @@ void FrameStartup(HWND hwnd) {
   ReadWindowPlacement(aszPlacementKeys[PL_OUTBASKET], &aPlacements[PL_OUTBASKET]);
   aPlacements[PL_INDEX] = WINPLACEMENT{0, WP_ICONIC, 10, 10, 0, 0};
   ReadWindowPlacement(aszPlacementKeys[PL_INDEX], &aPlacements[PL_INDEX]);
-  // OpenListWindows() opens the out-basket window and the Conference List here once
-  // the frame pictures show their icons.
+  OpenListWindows();
   CloseSplash();
   PostMessage(hwnd, WM_UPDATEUNREAD, 0, 0);
   if (hwndConfList) PostMessage(hwndConfList, WM_UPDATEUNREAD, 0, 0);

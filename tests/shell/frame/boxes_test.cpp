@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "msgbase/outbasket.h"
 #include "res/shell.h"
 #include "msgbase/files.h"
 #include "platform/testkit/commdlg_kit.h"
@@ -192,9 +193,9 @@ TEST_F(ShellTest, PicturesOfTheFrameAboutAndLogIn) {
   RegisterClass(&wc);
   MDICREATESTRUCT mcs{"shelltest_notes", "Vab/general", inst_, 20, 20, 360, 220, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0};
   ASSERT_NE(SendMessage(hwndMDIClient, WM_MDICREATE, 0, LPARAM(&mcs)), 0);
-  MDICREATESTRUCT icon{"shelltest_notes", "Out-Basket", inst_, 0, 0, 200, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0};
-  HWND ob = HWND(SendMessage(hwndMDIClient, WM_MDICREATE, 0, LPARAM(&icon)));
-  ShowWindow(ob, SW_MINIMIZE);
+  // The start opened the Conference List and the out-basket window as icons.
+  ASSERT_TRUE(IsIconic(hwndConfList));
+  ASSERT_TRUE(IsIconic(hwndOutBasket));
   testkit::Pump();
   CheckGolden("frame");
   testkit::ModalScript script;
