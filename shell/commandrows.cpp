@@ -26,6 +26,7 @@
 #include "views/checkdlg.h"
 #include "views/conflist.h"
 #include "views/eventlogdlg.h"
+#include "views/findmsg.h"
 #include "views/maildirdlg.h"
 #include "views/msgwnd.h"
 #include "views/outbasketwnd.h"
@@ -223,6 +224,8 @@ void InstallWindowCommands() {
   SetCommandHandler(2047, Terminal);
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);
   SetCommandHandler(2127, Opens<ScriptDialog>);
+  // Find, export, copy and move of messages.
+  SetCommandHandler(2071, Runs<FindCommand>);
   // Printing and the printer's settings.
   SetCommandHandler(2028, PrintCommand);
   SetCommandHandler(2151, Opens<PageSetup>);
