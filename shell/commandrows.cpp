@@ -26,6 +26,7 @@
 #include "views/checkdlg.h"
 #include "views/conflist.h"
 #include "views/eventlogdlg.h"
+#include "views/exportmsg.h"
 #include "views/findmsg.h"
 #include "views/maildirdlg.h"
 #include "views/msgwnd.h"
@@ -226,6 +227,7 @@ void InstallWindowCommands() {
   SetCommandHandler(2127, Opens<ScriptDialog>);
   // Find, export, copy and move of messages.
   SetCommandHandler(2071, Runs<FindCommand>);
+  SetCommandHandler(2068, Runs<ExportCommand>);
   // Printing and the printer's settings.
   SetCommandHandler(2028, PrintCommand);
   SetCommandHandler(2151, Opens<PageSetup>);
