@@ -25,6 +25,7 @@
 #include "views/addrbookwnd.h"
 #include "views/checkdlg.h"
 #include "views/conflist.h"
+#include "views/copymsg.h"
 #include "views/eventlogdlg.h"
 #include "views/exportmsg.h"
 #include "views/findmsg.h"
@@ -228,6 +229,7 @@ void InstallWindowCommands() {
   // Find, export, copy and move of messages.
   SetCommandHandler(2071, Runs<FindCommand>);
   SetCommandHandler(2068, Runs<ExportCommand>);
+  SetCommandHandler(2085, Runs<CopyMessageCommand>);
   // Printing and the printer's settings.
   SetCommandHandler(2028, PrintCommand);
   SetCommandHandler(2151, Opens<PageSetup>);
