@@ -29,6 +29,7 @@
 #include "msgwnd.h"
 #include "import.h"
 #include "conflist.h"
+#include "findtext.h"
 #include "findexp.h"
 
 #endif

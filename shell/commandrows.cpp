@@ -117,10 +117,6 @@ void TerminalSavePlacement(HWND hwnd) { RecordWindowPlacement(hwnd, &aPlacements
 void ExtensionDirectory(LPCSTR lpszName, LPSTR lpszDir, size_t cbDir) {
   GetExtensionDirectory(lpszDir, cbDir, lpszName);
 }
-BOOL OpenFileNotBuilt(HWND hwndOwner, LPCSTR, LPSTR, size_t, BOOL) {
-  ShowNotBuilt(hwndOwner ? hwndOwner : hwndFrame, "Open File");
-  return FALSE;
-}
 void FillConferences(HWND hwndCombo, LPCSTR lpszSelect) {
   SendMessage(hwndCombo, CB_RESETCONTENT, 0, 0);
   for (HCONF c = GETCONFERENCE(nullptr); c; c = GETCONFERENCE(c)) {
@@ -250,9 +246,9 @@ void InstallWindowServices() {
   LoadScriptList();
   LoadPrinterSettings();
   RefreshPrinterSettings(FALSE);
+  InstallFileDialogs();  // before the templates' questions, which take the file dialog
   InstallScriptTemplateQuestions();
   abHost.lpfnExtensionDirectory = ExtensionDirectory;  // the [Extensions] section
-  abHost.lpfnOpenFileDialog = OpenFileNotBuilt;        // the common Open dialog comes with the platform's COMMDLG
   abHost.lpfnFillConferenceCombo = FillConferences;
   abHost.lpfnFillTopicCombo = FillTopics;
   // Still empty, filled by the windows that come later: lpfnMessageCaret and

@@ -51,6 +51,11 @@ int TvdmMessageBox(HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp) {
   return Tvdm.MsgBox(owner, lpszText, "Tivor", uStyle, nHelp ? TVMB_HELP : 0, MessageBoxHelpHook);
 }
 
+// A key for the MDI dialog that is active, while an operation pumps messages.
+static BOOL FilterActiveMdiDialogKey(MSG FAR* lpMsg) {
+  return hwndActiveMdiDlg && IsWindow(hwndActiveMdiDlg) && MdiDialogKeyFilter(hwndActiveMdiDlg, lpMsg);
+}
+
 // The message base raises its events with one value.
 static BOOL RaiseMsgbaseEvent(int nEvent, LPARAM lValue) { return RaiseEvent(nEvent, lValue, 0); }
 
@@ -62,6 +67,13 @@ void InstallUpcalls() {
   MsgbaseHost.lpfnCheckProgress = CheckProgress;              // the Checking Database progress window
   MsgbaseHost.lpfnRaiseEvent = RaiseMsgbaseEvent;             // the add-on manager's event lists
   MsgbaseHost.lpfnFindObjectWindow = nullptr;                 // compose windows: no editor window yet
+  MsgbaseHost.lpfnAskConvertDatabase = AskConvertDatabase;    // the Convert Database dialog
+  MsgbaseHost.lpfnOpenProgress = OpenConversionProgress;      // the conversion's progress dialogs
+  MsgbaseHost.lpfnStepProgress = StepConversionProgress;
+  MsgbaseHost.lpfnCloseProgress = CloseConversionProgress;
+  MsgbaseHost.lpfnShowDataDirBillboard = ShowDataDirBillboard;    // the data directory billboard
+  MsgbaseHost.lpfnAskDosFileName = AskDosFileName;                // the Convert File Name dialog
+  MsgbaseHost.lpfnFilterMdiDialogKey = FilterActiveMdiDialogKey;  // the active MDI dialog's keys
   // The sessions (session/upcalls.h).
   SessionHost.lpfnSetStatusText = StatusLine;                   // the frame's status line
   SessionHost.lpfnStopSweeper = StopSweeper;                    // the frame's sweeper
@@ -71,9 +83,8 @@ void InstallUpcalls() {
   SessionHost.lpfnScratchpadLabels = nullptr;                   // scratchpad progress labels: scratchpad window
   SessionHost.lpfnAskScratchpadName = ImportAskScratchpadName;  // the scratchpad name dialogs of the Import
   SessionHost.lpfnNoteFullName = nullptr;                       // the address book
-  lpfnTemplateInput = nullptr;                                  // script template dialogs (script list window)
-  lpfnTemplateConference = nullptr;                             // script template dialogs (conference picker)
-  lpfnTemplateFile = nullptr;                                   // script template dialogs (common file dialog)
+  // The script templates' questions are set with the windows' services
+  // (InstallScriptTemplateQuestions, InstallFileDialogs).
   static const TRANSFERHOST shell = {nullptr,       nullptr, nullptr, nullptr, nullptr,
                                      SetInTransfer, nullptr, nullptr, nullptr};
   TransferUseProgramServices(&shell);  // fInTransfer; tool-bar buttons with the tool bar

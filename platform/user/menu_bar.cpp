@@ -680,8 +680,10 @@ int BarHeight(HWND hwnd, int width) {
   Window* w = FindLocal(hwnd);
   int border = 0;
   if (w) {
-    RECT win = ScreenWindowRect(hwnd), client = ScreenClientRect(hwnd);
-    border = client.left - win.left;
+    // From the style, not the client rectangle: while the window moves, its
+    // client rectangle still stands where it was.
+    bool thick;
+    border = BorderOf(w->style, w->exStyle, &thick);
     if (border < 0 || border > width / 2) border = 0;
   }
   return LayoutBar(h, std::max(1, width - 2 * border));
