@@ -15,6 +15,7 @@
 #include "res/findexp.h"
 #include "res/msgwnd.h"
 #include "views/basedlg.h"
+#include "views/findtext.h"
 #include "views/msgwnd.h"
 
 FINDCRITERIA FindCriteria = {"", FALSE, FALSE, "", 0, 0xFFFF, "", ""};
@@ -91,36 +92,6 @@ BOOL ParseDlgDate(HWND hDlg, int nId, DATEREC* lpDate) {
   ShowMessageBox(hDlg, 425, LoadText(IDS_FX_DATEFORMAT), MB_OK | MB_ICONEXCLAMATION);
   FocusAndSelect(hDlg, nId);
   return FALSE;
-}
-
-// ---------------------------------------------------------------- matching
-
-long ScanText(const char* lpText, DWORD dwLength, LPCSTR lpszPattern, BOOL fMatchCase) {
-  if (!lpszPattern[0]) return -1;
-  if (const void* nul = memchr(lpText, 0, dwLength)) dwLength = DWORD(static_cast<const char*>(nul) - lpText);
-  const size_t n = strlen(lpszPattern);
-  if (n > dwLength) return -1;
-  auto fold = [&](unsigned char ch) -> unsigned char {
-    return !fMatchCase && ch >= 'A' && ch <= 'Z' ? (unsigned char)(ch + 32) : ch;
-  };
-  const unsigned char first = fold((unsigned char)lpszPattern[0]);
-  const unsigned char other = !fMatchCase && first >= 'a' && first <= 'z' ? (unsigned char)(first - 32) : first;
-  const char* end = lpText + dwLength - n + 1;  // a start past this leaves too few characters
-  const char* p = lpText;
-  const char *nextA = nullptr, *nextB = nullptr;
-  while (p < end) {
-    // The next start candidate: the earlier of the first character's two cases.
-    if (!nextA || nextA < p) nextA = static_cast<const char*>(memchr(p, first, size_t(end - p)));
-    if (other != first && (!nextB || nextB < p)) nextB = static_cast<const char*>(memchr(p, other, size_t(end - p)));
-    const char* c = nextA;
-    if (other != first && nextB && (!c || nextB < c)) c = nextB;
-    if (!c) return -1;
-    size_t i = 1;
-    while (i < n && (lpszPattern[i] == '?' || fold((unsigned char)c[i]) == fold((unsigned char)lpszPattern[i]))) ++i;
-    if (i == n) return long(c - lpText);
-    p = c + 1;
-  }
-  return -1;
 }
 
 namespace {
@@ -438,8 +409,8 @@ bool MessageMatches(HMSG m, bool fHold, DWORD* lpdwAt) {
   if (!FindCriteria.szText[0]) return true;
   if (lpszHeldText) {
     if (dwSearchOffset > SEARCH_OFFSET_LIMIT || dwSearchOffset >= dwHeldLength) return false;
-    long pos = ScanText(lpszHeldText + dwSearchOffset, dwHeldLength - dwSearchOffset, FindCriteria.szText,
-                        FindCriteria.fMatchCase);
+    long pos = MatchTextSpan(lpszHeldText + dwSearchOffset, dwHeldLength - dwSearchOffset, FindCriteria.szText,
+                             FindCriteria.fMatchCase);
     if (pos < 0) return false;
     *lpdwAt = dwSearchOffset + DWORD(pos);
     return true;
@@ -451,7 +422,7 @@ bool MessageMatches(HMSG m, bool fHold, DWORD* lpdwAt) {
   bool hit = false;
   DWORD from = dwSearchOffset ? dwSearchOffset : HeaderLength(m, p, n);
   if (from <= SEARCH_OFFSET_LIMIT && from < n) {
-    long pos = ScanText(p + from, n - from, FindCriteria.szText, FindCriteria.fMatchCase);
+    long pos = MatchTextSpan(p + from, n - from, FindCriteria.szText, FindCriteria.fMatchCase);
     if (pos >= 0) {
       hit = true;
       *lpdwAt = from + DWORD(pos);

@@ -61,10 +61,6 @@ BOOL CALLBACK FindNextDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam
 // dialog runs and, when confirmed, the search dialog opens. 1 when it ran.
 BOOL FindCommand(HWND hwndFrame);
 
-// The first position of lpszPattern in the text of dwLength bytes (stopping at a NUL
-// as well), by the program's match rule ("?" any one character but the first), or -1.
-long ScanText(const char* lpText, DWORD dwLength, LPCSTR lpszPattern, BOOL fMatchCase);
-
 // The scope drop-downs of Find and Export (conference IDC_FX_CONFERENCE, topic
 // IDC_FX_TOPIC): "(All conferences)" and every conference, "(All topics)" and the
 // topics of the chosen one, with hConf and hTopic selected (0: the first rows).

@@ -147,39 +147,6 @@ TEST(FindDates, DatesInEachOrderWithCenturyAndRanges) {
   }
 }
 
-// ---------------------------------------------------------------- matching
-
-TEST(FindScan, FirstCharacterLiteralQuestionMarkAnyCaseFolding) {
-  struct Case {
-    const char* text;
-    const char* pattern;
-    BOOL matchCase;
-    long result;
-  };
-  const Case cases[] = {
-      {"Conference list", "list", FALSE, 11},
-      {"ABC", "b", TRUE, -1},
-      {"ABC", "b", FALSE, 1},
-      {"file1.zip", "file?.zip", FALSE, 0},
-      {"x?y", "?y", FALSE, 1},
-      {"abc", "?c", FALSE, -1},
-      {"xa", "ab", FALSE, -1},
-      {"abc", "", FALSE, -1},
-      {"aaaab", "aab", FALSE, 2},
-      {"CaT cat", "cat", TRUE, 4},
-      {"\xC4x \xE4x", "\xE4x", FALSE, 3},  // high bytes are not folded
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(ScanText(c.text, DWORD(strlen(c.text)), c.pattern, c.matchCase), c.result)
-        << c.text << " / " << c.pattern;
-  // A NUL ends the text, as it ends a string.
-  const char withNul[] = "ab\0cat";
-  EXPECT_EQ(ScanText(withNul, sizeof withNul - 1, "cat", FALSE), -1);
-  // The length bounds the scan: no character past it is read or matched.
-  EXPECT_EQ(ScanText("catalogue", 2, "cat", FALSE), -1);
-  EXPECT_EQ(ScanText("xxcat", 5, "cat", FALSE), 2);
-}
-
 // ---------------------------------------------------------------- the walk
 
 TEST_F(FindTest, EachCriterionAndTheirCombinationsFindTheirMessagesInOrder) {
