@@ -2,6 +2,8 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -44,22 +46,48 @@ BOOL(FAR* lpfnExportBrowse)(HWND, LPSTR, int) = DefaultBrowse;
 void FormatMsgAsText(HMSG m, const char* p, DWORD n, std::string* out) {
   if (p)
     if (const void* nul = memchr(p, 0, n)) n = DWORD(static_cast<const char*>(nul) - p);
-  DWORD chars = 0;
-  for (DWORD i = 0; p && i < n; ++i) chars += p[i] != '\r';
+  const DWORD chars = p ? n - DWORD(std::count(p, p + n, '\r')) : 0;
   HTOPIC t = m->hTopic;
   WORD d = m->rec.wDate, tm = m->rec.wTime;
   int month = (d >> 5) & 15;
-  // The line's fixed form: the minute unpadded, the year less 1900.
-  char line[512];
-  snprintf(line, sizeof line, "==========\r\n%s/%s #%lu, from %s, %lu chars, %s %d %d:%d %d\r\n", t->hConf->rec.szName,
-           t->rec.szName, (unsigned long)m->rec.dwNumber, m->rec.szAuthor, (unsigned long)chars,
-           month >= 1 && month <= 12 ? aszMonths[month - 1] : "???", d & 31, tm >> 11, (tm >> 5) & 63, (d >> 9) + 80);
-  out->append(line);
+  // The line's fixed form: the minute unpadded, the year less 1900. Built by hand:
+  // a whole base's export spends much of its time here.
+  char line[400];
+  char* w = line;
+  auto text = [&](const char* f, size_t n) {
+    memcpy(w, f, n);
+    w += n;
+  };
+  auto field = [&](const char* f, size_t cb) { text(f, strnlen(f, cb)); };
+  auto number = [&](unsigned long v) { w = std::to_chars(w, line + sizeof line, v).ptr; };
+  text("==========\r\n", 12);
+  field(t->hConf->rec.szName, sizeof t->hConf->rec.szName);
+  *w++ = '/';
+  field(t->rec.szName, sizeof t->rec.szName);
+  text(" #", 2);
+  number(m->rec.dwNumber);
+  text(", from ", 7);
+  field(m->rec.szAuthor, sizeof m->rec.szAuthor);
+  text(", ", 2);
+  number(chars);
+  text(" chars, ", 8);
+  text(month >= 1 && month <= 12 ? aszMonths[month - 1] : "???", 3);
+  *w++ = ' ';
+  number(d & 31);
+  *w++ = ' ';
+  number(tm >> 11);
+  *w++ = ':';
+  number((tm >> 5) & 63);
+  *w++ = ' ';
+  number((d >> 9) + 80);
+  text("\r\n", 2);
   if (m->rec.dwCommentTo) {
-    snprintf(line, sizeof line, "Comment to %lu.\r\n", (unsigned long)m->rec.dwCommentTo);
-    out->append(line);
+    text("Comment to ", 11);
+    number(m->rec.dwCommentTo);
+    text(".\r\n", 3);
   }
-  out->append("----------\r\n");
+  text("----------\r\n", 12);
+  out->append(line, size_t(w - line));
   if (p)
     out->append(p, n);
   else
@@ -79,14 +107,12 @@ struct EXPORTRUN {
   std::string out;
   bool fFailed;
   DWORD dwWritten;
-  HTOPIC hTextTopic;
-  std::string texts;
-  bool fTextsRead;
+  TOPICTEXTS texts;
   DWORD dwShownCount;
   DWORD dwShownTick;
 };
 
-constexpr size_t EXPORT_BLOCK = 65280;
+constexpr size_t EXPORT_BLOCK = 1 << 20;
 
 bool Flush(EXPORTRUN* r) {
   if (r->out.empty() || r->fFailed) return !r->fFailed;
@@ -95,25 +121,11 @@ bool Flush(EXPORTRUN* r) {
   return !r->fFailed;
 }
 
-void ReadTexts(EXPORTRUN* r, HTOPIC t) {
-  if (r->hTextTopic == t) return;
-  r->hTextTopic = t;
-  r->fTextsRead = false;
-  std::string().swap(r->texts);
-  if (t == lpTxtTopic) FlushTopicWrites();  // held texts go to the file first
-  char name[16];
-  snprintf(name, sizeof name, "%.8s.TXT", t->rec.szFileName);
-  HFILE h = TVOPENFILE(name, FOLDER_DATA, OF_READ);
-  if (h == HFILE_ERROR) return;
-  r->fTextsRead = ReadOpenFile(h, r->texts);
-  _lclose(h);
-}
-
 bool WriteOne(EXPORTRUN* r, HMSG m) {
-  ReadTexts(r, m->hTopic);
-  DWORD off = m->rec.dwTextOffset, len = m->rec.dwTextLength;
-  if (r->fTextsRead && len && off <= r->texts.size() && len <= r->texts.size() - off) {
-    FormatMsgAsText(m, r->texts.data() + off, len, &r->out);
+  ReadTopicTexts(&r->texts, m->hTopic);
+  DWORD len;
+  if (const char* p = TopicMsgText(&r->texts, m, &len)) {
+    FormatMsgAsText(m, p, len, &r->out);
   } else {
     LPSTR b = GETMSGTEXT(m);  // a purged message's notice, or nothing
     FormatMsgAsText(m, b, b ? DWORD(strlen(b)) : 0, &r->out);
@@ -278,6 +290,7 @@ int RunExport(HWND hwndOwner, HMSG hMsg, DWORD* lpdwWritten) {
   else
     ok = ExportScope(&r);
   ok = Flush(&r) && ok;
+  FreeTopicTexts(&r.texts);
   if (hwndExportProgress) {
     if (hwndFrame) EnableWindow(hwndFrame, TRUE);
     DestroyWindow(hwndExportProgress);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "msgbase/alloc.h"
@@ -246,42 +247,17 @@ RESOLVED ResolvePlace() {
 
 // ---------------------------------------------------------------- the texts of a topic
 
-// A search reads each topic's text file once instead of once per message.
-struct TOPICTEXTS {
-  HTOPIC hTopic;
-  std::string data;
-  bool fRead;
-};
 TOPICTEXTS Texts;
 
-void DropTopicTexts() {
-  Texts.hTopic = nullptr;
-  Texts.fRead = false;
-  std::string().swap(Texts.data);
-}
-
-void ReadTopicTexts(HTOPIC t) {
-  if (Texts.hTopic == t) return;
-  DropTopicTexts();
-  Texts.hTopic = t;
-  if (t == lpTxtTopic) FlushTopicWrites();  // held texts go to the file first
-  char name[16];
-  snprintf(name, sizeof name, "%.8s.TXT", t->rec.szFileName);
-  HFILE h = TVOPENFILE(name, FOLDER_DATA, OF_READ);
-  if (h == HFILE_ERROR) return;
-  Texts.fRead = ReadOpenFile(h, Texts.data);
-  _lclose(h);
-}
+void DropTopicTexts() { FreeTopicTexts(&Texts); }
 
 // The message's text: a view into the topic's file, or a block from GETMSGTEXT when
 // the file could not be read whole (*lppBlock then owns it). False without a text.
 bool MessageText(HMSG m, const char** lplpText, DWORD* lpdwLength, LPSTR* lppBlock) {
   *lppBlock = nullptr;
-  ReadTopicTexts(m->hTopic);
-  DWORD off = m->rec.dwTextOffset, len = m->rec.dwTextLength;
-  if (Texts.fRead && len && off <= Texts.data.size() && len <= Texts.data.size() - off) {
-    *lplpText = Texts.data.data() + off;
-    *lpdwLength = len;
+  ReadTopicTexts(&Texts, m->hTopic);
+  if (const char* p = TopicMsgText(&Texts, m, lpdwLength)) {
+    *lplpText = p;
     return true;
   }
   LPSTR b = GETMSGTEXT(m);
@@ -829,4 +805,43 @@ BOOL FindCommand(HWND hwndOwner) {
   StartFindSearch();
   hwndFindDlg = CreateBaseDialog(hwndOwner, IDD_FINDNEXT, FindNextDlgProc, 0);
   return hwndFindDlg != 0;
+}
+
+// ---------------------------------------------------------------- the texts of a topic
+
+void ReadTopicTexts(TOPICTEXTS* x, HTOPIC t) {
+  if (x->hTopic == t) return;
+  x->hTopic = t;
+  x->fRead = FALSE;
+  x->dwSize = 0;
+  if (t == lpTxtTopic) FlushTopicWrites();
+  char name[16];
+  snprintf(name, sizeof name, "%.8s.TXT", t->rec.szFileName);
+  HFILE h = TVOPENFILE(name, FOLDER_DATA, OF_READ);
+  if (h == HFILE_ERROR) return;
+  LONG size = _llseek(h, 0, 2);
+  if (size >= 0 && _llseek(h, 0, 0) == 0) {
+    if (DWORD(size) > x->dwCapacity) {
+      delete[] x->lpData;
+      x->lpData = new (std::nothrow) char[size_t(size)];
+      x->dwCapacity = x->lpData ? DWORD(size) : 0;
+    }
+    if (x->lpData && ReadAll(h, x->lpData, DWORD(size)) == size) {
+      x->dwSize = DWORD(size);
+      x->fRead = TRUE;
+    }
+  }
+  _lclose(h);
+}
+
+const char* TopicMsgText(TOPICTEXTS* x, HMSG m, DWORD* lpdwLength) {
+  DWORD off = m->rec.dwTextOffset, len = m->rec.dwTextLength;
+  if (!x->fRead || x->hTopic != m->hTopic || !len || off > x->dwSize || len > x->dwSize - off) return nullptr;
+  *lpdwLength = len;
+  return x->lpData + off;
+}
+
+void FreeTopicTexts(TOPICTEXTS* x) {
+  delete[] x->lpData;
+  *x = TOPICTEXTS{};
 }

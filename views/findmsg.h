@@ -70,3 +70,19 @@ void FillScopeTopics(HWND hDlg, HCONF hConf, HTOPIC hTopic);
 void ReadScopeCombos(HWND hDlg, HCONF* lphConf, HTOPIC* lphTopic);
 // The message window's topic when one is active, else 0.
 HTOPIC ActiveMessageTopic();
+
+// A topic's text file read whole, so that a walk over its messages reads it once
+// instead of once per message. The buffer is kept (and reused) from topic to topic.
+struct TOPICTEXTS {
+  HTOPIC hTopic;  // the topic read, 0 none
+  BOOL fRead;     // the file could be read whole
+  char* lpData;
+  DWORD dwSize, dwCapacity;
+};
+// Reads the topic's file unless it is the one held; held texts of CREATEMSG are
+// written first.
+void ReadTopicTexts(TOPICTEXTS* lpTexts, HTOPIC hTopic);
+// The message's text within the file (dwTextLength bytes), or 0 when it lies
+// outside what was read.
+const char* TopicMsgText(TOPICTEXTS* lpTexts, HMSG hMsg, DWORD* lpdwLength);
+void FreeTopicTexts(TOPICTEXTS* lpTexts);

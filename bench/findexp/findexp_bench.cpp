@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   fAutoMode = TRUE;
   LoadDatabase();
   BuildBase();
-  // The first search loads every topic, as the first press of a session would.
+  // The first search loads every topic, as the first press of a session does.
   Criteria("", "nobody");
   StartFindSearch();
   auto t0 = std::chrono::steady_clock::now();
