@@ -55,8 +55,8 @@
 #define IDS_FX_ALLCONFS 8052
 #define IDS_FX_ALLTOPICS 8053
 #define IDS_FX_NOMATCH 8054
-#define IDS_FX_OVERWRITE 8960 /* own strings: 8960-8969 */
-#define IDS_FX_TOOLONG 8961
-#define IDS_FX_NOTQUEUED 8962
+#define IDS_FX_OVERWRITE 8990 /* own strings: 8990-8999 */
+#define IDS_FX_TOOLONG 8991
+#define IDS_FX_NOTQUEUED 8992
 
 #endif

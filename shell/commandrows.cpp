@@ -223,7 +223,7 @@ void InstallWindowCommands() {
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);
   SetCommandHandler(2127, Opens<ScriptDialog>);
   // Find, export, copy and move of messages.
-  SetCommandHandler(2071, Runs<FindCommand>);
+  SetCommandHandler(2071, Runs<MessageFindCommand>);
   SetCommandHandler(2068, Runs<ExportCommand>);
   SetCommandHandler(2085, Runs<CopyMessageCommand>);
   // Printing and the printer's settings.

@@ -795,7 +795,7 @@ BOOL CALLBACK FindNextDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam
   return BaseDlgProc<FindNextHandler, &fInDefFindNext>(hDlg, uMsg, wParam, lParam);
 }
 
-BOOL FindCommand(HWND hwndOwner) {
+BOOL MessageFindCommand(HWND hwndOwner) {
   if (hwndFindDlg && IsWindow(hwndFindDlg)) {
     BringWindowToTop(hwndFindDlg);
     SetActiveWindow(hwndFindDlg);

@@ -57,9 +57,9 @@ void SelectFoundText(HWND hwndMsgWnd, HMSG hMsg, DWORD dwStart, DWORD dwLength);
 BOOL CALLBACK FindDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK FindNextDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
-// The frame's Find: an open search dialog comes to the top, otherwise the criteria
+// The frame's Find (F3) when no list window takes it: an open search dialog comes to the top, otherwise the criteria
 // dialog runs and, when confirmed, the search dialog opens. 1 when it ran.
-BOOL FindCommand(HWND hwndFrame);
+BOOL MessageFindCommand(HWND hwndFrame);
 
 // The scope drop-downs of Find and Export (conference IDC_FX_CONFERENCE, topic
 // IDC_FX_TOPIC): "(All conferences)" and every conference, "(All topics)" and the
