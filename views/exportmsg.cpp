@@ -259,18 +259,19 @@ int RunExport(HWND hwndOwner, HMSG hMsg, DWORD* lpdwWritten) {
   if ((mode == EXM_CURMSG || mode == EXM_THREAD) && !hMsg) return EXR_FAILED;
   EXPORTRUN r{};
   char temp[300] = "";
-  bool created = false;
-  if (s.fAppend) {
+  bool created = false, existed = false;
+  if (s.fAppend && FileExists(s.szPath)) {
+    // A file that is there but cannot be opened is never created anew over itself.
     r.hFile = _lopen(s.szPath, OF_WRITE);
     if (r.hFile != HFILE_ERROR && _llseek(r.hFile, 0, 2) < 0) {
       _lclose(r.hFile);
       return EXR_CANNOTOPEN;
     }
-    if (r.hFile == HFILE_ERROR) {
-      r.hFile = _lcreat(s.szPath, 0);
-      created = true;
-    }
+  } else if (s.fAppend) {
+    r.hFile = _lcreat(s.szPath, 0);
+    created = true;
   } else {
+    existed = FileExists(s.szPath) != 0;
     TempNameBeside(s.szPath, temp, sizeof temp);
     r.hFile = _lcreat(temp, 0);
   }
@@ -299,8 +300,9 @@ int RunExport(HWND hwndOwner, HMSG hMsg, DWORD* lpdwWritten) {
   ok = _lclose(r.hFile) != HFILE_ERROR && ok;
   *lpdwWritten = r.dwWritten;
   if (!s.fAppend) {
-    // What was written replaces the target; with nothing written the target stays.
-    if (r.dwWritten == 0) {
+    // What was written replaces the target; with nothing written, or a failure over a
+    // file that was there, the target stays as it was.
+    if (r.dwWritten == 0 || (!ok && existed)) {
       DeletePath(temp);
     } else if (!ReplaceFileSafely(temp, s.szPath)) {
       DeletePath(temp);

@@ -12,6 +12,7 @@
 
 #include "msgbase/dates.h"
 #include "msgbase/purge.h"
+#include "platform/dos/faults.h"
 #include "res/findexp.h"
 #include "tests/views/findexp/findexp_fixture.h"
 #include "views/exportmsg.h"
@@ -173,6 +174,46 @@ TEST_F(ExportTest, AppendAddsAtTheEndAndLeavesNoEmptyFileBehind) {
   std::filesystem::remove(base_ + "/c/OUT.TXT");
   ASSERT_EQ(Run(nullptr, &n), EXR_DONE);
   EXPECT_FALSE(OutExists());
+}
+
+TEST_F(ExportTest, AFailedWriteOrOpenNeverCostsTheFileThatWasThere) {
+  struct Case {
+    const char* name;
+    BOOL append;
+    bool existing;
+    int fault;  // 0 the open of the existing file fails, 1 the disk fills
+    int result;
+    const char* left;  // what the file holds afterwards; 0: no file
+  };
+  const Case cases[] = {
+      {"append, the file cannot be opened", TRUE, true, 0, EXR_CANNOTOPEN, "old\r\n"},
+      {"append, disk full", TRUE, true, 1, EXR_FAILED, nullptr},  // what was written stays
+      {"new, over a file, disk full", FALSE, true, 1, EXR_FAILED, "old\r\n"},
+      {"new, no file before, disk full", FALSE, false, 1, EXR_FAILED, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(base_ + "/c/OUT.TXT");
+    if (c.existing) WriteOut("old\r\n");
+    ExportSettings.fAppend = c.append;
+    ExportSettings.nMode = EXM_ALL;
+    platform::faults::Reset();
+    if (c.fault == 0)
+      platform::faults::FailNth(platform::faults::Op::Open, 2);  // after the check that it is there
+    else
+      platform::faults::DiskFullAfter(10);
+    DWORD n;
+    EXPECT_EQ(Run(nullptr, &n), c.result) << c.name;
+    platform::faults::Reset();
+    if (c.left) {
+      EXPECT_EQ(Out(), c.left) << c.name;
+    } else if (c.existing) {
+      EXPECT_EQ(Out().substr(0, 5), "old\r\n") << c.name;
+      EXPECT_GT(Out().size(), 5u) << c.name;
+    } else {
+      EXPECT_TRUE(OutExists()) << c.name << ": the part written stays";
+    }
+    EXPECT_FALSE(Exists(base_ + "/c/~TVEXP.TMP")) << c.name;
+  }
 }
 
 TEST_F(ExportTest, AnOutputThatCannotBeCreatedOffersRetry) {

@@ -80,10 +80,12 @@ class FindTest : public FindExpTest {
     BuildBase();
   }
   void TearDown() override {
+    lpfnFindShowMatch = savedShow;
     EndFindSearch();
     FindCriteria = FINDCRITERIA{"", FALSE, FALSE, "", 0, 0xFFFF, "", ""};
     FindExpTest::TearDown();
   }
+  decltype(lpfnFindShowMatch) savedShow = lpfnFindShowMatch;
   static int Locks() {
     int n = 0;
     for (HCONF c = lpFirstConf; c; c = c->lpNext)

@@ -26,9 +26,11 @@ class FindExpTest : public BaseTest {
     strcpy(szNickname, "me");
     strcpy(szMailDomain, "vab.example");
     strip = FALSE;
+    savedStrip = MsgWndLinks.lpfStripUsenetHeaders;
     MsgWndLinks.lpfStripUsenetHeaders = &strip;
   }
   void TearDown() override {
+    MsgWndLinks.lpfStripUsenetHeaders = savedStrip;
     FreeDatabase();
     session.reset();
     BaseTest::TearDown();
@@ -135,4 +137,5 @@ class FindExpTest : public BaseTest {
   std::unique_ptr<testkit::UserSession> session;
   HTOPIC one{}, two{}, three{}, four{};
   BOOL strip = FALSE;
+  BOOL* savedStrip = nullptr;
 };
