@@ -2,7 +2,6 @@
 
 #include <commdlg.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -43,10 +42,29 @@ BOOL DefaultBrowse(HWND hwndOwner, LPSTR lpszPath, int cbPath) {
 
 BOOL(FAR* lpfnExportBrowse)(HWND, LPSTR, int) = DefaultBrowse;
 
+namespace {
+
+// Counted in runs of at most 255 bytes with a byte-wide count, which the compiler
+// turns into wide compares: a whole base's export counts every byte of its texts.
+DWORD CountCarriageReturns(const char* p, DWORD n) {
+  DWORD total = 0;
+  while (n) {
+    const DWORD run = n < 255 ? n : 255;
+    unsigned char count = 0;
+    for (DWORD i = 0; i < run; ++i) count = (unsigned char)(count + (p[i] == '\r'));
+    total += count;
+    p += run;
+    n -= run;
+  }
+  return total;
+}
+
+}  // namespace
+
 void FormatMsgAsText(HMSG m, const char* p, DWORD n, std::string* out) {
   if (p)
     if (const void* nul = memchr(p, 0, n)) n = DWORD(static_cast<const char*>(nul) - p);
-  const DWORD chars = p ? n - DWORD(std::count(p, p + n, '\r')) : 0;
+  const DWORD chars = p ? n - CountCarriageReturns(p, n) : 0;
   HTOPIC t = m->hTopic;
   WORD d = m->rec.wDate, tm = m->rec.wTime;
   int month = (d >> 5) & 15;
