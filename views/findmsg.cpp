@@ -118,7 +118,8 @@ FINDPLACE Place;
 HTOPIC hLockedTopic;  // the topic the search holds a lock on, 0 none
 LPSTR lpszHeldText;   // the current message's text while a search goes on inside it
 DWORD dwHeldLength;
-DWORD dwSearchOffset;  // where the next search inside the held text starts
+DWORD dwHeldRecLength;  // the message's text length when its text was taken
+DWORD dwSearchOffset;   // where the next search inside the held text starts
 BOOL fFirstSearch, fSearching, fDialogClosed;
 
 int IndexOfConf(HCONF c) {
@@ -240,7 +241,8 @@ RESOLVED ResolvePlace() {
       r.fSame = m->rec.dwNumber == Place.dwMsg;
       break;
     }
-  if (!r.fSame) FreeHeldText();
+  // A purge may have left the message as a stub without its text.
+  if (!r.fSame || (lpszHeldText && r.hMsg->rec.dwTextLength != dwHeldRecLength)) FreeHeldText();
   r.fTopicDone = r.hMsg == nullptr;  // the rest of the topic was deleted
   return r;
 }
@@ -410,6 +412,7 @@ bool MessageMatches(HMSG m, bool fHold, DWORD* lpdwAt) {
         }
         lpszHeldText = block;
         dwHeldLength = block ? n : 0;
+        dwHeldRecLength = m->rec.dwTextLength;
         block = nullptr;
       }
     }

@@ -9,6 +9,7 @@
 
 #include "msgbase/dates.h"
 #include "msgbase/delete.h"
+#include "msgbase/purge.h"
 #include "msgbase/intl.h"
 #include "res/findexp.h"
 #include "tests/views/findexp/findexp_fixture.h"
@@ -440,4 +441,28 @@ TEST_F(FindDialogs, CloseButtonEndsTheSearchAndEscStopsALongOne) {
   Command(hwndFindDlg, IDCANCEL);
   EXPECT_EQ(hwndFindDlg, HWND(0));
   EXPECT_EQ(Locks(), 0);
+}
+
+TEST_F(FindTest, APurgeWithCompactionBetweenPressesIsFollowedToo) {
+  Put(one, 13, 10, "ann", "cat, cat and cat\r\n");
+  FlushTopicWrites();
+  Begin({.text = "cat", .conf = "alpha", .topic = "one"});
+  ASSERT_EQ(Press(), 1);
+  ASSERT_EQ(Press(), 1);
+  ASSERT_EQ(hits.back(), "alpha/one#12@0");
+  // 11 goes; 10 and 12, the search's current message, stay as stubs without text
+  // for 13, which comments on 10; the texts move in the compacted file.
+  for (DWORD n : {10, 11, 12}) MARKMSGDELETE(Msg(one, n), TRUE);
+  one->rec.po = PURGEOPTIONS{PO_DELETEDONLY | PO_COMPACT, 0, 0};
+  ASSERT_EQ(PurgeTopic(one, nullptr), 0);
+  ASSERT_EQ(Msg(one, 11), nullptr);
+  ASSERT_EQ(Msg(one, 12)->rec.dwTextLength, 0u);
+  ASSERT_EQ(Press(), 1);
+  EXPECT_EQ(hits.back(), "alpha/one#13@0");
+  ASSERT_EQ(Press(), 1);
+  EXPECT_EQ(hits.back(), "alpha/one#13@5");
+  // Once more from the start: the stub holds no text to find.
+  Begin({.text = "cat", .conf = "alpha", .topic = "one"});
+  ASSERT_EQ(Press(), 1);
+  EXPECT_EQ(hits.back(), "alpha/one#13@0");
 }
