@@ -32,5 +32,6 @@
 #include "findtext.h"
 #include "signup.h"
 #include "lists.h"
+#include "findexp.h"
 
 #endif

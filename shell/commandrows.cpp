@@ -28,9 +28,12 @@
 #include "views/addrbookwnd.h"
 #include "views/checkdlg.h"
 #include "views/conflist.h"
+#include "views/copymsg.h"
 #include "views/eventlogdlg.h"
 #include "views/joindlg.h"
 #include "views/listswnd.h"
+#include "views/exportmsg.h"
+#include "views/findmsg.h"
 #include "views/maildirdlg.h"
 #include "views/msgwnd.h"
 #include "views/outbasketwnd.h"
@@ -222,7 +225,8 @@ LRESULT JoinNewsgroup(HWND hwndFrame, WORD, HWND, WORD) {
 // F3 and Find go to the window that searches.
 LRESULT FindCommand(HWND hwndFrame, WORD wId, HWND, WORD) {
   if (hwndLists && hwndActiveChild == hwndLists) return ListsCommand(hwndLists, wId);
-  return ShowNotBuilt(hwndFrame, "Find");
+  MessageFindCommand(hwndFrame);
+  return 1;
 }
 BOOL PrintListsWindow(HWND hwndChild) {
   if (!hwndLists || hwndChild != hwndLists) return FALSE;
@@ -317,6 +321,9 @@ void InstallWindowCommands() {
   SetCommandHandler(2047, Terminal);
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);
   SetCommandHandler(2127, Opens<ScriptDialog>);
+  // Find, export, copy and move of messages.
+  SetCommandHandler(2068, Runs<ExportCommand>);
+  SetCommandHandler(2085, Runs<CopyMessageCommand>);
   // Printing and the printer's settings.
   SetCommandHandler(2028, PrintCommand);
   SetCommandHandler(2151, Opens<PageSetup>);

@@ -24,7 +24,7 @@
 #include "shell/tvdmbind.h"
 #include "views/msgwnd.h"
 
-HWND hwndStatusBar, hwndActiveChild, hwndModeless, hwndFocusSaved, hwndFindDlg;
+HWND hwndStatusBar, hwndActiveChild, hwndModeless, hwndFocusSaved;  // hwndFindDlg: views/findmsg.cpp
 HWND hwndLastMsgWnd, hwndQuoteMsgWnd;
 HWND hwndToolDock, hwndToolFloat;
 int nToolbarState, cxToolDock, cyToolDock;
