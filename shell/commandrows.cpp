@@ -30,6 +30,8 @@
 #include "views/msgwnd.h"
 #include "views/outbasketwnd.h"
 #include "views/purgedlg.h"
+#include "views/participantswnd.h"
+#include "views/servicehelpwnd.h"
 
 namespace {
 
@@ -227,6 +229,9 @@ void InstallWindowCommands() {
   SetCommandHandler(2028, PrintCommand);
   SetCommandHandler(2151, Opens<PageSetup>);
   SetCommandHandler(2042, PrintSetup);
+  // The service's side windows.
+  SetCommandHandler(2149, Opens<HelpContentsCommand>);
+  SetCommandHandler(2148, Opens<OpenParticipants>);
 }
 
 void OpenListWindows() {
