@@ -30,5 +30,6 @@
 #include "import.h"
 #include "conflist.h"
 #include "sidewin.h"
+#include "findtext.h"
 
 #endif

@@ -202,7 +202,7 @@ int DriveOfPath(LPCSTR lpszPath);
 // Runs the Convert Database question; 1 convert, 0 exit.
 BOOL AskConvertDatabase(HWND hwndOwner);
 // Progress windows of the database's conversion and renumbering.
-HWND OpenConversionProgress(UINT idTemplate, int nRange);
+HWND OpenConversionProgress(UINT idTemplate, UINT idText, int nRange);
 void StepConversionProgress(HWND hDlg, int nPos);
 void CloseConversionProgress(HWND hDlg);
 // The data-folder billboard while the folders are made.

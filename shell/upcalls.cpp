@@ -51,6 +51,11 @@ int TvdmMessageBox(HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp) {
   return Tvdm.MsgBox(owner, lpszText, "Tivor", uStyle, nHelp ? TVMB_HELP : 0, MessageBoxHelpHook);
 }
 
+// A key for the MDI dialog that is active, while an operation pumps messages.
+static BOOL FilterActiveMdiDialogKey(MSG FAR* lpMsg) {
+  return hwndActiveMdiDlg && IsWindow(hwndActiveMdiDlg) && MdiDialogKeyFilter(hwndActiveMdiDlg, lpMsg);
+}
+
 // The message base raises its events with one value.
 static BOOL RaiseMsgbaseEvent(int nEvent, LPARAM lValue) { return RaiseEvent(nEvent, lValue, 0); }
 
@@ -62,6 +67,13 @@ void InstallUpcalls() {
   MsgbaseHost.lpfnCheckProgress = CheckProgress;              // the Checking Database progress window
   MsgbaseHost.lpfnRaiseEvent = RaiseMsgbaseEvent;             // the add-on manager's event lists
   MsgbaseHost.lpfnFindObjectWindow = nullptr;                 // compose windows: no editor window yet
+  MsgbaseHost.lpfnAskConvertDatabase = AskConvertDatabase;    // the Convert Database dialog
+  MsgbaseHost.lpfnOpenProgress = OpenConversionProgress;      // the conversion's progress dialogs
+  MsgbaseHost.lpfnStepProgress = StepConversionProgress;
+  MsgbaseHost.lpfnCloseProgress = CloseConversionProgress;
+  MsgbaseHost.lpfnShowDataDirBillboard = ShowDataDirBillboard;    // the data directory billboard
+  MsgbaseHost.lpfnAskDosFileName = AskDosFileName;                // the Convert File Name dialog
+  MsgbaseHost.lpfnFilterMdiDialogKey = FilterActiveMdiDialogKey;  // the active MDI dialog's keys
   // The sessions (session/upcalls.h).
   SessionHost.lpfnSetStatusText = StatusLine;                   // the frame's status line
   SessionHost.lpfnStopSweeper = StopSweeper;                    // the frame's sweeper

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "res/shell.h"
+#include "msgbase/files.h"
+#include "platform/testkit/commdlg_kit.h"
 #include "platform/testkit/screen_kit.h"
 
 namespace shelltest {
@@ -30,6 +32,50 @@ TEST_F(ShellTest, EveryProgressDialogAsksBeforeItStops) {
     EXPECT_EQ(Boxes().back().text, "Are you sure you want to abort ?");
     EXPECT_EQ(Boxes().back().help, 526);
     DestroyWindow(dlg);
+  }
+}
+
+TEST_F(ShellTest, AnInvalidNameFromTheServiceIsOfferedForChangeAndTheAnswerChecked) {
+  ASSERT_TRUE(Start());
+  char out[16] = "";
+  // A valid name needs no question.
+  {
+    testkit::ModalScript s;
+    EXPECT_TRUE(MakeDosFileName(hwndFrame, "notes.txt", out, TRUE));
+    EXPECT_TRUE(s.Asked().empty());
+  }
+  EXPECT_STREQ(out, "notes.txt");
+  {
+    testkit::ModalScript s;
+    std::string given, offered;
+    testkit::Look(s, [&](HWND dlg) {
+      char t[64] = "";
+      GetDlgItemText(dlg, IDC_NAMEGIVEN, t, sizeof t);
+      given = t;
+      GetDlgItemText(dlg, IDC_NAMEEDIT, t, sizeof t);
+      offered = t;
+    });
+    testkit::TypeAndPress(s, IDC_NAMEEDIT, "minutes.txt");
+    EXPECT_TRUE(MakeDosFileName(hwndFrame, "Meeting Minutes.text", out, TRUE));
+    EXPECT_TRUE(s.Done());
+    EXPECT_EQ(given, "Meeting Minutes.text");
+    EXPECT_EQ(offered, "meeting.tex");
+  }
+  EXPECT_STREQ(out, "minutes.txt");
+  {
+    // Cancel refuses the file; the caller skips it.
+    testkit::ModalScript s;
+    testkit::Press(s, IDCANCEL);
+    strcpy(out, "kept");
+    EXPECT_FALSE(MakeDosFileName(hwndFrame, "..\\..\\AUTOEXEC.BAT", out, TRUE));
+    EXPECT_TRUE(s.Done());
+  }
+  {
+    // Without the question the converted name is taken at once.
+    testkit::ModalScript s;
+    EXPECT_TRUE(MakeDosFileName(hwndFrame, "Meeting Minutes.text", out, FALSE));
+    EXPECT_TRUE(s.Asked().empty());
+    EXPECT_STREQ(out, "meeting.tex");
   }
 }
 
