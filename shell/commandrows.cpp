@@ -30,6 +30,7 @@
 #include "views/msgwnd.h"
 #include "views/outbasketwnd.h"
 #include "views/purgedlg.h"
+#include "views/filelistswnd.h"
 #include "views/participantswnd.h"
 #include "views/servicehelpwnd.h"
 
@@ -232,6 +233,7 @@ void InstallWindowCommands() {
   // The service's side windows.
   SetCommandHandler(2149, Opens<HelpContentsCommand>);
   SetCommandHandler(2148, Opens<OpenParticipants>);
+  SetCommandHandler(2086, Opens<OpenCurrentFileList>);
 }
 
 void OpenListWindows() {

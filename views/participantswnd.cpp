@@ -466,4 +466,8 @@ int ParticipantsCommand(HWND hwndOwner, HCONF hConf) {
   return TvdmDialog(hwndOwner, IDD_PARTICIPANTS, ParticipantsDlgProc, reinterpret_cast<LPARAM>(hConf));
 }
 
-int OpenParticipants(HWND hwndOwner) { return ParticipantsCommand(hwndOwner, nullptr); }
+int OpenParticipants(HWND hwndOwner) {
+  CURMSG cur{};
+  GETCURRENTMSG(&cur);
+  return ParticipantsCommand(hwndOwner, cur.hConf);
+}
