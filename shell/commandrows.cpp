@@ -30,6 +30,7 @@
 #include "views/msgwnd.h"
 #include "views/outbasketwnd.h"
 #include "views/purgedlg.h"
+#include "views/resumeswnd.h"
 #include "views/filelistswnd.h"
 #include "views/participantswnd.h"
 #include "views/servicehelpwnd.h"
@@ -234,6 +235,7 @@ void InstallWindowCommands() {
   SetCommandHandler(2149, Opens<HelpContentsCommand>);
   SetCommandHandler(2148, Opens<OpenParticipants>);
   SetCommandHandler(2086, Opens<OpenCurrentFileList>);
+  SetCommandHandler(2087, Opens<ResumeListCommand>);
 }
 
 void OpenListWindows() {
@@ -255,9 +257,10 @@ void InstallWindowServices() {
   abHost.lpfnOpenFileDialog = OpenFileNotBuilt;        // the common Open dialog comes with the platform's COMMDLG
   abHost.lpfnFillConferenceCombo = FillConferences;
   abHost.lpfnFillTopicCombo = FillTopics;
+  abHost.lpfnShowResume = [](HWND, LPCSTR lpszAddress) { ShowResume(lpszAddress); };
   // Still empty, filled by the windows that come later: lpfnMessageCaret and
   // lpfnLastMessageAuthor (the message window), lpfnOpenMail (the mail window),
-  // lpfnShowResume (the resume window), lpfnDefaultExportTopic (the message window).
+  // lpfnDefaultExportTopic (the message window).
   lpfnFrameClosing = [] { return fClosing; };
   // The Conference List opens topics in the message window.
   lpfnMsgWndOpenMessageWindow = [](HTOPIC hTopic, HMSG hMsg, BOOL fNew) -> HWND {
