@@ -31,6 +31,7 @@
 #include "views/outbasketwnd.h"
 #include "views/purgedlg.h"
 #include "views/resumeswnd.h"
+#include "views/fileindexwnd.h"
 #include "views/filelistswnd.h"
 #include "views/participantswnd.h"
 #include "views/servicehelpwnd.h"
@@ -236,6 +237,7 @@ void InstallWindowCommands() {
   SetCommandHandler(2148, Opens<OpenParticipants>);
   SetCommandHandler(2086, Opens<OpenCurrentFileList>);
   SetCommandHandler(2087, Opens<ResumeListCommand>);
+  SetCommandHandler(2137, Opens<IndexSearchCommand>);
 }
 
 void OpenListWindows() {

@@ -57,6 +57,9 @@ static BOOL FilterActiveMdiDialogKey(MSG FAR* lpMsg) {
 }
 
 // The message base raises its events with one value.
+// Where the connection leaves what it downloads.
+static void DownloadDirectory(LPSTR lpszDir, size_t cbDir) { snprintf(lpszDir, cbDir, "%s", szDownloadDir); }
+
 static BOOL RaiseMsgbaseEvent(int nEvent, LPARAM lValue) { return RaiseEvent(nEvent, lValue, 0); }
 
 void InstallUpcalls() {
@@ -90,5 +93,5 @@ void InstallUpcalls() {
                                      SetInTransfer, nullptr, nullptr, nullptr};
   TransferUseProgramServices(&shell);  // fInTransfer; tool-bar buttons with the tool bar
   // The side-file stores (views/upcalls.h).
-  ViewsHost.lpfnIndexReportParsed = nullptr;  // the Vab Index window
+  ViewsHost.lpfnDownloadDirectory = DownloadDirectory;  // the directories settings
 }

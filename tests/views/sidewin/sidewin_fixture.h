@@ -183,8 +183,7 @@ class SideWinTest : public BaseTest {
   std::string Script() {
     fAutoMode = TRUE;
     csConnect = CONNECTSETTINGS{10, FALSE, FALSE, FALSE, FALSE, FALSE, 74, "usenet"};
-    std::filesystem::create_directories(base_ + "/c/ARCHIVE");
-    strcpy(szArchiveDir, "C:\\ARCHIVE");
+    std::filesystem::create_directories(base_ + "/c/TIVOR/ARCHIVE");
     EXPECT_TRUE(BuildConnectScript(BCS_NONEWMESSAGES));
     fAutoMode = FALSE;
     for (const char* name : {"/c/NEWMES.SCR", "/c/newmes.scr"})
