@@ -31,6 +31,7 @@
 #include "views/outbasketwnd.h"
 #include "views/purgedlg.h"
 #include "views/resumeswnd.h"
+#include "views/sidefilewnd.h"
 #include "views/fileindexwnd.h"
 #include "views/filelistswnd.h"
 #include "views/participantswnd.h"
@@ -260,6 +261,17 @@ void InstallWindowServices() {
   abHost.lpfnFillConferenceCombo = FillConferences;
   abHost.lpfnFillTopicCombo = FillTopics;
   abHost.lpfnShowResume = [](HWND, LPCSTR lpszAddress) { ShowResume(lpszAddress); };
+  // The side windows print their lines through the shell's list printer.
+  lpfnSidePrintLines = [](HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplf, SIDEPRINTLINE lpfnLine, void* lpv) {
+    return PrintLinesDialog(hwndOwner, lpszTitle, lplf, lpfnLine, lpv);
+  };
+  if (!lpfnPrintWindow) lpfnPrintWindow = PrintSideWindow;
+  lpwpVabHelpWnd = &aPlacements[PL_VABHELP];
+  lpwpResumeWnd = &aPlacements[PL_RESUME];
+  lpwpFileListWnd = &aPlacements[PL_FILELIST];
+  lpwpIndexWnd = &aPlacements[PL_INDEX];
+  fSideStdFont = fStdFont;
+  lpfnSideFrameClosing = [] { return fClosing; };
   // Still empty, filled by the windows that come later: lpfnMessageCaret and
   // lpfnLastMessageAuthor (the message window), lpfnOpenMail (the mail window),
   // lpfnDefaultExportTopic (the message window).

@@ -406,6 +406,9 @@ LRESULT CALLBACK IndexWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam
         case IDC_SW_SEARCH:
           IndexSearchCommand(hwnd);
           return 0;
+        case 2028:  // Print
+          PrintSideWindow(hwnd);
+          return 0;
       }
       break;
   }
@@ -427,3 +430,28 @@ BOOL CALLBACK IndexSearchDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPa
 }
 
 int IndexSearchCommand(HWND hwndOwner) { return TvdmDialog(hwndOwner, IDD_INDEXSEARCH, IndexSearchDlgProc, 0); }
+
+// The hits of the shown category, one line each.
+BOOL IndexWindowLines(HWND hwnd, std::vector<std::string>* lines) {
+  if (!hwnd || hwnd != hwndIndexWnd) return FALSE;
+  LPINDEXCATNODE cat = ShownCategory(hwnd);
+  if (!cat || !OpenHits(cat)) return TRUE;
+  HWND list = Hits(hwnd);
+  char line[220];
+  snprintf(line, sizeof line, "%s", cat->rec.szCategory);
+  lines->push_back(line);
+  for (int i = 0, n = int(SendMessage(list, LB_GETCOUNT, 0, 0)); i < n; ++i) {
+    INDEXHITREC r;
+    if (!ReadIndexHitAt(hHitFile, RowRecord(list, i), &r)) break;
+    char date[DATE_TEXT_MAX] = "";
+    if (r.date.wMonth >= 1 && r.date.wMonth <= 12 && r.date.wDay >= 1 && r.date.wDay <= 31) {
+      DATEREC d = r.date;
+      d.wDayOfWeek = WORD(DayOfWeek(d.wYear, d.wMonth, d.wDay));
+      FormatShortDate(&d, date);
+    }
+    snprintf(line, sizeof line, "%5u  %-14s %10lu  %-10s  %s", unsigned(r.wNumber), r.szFile, (unsigned long)r.dwSize,
+             date, r.szDescription);
+    lines->push_back(line);
+  }
+  return TRUE;
+}

@@ -493,6 +493,9 @@ LRESULT CALLBACK FileListWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPa
         case 2071:  // F3
           Find(hwnd, szFind[0] != 0);
           return 0;
+        case 2028:  // Print
+          PrintSideWindow(hwnd);
+          return 0;
       }
       break;
   }
@@ -536,4 +539,26 @@ int OpenCurrentFileList(HWND) {
   CURMSG cur{};
   GETCURRENTMSG(&cur);
   return OpenFileListWindow(lpwpFileListWnd, cur.hTopic) != 0;
+}
+
+BOOL FileListWindowLines(HWND hwnd, std::vector<std::string>* lines) {
+  if (!aWindows.count(hwnd)) return FALSE;
+  char line[160];
+  snprintf(line, sizeof line, "%-14s   %10s    %s", "Filename", "Size", "Description");
+  lines->push_back(line);
+  snprintf(line, sizeof line, "%-14s   %10s    %s", "--------", "----", "-----------");
+  lines->push_back(line);
+  HWND hList = List(hwnd);
+  for (int i = 0, n = Count(hList); i < n; ++i) {
+    LPFILELISTLINE l = Row(hList, i);
+    if (!l) continue;
+    char name[15], size[10], desc[100];
+    SplitFileListRow(l->bKind, l->szText, name, size, desc);
+    if (l->bKind == FLK_ENTRY)
+      snprintf(line, sizeof line, "%-14s   %10s    %s", name, size, desc);
+    else
+      snprintf(line, sizeof line, "%s", desc);
+    lines->push_back(line);
+  }
+  return TRUE;
 }

@@ -557,6 +557,9 @@ LRESULT CALLBACK ResumeWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPara
           SetFocus(VisibleText(hwnd, nick.c_str()));
           return 0;
         }
+        case 2028:  // Print
+          PrintSideWindow(hwnd);
+          return 0;
         case IDC_SW_MAIL: {
           std::string nick = Shown(hwnd);
           if (!nick.empty() && abHost.lpfnOpenMail) abHost.lpfnOpenMail(nick.c_str());
@@ -582,4 +585,18 @@ int ResumeListCommand(HWND hwndOwner) {
   if (TvdmDialog(hwndOwner, IDD_RESUMELIST, ResumeListDlgProc, LPARAM(nick)) != 1 || !nick[0]) return 0;
   ShowResume(nick);
   return 1;
+}
+
+BOOL ResumeWindowLines(HWND hwnd, std::vector<std::string>* lines) {
+  std::string nick = Shown(hwnd);
+  if (nick.empty()) return FALSE;
+  HWND text = VisibleText(hwnd, nick.c_str());
+  SendMessage(text, EM_FMTLINES, TRUE, 0);  // soft line breaks printed as hard ones
+  int len = GetWindowTextLength(text);
+  std::string s(size_t(len) + 1, '\0');
+  GetWindowText(text, s.data(), len + 1);
+  s.resize(strlen(s.c_str()));
+  SendMessage(text, EM_FMTLINES, FALSE, 0);
+  SplitTextLines(s, lines);
+  return TRUE;
 }

@@ -340,8 +340,22 @@ LRESULT CALLBACK HelpWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
         case IDC_SW_CONTENTS:
           HelpContentsCommand(hwnd);
           return 0;
+        case IDC_SW_PRINT:
+          PrintSideWindow(hwnd);
+          return 0;
       }
       break;
   }
   return TvdmDefMdiDlgProc(hwnd, uMsg, wParam, lParam);
+}
+
+BOOL HelpWindowLines(HWND hwnd, std::vector<std::string>* lines) {
+  if (!hwnd || hwnd != hwndVabHelp) return FALSE;
+  HWND text = GetDlgItem(hwnd, IDC_SW_EDIT);
+  int len = GetWindowTextLength(text);
+  std::string s(size_t(len) + 1, '\0');
+  GetWindowText(text, s.data(), len + 1);
+  s.resize(strlen(s.c_str()));
+  SplitTextLines(s, lines);
+  return TRUE;
 }

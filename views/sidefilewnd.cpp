@@ -142,3 +142,37 @@ std::string CrLfText(const char* p, DWORD n) {
   }
   return s;
 }
+
+int (*lpfnSidePrintLines)(HWND, LPCSTR, const LOGFONT*, SIDEPRINTLINE, void*);
+
+void SplitTextLines(const std::string& text, std::vector<std::string>* out) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    out->push_back(line);
+    at = end + 1;
+  }
+}
+
+BOOL PrintSideWindow(HWND hwnd) {
+  std::vector<std::string> lines;
+  if (!HelpWindowLines(hwnd, &lines) && !ResumeWindowLines(hwnd, &lines) && !FileListWindowLines(hwnd, &lines) &&
+      !IndexWindowLines(hwnd, &lines))
+    return FALSE;
+  if (!lpfnSidePrintLines) return FALSE;
+  char title[100];
+  GetWindowText(hwnd, title, sizeof title);
+  LOGFONT lf{};
+  if (HFONT f = SideFont(SWF_MESSAGE)) GetObject(f, sizeof lf, &lf);
+  lpfnSidePrintLines(
+      hwnd, title, &lf,
+      [](int n, void* v) -> LPCSTR {
+        auto* l = static_cast<std::vector<std::string>*>(v);
+        return n >= 0 && size_t(n) < l->size() ? (*l)[size_t(n)].c_str() : nullptr;
+      },
+      &lines);
+  return TRUE;
+}

@@ -6,6 +6,7 @@
 #include <tivor.h>
 
 #include <string>
+#include <vector>
 
 #include "msgbase/outbasket.h"
 #include "msgbase/texts.h"
@@ -58,3 +59,18 @@ void FormatUpdated(UINT uText, WORD wDate, WORD wTime, LPSTR lpszOut, size_t cbO
 BOOL SideFileTime(LPCSTR lpszName, int nFolder, WORD* lpwDate, WORD* lpwTime);
 // A text with every bare LF made CR LF.
 std::string CrLfText(const char* lpText, DWORD dwLength);
+
+// Printing goes through the shell's list printer: the title, the window's font and
+// the lines one by one (null ends them). -1 cancelled, 0 not started, 1 printed.
+typedef LPCSTR (*SIDEPRINTLINE)(int nLine, void* lpv);
+extern int (*lpfnSidePrintLines)(HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplfFont, SIDEPRINTLINE lpfnLine,
+                                 void* lpv);
+// Print for the side windows: 0 when hwnd is none of them (or nothing could print).
+BOOL PrintSideWindow(HWND hwnd);
+// The lines each window prints; 0 when hwnd is not such a window.
+BOOL HelpWindowLines(HWND hwnd, std::vector<std::string>* lpLines);
+BOOL ResumeWindowLines(HWND hwnd, std::vector<std::string>* lpLines);
+BOOL FileListWindowLines(HWND hwnd, std::vector<std::string>* lpLines);
+BOOL IndexWindowLines(HWND hwnd, std::vector<std::string>* lpLines);
+// A text's lines, soft line breaks (CR CR LF) and hard ones alike.
+void SplitTextLines(const std::string& text, std::vector<std::string>* lpLines);

@@ -166,3 +166,25 @@ TEST_F(HelpTest, ATextRequestedForALongTopicFindsItsTopicAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HelpTest, AListThatCannotBeMergedIsReportedAndBothFilesStay) {
+  Downloaded("mail\r\n");
+  ASSERT_TRUE(LoadHelpList());
+  std::string before = Slurp(Folder("VABHELP", "helplist.dat"));
+  Downloaded("mail\r\nfiles\r\n");
+  platform::faults::FailNth(platform::faults::Op::Create, 1);
+  OnDialog([&](HWND d) {
+    EXPECT_EQ(Rows(d, IDC_SW_LIST), 1);  // the list as it was
+    Click(d, IDCANCEL);
+  });
+  Run();
+  platform::faults::Reset();
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{"The downloaded Vab help list could not be merged. The old list was kept."});
+  EXPECT_TRUE(Exists(Folder("VABHELP", "vabhelp.dat")));
+  EXPECT_EQ(Slurp(Folder("VABHELP", "helplist.dat")), before);
+}
+
+}  // namespace

@@ -68,6 +68,7 @@ TEST_F(ParticipantsTest, RowsMarkModeratorsAndRemoveSkipsThem) {
     rows = ListRows(d, IDC_SW_LIST);
     count = ItemText(d, IDC_SW_COL1);
     EXPECT_FALSE(Enabled(d, IDC_SW_REMOVE));
+    ExpectGolden(d, "participants");    // moderators bold with their own glyph
     Select(d, IDC_SW_LIST, {0, 1, 2});  // alice, bob, carol (a moderator)
     EXPECT_TRUE(Enabled(d, IDC_SW_REMOVE));
     Click(d, IDC_SW_REMOVE);

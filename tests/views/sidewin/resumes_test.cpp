@@ -19,19 +19,6 @@ class ResumeTest : public SideWinTest {
  protected:
   void Held(const std::string& nick, const std::string& file, const std::string& body = "About me\n") {
     PutFolder("RESUME", file, nick + " was last on Mon Jan 10 14:03:55 1994\n" + body);
-    // A fixed file time, so that the window's "Last updated" line is always the same.
-    std::tm tm{};
-    tm.tm_year = 94;
-    tm.tm_mon = 0;
-    tm.tm_mday = 12;
-    tm.tm_hour = 9;
-    tm.tm_min = 30;
-    tm.tm_isdst = -1;
-    std::filesystem::last_write_time(
-        Folder("RESUME", file),
-        std::filesystem::file_time_type::clock::now() +
-            std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
-                std::chrono::system_clock::from_time_t(std::mktime(&tm)) - std::chrono::system_clock::now()));
     ASSERT_NE(IndexResumeFile(file.c_str(), TRUE), nullptr);
   }
   void SetUp() override {

@@ -7,6 +7,8 @@
 
 #include <tvdm.h>
 
+#include <chrono>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -198,6 +200,21 @@ class SideWinTest : public BaseTest {
   void PutFolder(const std::string& folder, const std::string& name, const std::string& data) {
     std::filesystem::create_directories(base_ + "/c/TIVOR/DATA/" + folder);
     Put(Folder(folder, name), data);
+    FixTime(Folder(folder, name));
+  }
+  // 12 January 1994, 9:30: what the windows show as "Last updated" never changes.
+  static void FixTime(const std::string& path) {
+    std::tm tm{};
+    tm.tm_year = 94;
+    tm.tm_mon = 0;
+    tm.tm_mday = 12;
+    tm.tm_hour = 9;
+    tm.tm_min = 30;
+    tm.tm_isdst = -1;
+    auto when = std::chrono::system_clock::from_time_t(std::mktime(&tm));
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() +
+                                               std::chrono::duration_cast<std::filesystem::file_time_type::duration>(
+                                                   when - std::chrono::system_clock::now()));
   }
 
   // The window's pixels against the golden picture in the tree (TIVOR_UPDATE_GOLDEN=1
