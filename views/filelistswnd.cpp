@@ -536,9 +536,9 @@ int RunDownloadFileDialog(HWND hwndOwner, DOWNLOADOBJ* r) {
 }
 
 int OpenCurrentFileList(HWND) {
-  CURMSG cur{};
-  GETCURRENTMSG(&cur);
-  return OpenFileListWindow(lpwpFileListWnd, cur.hTopic) != 0;
+  HCONF c;
+  HTOPIC t = SideCurrentTopic(&c);
+  return t && OpenFileListWindow(lpwpFileListWnd, t) != 0;
 }
 
 BOOL FileListWindowLines(HWND hwnd, std::vector<std::string>* lines) {

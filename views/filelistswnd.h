@@ -11,7 +11,8 @@
 #include "msgbase/texts.h"
 
 HWND OpenFileListWindow(WINPLACEMENT* lpwp, HTOPIC hTopic);
-// The File List command: the window of the current message's topic.
+// The File List command: the window of the Conference List's or the current
+// message's topic.
 int OpenCurrentFileList(HWND hwndOwner);
 BOOL LoadFileList(HWND hwnd, HTOPIC hTopic);
 LRESULT CALLBACK FileListWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

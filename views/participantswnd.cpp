@@ -467,11 +467,12 @@ BOOL CALLBACK AddNamesDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam
 }
 
 int ParticipantsCommand(HWND hwndOwner, HCONF hConf) {
+  RegisterSideControls();
   return TvdmDialog(hwndOwner, IDD_PARTICIPANTS, ParticipantsDlgProc, reinterpret_cast<LPARAM>(hConf));
 }
 
 int OpenParticipants(HWND hwndOwner) {
-  CURMSG cur{};
-  GETCURRENTMSG(&cur);
-  return ParticipantsCommand(hwndOwner, cur.hConf);
+  HCONF c;
+  SideCurrentTopic(&c);
+  return ParticipantsCommand(hwndOwner, c);
 }

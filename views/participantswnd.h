@@ -23,5 +23,6 @@ BOOL CALLBACK AddNamesDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam
 // Names joined by single blanks into lists each shorter than cchLimit characters;
 // a name that alone reaches the limit is a list of its own (cut to cchMax).
 std::vector<std::string> PackNames(const std::vector<std::string>& names, size_t cchLimit, size_t cchMax);
-// The same from the frame, on the current message's conference (else the first).
+// The same from the frame, on the Conference List's or the current message's
+// conference (else the first).
 int OpenParticipants(HWND hwndOwner);

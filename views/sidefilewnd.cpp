@@ -5,7 +5,10 @@
 
 #include "msgbase/dates.h"
 #include "shell/controls/tivorfont.h"
+#include "res/conflist.h"
+#include "shell/controls/tabbar.h"
 #include "views/addrbookui.h"
+#include "views/conflist.h"
 
 BOOL fSideStdFont;
 BOOL(FAR* lpfnSideFrameClosing)();
@@ -175,4 +178,29 @@ BOOL PrintSideWindow(HWND hwnd) {
       },
       &lines);
   return TRUE;
+}
+
+HTOPIC SideCurrentTopic(HCONF* lphConf) {
+  *lphConf = nullptr;
+  if (hwndConfList && ActiveMdiChild() == hwndConfList) {
+    HWND list = GetDlgItem(hwndConfList, IDC_CL_LIST);
+    LRESULT row = SendMessage(list, LB_GETCURSEL, 0, 0);
+    CONFLISTITEM FAR* item = row == LB_ERR ? nullptr : ConfListItem(list, int(row));
+    if (item && item->wKind == CLK_TOPIC) {
+      auto t = static_cast<HTOPIC>(item->hNode);
+      *lphConf = CONFERENCEFROMTOPIC(t);
+      return t;
+    }
+    if (item && item->wKind == CLK_CONF) *lphConf = static_cast<HCONF>(item->hNode);
+    return nullptr;
+  }
+  CURMSG cur{};
+  GETCURRENTMSG(&cur);
+  *lphConf = cur.hTopic ? CONFERENCEFROMTOPIC(cur.hTopic) : cur.hConf;
+  return cur.hTopic;
+}
+
+void RegisterSideControls() {
+  WNDCLASS wc;
+  if (!GetClassInfo(hInst, "tivor_tabbar", &wc)) RegisterTabBarClass(hInst);
 }

@@ -44,6 +44,11 @@ BOOL OfferToQueue(HWND hwndOwner, LPCVOID lpRecord, UINT uQueued, int nQueuedHel
 BOOL RegisterSideClass(LPCSTR lpszClass, WNDPROC lpfnProc);
 // Creates an MDI child at the placement (maximised when the active child is).
 HWND CreateSideMdiChild(LPCSTR lpszClass, WNDPROC lpfnProc, const WINPLACEMENT* lpwp, LPVOID lpParam);
+// The topic (and conference) the frame's commands act on: the Conference List's
+// selected row while it is active, else the current message's; 0 when none.
+HTOPIC SideCurrentTopic(HCONF* lphConf);
+// Registers the controls' classes the side dialogs use, where the shell has not.
+void RegisterSideControls();
 // The MDI child that is active, or 0.
 HWND ActiveMdiChild();
 
