@@ -421,7 +421,7 @@ BOOL ShowResumeText(HWND hwnd, LPCSTR nick, BOOL fFill) {
   }
   std::string s = CrLfText(data, len);
   FreeGlobalMem(data);
-  SetWindowText(text, s.c_str());
+  SetEditText(text, s);
   SendMessage(text, EM_SETMODIFY, FALSE, 0);
   WORD wDate, wTime;
   SideFileTime(n->rec.szFile, FOLDER_RESUME, &wDate, &wTime);

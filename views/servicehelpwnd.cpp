@@ -288,7 +288,7 @@ BOOL ShowHelpText(HWND hwndOwner, LPHELPNODE node) {
   FreeGlobalMem(data);
   HWND h = ShowHelpWindow(node);
   if (!h) return FALSE;
-  SetDlgItemText(h, IDC_SW_EDIT, text.c_str());
+  SetEditText(GetDlgItem(h, IDC_SW_EDIT), text);
   return TRUE;
 }
 

@@ -204,3 +204,16 @@ void RegisterSideControls() {
   WNDCLASS wc;
   if (!GetClassInfo(hInst, "tivor_tabbar", &wc)) RegisterTabBarClass(hInst);
 }
+
+BOOL SetEditText(HWND edit, const std::string& text) {
+  if (SendMessage(edit, WM_SETTEXT, 0, LPARAM(text.c_str())) || text.empty()) return TRUE;
+  size_t keep = text.size();
+  while (keep > 0) {
+    keep = keep - keep / 8;
+    size_t eol = text.rfind("\r\n", keep);
+    keep = eol == std::string::npos ? 0 : eol + 2;
+    if (keep && SendMessage(edit, WM_SETTEXT, 0, LPARAM(text.substr(0, keep).c_str()))) return FALSE;
+  }
+  SendMessage(edit, WM_SETTEXT, 0, LPARAM(""));
+  return FALSE;
+}

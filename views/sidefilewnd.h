@@ -62,6 +62,9 @@ int ItemLeftIn(HWND hDlg, int nId, HWND hwndIn);
 void FormatUpdated(UINT uText, WORD wDate, WORD wTime, LPSTR lpszOut, size_t cbOut);
 // A file's DOS date and time; 0 when it cannot be opened.
 BOOL SideFileTime(LPCSTR lpszName, int nFolder, WORD* lpwDate, WORD* lpwTime);
+// Puts a text into an edit control; a text beyond what the control holds is cut at
+// the last line end that fits, rather than shown not at all. 1 when shown whole.
+BOOL SetEditText(HWND hwndEdit, const std::string& text);
 // A text with every bare LF made CR LF.
 std::string CrLfText(const char* lpText, DWORD dwLength);
 
