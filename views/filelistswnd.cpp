@@ -176,8 +176,9 @@ void Find(HWND hwnd, BOOL fNext) {
   int start = CurRow(hList);
   if (start < 0) start = 0;  // no selection: from the top
   if (fNext) {
+    int i = 0;
     do start = (start + 1) % n;
-    while (Kind(hList, start) == FLK_CONTINUATION && start != CurRow(hList));
+    while (Kind(hList, start) == FLK_CONTINUATION && ++i < n);
   }
   for (int i = 0; i < n; ++i) {
     int row = (start + i) % n;

@@ -391,6 +391,13 @@ HWND ShowResume(LPCSTR nick) {
     return 0;
   }
   if (FindResume(nick)) {
+    // The own resume is edited in one window only: a second one would save over it.
+    if (IsOwn(nick))
+      for (auto& [h, shown] : aWindows)
+        if (IsOwn(shown.c_str()) && IsWindow(h)) {
+          SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(h), 0);
+          return h;
+        }
     std::string name = nick;
     return CreateSideMdiChild(kClass, ResumeWndProc, lpwpResumeWnd, &name);
   }

@@ -217,3 +217,16 @@ TEST_F(FileListTest, AMissingListIsOfferedAndEachWindowUpdatesItsOwnTopic) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileListTest, FindNextInAListOfContinuationsOnlyEnds) {
+  HWND h = Open(WithList("vab", "odd", "Files Jan 10 14:03 1994\r\n  one\r\n  two\r\n"));
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(Cur(h), -1);
+  FindText(h, "one");  // no entry to select
+  Command(h, IDC_SW_FINDNEXT);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"No match found", "No match found"}));
+}
+
+}  // namespace

@@ -103,6 +103,7 @@ TEST_F(ResumeTest, TheOwnResumeIsSavedThroughATemporaryFileAndOfferedForUpload) 
   EXPECT_TRUE(Visible(h, IDC_SW_EDIT2));
   EXPECT_FALSE(Visible(h, IDC_SW_EDIT));
   EXPECT_FALSE(Enabled(h, IDC_SW_MAIL));
+  EXPECT_EQ(ShowResume("tester"), h);  // one window edits it
   HWND text = GetDlgItem(h, IDC_SW_EDIT2);
   // A failed write keeps the old file and the window.
   SetWindowText(text, "New text\r\nSecond line\r\n");
