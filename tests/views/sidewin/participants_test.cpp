@@ -165,6 +165,8 @@ TEST_F(ParticipantsTest, ModeratorsBeyondOneRecordGoIntoSeveral) {
   for (auto& n : added) want += (want.empty() ? "" : " ") + n;
   EXPECT_EQ(all, want);
   EXPECT_EQ(Types().back(), OBJ_GETPARTLIST);
+  std::string s = Script();
+  for (auto& n : added) EXPECT_NE(s.find("comod " + n), std::string::npos) << n;
 }
 
 TEST_F(ParticipantsTest, OnlyAModeratorMayAddOrRemove) {
