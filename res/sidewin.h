@@ -96,7 +96,6 @@
 #define IDS_SW_CATLISTMARKED 7524
 #define IDS_SW_CATLISTQUEUEDNOW 7523
 
-
 /* The program's own texts. */
 #define IDS_SW_PARTNOTDOWNLOADED 8760
 #define IDS_SW_PARTLOCAL 8761
