@@ -270,7 +270,7 @@ void InstallWindowServices() {
   lpwpResumeWnd = &aPlacements[PL_RESUME];
   lpwpFileListWnd = &aPlacements[PL_FILELIST];
   lpwpIndexWnd = &aPlacements[PL_INDEX];
-  fSideStdFont = fStdFont;
+  lpfSideStdFont = &fStdFont;
   lpfnSideFrameClosing = [] { return fClosing; };
   // Still empty, filled by the windows that come later: lpfnMessageCaret and
   // lpfnLastMessageAuthor (the message window), lpfnOpenMail (the mail window),

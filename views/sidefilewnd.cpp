@@ -10,7 +10,7 @@
 #include "views/addrbookui.h"
 #include "views/conflist.h"
 
-BOOL fSideStdFont;
+const BOOL* lpfSideStdFont;
 BOOL(FAR* lpfnSideFrameClosing)();
 
 namespace {
@@ -25,7 +25,7 @@ WINPLACEMENT* lpwpIndexWnd = &wpIndex;
 HFONT SideFont(int nFont) { return lpfnGetTivorFont(nFont); }
 
 HFONT SideRowFont(BOOL fBold) {
-  if (fSideStdFont) return SideFont(fBold ? SWF_SYSTEM : SWF_HELV10);
+  if (lpfSideStdFont && *lpfSideStdFont) return SideFont(fBold ? SWF_SYSTEM : SWF_HELV10);
   return SideFont(fBold ? SWF_SMALLBOLD : SWF_SMALL);
 }
 

@@ -11,8 +11,9 @@
 #include "msgbase/outbasket.h"
 #include "msgbase/texts.h"
 
-// The dialog-font setting: Helv 10 and the system font instead of the small fonts.
-extern BOOL fSideStdFont;
+// The dialog-font setting (Helv 10 and the system font instead of the small fonts),
+// as the settings hold it now; null: the small fonts.
+extern const BOOL* lpfSideStdFont;
 // The placements the windows record into; the shell points them at its own.
 extern WINPLACEMENT* lpwpVabHelpWnd;
 extern WINPLACEMENT* lpwpResumeWnd;
