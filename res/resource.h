@@ -31,5 +31,7 @@
 #include "conflist.h"
 #include "sidewin.h"
 #include "findtext.h"
+#include "signup.h"
+#include "lists.h"
 
 #endif

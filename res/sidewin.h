@@ -52,7 +52,8 @@
 #define IDC_SW_SEARCHTEXT 6137
 #define IDC_SW_LIMIT 6138
 
-/* Texts with the numbers the help and the add-ons know. */
+/* Texts with the numbers the help and the add-ons know. 8025 ("Last updated: %s at %s")
+ * and 8034 ("No match found") are the Lists window's texts, shared. */
 #define IDS_SW_LASTUPDATED 8025
 #define IDS_SW_NOMATCH 8034
 #define IDS_SW_HELPLISTMARKED 7465

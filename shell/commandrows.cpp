@@ -26,6 +26,8 @@
 #include "views/checkdlg.h"
 #include "views/conflist.h"
 #include "views/eventlogdlg.h"
+#include "views/joindlg.h"
+#include "views/listswnd.h"
 #include "views/maildirdlg.h"
 #include "views/msgwnd.h"
 #include "views/outbasketwnd.h"
@@ -120,10 +122,6 @@ void TerminalSavePlacement(HWND hwnd) { RecordWindowPlacement(hwnd, &aPlacements
 void ExtensionDirectory(LPCSTR lpszName, LPSTR lpszDir, size_t cbDir) {
   GetExtensionDirectory(lpszDir, cbDir, lpszName);
 }
-BOOL OpenFileNotBuilt(HWND hwndOwner, LPCSTR, LPSTR, size_t, BOOL) {
-  ShowNotBuilt(hwndOwner ? hwndOwner : hwndFrame, "Open File");
-  return FALSE;
-}
 void FillConferences(HWND hwndCombo, LPCSTR lpszSelect) {
   SendMessage(hwndCombo, CB_RESETCONTENT, 0, 0);
   for (HCONF c = GETCONFERENCE(nullptr); c; c = GETCONFERENCE(c)) {
@@ -160,6 +158,59 @@ LRESULT ConferenceList(HWND, WORD, HWND, WORD) {
   SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(h), 0);
   return 1;
 }
+// The Lists window draws with the program's fonts and colour as they are now; the
+// font settings tell it of a new lists font.
+void ListsLooks(HWND hwnd) {
+  hfontVabLists = aFonts[FI_VABLISTS];
+  hfontVabListsBold = aFonts[FI_VABLISTSBOLD];
+  hfontVabListsLink = aFonts[FI_VABLISTSLINK];
+  lfVabLists = aUserFonts[UF_VABLISTS];
+  crActiveConf = aColours[CI_ACTIVECONF];
+  hwndFontLists = hwnd;
+}
+LRESULT Lists(HWND, WORD, HWND, WORD) {
+  HWND h = OpenListsWindow(&aPlacements[PL_VABLIST]);
+  if (h && IsIconic(h)) SendMessage(hwndMDIClient, WM_MDIRESTORE, WPARAM(h), 0);
+  return 1;
+}
+// The conference to start from: the one of the Conference List's selected row, or of
+// the active message window's topic.
+LPCSTR CurrentConferenceName() {
+  HCONF c = nullptr;
+  if (hwndConfList && hwndActiveChild == hwndConfList) {
+    SelectedConference(&c);
+  } else if (hwndMsgWnd && hwndActiveChild == hwndMsgWnd) {
+    CURMSG cm{};
+    if (GETCURRENTMSG(&cm)) c = cm.hConf;
+  }
+  return c ? c->rec.szName : nullptr;
+}
+LRESULT JoinConference(HWND hwndFrame, WORD, HWND, WORD) {
+  JoinConferenceDialog(hwndFrame, CurrentConferenceName());
+  return 1;
+}
+LRESULT CreateLocalTopic(HWND hwndFrame, WORD, HWND, WORD) {
+  CreateLocalTopicDialog(hwndFrame, CurrentConferenceName());
+  return 1;
+}
+LRESULT JoinNewsgroup(HWND hwndFrame, WORD, HWND, WORD) {
+  JoinNewsgroupDialog(hwndFrame, nullptr);
+  return 1;
+}
+// F3 and Find go to the window that searches.
+LRESULT FindCommand(HWND hwndFrame, WORD wId, HWND, WORD) {
+  if (hwndLists && hwndActiveChild == hwndLists) return ListsCommand(hwndLists, wId);
+  if (SideWindowCommand(hwndActiveChild, wId)) return 1;
+  return ShowNotBuilt(hwndFrame, "Find");
+}
+BOOL PrintListsWindow(HWND hwndChild) {
+  if (!hwndLists || hwndChild != hwndLists) return FALSE;
+  char title[80] = "";
+  GetWindowText(hwndLists, title, sizeof title);
+  PrintLinesDialog(hwndLists, title, &lfVabLists, ListsPrintLine, nullptr);
+  return TRUE;
+}
+
 // The View menu's commands for the list act on the Conference List.
 LRESULT ConfListMenuCommand(HWND hwndFrame, WORD wId, HWND, WORD) {
   if (!hwndConfList) ConferenceList(hwndFrame, 2010, 0, 0);
@@ -225,6 +276,14 @@ void InstallWindowCommands() {
   // The Conference List.
   SetCommandHandler(2010, ConferenceList);
   for (WORD id : {2174, 2173, 9004, 9005, 2169, 2171, 2172}) SetCommandHandler(id, ConfListMenuCommand);
+  // The service's lists and the joins.
+  SetCommandHandler(2041, Lists);
+  SetCommandHandler(2090, JoinConference);
+  SetCommandHandler(2132, JoinNewsgroup);
+  SetCommandHandler(2146, CreateLocalTopic);
+  SetCommandHandler(2071, FindCommand);
+  lpfnPrintWindow = [](HWND h) -> BOOL { return PrintListsWindow(h) || PrintSideWindow(h); };
+  lpfnListsLooks = ListsLooks;
   // The terminal and the scripts.
   SetCommandHandler(2047, Terminal);
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);
@@ -255,17 +314,17 @@ void InstallWindowServices() {
   LoadScriptList();
   LoadPrinterSettings();
   RefreshPrinterSettings(FALSE);
+  InstallFileDialogs();  // before the templates' questions, which take the file dialog
   InstallScriptTemplateQuestions();
   abHost.lpfnExtensionDirectory = ExtensionDirectory;  // the [Extensions] section
-  abHost.lpfnOpenFileDialog = OpenFileNotBuilt;        // the common Open dialog comes with the platform's COMMDLG
   abHost.lpfnFillConferenceCombo = FillConferences;
   abHost.lpfnFillTopicCombo = FillTopics;
   abHost.lpfnShowResume = [](HWND, LPCSTR lpszAddress) { ShowResume(lpszAddress); };
+  lpfnListsShowResume = [](HWND, LPCSTR lpszNick) { ShowResume(lpszNick); };
   // The side windows print their lines through the shell's list printer.
   lpfnSidePrintLines = [](HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplf, SIDEPRINTLINE lpfnLine, void* lpv) {
     return PrintLinesDialog(hwndOwner, lpszTitle, lplf, lpfnLine, lpv);
   };
-  if (!lpfnPrintWindow) lpfnPrintWindow = PrintSideWindow;
   lpwpVabHelpWnd = &aPlacements[PL_VABHELP];
   lpwpResumeWnd = &aPlacements[PL_RESUME];
   lpwpFileListWnd = &aPlacements[PL_FILELIST];

@@ -20,6 +20,7 @@
 #include "session/commsettings.h"
 #include "session/connectscript.h"
 #include "session/sessionstate.h"
+#include "session/signup.h"
 #include "shell/tvdmbind.h"
 #include "views/msgwnd.h"
 
@@ -237,7 +238,9 @@ LRESULT FrameCommand(HWND hwnd, WORD wId, HWND hwndCtl, WORD wNotify) {
   if (wId >= 8000 && wId <= 8100) return RunToolCommand(wId);
   if (wId == 2000) {
     // Unattended: the program ends after the connection.
-    if (COMMANDHANDLER lpfn = GetCommandHandler(wId))
+    if (!lstrcmpi(szNickname, "new"))
+      SignUpNewUser(hwnd);
+    else if (COMMANDHANDLER lpfn = GetCommandHandler(wId))
       lpfn(hwnd, wId, hwndCtl, wNotify);
     else
       ShowNotBuilt(hwnd, "Connect");

@@ -230,6 +230,9 @@ void InstallUpcalls();
 // ask of the shell (after the INI and the directories are settled).
 void InstallWindowCommands();
 void InstallWindowServices();
+// The common file dialogs and the conference picker for the windows and the script
+// templates.
+void InstallFileDialogs();
 // The out-basket window and the Conference List, once the base and the out-basket are loaded.
 void OpenListWindows();
 // The program's message box: TVDM's, with its Help button.

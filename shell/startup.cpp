@@ -19,6 +19,7 @@
 #include "session/commsettings.h"
 #include "session/scratchpad.h"
 #include "session/sessionstate.h"
+#include "session/signup.h"
 #include "shell/controls/controls.h"
 #include "shell/tvdmbind.h"
 #include "views/msgwnd.h"
@@ -343,8 +344,10 @@ void FrameStartup(HWND hwnd) {
   CloseSplash();
   PostMessage(hwnd, WM_UPDATEUNREAD, 0, 0);
   if (hwndConfList) PostMessage(hwndConfList, WM_UPDATEUNREAD, 0, 0);
-  if (!lstrcmpi(szNickname, "new")) {
-    ShowNotBuilt(hwnd, "New User Sign-Up");
+  if (!lstrcmpi(szNickname, "new") && !SignUpNewUser(hwnd)) {
+    ShutdownApplication(hwnd, 0);
+    DestroyWindow(hwnd);
+    return;
   }
   if (fAutoConnect || fAutoMode)
     PostMessage(hwnd, WM_COMMAND, 2000, MAKELPARAM(0, 1));

@@ -1,6 +1,7 @@
 // Every call the lower parts make up to the program, filled once at start-up. An
 // entry left empty names the window that fills it when it comes.
 #include "shell/addons.h"
+#include "shell/print.h"
 #include "shell/shell.h"
 
 #include <cstdio>
@@ -26,6 +27,18 @@ void StatusLine(LPCSTR lpszText) { SetStatusText(0, lpszText); }
 // The scratchpad reader's progress goes to the running step's dialog.
 void ScratchpadGauge(WORD wPercent) {
   if (hwndStatusDlg && IsWindow(hwndStatusDlg)) SendDlgItemMessage(hwndStatusDlg, IDC_GAUGE, 1024, wPercent, 0);
+}
+// A text under its title, word-wrapped, on the chosen printer.
+BOOL PrintPlainText(HWND hwndOwner, LPCSTR lpszTitle, LPCSTR lpszText) {
+  PRINTJOB job{};
+  PRINTREQUEST req{};
+  req.lpJob = &job;
+  std::snprintf(job.szTitle, sizeof job.szTitle, "%s", lpszTitle);
+  if (!PrintDialog(hwndOwner, &req) || !RunPrintJob(hwndOwner, &job)) return FALSE;
+  BOOL fOk = PrintStartPage(hwndOwner, &job) && PrintLine(hwndOwner, &job, lpszTitle) &&
+             PrintLine(hwndOwner, &job, "") && PrintText(hwndOwner, &job, lpszText);
+  if (fOk) fOk = PrintEndPage(hwndOwner, &job);
+  return EndPrintJob(hwndOwner, &job) && fOk;
 }
 void ScratchpadPoll() {
   if (!PumpMessage(hwndStatusDlg)) fStopRequested = TRUE;
@@ -86,12 +99,13 @@ void InstallUpcalls() {
   SessionHost.lpfnScratchpadLabels = nullptr;                   // scratchpad progress labels: scratchpad window
   SessionHost.lpfnAskScratchpadName = ImportAskScratchpadName;  // the scratchpad name dialogs of the Import
   SessionHost.lpfnNoteFullName = nullptr;                       // the address book
-  lpfnTemplateInput = nullptr;                                  // script template dialogs (script list window)
-  lpfnTemplateConference = nullptr;                             // script template dialogs (conference picker)
-  lpfnTemplateFile = nullptr;                                   // script template dialogs (common file dialog)
+  // The script templates' questions are set with the windows' services
+  // (InstallScriptTemplateQuestions, InstallFileDialogs).
+  SessionHost.lpfnPrintPlainText = PrintPlainText;  // the sign-up's prices and terms
   static const TRANSFERHOST shell = {nullptr,       nullptr, nullptr, nullptr, nullptr,
                                      SetInTransfer, nullptr, nullptr, nullptr};
   TransferUseProgramServices(&shell);  // fInTransfer; tool-bar buttons with the tool bar
   // The side-file stores (views/upcalls.h).
   ViewsHost.lpfnDownloadDirectory = DownloadDirectory;  // the directories settings
+  ViewsHost.lpfnUncompressList = UncompressDownload;    // the ARC extractor
 }

@@ -217,3 +217,11 @@ BOOL SetEditText(HWND edit, const std::string& text) {
   SendMessage(edit, WM_SETTEXT, 0, LPARAM(""));
   return FALSE;
 }
+
+BOOL SideWindowCommand(HWND hwndChild, WORD wId) {
+  char cls[32] = "";
+  if (!hwndChild || !GetClassName(hwndChild, cls, sizeof cls)) return FALSE;
+  if (lstrcmpi(cls, "tvx_flistwnd") != 0 && lstrcmpi(cls, "tvx_olrindexwnd") != 0) return FALSE;
+  SendMessage(hwndChild, WM_COMMAND, wId, 0);
+  return TRUE;
+}

@@ -74,6 +74,9 @@ std::string CrLfText(const char* lpText, DWORD dwLength);
 typedef LPCSTR (*SIDEPRINTLINE)(int nLine, void* lpv);
 extern int (*lpfnSidePrintLines)(HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplfFont, SIDEPRINTLINE lpfnLine,
                                  void* lpv);
+// A frame command (Find, F3) for the active child when it is a file list or the
+// index window: 1 when it was theirs.
+BOOL SideWindowCommand(HWND hwndChild, WORD wId);
 // Print for the side windows: 0 when hwnd is none of them (or nothing could print).
 BOOL PrintSideWindow(HWND hwnd);
 // The lines each window prints; 0 when hwnd is not such a window.

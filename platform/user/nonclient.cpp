@@ -20,8 +20,6 @@ struct NcParts {
   RECT client{};
 };
 
-namespace {
-
 int BorderOf(DWORD style, DWORD exStyle, bool* thick) {
   *thick = false;
   if (style & WS_THICKFRAME) {
@@ -32,6 +30,8 @@ int BorderOf(DWORD style, DWORD exStyle, bool* thick) {
   if (style & WS_BORDER) return GetSystemMetrics(SM_CXBORDER);
   return 0;
 }
+
+namespace {
 
 NcParts Layout(DWORD style, DWORD exStyle, int menuHeight, bool vs, bool hs, const RECT& win) {
   NcParts p;

@@ -127,7 +127,9 @@ TEST_F(ShellTest, OldBasesAreConvertedAtTheSecondPhase) {
       testkit::Press(s, IDOK);
     }
     ASSERT_TRUE(Start());
-    if (version == DB_VERSION_100) EXPECT_EQ(asked, "Convert Database");
+    if (version == DB_VERSION_100) {
+      EXPECT_EQ(asked, "Convert Database");
+    }
     EXPECT_TRUE(s.Done());
     EXPECT_TRUE(IsWindow(hwndFrame));
     HCONF c = OPENCONFERENCE("Conf");
