@@ -29,6 +29,7 @@
 #include "msgwnd.h"
 #include "import.h"
 #include "conflist.h"
+#include "sidewin.h"
 #include "findtext.h"
 #include "signup.h"
 #include "lists.h"

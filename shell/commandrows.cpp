@@ -38,6 +38,12 @@
 #include "views/msgwnd.h"
 #include "views/outbasketwnd.h"
 #include "views/purgedlg.h"
+#include "views/resumeswnd.h"
+#include "views/sidefilewnd.h"
+#include "views/fileindexwnd.h"
+#include "views/filelistswnd.h"
+#include "views/participantswnd.h"
+#include "views/servicehelpwnd.h"
 
 namespace {
 
@@ -225,6 +231,7 @@ LRESULT JoinNewsgroup(HWND hwndFrame, WORD, HWND, WORD) {
 // F3 and Find go to the window that searches.
 LRESULT FindCommand(HWND hwndFrame, WORD wId, HWND, WORD) {
   if (hwndLists && hwndActiveChild == hwndLists) return ListsCommand(hwndLists, wId);
+  if (SideWindowCommand(hwndActiveChild, wId)) return 1;
   MessageFindCommand(hwndFrame);
   return 1;
 }
@@ -315,7 +322,7 @@ void InstallWindowCommands() {
   SetCommandHandler(2132, JoinNewsgroup);
   SetCommandHandler(2146, CreateLocalTopic);
   SetCommandHandler(2071, FindCommand);
-  lpfnPrintWindow = PrintListsWindow;
+  lpfnPrintWindow = [](HWND h) -> BOOL { return PrintListsWindow(h) || PrintSideWindow(h); };
   lpfnListsLooks = ListsLooks;
   // The terminal and the scripts.
   SetCommandHandler(2047, Terminal);
@@ -328,13 +335,21 @@ void InstallWindowCommands() {
   SetCommandHandler(2028, PrintCommand);
   SetCommandHandler(2151, Opens<PageSetup>);
   SetCommandHandler(2042, PrintSetup);
+  // The service's side windows.
+  SetCommandHandler(2149, Opens<HelpContentsCommand>);
+  SetCommandHandler(2148, Opens<OpenParticipants>);
+  SetCommandHandler(2086, Opens<OpenCurrentFileList>);
+  SetCommandHandler(2087, Opens<ResumeListCommand>);
+  SetCommandHandler(2137, Opens<IndexSearchCommand>);
 }
 
 void OpenListWindows() {
   ListWindowLooks();
   OpenConfListWindow(&aPlacements[PL_CONFLIST]);
   OpenOutBasketWindow(&aPlacements[PL_OUTBASKET]);
-  // Both usually start as icons: each takes its own place in the row.
+  // The Vab Index window when a search left its hits.
+  if (TVQUERYFILEEXISTS("platform.idx", 5)) OpenIndexWindow(&aPlacements[PL_INDEX]);
+  // They usually start as icons: each takes its own place in the row.
   if (hwndMDIClient) SendMessage(hwndMDIClient, WM_MDIICONARRANGE, 0, 0);
 }
 
@@ -354,13 +369,24 @@ void InstallWindowServices() {
   abHost.lpfnMessageCaret = MessageWindowCaret;
   abHost.lpfnLastMessageAuthor = LastMessageAuthor;
   abHost.lpfnDefaultExportTopic = DefaultExportTopic;
-  // Still empty, filled by the windows that come later: lpfnOpenMail (the mail
-  // window), lpfnShowResume (the resume window).
+  // Still empty, filled by the window that comes later: lpfnOpenMail (the mail window).
   // The classes that the windows' templates name.
   RegisterTabBarClass(hInst);
   RegisterBigListClass(hInst);
   RegisterStextClass(hInst);
   RegisterAddressBookClass(hInst);
+  abHost.lpfnShowResume = [](HWND, LPCSTR lpszAddress) { ShowResume(lpszAddress); };
+  lpfnListsShowResume = [](HWND, LPCSTR lpszNick) { ShowResume(lpszNick); };
+  // The side windows print their lines through the shell's list printer.
+  lpfnSidePrintLines = [](HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplf, SIDEPRINTLINE lpfnLine, void* lpv) {
+    return PrintLinesDialog(hwndOwner, lpszTitle, lplf, lpfnLine, lpv);
+  };
+  lpwpVabHelpWnd = &aPlacements[PL_VABHELP];
+  lpwpResumeWnd = &aPlacements[PL_RESUME];
+  lpwpFileListWnd = &aPlacements[PL_FILELIST];
+  lpwpIndexWnd = &aPlacements[PL_INDEX];
+  lpfSideStdFont = &fStdFont;
+  lpfnSideFrameClosing = [] { return fClosing; };
   lpfnFrameClosing = [] { return fClosing; };
   // The Conference List opens topics in the message window.
   lpfnMsgWndOpenMessageWindow = [](HTOPIC hTopic, HMSG hMsg, BOOL fNew) -> HWND {

@@ -23,6 +23,7 @@
 #include "shell/controls/controls.h"
 #include "shell/tvdmbind.h"
 #include "views/msgwnd.h"
+#include "views/resumes.h"
 
 int nStartStage;
 BOOL fOnlyTask, fFirstRun, fFrameActive, fPenWindows;  // fClosing and fInSession: the sessions and the out-basket
@@ -249,6 +250,7 @@ BOOL InitApplication(LPCSTR lpCmdLine, int nCmdShow) {
 BOOL SaveEverything(HWND hwndOwner, BOOL fAsk) {
   BOOL ok = SaveOutBasket();
   if (SaveAddressBook() < 0) ok = FALSE;
+  if (!SaveResumeIndex()) ok = FALSE;
   while (!SaveDatabase()) {
     if (!fAsk || ShowMessageBox(hwndOwner, 513, LoadText(7538), MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) {
       ok = FALSE;
@@ -334,6 +336,15 @@ void FrameStartup(HWND hwnd) {
   ReadWindowPlacement(aszPlacementKeys[PL_CONFLIST], &aPlacements[PL_CONFLIST]);
   LoadOutBasket();
   LoadAddressBook();
+  // The user's own address is always in the book.
+  if (szNickname[0]) {
+    ADDRBOOKENTRY own{};
+    if (!GETADDRESSBOOK(szNickname, &own)) {
+      lstrcpyn(own.szAddress, szNickname, sizeof own.szAddress);
+      lstrcpyn(own.szFullName, szNickname, sizeof own.szFullName);
+      SETADDRESSBOOK(nullptr, &own);
+    }
+  }
   StartUtilities();
   aPlacements[PL_OUTBASKET] = WINPLACEMENT{0, WP_ICONIC, 10, 10, 0, 0};
   ReadWindowPlacement(aszPlacementKeys[PL_OUTBASKET], &aPlacements[PL_OUTBASKET]);

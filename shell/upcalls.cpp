@@ -70,6 +70,9 @@ static BOOL FilterActiveMdiDialogKey(MSG FAR* lpMsg) {
 }
 
 // The message base raises its events with one value.
+// Where the connection leaves what it downloads.
+static void DownloadDirectory(LPSTR lpszDir, size_t cbDir) { snprintf(lpszDir, cbDir, "%s", szDownloadDir); }
+
 static BOOL RaiseMsgbaseEvent(int nEvent, LPARAM lValue) { return RaiseEvent(nEvent, lValue, 0); }
 
 void InstallUpcalls() {
@@ -98,11 +101,11 @@ void InstallUpcalls() {
   SessionHost.lpfnNoteFullName = nullptr;                       // the address book
   // The script templates' questions are set with the windows' services
   // (InstallScriptTemplateQuestions, InstallFileDialogs).
-  SessionHost.lpfnPrintPlainText = PrintPlainText;              // the sign-up's prices and terms
+  SessionHost.lpfnPrintPlainText = PrintPlainText;  // the sign-up's prices and terms
   static const TRANSFERHOST shell = {nullptr,       nullptr, nullptr, nullptr, nullptr,
                                      SetInTransfer, nullptr, nullptr, nullptr};
   TransferUseProgramServices(&shell);  // fInTransfer; tool-bar buttons with the tool bar
   // The side-file stores (views/upcalls.h).
-  ViewsHost.lpfnIndexReportParsed = nullptr;          // the Vab Index window
-  ViewsHost.lpfnUncompressList = UncompressDownload;  // the ARC extractor
+  ViewsHost.lpfnDownloadDirectory = DownloadDirectory;  // the directories settings
+  ViewsHost.lpfnUncompressList = UncompressDownload;    // the ARC extractor
 }

@@ -336,7 +336,8 @@ TEST_F(ShellTest, AddressBookCommandOpensTheWindowWithItsControls) {
   for (int id :
        {IDCANCEL, IDC_AB_ADD, IDC_AB_REMOVE, IDC_AB_EDIT, IDC_AB_GROUP, IDC_AB_RESUME, IDC_AB_MAIL, IDC_AB_HELP})
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(hwndAddrBook, id))) << id;
-  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 4);  // -A-, Ann, -Z-, Zed
+  // -A-, Ann, -J-, joe (the user's own entry, added at start), -Z-, Zed
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 6);
   HWND tabs = GetDlgItem(hwndAddrBook, IDC_AB_TABBAR);
   ASSERT_NE(tabs, 0);
   char sz[4] = {};
@@ -345,7 +346,7 @@ TEST_F(ShellTest, AddressBookCommandOpensTheWindowWithItsControls) {
   // A click on the Z tab selects the first name under Z.
   SendMessage(tabs, TABM_SETCURSEL, 25, 0);
   SendMessage(hwndAddrBook, WM_COMMAND, IDC_AB_TABBAR, MAKELPARAM(tabs, TABN_SELCHANGE));
-  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 5);
   EXPECT_EQ(nAddrBookTab, 25);
 }
 
