@@ -18,7 +18,11 @@
   X(void, NoteFullName, (LPCSTR lpszAuthor, LPCSTR lpszFullName), "the address book", 0, "the full name is not kept") \
   X(void, SetStatusText, (LPCSTR lpszText), "the frame's status line", 1, "the session's text is not shown")          \
   X(void, StopSweeper, (), "the frame's idle-topic sweeper", 1, "topics are not swept meanwhile anyway")              \
-  X(void, StartSweeper, (), "the frame's idle-topic sweeper", 1, "the sweeper is not restarted")
+  X(void, StartSweeper, (), "the frame's idle-topic sweeper", 1, "the sweeper is not restarted")                      \
+  X(BOOL, CloseAfterSession, (), "the frame's close during a connection", 1, "the run never closes the frame")        \
+  X(void, NoteConnectTicks, (DWORD dwTicks), "the frame's clock pane", 1, "the clock shows the time of day")          \
+  X(void, GetDownloadDir, (LPSTR lpszDir, size_t cbDir), "the Directories settings", 1,                               \
+    "downloads land in the current directory")
 
 struct SESSIONHOST {
 #define SESSION_UPCALL_MEMBER(result, name, params, who, built, none) result(FAR* lpfn##name) params;

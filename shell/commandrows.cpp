@@ -6,6 +6,7 @@
 #include "msgbase/msgbase.h"
 #include "msgbase/texts.h"
 #include "shell/controls/tivorfont.h"
+#include "session/connect.h"
 #include "session/importdlg.h"
 #include "session/scriptlist.h"
 #include "session/terminal.h"
@@ -64,10 +65,6 @@ LRESULT UsenetSettings(HWND hwndFrame, WORD, HWND, WORD) {
 }
 LRESULT PurgeSettings(HWND hwndFrame, WORD, HWND, WORD) {
   PurgeSettingsCommand(hwndFrame, nullptr);
-  return 1;
-}
-LRESULT Terminal(HWND, WORD, HWND, WORD) {
-  OpenTerminalWindow(hwndMDIClient, TRUE);
   return 1;
 }
 LRESULT PrintSetup(HWND, WORD, HWND, WORD) {
@@ -220,7 +217,11 @@ void InstallWindowCommands() {
   SetCommandHandler(2010, ConferenceList);
   for (WORD id : {2174, 2173, 9004, 9005, 2169, 2171, 2172}) SetCommandHandler(id, ConfListMenuCommand);
   // The terminal and the scripts.
-  SetCommandHandler(2047, Terminal);
+  RegisterTerminalClass(hInst);  // before the shell's stand-in class of the same name
+  SetCommandHandler(2047, TerminalCommandRow);
+  SetCommandHandler(2000, ConnectCommand);
+  SetCommandHandler(2114, ConnectCommand);
+  SetCommandHandler(2140, ConnectCommand);
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);
   SetCommandHandler(2127, Opens<ScriptDialog>);
   // Printing and the printer's settings.

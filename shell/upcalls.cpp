@@ -19,6 +19,8 @@
 #include "session/upcalls.h"
 #include "views/upcalls.h"
 
+void NoteConnectTicks(DWORD dwTicks);  // the frame's clock pane
+
 namespace {
 
 void StatusLine(LPCSTR lpszText) { SetStatusText(0, lpszText); }
@@ -38,6 +40,9 @@ LRESULT CALLBACK MessageBoxHelpHook(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) 
     ShellHelp(hDlg, "tivor.hlp", HELP_CONTEXT, DWORD(nHelpContext));
   return 0;
 }
+
+BOOL CloseAfterSession() { return fCloseAfterSession; }
+void DownloadDir(LPSTR lpszDir, size_t cbDir) { lstrcpyn(lpszDir, szDownloadDir, int(cbDir)); }
 
 // The tool-bar buttons of the transfers come with the tool bar.
 void SetInTransfer(BOOL f) { fInTransfer = f; }
@@ -71,6 +76,9 @@ void InstallUpcalls() {
   SessionHost.lpfnScratchpadLabels = nullptr;                   // scratchpad progress labels: scratchpad window
   SessionHost.lpfnAskScratchpadName = ImportAskScratchpadName;  // the scratchpad name dialogs of the Import
   SessionHost.lpfnNoteFullName = nullptr;                       // the address book
+  SessionHost.lpfnCloseAfterSession = CloseAfterSession;        // the frame's close during a run
+  SessionHost.lpfnNoteConnectTicks = NoteConnectTicks;          // the frame's clock pane
+  SessionHost.lpfnGetDownloadDir = DownloadDir;                 // the Directories settings
   lpfnTemplateInput = nullptr;                                  // script template dialogs (script list window)
   lpfnTemplateConference = nullptr;                             // script template dialogs (conference picker)
   lpfnTemplateFile = nullptr;                                   // script template dialogs (common file dialog)

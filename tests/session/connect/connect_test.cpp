@@ -1,0 +1,118 @@
+// Full connections of a headless TIVOR against the service double over loopback
+// TCP: what the service received, what left the out-basket, what came into the
+// message base and which message the window shows.
+#include <cstring>
+
+#include "connect_fixture.h"
+#include "msgbase/eventlog.h"
+#include "msgbase/msgbase.h"
+#include "session/commsettings.h"
+#include "views/msgwnd.h"
+
+namespace connecttest {
+namespace {
+
+std::string Golden(const std::string& name) {
+  std::ifstream f(std::string(TIVOR_TEST_SOURCE_DIR) + "/tests/session/connect/golden/" + name, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string NewScratchpad() {
+  return Item("vab", "chat", 1201, "bob", {"Hello from the service.", "Second line."}) +
+         Item("vab", "chat", 1202, "carol", {"A reply."}) +
+         "Memo #17 (12 chars)\nDate: Thu, 12 Jan 95 10:30\nFrom: dave\nSubject: Lunch\n\nSee you at 1\n";
+}
+
+class FullConnect : public ConnectTest {};
+
+TEST_F(FullConnect, QueuedObjectsGoUpAndNewMessagesComeIntoTheBase) {
+  Settings("usenet", "1");
+  std::string pad = ServiceFile("pad.txt", NewScratchpad());
+  std::string news = ServiceFile("news.txt",
+                                 "#! rnews 95\nFrom: eve@example.org\nNewsgroups: alt.test\nArticle: 12 of alt.test\n"
+                                 "Subject: Testing\n\nArticle text.\n");
+  StartService("nick alice\npassword secret\nbanner Welcome to Vab\nmore 2\nscratchpad " + pad + "\nusenet " + news +
+               "\nclosing Really log off (y/n)? \nclosing Save your option changes (y/n/q)? \n");
+  ASSERT_TRUE(StartTivor());
+
+  SAYOBJ say;
+  BuildSayObject(&say, "vab", "chat", "Greetings");
+  ASSERT_TRUE(Queue(&say, "Hello all.\r\n"));
+  MAILOBJ mail;
+  BuildMailObject(&mail, "bob", "", "Plans", "", MAILF_NOCOPY);
+  ASSERT_TRUE(Queue(&mail, "See you.\r\n"));
+  USENETOBJ art;
+  BuildUsenetObject(&art, "alt.test", "First post", "");
+  ASSERT_TRUE(Queue(&art, "Article body.\r\n"));
+  SAYOBJ held;
+  BuildSayObject(&held, "vab", "chat", "Not yet");
+  HOBJECT hHeld = Queue(&held, "Held back.\r\n");
+  ASSERT_TRUE(hHeld);
+  hHeld->abRecord[3] |= OF_HOLD;
+  ASSERT_EQ(CountObjects(), 4);
+
+  EXPECT_EQ(Connect(2000), SS_RUNNING) << service_.Output();
+
+  // The service saw the log-in, the pages turned, the options, the batch, the
+  // download and the closing questions answered as they ask.
+  std::vector<std::string> cmds = Commands();
+  ASSERT_FALSE(cmds.empty()) << ServiceLog();
+  EXPECT_EQ(cmds.front(), "opt terse unix y");
+  EXPECT_EQ(cmds.back(), "bye");
+  for (const char* c : {"killscratch", "upl", "scput script", "script", "download", "go usenet"})
+    EXPECT_NE(std::find(cmds.begin(), cmds.end(), c), cmds.end()) << c;
+  std::string log = ServiceLog();
+  EXPECT_NE(log.find("answer Y"), std::string::npos) << log;
+  EXPECT_NE(log.find("answer N"), std::string::npos) << log;
+  EXPECT_NE(log.find("hangup"), std::string::npos);
+
+  // The batch arrived byte for byte; the held message is not in it.
+  // (The echo marker's number is the time of the run.)
+  std::string batch = Recorded("upload-1-1-script.scr");
+  size_t mark = batch.find("!*_ID_ ");
+  ASSERT_NE(mark, std::string::npos) << batch;
+  size_t digits = batch.find_first_not_of("0123456789", mark + 7);
+  EXPECT_GT(digits, mark + 7);
+  EXPECT_EQ(batch.substr(0, mark + 7) + "#" + batch.substr(digits), Golden("script.scr"));
+  std::string article = Recorded("upload-1-2-script.scr");
+  EXPECT_EQ(article.rfind("#! rnews ", 0), 0u) << article;
+  EXPECT_NE(article.find("Newsgroups: alt.test\r\n"), std::string::npos);
+  EXPECT_NE(article.find("Subject: First post\r\n"), std::string::npos);
+  EXPECT_NE(article.find("\r\nArticle body.\r\n"), std::string::npos);
+
+  // Exactly the confirmed objects left the out-basket.
+  ASSERT_EQ(CountObjects(), 1);
+  EXPECT_EQ(lpFirstObject, hHeld);
+
+  // The downloaded messages are in the base, the scratchpad archived, and the
+  // window shows the first new message.
+  HCONF conf = OPENCONFERENCE("vab");
+  ASSERT_TRUE(conf);
+  HTOPIC topic = OPENTOPIC(conf, "chat");
+  ASSERT_TRUE(topic);
+  EXPECT_TRUE(std::filesystem::exists(C("TIVOR/ARCHIVE/SCRATCHP.001")));
+  EXPECT_FALSE(std::filesystem::exists(C("TIVOR/SCRATCHP.DAT")));
+  EXPECT_TRUE(std::filesystem::exists(C("TIVOR/ARCHIVE/USENET.001")));
+  ASSERT_TRUE(hwndLastMsgWnd);
+  CURMSG cur{};
+  GETCURRENTMSG(&cur);
+  ASSERT_TRUE(cur.hMsg);
+  MSGINFO info{};
+  GETMSGINFO(cur.hMsg, &info);
+  // The Mail conference comes first in the base: its new memo is the first unread.
+  EXPECT_STREQ(info.szAuthor, "dave");
+  EXPECT_STREQ(info.szTitle, "Lunch");
+  EXPECT_EQ(shelltest::CountBoxesWith("No new messages"), 0);
+
+  // connect.log holds the session, but not the password.
+  std::string clog = Slurp(C("TIVOR/CONNECT.LOG"));
+  EXPECT_NE(clog.find("Welcome to Vab"), std::string::npos);
+  EXPECT_EQ(clog.find("secret"), std::string::npos);
+  EXPECT_EQ(wOnline, ONLINE_IDLE);
+  EXPECT_FALSE(fInSession);
+}
+
+}  // namespace
+}  // namespace connecttest
