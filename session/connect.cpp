@@ -13,6 +13,8 @@
 #include "msgbase/msgbase.h"
 #include "msgbase/outbasket.h"
 #include "msgbase/texts.h"
+#include "res/shell.h"
+#include "session/arc.h"
 #include "session/commsettings.h"
 #include "session/connectscript.h"
 #include "session/runwait.h"
@@ -24,6 +26,7 @@
 #include "session/wait.h"
 #include "session/modem.h"
 #include "session/zmodem.h"
+#include "shell/controls/controls.h"
 #include "shell/controls/toolbar.h"
 #include "tvcomm16/tvcomm16.h"
 #include "views/fileindex.h"
@@ -197,6 +200,50 @@ int RecoveryQuestion() {
   return 1;
 }
 
+// TVDM is bound by ordinal; without the library there is no dialog.
+HWND CreateNoFocusDialog(HWND hwndParent, LPCSTR lpszTemplate, DLGPROC lpfnDlg) {
+  using CREATENOFOCUS = HWND(WINAPI*)(HINSTANCE, HWND, LPCSTR, DLGPROC, LPARAM, BOOL);
+  HMODULE hTvdm = GetModuleHandle("TVDM");
+  auto lpfn =
+      hTvdm
+          ? reinterpret_cast<CREATENOFOCUS>(reinterpret_cast<void (*)(void)>(GetProcAddress(hTvdm, MAKEINTRESOURCE(9))))
+          : nullptr;
+  return lpfn ? lpfn(hInst, hwndParent, lpszTemplate, lpfnDlg, 0, FALSE) : 0;
+}
+
+BOOL CALLBACK UncompressDlgProc(HWND, UINT uMsg, WPARAM, LPARAM) { return uMsg == WM_INITDIALOG; }
+
+// A scratchpad whose download was cut short is not read: what it holds comes whole
+// with the recovery at the next connection. It is kept in the archive directory.
+void SetAsidePartialDownload() {
+  if (!GetPrivateProfileInt(kSettings, "recover", 0, szIniFile)) return;
+  for (const char* name : {"scratchp.dat", "scratchp.rcv"}) {
+    OFSTRUCT of;
+    if (OpenFile(name, &of, OF_EXIST) == HFILE_ERROR) continue;
+    AddEventLogLine(LOG_COMMS | LOG_WARNING, "Incomplete download %s not read", name);
+    if (!BackupFile(name)) DosRemove(name);
+    return;
+  }
+}
+
+// A compressed download that does not extract is kept in the archive directory
+// instead of being read as text.
+void ExtractDownloads(HWND hwndParent) {
+  for (const char* name : {"scratchp.rcv", "scratchp.dat", "usenet.dat", "usenet.rcv"}) {
+    OFSTRUCT of;
+    if (OpenFile(name, &of, OF_EXIST) == HFILE_ERROR) continue;
+    if (!UncompressDownloadFile(hwndParent, name)) {
+      if (!BackupFile(name)) {
+        char szBak[16];
+        std::snprintf(szBak, sizeof szBak, "%.8s.BAK", name);
+        if (char* dot = std::strchr(szBak, '.')) std::strcpy(dot, ".BAK");
+        DosRemove(szBak);
+        DosRename(name, szBak);
+      }
+    }
+  }
+}
+
 BOOL ConfigurationComplete() { return szNickname[0] && szPassword[0] && szPhoneNumber[0][0] && szPhoneScript[0][0]; }
 
 // The line part of the run: terminal, modem, connection script, the service's
@@ -288,6 +335,47 @@ char KnownClosingAnswer(LPCSTR lpszQuestion) {
   for (const char* w : kLeave)
     if (q.find(w) != std::string::npos) return 'Y';
   return 0;
+}
+
+BOOL UncompressWithProgress(HWND hwndParent, LPCSTR lpszArchive, LPCSTR lpszOutput) {
+  (void)hwndParent;
+  hwndStatusDlg = CreateNoFocusDialog(hwndFrame, MAKEINTRESOURCE(IDD_UNCOMPRESS), UncompressDlgProc);
+  HWND hwndGauge = 0;
+  if (hwndStatusDlg) {
+    char sz[200];
+    std::snprintf(sz, sizeof sz, Text(IDS_UNCOMPRESSING, "Uncompressing: %s"), lpszOutput);
+    SetDlgItemText(hwndStatusDlg, IDC_PROGTEXT, sz);
+    PumpMessage(hwndStatusDlg);
+    hwndGauge = GetDlgItem(hwndStatusDlg, IDC_GAUGE);
+    if (hwndGauge) SendMessage(hwndGauge, GGM_SETSTYLE, 1, 0);
+  }
+  int ok = ExtractArc(hwndGauge, lpszArchive, lpszOutput);
+  if (hwndStatusDlg) DestroyWindow(hwndStatusDlg);
+  hwndStatusDlg = 0;
+  if (ok == 1) {
+    DosRemove(lpszArchive);
+    return TRUE;
+  }
+  DosRemove(lpszOutput);
+  if (!fAutoMode)
+    ShowMessageBox(hwndFrame, HELP_UNCOMPRESSERROR,
+                   Text(IDS_UNCOMPRESSERROR,
+                        "Error uncompressing file.\n\nFile may be invalid or there was not enough disk space to "
+                        "uncompress the file."),
+                   MB_OK | MB_ICONEXCLAMATION);
+  return FALSE;
+}
+
+BOOL UncompressDownloadFile(HWND hwndParent, LPCSTR lpszFile) {
+  if (!IsArcFile(lpszFile)) return TRUE;
+  char szTemp[PATH_MAX_DOS];
+  GetTempFileName(0x80, "ASC", 0, szTemp);
+  DosRemove(szTemp);
+  if (DosRename(lpszFile, szTemp) != 0) return FALSE;
+  if (UncompressWithProgress(hwndParent, szTemp, lpszFile)) return TRUE;
+  // The archive goes back under its own name, as it came.
+  DosRename(szTemp, lpszFile);
+  return FALSE;
 }
 
 int WaitForLinePrompt(int n, LPCSTR FAR* lpPrompts, LPSTR lpszLine, size_t cbLine) {
@@ -383,6 +471,8 @@ int RunOnlineSession(HWND hwndParent, LPCSTR lpszScript, WORD wFlags) {
   if (fRead) {
     RaiseEvent(EV_SESSIONEND, LPARAM(nSessionState));
     if (!ClosingAfterSession() && !fTerminal) {
+      SetAsidePartialDownload();
+      ExtractDownloads(hwndFrame);
       ReadDownloadedScratchpads(hwndFrame);
       ParseIndexReport(zs.szDownloadDir[0] ? zs.szDownloadDir : ".");
       Sweeper(TRUE);

@@ -59,6 +59,12 @@ void TerminalConnectCommand(HWND hwndParent);
 LRESULT ConnectCommand(HWND hwndFrame, WORD wId, HWND hwndCtl, WORD wNotify);
 LRESULT TerminalCommandRow(HWND hwndFrame, WORD wId, HWND hwndCtl, WORD wNotify);
 
+// A download that is an ARC archive is extracted under its own name (through a
+// temporary name, with the Uncompress progress dialog); FALSE when that failed, and
+// the archive is then back under its own name. TRUE for a file that is no archive.
+BOOL UncompressDownloadFile(HWND hwndParent, LPCSTR lpszFile);
+BOOL UncompressWithProgress(HWND hwndParent, LPCSTR lpszArchive, LPCSTR lpszOutput);
+
 // 0 logs "Connected to Vab at %u baud" and notes the time; 1 logs the duration.
 void LogConnectTime(WORD wWhat);
 // The duration text of a disconnection after dwSeconds ("1 hour 2 minutes ").

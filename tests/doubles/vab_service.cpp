@@ -21,7 +21,8 @@
 //   closing QUESTION            a closing question after "bye" (repeatable, in order)
 //   trailing MS TEXT            after the first main prompt: TEXT after MS ms, and
 //                               the prompt again
-//   scratchpad FILE             what the batch's "file read all" adds to the scratchpad
+//   scratchpad FILE             what the batch's first "file read all" adds to the
+//                               scratchpad (the new messages are new once)
 //   usenet FILE                 what the Usenet area's "download messages" sends
 //   area NAME                   the Usenet area's name for "go" (default usenet)
 //   record DIR                  service.log (one line per event) and each uploaded
@@ -397,6 +398,11 @@ bool Line::Transfer(const std::vector<std::string>& argv, const std::string& dir
 
 namespace {
 
+bool& NewMessagesRead() {
+  static bool f = false;
+  return f;
+}
+
 // The connection dialogue of a user at the service.
 class Connection {
  public:
@@ -539,8 +545,10 @@ class Connection {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.rfind("file echo ", 0) == 0) {
         scratchpad_ += " " + line.substr(10) + "\r\n";
-      } else if (line == "file read all" && !sc_.scratchpad.empty()) {
+      } else if (line == "file read all" && !sc_.scratchpad.empty() && !NewMessagesRead()) {
+        // The new messages are new once.
         scratchpad_ += Slurp(sc_.scratchpad);
+        NewMessagesRead() = true;
       } else if (line == "arcscratch") {
         arc_ = true;
       }
@@ -564,8 +572,9 @@ class Connection {
         return true;
       }
       std::string arc = Slurp(dir + "/pad.arc");
-      if (First() && sc_.damaged_arc && arc.size() > 200)
-        for (size_t i = 100; i < arc.size() - 50; i += 7) arc[i] = char(arc[i] ^ 0x5A);
+      // Damage lies past the member's header and before the end marker.
+      if (First() && sc_.damaged_arc && arc.size() > 40)
+        for (size_t i = 32; i + 2 < arc.size(); i += 5) arc[i] = char(arc[i] ^ 0x5A);
       std::ofstream(dir + "/" + name, std::ios::binary | std::ios::trunc) << arc;
       fs::remove(dir + "/pad.arc");
       l_.Log("download compressed " + std::to_string(text.size()) + " to " + std::to_string(arc.size()));

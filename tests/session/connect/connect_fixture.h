@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,12 +68,15 @@ class ConnectTest : public shelltest::ShellTest {
   }
 
   // Lines of TIVOR.INI, written before the start.
-  void Settings(const std::string& key, const std::string& value) { ini_[0] += key + "=" + value + "\r\n"; }
-  void Directory(const std::string& key, const std::string& value) { ini_[1] += key + "=" + value + "\r\n"; }
+  void Settings(const std::string& key, const std::string& value) { ini_[0][key] = value; }
+  void Directory(const std::string& key, const std::string& value) { ini_[1][key] = value; }
   void WriteIni() {
-    std::ofstream(base_ + "/c/WINDOWS/TIVOR.INI", std::ios::binary) << "[Settings]\r\n"
-                                                                    << ini_[0] << "[Directories]\r\n"
-                                                                    << ini_[1];
+    std::ofstream f(base_ + "/c/WINDOWS/TIVOR.INI", std::ios::binary);
+    const char* sections[2] = {"Settings", "Directories"};
+    for (int i = 0; i < 2; ++i) {
+      f << "[" << sections[i] << "]\r\n";
+      for (auto& [k, v] : ini_[i]) f << k << "=" << v << "\r\n";
+    }
   }
   void Script(const std::string& name, const std::string& text) {
     std::ofstream(base_ + "/c/TIVOR/SCRIPTS/" + name, std::ios::binary) << text;
@@ -130,7 +134,7 @@ class ConnectTest : public shelltest::ShellTest {
   static HOBJECT Queue(const void* rec, const char* text) { return PUTOBJECT(0, rec, text); }
 
   linekit::Child service_;
-  std::string ini_[2];
+  std::map<std::string, std::string> ini_[2];
 };
 
 }  // namespace connecttest

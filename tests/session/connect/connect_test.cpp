@@ -116,3 +116,71 @@ TEST_F(FullConnect, QueuedObjectsGoUpAndNewMessagesComeIntoTheBase) {
 
 }  // namespace
 }  // namespace connecttest
+
+namespace connecttest {
+namespace {
+
+TEST(ClosingQuestions, OnlyAQuestionThatJustLogsOffIsAnsweredYes) {
+  const struct {
+    const char* question;
+    char answer;
+  } cases[] = {
+      {"Really log off (y/n)? ", 'Y'},
+      {"Unread mail waits. Log off anyway (y/n)? ", 'Y'},
+      {"Disconnect now (y/n)? ", 'Y'},
+      {"Delete your scratchpad and log off (y/n)? ", 0},
+      {"Erase all mail (y/n)? ", 0},
+      {"Resign from vab and hang up (y/n)? ", 0},
+      {"Send your credit card number (y/n)? ", 0},
+      {"Save your option changes (y/n/q)? ", 'N'},
+      {"Withdraw message 12 (y/n/q)? ", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KnownClosingAnswer(c.question), c.answer) << c.question;
+}
+
+TEST(ConnectDuration, PartsThatAreZeroAreLeftOut) {
+  const struct {
+    DWORD seconds;
+    const char* text;
+  } cases[] = {
+      {0, ""}, {1, "1 second "}, {61, "1 minute 1 second "}, {3600, "1 hour "}, {7322, "2 hours 2 minutes 2 seconds "}};
+  for (const auto& c : cases) {
+    char sz[100];
+    FormatConnectDuration(c.seconds, sz, sizeof sz);
+    EXPECT_STREQ(sz, c.text) << c.seconds;
+  }
+}
+
+TEST_F(FullConnect, PromptsCountOnlyWhenAloneOnTheirLineAndUnknownQuestionsGetNo) {
+  // Text ending like a prompt ("ERROR:" ends in "R:", "10:30 PM:" in "M:") keeps
+  // arriving after the first prompt; a closing question that would lose mail.
+  StartService(std::string("nick alice\npassword secret\ntrailing 50 Meeting at 10:30 PM:\\r\\nERROR:\n") +
+               "closing Delete all your mail (y/n)? \nclosing Really log off (y/n)? \n");
+  ASSERT_TRUE(StartTivor());
+  EXPECT_EQ(Connect(2114), SS_RUNNING) << ServiceLog();
+  std::vector<std::string> cmds = Commands();
+  ASSERT_FALSE(cmds.empty()) << ServiceLog();
+  EXPECT_EQ(cmds.front(), "opt terse unix y") << "nothing answered the text as a prompt";
+  std::string log = ServiceLog();
+  size_t n = log.find("answer N"), y = log.find("answer Y");
+  EXPECT_NE(n, std::string::npos) << log;
+  EXPECT_NE(y, std::string::npos) << log;
+  EXPECT_LT(n, y);
+  EXPECT_NE(Slurp(C("TIVOR/DATA/EVENT.LOG")).find("Unknown question answered no"), std::string::npos);
+  // Connect and Upload does not say that nothing came.
+  EXPECT_EQ(shelltest::CountBoxesWith("No new messages"), 0);
+}
+
+TEST_F(FullConnect, IncompleteConfigurationSaysSoAndDoesNotConnect) {
+  Settings("phone1", "");
+  StartService("nick alice\npassword secret\n");
+  ASSERT_TRUE(StartTivor());
+  Connect(2000);
+  EXPECT_EQ(shelltest::CountBoxesWith("Your Tivor configuration is incomplete."), 1);
+  EXPECT_EQ(ServiceLog().find("connection"), std::string::npos);
+  EXPECT_FALSE(fInSession);
+}
+
+}  // namespace
+}  // namespace connecttest
