@@ -6,6 +6,7 @@
 #include "msgbase/msgbase.h"
 #include "msgbase/texts.h"
 #include "shell/controls/tivorfont.h"
+#include "session/commsettingsdlg.h"
 #include "session/connect.h"
 #include "session/importdlg.h"
 #include "session/scriptlist.h"
@@ -222,6 +223,9 @@ void InstallWindowCommands() {
   SetCommandHandler(2000, ConnectCommand);
   SetCommandHandler(2114, ConnectCommand);
   SetCommandHandler(2140, ConnectCommand);
+  SetCommandHandler(2002, Opens<VabSettingsDialog>);
+  SetCommandHandler(2153, Opens<CommSettingsDialog>);
+  SetCommandHandler(2046, Opens<ModemSettingsDialog>);
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);
   SetCommandHandler(2127, Opens<ScriptDialog>);
   // Printing and the printer's settings.

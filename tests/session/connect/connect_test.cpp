@@ -184,3 +184,42 @@ TEST_F(FullConnect, IncompleteConfigurationSaysSoAndDoesNotConnect) {
 
 }  // namespace
 }  // namespace connecttest
+
+namespace connecttest {
+namespace {
+
+// The same road over a modem: the Hayes double on a pty dials through to the service.
+TEST_F(FullConnect, OverTheModemDoubleOnAPty) {
+  std::string pad = ServiceFile("pad.txt", NewScratchpad());
+  StartService("nick alice\npassword secret\nscratchpad " + pad + "\n");
+  std::string link = base_ + "/modem";
+  linekit::Child modem({linekit::BinDir() + "/hayes_modem_double", "--link", link, "--dial", "5550101=BUSY", "--dial",
+                        "5550102=RINGINGx2,CONNECT 2400", "--service", getenv("TIVOR_TELNET_PORT"), "--hup-on-drop"});
+  ASSERT_FALSE(modem.WaitLine("READY").empty()) << modem.Output();
+  setenv("TIVOR_PORTS_COM3", link.c_str(), 1);
+  platform::config::Reload();
+  Settings("port", "COM3");
+  Settings("phone1", "CONNECT.SCR 5550101");
+  Settings("phone2", "CONNECT.SCR 5550102");
+  Settings("cts", "0");
+  Script("CONNECT.SCR", "waitfor \"ogin:\"\r\nput name\r\nwaitfor \"assword:\"\r\nput password\r\n");
+  ASSERT_TRUE(StartTivor());
+  SAYOBJ say;
+  BuildSayObject(&say, "vab", "chat", "Greetings");
+  ASSERT_TRUE(Queue(&say, "Hello all.\r\n"));
+
+  EXPECT_EQ(Connect(2000), SS_RUNNING) << modem.Output() << ServiceLog();
+  EXPECT_TRUE(modem.WaitFor("hang up", 5000)) << modem.Output();
+  EXPECT_NE(modem.Output().find("command ATZ"), std::string::npos) << modem.Output();
+  EXPECT_NE(modem.Output().find("dial 5550101 attempt 1: BUSY"), std::string::npos) << modem.Output();
+  EXPECT_NE(modem.Output().find("dial 5550102"), std::string::npos);
+  EXPECT_EQ(CountObjects(), 0);
+  std::string batch = Recorded("upload-1-1-script.scr");
+  EXPECT_EQ(batch.rfind("j vab/chat\r\nsay\r\nGreetings\r\nHello all.\r\n", 0), 0u) << batch;
+  HCONF conf = OPENCONFERENCE("vab");
+  EXPECT_TRUE(conf && OPENTOPIC(conf, "chat"));
+  unsetenv("TIVOR_PORTS_COM3");
+}
+
+}  // namespace
+}  // namespace connecttest
