@@ -7,7 +7,6 @@
 namespace {
 
 const char kClass[] = "WinExecWaitClass";
-BOOL fClassRegistered;
 HTASK hWaitTask;
 HWND hwndWait;
 
@@ -29,13 +28,14 @@ BOOL CALLBACK WINEXECWAITNOTIFYPROC(WORD wID, DWORD dwData) {
 
 int16_t RunProgramAndWait(LPCSTR lpszCmdLine, int nCmdShow, HINSTANCE hInstance) {
   if (hWaitTask || hwndWait) return RPW_BUSY;
-  if (!fClassRegistered) {
+  WNDCLASS had;
+  if (!GetClassInfo(hInstance, kClass, &had)) {
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
     wc.hInstance = hInstance;
     wc.lpszClassName = kClass;
+    // Registered on the first call and kept for the program's life.
     if (!RegisterClass(&wc)) return RPW_NOCLASS;
-    fClassRegistered = TRUE;
   }
   hwndWait = CreateWindow(kClass, "", 0, 0, 0, 0, 0, 0, 0, hInstance, nullptr);
   if (!hwndWait) return RPW_NOWINDOW;
