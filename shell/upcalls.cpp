@@ -73,7 +73,8 @@ void InstallUpcalls() {
   SessionHost.lpfnStartSweeper = StartSweeper;                  // the frame's sweeper
   SessionHost.lpfnScratchpadGauge = ScratchpadGauge;            // the running step's dialog
   SessionHost.lpfnScratchpadPoll = ScratchpadPoll;              // pumps the running step's dialog
-  SessionHost.lpfnScratchpadLabels = nullptr;                   // scratchpad progress labels: scratchpad window
+  SessionHost.lpfnScratchpadLabels = ScratchpadStatusLabels;    // the Reading Scratchpad dialog
+  SessionHost.lpfnScratchpadStatus = ScratchpadStatusDialog;    // the Reading Scratchpad dialog
   SessionHost.lpfnAskScratchpadName = ImportAskScratchpadName;  // the scratchpad name dialogs of the Import
   SessionHost.lpfnNoteFullName = nullptr;                       // the address book
   SessionHost.lpfnCloseAfterSession = CloseAfterSession;        // the frame's close during a run

@@ -9,7 +9,9 @@
 #include "res/connect.h"
 #include "session/commsettings.h"
 #include "session/commsettingsdlg.h"
+#include "session/importdlg.h"
 #include "session/script.h"
+#include "shell/controls/controls.h"
 #include "views/addrbook.h"
 
 namespace connecttest {
@@ -224,6 +226,15 @@ TEST_F(SettingsDialogs, PicturesOfTheDialogs) {
     ExpectGolden(h, d.name);
     Close(h);
   }
+  HWND h = Open(IDD_READINGSCRATCHPAD, ReadingScratchpadDlgProc);
+  ASSERT_TRUE(h);
+  SetDlgItemText(h, IDC_RS_NAME1, "vab");
+  SetDlgItemText(h, IDC_RS_NAME2, "chat");
+  SendDlgItemMessage(h, IDC_RS_GAUGE, GGM_SETPOS, 40, 0);
+  UpdateWindow(h);
+  testkit::Pump();
+  ExpectGolden(h, "readingscratchpad");
+  Close(h);
 }
 
 }  // namespace
