@@ -23,6 +23,8 @@
 //                               the prompt again
 //   scratchpad FILE             what the batch's first "file read all" adds to the
 //                               scratchpad (the new messages are new once)
+//   compressed FILE             the ARC archive sent for a compressed download, in
+//                               place of compressing the scratchpad then
 //   usenet FILE                 what the Usenet area's "download messages" sends
 //   area NAME                   the Usenet area's name for "go" (default usenet)
 //   record DIR                  service.log (one line per event) and each uploaded
@@ -157,6 +159,8 @@ bool Load(const std::string& path, Scenario& sc, std::string& err) {
       sc.scratchpad = Relative(sc, Trim(val));
     else if (key == "usenet")
       sc.usenet = Relative(sc, Trim(val));
+    else if (key == "compressed")
+      sc.compressed = Relative(sc, Trim(val));
     else if (key == "area")
       sc.area = Trim(val);
     else if (key == "record")
@@ -566,7 +570,9 @@ class Connection {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir + "/" + name, std::ios::binary) << text;
-    if (compress) {
+    if (compress && !sc_.compressed.empty()) {
+      fs::copy_file(sc_.compressed, dir + "/" + name, fs::copy_options::overwrite_existing);
+    } else if (compress) {
       if (!RunQuiet({"arc", "a", "pad.arc", name}, dir)) {
         l_.Send("ERROR: cannot compress\r\n" + sc_.prompt);
         return true;

@@ -30,6 +30,7 @@ struct Scenario {
   // The connection dialogue.
   std::string scratchpad;  // file whose text the service's read adds to the scratchpad
   std::string usenet;      // file whose text the Usenet area's read adds
+  std::string compressed;  // an ARC archive sent in place of compressing the scratchpad
   std::string area = "usenet";
   std::string record;  // folder that receives the log and every uploaded file
   // Failure switches of the first connection only (later ones go through).
