@@ -5,6 +5,7 @@
 #include <commdlg.h>
 #include <tvdm.h>
 
+#include "msgbase/eventlog.h"
 #include "msgbase/files.h"
 #include "msgbase/texts.h"
 #include "res/connect.h"
@@ -12,6 +13,7 @@
 #include "shell/controls/controls.h"
 #include "session/scratchpad.h"
 #include "session/scriptlist.h"
+#include "session/upcalls.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -95,12 +97,27 @@ BOOL CheckImportLibrary(HWND hwndOwner, LPSTR lpszDescription, size_t cbDescript
   return TRUE;
 }
 
+// Filters are code: none is loaded from the folder that downloads go to.
+static BOOL FiltersMayLoad() {
+  char szDownload[PATH_MAX_DOS] = {}, szHere[PATH_MAX_DOS] = {};
+  if (SessionHost.lpfnGetDownloadDir) SessionHost.lpfnGetDownloadDir(szDownload, sizeof szDownload);
+  if (!szDownload[0] || !_getcwd(szHere, sizeof szHere)) return TRUE;
+  for (char* p : {szDownload, szHere}) {
+    size_t n = strlen(p);
+    while (n > 3 && (p[n - 1] == '\\' || p[n - 1] == '/')) p[--n] = 0;
+  }
+  if (lstrcmpi(szDownload, szHere) != 0) return TRUE;
+  AddEventLogLine(LOG_WARNING | LOG_DISKIO, "Import filters not loaded from the download directory %s", szHere);
+  return FALSE;
+}
+
 void FillImportList(HWND hDlg) {
   HWND hList = GetDlgItem(hDlg, IDC_IMP_LIST);
   SendMessage(hList, LB_ADDSTRING, 0, LPARAM(szScratchpadRow));
   SendMessage(hList, LB_ADDSTRING, 0, LPARAM(szUsenetRow));
   struct find_t f;
-  for (unsigned e = _dos_findfirst("*.CNV", _A_NORMAL, &f); e == 0; e = _dos_findnext(&f)) {
+  unsigned e = FiltersMayLoad() ? _dos_findfirst("*.CNV", _A_NORMAL, &f) : 1;
+  for (; e == 0; e = _dos_findnext(&f)) {
     HINSTANCE h = LoadLibrary(f.name);
     if (h < HINSTANCE(32)) continue;
     BOOL fImport = GetProcAddress(h, "Import") != nullptr;
@@ -257,7 +274,7 @@ int RunImport(HWND hwndParent) {
     ReadScratchpad(hwndParent, nullptr, 0);
   } else if (lstrcmpi(chosen, "USENET.CNV") == 0) {
     ReadScratchpad(hwndParent, nullptr, 1);
-  } else if (chosen[0]) {
+  } else if (chosen[0] && !strpbrk(chosen, "\\/:") && FiltersMayLoad()) {
     HINSTANCE h = LoadLibrary(chosen);
     if (h >= HINSTANCE(32)) {
       if (FARPROC fp = GetProcAddress(h, "Import")) ProcAs<IMPORTPROC>(fp)(hwndParent);

@@ -6,7 +6,9 @@
 #include "msgbase/intl.h"
 #include "msgbase/msgbase.h"
 #include "platform/testkit/screen_kit.h"
+#include "platform/testkit/user_kit.h"
 #include "res/connect.h"
+#include "res/import.h"
 #include "session/commsettings.h"
 #include "session/commsettingsdlg.h"
 #include "session/importdlg.h"
@@ -235,6 +237,48 @@ TEST_F(SettingsDialogs, PicturesOfTheDialogs) {
   testkit::Pump();
   ExpectGolden(h, "readingscratchpad");
   Close(h);
+}
+
+}  // namespace
+}  // namespace connecttest
+
+namespace connecttest {
+namespace {
+
+class ImportFolder : public ConnectTest {
+ protected:
+  // The rows of the Import list, as the dialog shows them.
+  std::vector<std::string> Rows() {
+    testkit::ModalScript script;
+    std::vector<std::string> rows;
+    script.Then(MSGF_DIALOGBOX, [&] {
+      HWND d = GetActiveWindow();
+      HWND list = GetDlgItem(d, IDC_IMP_LIST);
+      for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i) {
+        char row[200] = {};
+        SendMessage(list, LB_GETTEXT, WPARAM(i), LPARAM(row));
+        rows.push_back(row);
+      }
+      SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+      return 0;
+    });
+    RunImport(hwndFrame);
+    EXPECT_TRUE(script.Done());
+    return rows;
+  }
+};
+
+TEST_F(ImportFolder, NoFilterIsLoadedFromTheDownloadDirectory) {
+  std::filesystem::copy_file(std::string(TIVOR_TEST_BINARY_DIR) + "/bin/MOOND1.CNV", C("TIVOR/MOOND1.CNV"));
+  ASSERT_TRUE(StartTivor());
+  EXPECT_EQ(Rows().size(), 3u) << "the filter beside the program is listed";
+  Stop();
+  quit_ = false;
+  Directory("download", "C:\\TIVOR");
+  ASSERT_TRUE(StartTivor());
+  std::vector<std::string> rows = Rows();
+  EXPECT_EQ(rows, (std::vector<std::string>{"Usenet Scratchpad\tUSENET.CNV", "Vab Scratchpad\tASCII.CNV"}));
+  EXPECT_NE(Slurp(C("TIVOR/DATA/EVENT.LOG")).find("Import filters not loaded"), std::string::npos);
 }
 
 }  // namespace
