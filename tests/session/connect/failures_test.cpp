@@ -171,3 +171,28 @@ TEST_F(Failures, FullDiskInTheDownloadLosesNothing) {
 
 }  // namespace
 }  // namespace connecttest
+
+namespace connecttest {
+namespace {
+
+void CALLBACK CloseTheProgram(HWND hwnd, UINT, UINT id, DWORD) {
+  if (wOnline != ONLINE_CONNECTED) return;
+  KillTimer(hwnd, id);
+  PostMessage(hwndFrame, WM_CLOSE, 0, 0);
+}
+
+TEST_F(Failures, ClosingTheProgramStopsTheRunAndClosesTheFrameAfterIt) {
+  // The service stays silent after the log-in: the run waits at the main prompt.
+  StartService(std::string(kGood) + "scratchpad " + pad_ + "\nsilent-after-login\n");
+  ASSERT_TRUE(StartTivor());
+  QueueTwo();
+  SetTimer(0, 1, 20, CloseTheProgram);
+  EXPECT_EQ(Connect(2000), SS_STOPPED);
+  EXPECT_EQ(shelltest::CountBoxesWith("Connect interrupted by user"), 1);
+  EXPECT_FALSE(fInSession);
+  EXPECT_TRUE(PumpToQuit()) << "the frame closes once the run has ended";
+  EXPECT_EQ(CountObjects(), 2);
+}
+
+}  // namespace
+}  // namespace connecttest
