@@ -20,12 +20,29 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+// Text that compresses about as little as prose does: words of random letters.
+std::string Line(unsigned& seed) {
+  std::string s;
+  while (s.size() < 70) {
+    seed = seed * 1103515245u + 12345u;
+    size_t len = 2 + (seed >> 16) % 9;
+    for (size_t k = 0; k < len; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      s += char('a' + (seed >> 16) % 26);
+    }
+    s += ' ';
+  }
+  return s;
+}
+
 std::string Scratchpad(const std::string& conf, int n) {
   std::string pad;
-  std::string line(70, 'x');
-  for (int i = 0; i < n; ++i)
-    pad += connecttest::Item(conf, "topic" + std::to_string(i % 50), 1000 + i, "user" + std::to_string(i % 300),
-                             {"Message " + std::to_string(i) + " of the benchmark.", line, line, line, line, line});
+  unsigned seed = 7;
+  for (int i = 0; i < n; ++i) {
+    std::vector<std::string> lines{"Message " + std::to_string(i) + " of the benchmark."};
+    for (int k = 0; k < 5; ++k) lines.push_back(Line(seed));
+    pad += connecttest::Item(conf, "topic" + std::to_string(i % 50), 1000 + i, "user" + std::to_string(i % 300), lines);
+  }
   return pad;
 }
 
