@@ -223,3 +223,32 @@ TEST_F(FullConnect, OverTheModemDoubleOnAPty) {
 
 }  // namespace
 }  // namespace connecttest
+
+namespace connecttest {
+namespace {
+
+TEST_F(FullConnect, TerminalConnectsAndLeavesTheLineToTheUser) {
+  StartService("nick alice\npassword secret\nbanner Welcome to Vab\n");
+  ASSERT_TRUE(StartTivor());
+  shelltest::Answers() = {IDYES};
+  SendMessage(hwndFrame, WM_COMMAND, 2047, 0);
+  EXPECT_EQ(shelltest::CountBoxesWith("Connect to Vab ?"), 1);
+  EXPECT_EQ(nSessionState, SS_RUNNING);
+  EXPECT_EQ(wOnline, ONLINE_CONNECTED) << ServiceLog();
+  EXPECT_FALSE(fInSession);
+  ASSERT_TRUE(hwndTerminal && IsWindow(hwndTerminal));
+  EXPECT_NE(ServiceLog().find("logged in"), std::string::npos);
+  EXPECT_EQ(ServiceLog().find("command "), std::string::npos) << "no newmes.scr in a terminal session";
+
+  // No: newmes.scr is written and the terminal opens without dialling.
+  SendMessage(hwndTerminal, WM_CLOSE, 0, 0);
+  testkit::Pump();
+  std::filesystem::remove(C("TIVOR/SCRIPTS/NEWMES.SCR"));
+  shelltest::Answers() = {IDNO};
+  SendMessage(hwndFrame, WM_COMMAND, 2047, 0);
+  EXPECT_TRUE(std::filesystem::exists(C("TIVOR/SCRIPTS/NEWMES.SCR")));
+  EXPECT_TRUE(hwndTerminal && IsWindow(hwndTerminal));
+}
+
+}  // namespace
+}  // namespace connecttest
