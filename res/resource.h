@@ -34,5 +34,6 @@
 #include "signup.h"
 #include "lists.h"
 #include "findexp.h"
+#include "connect.h"
 
 #endif
