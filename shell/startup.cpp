@@ -17,6 +17,7 @@
 #include "msgbase/outbasket.h"
 #include "res/shell.h"
 #include "session/commsettings.h"
+#include "session/commsettingsdlg.h"
 #include "session/scratchpad.h"
 #include "session/sessionstate.h"
 #include "session/signup.h"
@@ -209,11 +210,14 @@ BOOL InitApplication(LPCSTR lpCmdLine, int nCmdShow) {
     if (!std::strcmp(szNickname, "new")) {
       nCmdShow = SW_SHOWMAXIMIZED;
     } else if (!szCommPort[0]) {
-      // The first-run communications dialog comes with the communications settings;
-      // until then the start goes on without a port, and no first connection is
-      // offered.
+      // The first run: how to reach the service, then a first connection is offered.
       CloseSplash();
-      ShowNotBuilt(0, "Communication Settings");
+      if (!FirstRunCommSettings()) {
+        ShutdownApplication(0, 0);
+        return 0;
+      }
+      fFirstRun = TRUE;
+      nCmdShow = SW_SHOWMAXIMIZED;
     }
   }
   HWND hwnd = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, fx, fy, fcx, fcy, 0, hMenuMain,

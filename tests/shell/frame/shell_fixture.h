@@ -63,6 +63,10 @@ class ShellTest : public ::testing::Test {
     base_ = ::testing::TempDir() + "shell_" + name + "_" + std::to_string(::getpid());
     std::filesystem::remove_all(base_);
     std::filesystem::create_directories(base_ + "/c/TIVOR");
+    // A port is set, so the start does not stop at the first run's settings (the
+    // tests of the first run take the file away).
+    std::filesystem::create_directories(base_ + "/c/WINDOWS");
+    std::ofstream(base_ + "/c/WINDOWS/TIVOR.INI") << "[Settings]\r\nport=TELNET\r\n";
     setenv("TIVOR_CONFIG", (base_ + "/platform.ini").c_str(), 1);
     setenv("TIVOR_DRIVE_C", (base_ + "/c").c_str(), 1);
     platform::config::Reload();

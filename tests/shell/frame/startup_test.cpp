@@ -15,6 +15,7 @@
 #include "msgbase/files.h"
 #include "msgbase/records.h"
 #include "platform/testkit/commdlg_kit.h"
+#include "res/connect.h"
 #include "res/shell.h"
 
 extern char** environ;
@@ -23,7 +24,23 @@ namespace shelltest {
 namespace {
 
 TEST_F(ShellTest, FreshDriveStartsToTheFrameAndClosesCleanly) {
+  std::filesystem::remove(base_ + "/c/WINDOWS/TIVOR.INI");
+  // The first run asks how to reach the service, and at the end offers a first
+  // connection, which is declined.
+  testkit::ModalScript first;
+  std::string asked;
+  testkit::Look(first, [&](HWND dlg) {
+    char t[64] = "";
+    GetWindowText(dlg, t, sizeof t);
+    asked = t;
+  });
+  testkit::TypeAndPress(first, IDC_FC_NUMBER, "555-0100", IDOK);
+  testkit::Press(first, IDCANCEL);
   ASSERT_TRUE(Start());
+  EXPECT_TRUE(first.Done());
+  EXPECT_EQ(asked, "First Time Communication Settings");
+  EXPECT_TRUE(fFirstRun);
+  EXPECT_TRUE(IsZoomed(hwndFrame)) << "the first run shows the frame maximised";
   char cls[32] = "";
   GetClassName(hwndFrame, cls, sizeof cls);
   EXPECT_STREQ(cls, "tvx_frame");
@@ -38,13 +55,13 @@ TEST_F(ShellTest, FreshDriveStartsToTheFrameAndClosesCleanly) {
     EXPECT_TRUE(std::filesystem::is_directory(base_ + "/c/TIVOR/" + d)) << d;
   EXPECT_EQ(nDirectoryKeysWritten, 5);
   EXPECT_NE(Ini().find("data=c:\\tivor\\data"), std::string::npos) << Ini();
-  ASSERT_EQ(Boxes().size(), 1u) << "only the first-run settings, which are still to come";
-  EXPECT_EQ(Boxes()[0].text, "The Communication Settings window is not built yet.");
+  EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
+  EXPECT_NE(Ini().find("port="), std::string::npos) << Ini();
   EXPECT_TRUE(Stop()) << "the loop gets its quit";
   EXPECT_EQ(hwndFrame, 0);
   EXPECT_EQ(nStartStage, 0);
   EXPECT_NE(Ini().find("messagewindow=[10,10,"), std::string::npos) << Ini();
-  EXPECT_NE(Ini().find("maximized=0"), std::string::npos);
+  EXPECT_NE(Ini().find("maximized=1"), std::string::npos) << "it was left maximised";
 }
 
 void W16(std::string& s, size_t at, WORD v) {
@@ -198,7 +215,8 @@ TEST_F(ShellTest, ExistingBaseOpensWithItsConferences) {
 
 TEST_F(ShellTest, MissingConfiguredDirectoryIsResetOnceAndKeysRewritten) {
   std::filesystem::create_directories(base_ + "/c/WINDOWS");
-  std::ofstream(base_ + "/c/WINDOWS/TIVOR.INI") << "[Directories]\r\ndata=c:\\tivor\\data\r\ndownload=c:\\gone\r\n"
+  std::ofstream(base_ + "/c/WINDOWS/TIVOR.INI") << "[Settings]\r\nport=COM1\r\n"
+                                                   "[Directories]\r\ndata=c:\\tivor\\data\r\ndownload=c:\\gone\r\n"
                                                    "upload=c:\\tivor\\upload\r\nscript=c:\\tivor\\script\r\n"
                                                    "archive=c:\\tivor\\archive\r\n";
   ASSERT_TRUE(Start());
@@ -211,7 +229,7 @@ TEST_F(ShellTest, MissingConfiguredDirectoryIsResetOnceAndKeysRewritten) {
 TEST_F(ShellTest, DirectoryOnADriveOutOfReachKeepsItsSetting) {
   std::filesystem::create_directories(base_ + "/c/WINDOWS");
   std::ofstream(base_ + "/c/WINDOWS/TIVOR.INI")
-      << "[Directories]\r\ndata=c:\\tivor\\data\r\ndownload=q:\\shared\\dl\r\n"
+      << "[Settings]\r\nport=COM1\r\n[Directories]\r\ndata=c:\\tivor\\data\r\ndownload=q:\\shared\\dl\r\n"
          "upload=c:\\tivor\\upload\r\nscript=c:\\tivor\\script\r\n"
          "archive=c:\\tivor\\archive\r\n";
   ASSERT_TRUE(Start());
