@@ -1,5 +1,6 @@
 // The communication settings dialogs in a headless TIVOR: what OK writes, what it
 // refuses, the modem sets of modems.ini, and their pictures.
+#include "tests/support/golden.h"
 #include <cstring>
 
 #include "connect_fixture.h"
@@ -188,25 +189,7 @@ TEST_F(SettingsDialogs, ModemSetsComeFromAndGoToModemsIni) {
 // The dialog's pixels, cut from the screen, against the picture kept in the tree;
 // the picture drawn now goes into the build folder (TIVOR_UPDATE_GOLDEN=1 keeps it).
 void ExpectGolden(HWND h, const std::string& name) {
-  RECT rc;
-  GetWindowRect(h, &rc);
-  testkit::Image all = testkit::ScreenImage(), now;
-  now.width = rc.right - rc.left;
-  now.height = rc.bottom - rc.top;
-  for (int y = rc.top; y < rc.bottom; ++y)
-    for (int x = rc.left; x < rc.right; ++x) now.px.push_back(all.At(x, y));
-  std::string dir = std::string(TIVOR_TEST_BINARY_DIR) + "/snapshots";
-  std::filesystem::create_directories(dir);
-  std::string built = dir + "/" + name + ".png";
-  ASSERT_TRUE(testkit::SavePng(built, now));
-  std::string golden = std::string(TIVOR_TEST_SOURCE_DIR) + "/tests/session/connect/golden/" + name + ".png";
-  if (getenv("TIVOR_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(testkit::SavePng(golden, now));
-  }
-  testkit::Image want;
-  ASSERT_TRUE(testkit::LoadPng(golden, want)) << golden;
-  testkit::ImageDiff d = testkit::Compare(want, now);
-  EXPECT_EQ(d.count, 0) << name << ": first difference at " << d.first.x << "," << d.first.y << "; see " << built;
+  tivortest::ExpectWindowGolden(h, "tests/session/connect/golden", name);
 }
 
 TEST_F(SettingsDialogs, PicturesOfTheDialogs) {

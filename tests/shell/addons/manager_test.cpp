@@ -1,5 +1,6 @@
 // The add-on manager in a headless TIVOR: the Tools list, the example tool's menu
 // items, events and exports, the broken tools, and the Utilities dialog's OK.
+#include "tests/support/golden.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -421,24 +422,7 @@ TEST_F(AddonManager, UtilitiesDialogRefusesBadFields) {
 // The dialog's pixels against the golden picture in the tree; the picture drawn now
 // goes into the build folder (TIVOR_UPDATE_GOLDEN=1 writes the golden one).
 void ExpectGolden(HWND h, const std::string& name) {
-  RECT rc;
-  GetWindowRect(h, &rc);
-  testkit::Image all = testkit::ScreenImage(), now;
-  now.width = rc.right - rc.left;
-  now.height = rc.bottom - rc.top;
-  for (int y = rc.top; y < rc.bottom; ++y)
-    for (int x = rc.left; x < rc.right; ++x) now.px.push_back(all.At(x, y));
-  std::string built = std::string(TIVOR_TEST_BINARY_DIR) + "/snapshots/" + name + ".png";
-  std::filesystem::create_directories(std::string(TIVOR_TEST_BINARY_DIR) + "/snapshots");
-  ASSERT_TRUE(testkit::SavePng(built, now));
-  std::string golden = std::string(TIVOR_TEST_SOURCE_DIR) + "/tests/shell/addons/golden/" + name + ".png";
-  if (getenv("TIVOR_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(testkit::SavePng(golden, now));
-  }
-  testkit::Image want;
-  ASSERT_TRUE(testkit::LoadPng(golden, want)) << golden;
-  testkit::ImageDiff d = testkit::Compare(want, now);
-  EXPECT_EQ(d.count, 0) << name << ": first difference at " << d.first.x << "," << d.first.y << "; see " << built;
+  tivortest::ExpectWindowGolden(h, "tests/shell/addons/golden", name);
 }
 
 TEST_F(AddonManager, PictureOfTheUtilitiesDialog) {

@@ -1,6 +1,7 @@
 // The Font Settings and Display Settings dialogs, driven headless over the program's
 // templates: what each control shows, what OK, Apply and Cancel keep, and which
 // windows hear of a change.
+#include "tests/support/golden.h"
 #include <gtest/gtest.h>
 
 #include <tvdm.h>
@@ -322,33 +323,10 @@ TEST_F(SettingsDialogs, DisplaySettingsFlagsWithoutALayoutChangeTellNobody) {
 
 namespace {
 
-// The dialog's pixels, cut from the screen.
-testkit::Image Cut(HWND h) {
-  RECT rc;
-  GetWindowRect(h, &rc);
-  testkit::Image all = testkit::ScreenImage(), out;
-  out.width = rc.right - rc.left;
-  out.height = rc.bottom - rc.top;
-  for (int y = rc.top; y < rc.bottom; ++y)
-    for (int x = rc.left; x < rc.right; ++x) out.px.push_back(all.At(x, y));
-  return out;
-}
-
 // Compares with the golden picture kept in the tree; the picture drawn now is
 // written into the build folder (TIVOR_UPDATE_GOLDEN=1 writes the golden one).
 void ExpectGolden(HWND h, const std::string& name) {
-  testkit::Image now = Cut(h);
-  std::string built = std::string(TIVOR_TEST_BINARY_DIR) + "/snapshots/" + name + ".png";
-  std::filesystem::create_directories(std::string(TIVOR_TEST_BINARY_DIR) + "/snapshots");
-  ASSERT_TRUE(testkit::SavePng(built, now));
-  std::string golden = std::string(TIVOR_TEST_SOURCE_DIR) + "/tests/shell/settings/golden/" + name + ".png";
-  if (getenv("TIVOR_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(testkit::SavePng(golden, now));
-  }
-  testkit::Image want;
-  ASSERT_TRUE(testkit::LoadPng(golden, want)) << golden;
-  testkit::ImageDiff d = testkit::Compare(want, now);
-  EXPECT_EQ(d.count, 0) << name << ": first difference at " << d.first.x << "," << d.first.y << "; see " << built;
+  tivortest::ExpectWindowGolden(h, "tests/shell/settings/golden", name);
 }
 
 TEST(ColourValues, ParseAndFormat) {

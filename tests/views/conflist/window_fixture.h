@@ -3,6 +3,7 @@
 // out-basket, and message boxes answered from a queue.
 #pragma once
 
+#include "tests/support/golden.h"
 #include <gtest/gtest.h>
 
 #include <tvdm.h>
@@ -100,28 +101,7 @@ class WindowTest : public BaseTest {
   // The window's pixels against the golden picture in the tree (TIVOR_UPDATE_GOLDEN=1
   // writes it); the picture drawn now goes into the build folder.
   static void ExpectGolden(HWND h, const std::string& name) {
-    RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    testkit::Pump();
-    RECT rc;
-    GetWindowRect(h, &rc);
-    testkit::Image all = testkit::ScreenImage(), now;
-    now.width = rc.right - rc.left;
-    now.height = rc.bottom - rc.top;
-    for (int y = rc.top; y < rc.bottom; ++y)
-      for (int x = rc.left; x < rc.right; ++x) now.px.push_back(all.At(x, y));
-    std::string dir = std::string(TIVOR_TEST_BINARY_DIR) + "/snapshots";
-    std::filesystem::create_directories(dir);
-    std::string built = dir + "/" + name + ".png";
-    ASSERT_TRUE(testkit::SavePng(built, now));
-    std::string golden = std::string(TIVOR_TEST_SOURCE_DIR) + "/tests/views/conflist/golden/" + name + ".png";
-    if (getenv("TIVOR_UPDATE_GOLDEN")) {
-      std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
-      ASSERT_TRUE(testkit::SavePng(golden, now));
-    }
-    testkit::Image want;
-    ASSERT_TRUE(testkit::LoadPng(golden, want)) << golden;
-    testkit::ImageDiff d = testkit::Compare(want, now);
-    EXPECT_EQ(d.count, 0) << name << ": first difference at " << d.first.x << "," << d.first.y << "; see " << built;
+    tivortest::ExpectWindowGolden(h, "tests/views/conflist/golden", name);
   }
 
   // A conference with topics of n messages each (unread).
