@@ -29,5 +29,6 @@
 #include "msgwnd.h"
 #include "import.h"
 #include "conflist.h"
+#include "compose.h"
 
 #endif

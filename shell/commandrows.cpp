@@ -24,9 +24,11 @@
 #include "views/addrbookui.h"
 #include "views/addrbookwnd.h"
 #include "views/checkdlg.h"
+#include "views/compose.h"
 #include "views/conflist.h"
 #include "views/eventlogdlg.h"
 #include "views/maildirdlg.h"
+#include "views/msgcmds.h"
 #include "views/msgwnd.h"
 #include "views/outbasketwnd.h"
 #include "views/purgedlg.h"
@@ -190,6 +192,42 @@ void InstallMessageWindow() {
   RegisterSplitterClass(hInst);  // the window's own classes are the shell's
 }
 
+// The compose windows work with the shell's state, fonts, printing and help.
+LPCSTR ComposeTextLine(int nLine, void* lpv) { return nLine == 0 ? static_cast<LPCSTR>(lpv) : nullptr; }
+void ComposePrint(HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplf, LPCSTR lpszText) {
+  PrintLinesDialog(hwndOwner, lpszTitle, lplf, ComposeTextLine, const_cast<LPSTR>(lpszText));
+}
+BOOL(FAR* lpfnPrintOtherWindow)(HWND);
+void InstallComposeWindows() {
+  COMPOSEHOST& h = ComposeHost;
+  h.lphwndQuoteMsgWnd = &hwndQuoteMsgWnd;
+  h.lphwndLastMsgWnd = &hwndLastMsgWnd;
+  h.lphfontEdit = &aFonts[FI_EDIT];
+  h.lphfontFixed = &aFonts[FI_FIXED];
+  h.lpnWordWrap = &nWordWrap;
+  h.lpwpEditWnd = &aPlacements[PL_EDIT];
+  h.lpwpMailWnd = &aPlacements[PL_MAIL];
+  h.lpwpFaxMailWnd = &aPlacements[PL_FAXMAIL];
+  h.lpfClosing = &fClosing;
+  h.lpfCcToSender = &fCcToSender;
+  h.lpfUsenetAccess = &fUsenet;
+  h.lpfStripUsenetHeaders = &fStripUsenetHeaders;
+  h.lpszUploadDir = szUploadDir;
+  h.lpfnDefProc = DEFTIVORMDIDLGPROC;
+  h.lpfnHelp = [](HWND hwnd, DWORD n) { ShellHelp(hwnd, "tivor.hlp", HELP_CONTEXT, n); };
+  h.lpfnPrintText = ComposePrint;
+  h.lpfnQuoteText = QuoteText;
+  lpfnOpenObjectEditor = OpenObjectEditor;  // the out-basket window's Open
+  abHost.lpfnOpenMail = OpenMailTo;         // the address book's Mail button
+  // Say, Comment, Reply, Forward, Upload File and Add to Address Book of the message window.
+  lpfnMessageCommandNext = MsgWndLinks.lpfnDefProc;
+  MsgWndLinks.lpfnDefProc = MessageCommandProc;
+  lpfnPrintOtherWindow = lpfnPrintWindow;
+  lpfnPrintWindow = [](HWND hwnd) -> BOOL {
+    return PrintComposeWindow(hwnd) || (lpfnPrintOtherWindow && lpfnPrintOtherWindow(hwnd));
+  };
+}
+
 }  // namespace
 
 void InstallWindowCommands() {
@@ -210,6 +248,8 @@ void InstallWindowCommands() {
   SetCommandHandler(2142, Runs<CheckDatabaseCommand>);
   // Mail and the address book.
   SetCommandHandler(2044, AddressBook);
+  SetCommandHandler(2051, CreateMailCommand);
+  SetCommandHandler(2110, CreateFaxCommand);
   SetCommandHandler(2115, Runs<QueueUploadFile>);
   SetCommandHandler(2116, MailDownload);
   SetCommandHandler(2117, OpensNamed<OpenSendFile>);
@@ -237,6 +277,7 @@ void OpenListWindows() {
 
 void InstallWindowServices() {
   InstallMessageWindow();
+  InstallComposeWindows();
   RegisterTerminalClass(hInst);
   SetTerminalShell(&kTerminalShell);
   ReadTerminalSettings();
@@ -249,8 +290,8 @@ void InstallWindowServices() {
   abHost.lpfnFillConferenceCombo = FillConferences;
   abHost.lpfnFillTopicCombo = FillTopics;
   // Still empty, filled by the windows that come later: lpfnMessageCaret and
-  // lpfnLastMessageAuthor (the message window), lpfnOpenMail (the mail window),
-  // lpfnShowResume (the resume window), lpfnDefaultExportTopic (the message window).
+  // lpfnLastMessageAuthor (the message window), lpfnShowResume (the resume window), lpfnDefaultExportTopic (the message
+  // window).
   lpfnFrameClosing = [] { return fClosing; };
   // The Conference List opens topics in the message window.
   lpfnMsgWndOpenMessageWindow = [](HTOPIC hTopic, HMSG hMsg, BOOL fNew) -> HWND {

@@ -11,6 +11,7 @@
 #include "msgbase/upcalls.h"
 #include "res/shell.h"
 #include "views/checkdlg.h"
+#include "views/compose.h"
 #include "session/scratchpad.h"
 #include "shell/tvdmbind.h"
 #include "session/templates.h"
@@ -61,7 +62,7 @@ void InstallUpcalls() {
   MsgbaseHost.lpfnRepairOptionsDialog = RepairOptionsDialog;  // the Check and Repair dialog
   MsgbaseHost.lpfnCheckProgress = CheckProgress;              // the Checking Database progress window
   MsgbaseHost.lpfnRaiseEvent = RaiseMsgbaseEvent;             // the add-on manager's event lists
-  MsgbaseHost.lpfnFindObjectWindow = nullptr;                 // compose windows: no editor window yet
+  MsgbaseHost.lpfnFindObjectWindow = FindComposeWindow;       // the compose windows
   // The sessions (session/upcalls.h).
   SessionHost.lpfnSetStatusText = StatusLine;                   // the frame's status line
   SessionHost.lpfnStopSweeper = StopSweeper;                    // the frame's sweeper
