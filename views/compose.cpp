@@ -166,6 +166,14 @@ void GrowControls(HWND hwnd, int dx, int dy) {
   };
   move(IDC_CW_EDITOR, 0, 0, dx, dy);
   for (int id : {IDOK, IDCANCEL, IDC_CW_HELP}) move(id, dx, dy, 0, 0);
+  // The fields of a line widen with the window (the fax window's sit beside its
+  // option boxes and keep their width).
+  const COMPOSEWNDDATA* d = reinterpret_cast<const COMPOSEWNDDATA*>(GetWindowLongPtr(hwnd, 30));
+  if (d && d->bKind != CK_FAX) {
+    for (int id : {IDC_CW_TITLE, IDC_CW_TOPIC, IDC_CW_FILE, IDC_MA_TO, IDC_MA_CC, IDC_MA_SUBJECT, IDC_UN_GROUP})
+      move(id, 0, 0, dx, 0);
+    move(IDC_CW_BROWSE, dx, 0, 0, 0);
+  }
   SetEditorWrapRect(Editor(hwnd), WrapColumns());
 }
 
