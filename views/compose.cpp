@@ -110,6 +110,29 @@ void RememberSource(COMPOSEWNDDATA* d, HWND hwndSource) {
   lstrcpyn(d->szSourceId, i.szMessageId, sizeof d->szSourceId);
 }
 
+}  // namespace
+
+void RememberAnsweredMessage(HWND hwnd, LPCSTR lpszMessageId) {
+  COMPOSEWNDDATA* d = GetComposeData(hwnd);
+  if (!d || !d->fHasSource || !lpszMessageId || !*lpszMessageId || !lstrcmp(d->szSourceId, lpszMessageId)) return;
+  HCONF c = OPENCONFERENCE(d->szSourceConf);
+  HTOPIC t = c ? OPENTOPIC(c, d->szSourceTopic) : nullptr;
+  if (!t) return;
+  LOCKTOPIC(t);
+  for (HMSG m = GETNEXTMSG(t, nullptr, MO_CHRONOLOGICAL); m; m = GETNEXTMSG(t, m, MO_CHRONOLOGICAL)) {
+    MSGINFO i;
+    GETMSGINFO(m, &i);
+    if (!lstrcmp(i.szMessageId, lpszMessageId)) {
+      d->dwSourceNumber = i.dwNumber;
+      lstrcpyn(d->szSourceId, i.szMessageId, sizeof d->szSourceId);
+      break;
+    }
+  }
+  UNLOCKTOPIC(t);
+}
+
+namespace {
+
 void InsertQuoteLine(LPCSTR lpszLine, void* lpv) {
   HWND hwndEdit = HWND(reinterpret_cast<intptr_t>(lpv));
   std::string s = std::string(lpszLine) + "\r\n";

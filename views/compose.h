@@ -125,6 +125,9 @@ HOBJECT QueueComposed(HWND hwnd, HOBJECT hObject, const void* lpRecord, LPCSTR l
 // lpszTitleLine is given); 1 when stored, else 0 after saying why.
 BOOL StoreComposed(HWND hwnd, HTOPIC hTopic, DWORD dwCommentTo, LPCSTR lpszTitle, LPCSTR lpszTitleLine,
                    LPCSTR lpszText);
+// A reply answers the message of this Message-Id in the source message's topic
+// (which may be another than the one shown, as when one's own mail is answered).
+void RememberAnsweredMessage(HWND hwnd, LPCSTR lpszMessageId);
 // The message the window was opened for, or 0 after saying that it no longer exists;
 // 0 without a word when the window has none (lpfHad says which).
 HMSG ComposeSourceMessage(HWND hwnd, BOOL* lpfHad);

@@ -131,6 +131,7 @@ LRESULT MailCreate(HWND hwnd) {
   SendMessage(Item(hwnd, IDC_MA_CC), EM_LIMITTEXT, CC_MAX, 0);
   SendMessage(Item(hwnd, IDC_MA_SUBJECT), EM_LIMITTEXT, 80, 0);
   CheckDlgButton(hwnd, IDC_MA_COPYSELF, (r->bMailFlags & MAILF_NOCOPY) ? 0 : 1);
+  RememberAnsweredMessage(hwnd, field);
   // Append is offered for a reply opened from the message it answers.
   BOOL reply = d->fHasSource && r->szReplyMessageId[0];
   CheckDlgButton(hwnd, IDC_MA_APPEND, 0);
@@ -186,6 +187,7 @@ LRESULT UsenetCreate(HWND hwnd) {
   SetDlgItemText(hwnd, IDC_MA_SUBJECT, field);
   lstrcpyn(field, r->szReferences, sizeof r->szReferences);
   SetDlgItemText(hwnd, IDC_MA_HIDDEN, field);
+  RememberAnsweredMessage(hwnd, field);
   SendMessage(Item(hwnd, IDC_MA_SUBJECT), EM_LIMITTEXT, 80, 0);
   HWND combo = Item(hwnd, IDC_UN_GROUP);
   SendMessage(combo, CB_RESETCONTENT, 0, 0);

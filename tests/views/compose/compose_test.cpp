@@ -2,6 +2,7 @@
 // or stores, what happens when it cannot, the save question and the placement.
 #include "compose_fixture.h"
 #include "platform/dos/faults.h"
+#include "views/addrbook.h"
 
 namespace {
 
@@ -388,6 +389,35 @@ TEST_F(ComposeTest, ReadOnlyTopicsIgnoreSayAndComment) {
   Command(mw, 2027);
   EXPECT_EQ(Window("tvx_saywnd"), 0);
   EXPECT_EQ(Window("tvx_commentwnd"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComposeTest, AddToAddressBookOffersTheAuthor) {
+  HWND mw = OpenTopic(apples, Msg(apples, 2));
+  testkit::ModalScript script;
+  script.Then(MSGF_DIALOGBOX, [] {
+    PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+    return 0;
+  });
+  ADDRBOOKENTRY e{};
+  EXPECT_FALSE(GETADDRESSBOOK("bob", &e));
+  Command(mw, 2075);
+  EXPECT_TRUE(GETADDRESSBOOK("bob", &e)) << "the entry stays when its dialog is cancelled";
+  EXPECT_TRUE(script.Done());
+}
+
+TEST_F(ComposeTest, AMessageTooLongToForwardSaysSo) {
+  std::string big(70000, 'z');
+  HMSG m = Add(apples, 3, 0, "cy", "Big", "<3@vab>", big.c_str());
+  ASSERT_NE(m, nullptr);
+  HWND mw = OpenTopic(apples, m);
+  shelltest::Boxes().clear();
+  Command(mw, 2152);
+  EXPECT_EQ(Window("tvx_mailwnd"), 0);
+  EXPECT_EQ(shelltest::CountBoxesWith("too long to be forwarded"), 1);
 }
 
 }  // namespace

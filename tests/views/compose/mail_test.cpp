@@ -110,6 +110,16 @@ TEST_F(ComposeTest, RepliesToOnesOwnMailGoBackToTheMailItAnswered) {
     EXPECT_EQ(Text(w, IDC_MA_SUBJECT), c.subject) << c.number;
     SendMessage(hwndMDIClient, WM_MDIDESTROY, WPARAM(w), 0);
   }
+  // The appended original of a reply to one's own mail is the mail it answers.
+  HWND mw = OpenTopic(inbox, Msg(inbox, 2));
+  Command(mw, 2027);
+  HWND w = Window("tvx_mailwnd");
+  ASSERT_NE(w, 0);
+  CheckDlgButton(w, IDC_MA_APPEND, 1);
+  Set(w, IDC_CW_EDITOR, "Friday is fine");
+  Press(w, IDOK);
+  ASSERT_EQ(Objects().size(), 1u);
+  EXPECT_EQ(ObjectText(Objects()[0]), std::string("Friday is fine") + kOriginal + "Lunch on Friday?\r\n");
   struct Subject {
     const char* title;
     const char* subject;
