@@ -692,7 +692,25 @@ LRESULT ComposeDefault(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
       }
       break;
   }
-  if (ComposeHost.lpfnDefProc) return CallWindowProc(ComposeHost.lpfnDefProc, hwnd, uMsg, wParam, lParam);
+  if (ComposeHost.lpfnDefProc) {
+    LRESULT r = CallWindowProc(ComposeHost.lpfnDefProc, hwnd, uMsg, wParam, lParam);
+    // The edit commands the base serves count as run, so that the frame does not
+    // look further for them.
+    if (uMsg == WM_COMMAND) {
+      switch (LOWORD(wParam)) {
+        case 2022:
+        case 2035:
+        case 2036:
+        case 2037:
+        case 2038:
+        case 2053:
+        case 2081:
+        case 2129:
+          return 1;
+      }
+    }
+    return r;
+  }
   if (uMsg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
     PostMessage(hwnd, WM_CLOSE, 0, 0);
     return 0;

@@ -76,6 +76,12 @@ TEST_F(ComposeTest, HelpPrintAndFixedFontInEveryWindow) {
         EXPECT_STRNE(LoadText(UINT(text)), "") << o.cls << " control " << id;
       }
     }
+    // The Edit menu through the frame: Select All, Copy, Paste.
+    Boxes().clear();
+    SetFocus(GetDlgItem(w, IDC_CW_EDITOR));
+    for (WORD id : {2053, 2022, 2037}) Command(hwndFrame, id);
+    EXPECT_EQ(shelltest::CountBoxesWith("not built yet"), 0) << o.cls;
+    EXPECT_EQ(Text(w, IDC_CW_EDITOR), "the text") << o.cls;
     // Fixed Font and back: the editor's own font returns.
     HWND e = GetDlgItem(w, IDC_CW_EDITOR);
     HFONT own = HFONT(SendMessage(e, WM_GETFONT, 0, 0));
