@@ -222,6 +222,8 @@ namespace {
 BYTE abEmptyRecord[OBJ_MAX_SIZE];
 }  // namespace
 
+HWND DialogOwner(HWND hwnd) { return hwndFrame && IsWindow(hwndFrame) ? hwndFrame : hwnd; }
+
 void GetFieldText(HWND hwnd, int nId, LPSTR lpsz, int cb) { GetItemText(hwnd, nId, lpsz, cb); }
 
 HWND FindComposeWindow(HOBJECT hObject) {

@@ -143,6 +143,9 @@ LRESULT ComposeDefault(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 BOOL ComposeCreate(HWND hwnd, LPARAM lParam, COMPOSEKIND kind, int nTemplate);
 // The record handed to the window being created.
 const BYTE* ComposeCreateRecord();
+// The owner of a modal dialog run from the window: the frame, so that the dialog
+// becomes the active window (an MDI child cannot own one).
+HWND DialogOwner(HWND hwnd);
 // A field's text, at most cb - 1 characters, terminated.
 void GetFieldText(HWND hwnd, int nId, LPSTR lpsz, int cb);
 

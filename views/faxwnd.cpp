@@ -108,7 +108,7 @@ void PickFaxNumber(HWND hwnd) {
   FAXPICK pick{};
   GetFieldText(hwnd, IDC_FX_TO, pick.szTo, sizeof pick.szTo);
   GetFieldText(hwnd, IDC_FX_NUMBER, pick.szFax, sizeof pick.szFax);
-  if (RunFaxPicker(hwnd, &pick) >= 0) {
+  if (RunFaxPicker(DialogOwner(hwnd), &pick) >= 0) {
     pick.szTo[sizeof pick.szTo - 1] = pick.szFax[sizeof pick.szFax - 1] = 0;
     SetDlgItemText(hwnd, IDC_FX_TO, pick.szTo);
     SetDlgItemText(hwnd, IDC_FX_NUMBER, pick.szFax);

@@ -62,7 +62,7 @@ LPCSTR FieldName(int id) { return id == IDC_MA_TO ? "To" : "Cc"; }
 void PickRecipients(HWND hwnd, int id) {
   char list[RECIPIENTS_SIZE] = "";
   GetFieldText(hwnd, id, list, 143);
-  if (RunMailPicker(hwnd, list) != 1) return;
+  if (RunMailPicker(DialogOwner(hwnd), list) != 1) return;
   list[sizeof list - 1] = 0;
   if (SetRecipientField(hwnd, id, list)) FocusFirstEmpty(hwnd);
 }

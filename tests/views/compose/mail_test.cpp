@@ -2,6 +2,8 @@
 // message a window was opened for, recipients that never lose an address, articles
 // queued or stored.
 #include "compose_fixture.h"
+#include "res/addrbook.h"
+#include "views/addrbook.h"
 
 namespace {
 
@@ -206,6 +208,63 @@ TEST_F(ComposeTest, ArticlesAreQueuedWhateverTheAccessAnswerOrStoredInALocalGrou
   auto msgs = Stored(group);
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0], "joe|Note|To self\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The top-level window (the modal dialog that is up) that has this control.
+HWND TopWindowWith(int id) {
+  for (HWND t = GetWindow(GetDesktopWindow(), GW_CHILD); t; t = GetWindow(t, GW_HWNDNEXT))
+    if (t != hwndFrame && GetDlgItem(t, id)) return t;
+  return 0;
+}
+
+// The To button hands the field to the mail picker and takes its list back; the
+// fax window's Number button takes the number and name from the fax picker.
+TEST_F(ComposeTest, ThePickersFillTheFields) {
+  ASSERT_TRUE(InsertAddressBookEntry("bob", "Bob Brown", "0208 555"));
+  ASSERT_TRUE(InsertAddressBookEntry("cy", "Cy Cole", ""));
+  MAILOBJ r;
+  BuildMailObject(&r, "", "", "", "", 0);
+  OpenMailWindow(0, &r, 0, nullptr);
+  HWND w = Window("tvx_mailwnd");
+  ASSERT_NE(w, 0);
+  testkit::ModalScript script;
+  script.Then(MSGF_DIALOGBOX, [] {
+    HWND d = TopWindowWith(IDC_MP_ADDALL);
+    SendMessage(d, WM_COMMAND, IDC_MP_ADDALL, MAKELPARAM(GetDlgItem(d, IDC_MP_ADDALL), BN_CLICKED));
+    SendMessage(d, WM_COMMAND, IDOK, MAKELPARAM(GetDlgItem(d, IDOK), BN_CLICKED));
+    return 0;
+  });
+  Press(w, IDC_MA_TOBUTTON);
+  EXPECT_TRUE(script.Done());
+  std::string to = Text(w, IDC_MA_TO);
+  EXPECT_NE(to.find("bob"), std::string::npos) << to;
+  EXPECT_NE(to.find("cy"), std::string::npos) << to;
+  FAXOBJ f;
+  BuildFaxObject(&f, 0, "", "", "", "");
+  OpenFaxWindow(0, &f);
+  HWND fw = Window("tvx_faxmailwnd");
+  ASSERT_NE(fw, 0);
+  testkit::ModalScript faxScript;
+  faxScript.Then(MSGF_DIALOGBOX, [] {
+    HWND d = TopWindowWith(IDOK);
+    HWND list = 0;
+    for (HWND c = GetWindow(d, GW_CHILD); c && !list; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[16] = "";
+      GetClassName(c, cls, sizeof cls);
+      if (!lstrcmpi(cls, "listbox")) list = c;
+    }
+    if (list) SendMessage(list, LB_SETCURSEL, 0, 0);
+    SendMessage(d, WM_COMMAND, IDOK, MAKELPARAM(GetDlgItem(d, IDOK), BN_CLICKED));
+    return 0;
+  });
+  Press(fw, IDC_FX_NUMBERBUTTON);
+  EXPECT_TRUE(faxScript.Done());
+  EXPECT_EQ(Text(fw, IDC_FX_NUMBER), "0208 555");
+  EXPECT_EQ(Text(fw, IDC_FX_TO), "Bob Brown");
 }
 
 }  // namespace
