@@ -592,7 +592,6 @@ HMSG ComposeSourceMessage(HWND hwnd, BOOL* lpfHad) {
       GETMSGINFO(m, &i);
       if (lstrcmp(i.szMessageId, d->szSourceId)) m = nullptr;
     }
-    if (m && ISDELETED(m)) m = nullptr;
     UNLOCKTOPIC(t);
   }
   if (!m) {

@@ -120,3 +120,29 @@ TEST_F(ComposeTest, TheProgramDoesNotCloseOverAWindowWhoseSaveFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComposeTest, ANewEditorFontReachesTheEditorOrWaitsBehindTheFixedFont) {
+  SAYOBJ say;
+  BuildSayObject(&say, "chat", "apples", "t");
+  OpenSayWindow(0, &say, 0);
+  HWND w = Window("tvx_saywnd");
+  HWND e = GetDlgItem(w, IDC_CW_EDITOR);
+  HFONT old = aFonts[FI_EDIT];
+  HFONT big = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH, "Courier");
+  ASSERT_NE(big, HFONT(0));
+  aFonts[FI_EDIT] = big;
+  SendMessage(w, WM_DISPLAYCHANGED, 1, 0);
+  EXPECT_EQ(HFONT(SendMessage(e, WM_GETFONT, 0, 0)), big);
+  Command(w, 2179);  // the fixed font
+  aFonts[FI_EDIT] = old;
+  SendMessage(w, WM_DISPLAYCHANGED, 1, 0);
+  EXPECT_EQ(HFONT(SendMessage(e, WM_GETFONT, 0, 0)), aFonts[FI_FIXED]) << "the fixed font stays";
+  Command(w, 2179);
+  EXPECT_EQ(HFONT(SendMessage(e, WM_GETFONT, 0, 0)), old) << "back to the editor font as it is now";
+  SendMessage(hwndMDIClient, WM_MDIDESTROY, WPARAM(w), 0);
+  DeleteObject(big);
+}
+
+}  // namespace
