@@ -7,6 +7,7 @@
 #include "msgbase.h"
 #include "msgindex.h"
 #include "texts.h"
+#include "upcalls.h"
 
 #include <cstdio>
 #include <cstring>
@@ -90,6 +91,20 @@ void ResetTree() {
 }
 
 // ---------------------------------------------------------------- conversions
+
+// The progress dialogs of the conversion, when the windows give them.
+constexpr UINT kConvertingDialog = 6295;
+constexpr UINT kRenumberingDialog = 6296;
+
+HWND OpenProgress(UINT idTemplate, UINT idText, int nRange) {
+  return MsgbaseHost.lpfnOpenProgress ? MsgbaseHost.lpfnOpenProgress(idTemplate, idText, nRange) : 0;
+}
+void StepProgress(HWND hDlg, int nPos) {
+  if (hDlg && MsgbaseHost.lpfnStepProgress) MsgbaseHost.lpfnStepProgress(hDlg, nPos);
+}
+void CloseProgress(HWND hDlg) {
+  if (hDlg && MsgbaseHost.lpfnCloseProgress) MsgbaseHost.lpfnCloseProgress(hDlg);
+}
 
 // A .THD of the older layout whose slots name their own offsets; anything else (a
 // file already converted, for one) is left alone, so a topic is never converted twice.
@@ -202,9 +217,14 @@ void RenumberMail() {
   HCONF c = OPENCONFERENCE("mail");
   HTOPIC t = c ? OPENTOPIC(c, "messages") : nullptr;
   if (!t || !LoadTopicMsgs(t, TRUE)) return;
+  HWND hDlg = OpenProgress(kRenumberingDialog, 0, int(t->rec.dwMsgs));
   LOCKTOPIC(t);
   DWORD counter = 1;
   for (HMSG m = t->lpFirstMsg; m; m = m->lpNextNum) {
+    if (hDlg) {
+      PumpMessage(hDlg);
+      StepProgress(hDlg, int(counter));
+    }
     // The conversion left every service number 0: one already set means this
     // message was renumbered by a run that stopped, and is left as it is.
     if (m->rec.dwOrigNumber != 0) {
@@ -231,15 +251,28 @@ void RenumberMail() {
   t->rec.dwFirst = 1;
   t->rec.dwLast = counter - 1;
   ReleaseTopicLock(t);
+  CloseProgress(hDlg);
   // The numbers changed under the index: the next use reads the topic afresh.
   FreeTopicMsgs(t);
 }
 
 int ConvertAll(WORD version) {
+  int nTopics = 0;
   for (HCONF c = lpFirstConf; c; c = c->lpNext)
-    for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext)
-      if ((version == DB_VERSION_110 ? ConvertTopic110(t) : ConvertTopic100(t)) < 0) return -1;
-  return 0;
+    for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) ++nTopics;
+  HWND hDlg = OpenProgress(kConvertingDialog, version == DB_VERSION_110 ? 8130 : 8129, nTopics);
+  int done = 0, result = 0;
+  for (HCONF c = lpFirstConf; c && result == 0; c = c->lpNext)
+    for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) {
+      if (hDlg) PumpMessage(hDlg);
+      if ((version == DB_VERSION_110 ? ConvertTopic110(t) : ConvertTopic100(t)) < 0) {
+        result = -1;
+        break;
+      }
+      StepProgress(hDlg, ++done);
+    }
+  CloseProgress(hDlg);
+  return result;
 }
 
 }  // namespace
@@ -349,11 +382,15 @@ BOOL LoadDatabase() {
     return FALSE;
   }
   if (h.wVersion == DB_VERSION_100) {
-    int answer = ShowMessageBox(hwndFrame, 0,
-                                "Your database format is out of date. Tivor needs to convert your existing "
-                                "database to the new format before it can continue.",
-                                MB_ICONEXCLAMATION | 0x0001 /* MB_OKCANCEL */);
-    if (answer != IDOK) return FALSE;
+    if (MsgbaseHost.lpfnAskConvertDatabase) {
+      if (!MsgbaseHost.lpfnAskConvertDatabase(hwndFrame)) return FALSE;
+    } else {
+      int answer = ShowMessageBox(hwndFrame, 0,
+                                  "Your database format is out of date. Tivor needs to convert your existing "
+                                  "database to the new format before it can continue.",
+                                  MB_ICONEXCLAMATION | 0x0001 /* MB_OKCANCEL */);
+      if (answer != IDOK) return FALSE;
+    }
   }
   dbHeader.poDefault = h.poDefault;
   const size_t confSize = h.wVersion == DB_VERSION_100 ? CONFREC100_SIZE : CONFREC_SIZE;

@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include "alloc.h"
+#include "msgbase/upcalls.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -138,7 +139,7 @@ BOOL IsPlainFileName(LPCSTR name) {
   return TRUE;
 }
 
-BOOL MakeDosFileName(HWND, LPCSTR name, LPSTR out, BOOL) {
+BOOL MakeDosFileName(HWND hwndOwner, LPCSTR name, LPSTR out, BOOL fAsk) {
   // A name from the service is taken as it stands only when it is a plain valid
   // name; anything with a drive, a folder or ".." is converted to a safe base name.
   if (IsPlainFileName(name) && strlen(name) <= 12 && IsValidFileName(name)) {
@@ -146,6 +147,14 @@ BOOL MakeDosFileName(HWND, LPCSTR name, LPSTR out, BOOL) {
     return TRUE;
   }
   CREATEOSCOMPATIBLEFILENAME(name, out);
+  if (!fAsk || !MsgbaseHost.lpfnAskDosFileName) return TRUE;
+  // The user may choose another name; what comes back is checked again, so the
+  // answer too is a plain name in the folder meant.
+  char chosen[16];
+  snprintf(chosen, sizeof chosen, "%s", out);
+  if (!MsgbaseHost.lpfnAskDosFileName(hwndOwner, name, chosen, sizeof chosen)) return FALSE;
+  if (!IsPlainFileName(chosen) || strlen(chosen) > 12 || !IsValidFileName(chosen)) return FALSE;
+  strcpy(out, chosen);
   return TRUE;
 }
 
@@ -314,12 +323,24 @@ void MoveDataFiles(LPCSTR pattern, int nFolder) {
 
 BOOL DataDirsInit() {
   bool made = false;
+  HWND hBillboard = 0;
+  auto endBillboard = [&] {
+    if (hBillboard && IsWindow(hBillboard)) DestroyWindow(hBillboard);
+    hBillboard = 0;
+  };
   for (int i = 0; i < 7; ++i) {
     char path[PATH_MAX_DOS];
-    if (!Fmt(path, sizeof path, szDataDir, aFolders[i].szName)) return FALSE;
+    if (!Fmt(path, sizeof path, szDataDir, aFolders[i].szName)) {
+      endBillboard();
+      return FALSE;
+    }
     if (IsDirectory(path)) continue;
-    if (_mkdir(path) != 0) return FALSE;
+    if (!made && MsgbaseHost.lpfnShowDataDirBillboard) hBillboard = MsgbaseHost.lpfnShowDataDirBillboard();
     made = true;
+    if (_mkdir(path) != 0) {
+      endBillboard();
+      return FALSE;
+    }
   }
   if (!made) return TRUE;
   static const struct {
@@ -333,6 +354,7 @@ BOOL DataDirsInit() {
     MoveDataFiles(pat, i);
   }
   MoveDataFiles("*.FL?", 1);
+  endBillboard();
   return TRUE;
 }
 

@@ -130,6 +130,7 @@ BOOL PumpMessage(HWND hwndDlg) {
   if (hwndDlg && IsDialogMessage(hwndDlg, &msg)) return TRUE;
   if (hwndFrame && hAccelCurrent && TranslateAccelerator(hwndFrame, hAccelCurrent, &msg)) return TRUE;
   if (hwndMDIClient && TranslateMDISysAccel(hwndMDIClient, &msg)) return TRUE;
+  if (hwndActiveMdiDlg && MsgbaseHost.lpfnFilterMdiDialogKey && MsgbaseHost.lpfnFilterMdiDialogKey(&msg)) return TRUE;
   TranslateMessage(&msg);
   DispatchMessage(&msg);
   return TRUE;

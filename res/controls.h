@@ -25,6 +25,15 @@
 #define IDC_TB_TOOLS 6018
 #define IDC_TB_HELP 6379
 
+/* Assign Button dialog: what the spare button runs. */
+#define IDD_ASSIGNBUTTON 6362
+#define IDC_AB_ADDON 6376
+#define IDC_AB_ADDONS 6018
+#define IDC_AB_PROGRAM 6378
+#define IDC_AB_COMMANDLINE 6031
+#define IDC_AB_BROWSE 1010
+#define IDC_AB_PREVIEW 6397
+
 /* Tool bar texts. */
 #define IDS_DRAGTOREMOVE 8059
 #define IDS_TOOLBARFULL 8060

@@ -29,6 +29,11 @@
 #include "msgwnd.h"
 #include "import.h"
 #include "conflist.h"
+#include "sidewin.h"
+#include "findtext.h"
+#include "signup.h"
+#include "lists.h"
+#include "findexp.h"
 #include "compose.h"
 
 #endif

@@ -18,7 +18,9 @@
   X(void, NoteFullName, (LPCSTR lpszAuthor, LPCSTR lpszFullName), "the address book", 0, "the full name is not kept") \
   X(void, SetStatusText, (LPCSTR lpszText), "the frame's status line", 1, "the session's text is not shown")          \
   X(void, StopSweeper, (), "the frame's idle-topic sweeper", 1, "topics are not swept meanwhile anyway")              \
-  X(void, StartSweeper, (), "the frame's idle-topic sweeper", 1, "the sweeper is not restarted")
+  X(void, StartSweeper, (), "the frame's idle-topic sweeper", 1, "the sweeper is not restarted")                      \
+  X(BOOL, PrintPlainText, (HWND hwndOwner, LPCSTR lpszTitle, LPCSTR lpszText), "the shell's printing", 1,             \
+    "the sign-up's Print buttons are disabled")
 
 struct SESSIONHOST {
 #define SESSION_UPCALL_MEMBER(result, name, params, who, built, none) result(FAR* lpfn##name) params;

@@ -186,6 +186,35 @@ int CopyCallback(int nEvent, int nValue, LPCSTR lpsz) {
   }
 }
 
+// The logo at (x, y), its pure green see-through: a mask of the green, then the
+// picture XORed in, masked and XORed again.
+void DrawLogo(HDC hdc, int x, int y) {
+  HBITMAP hbm = LoadBitmap(hInst, MAKEINTRESOURCE(IDB_LOGO));
+  if (!hbm) return;
+  BITMAP bm;
+  GetObject(hbm, sizeof bm, &bm);
+  HDC hdcImage = CreateCompatibleDC(hdc), hdcMask = CreateCompatibleDC(hdc);
+  HBITMAP hbmMask = CreateBitmap(bm.bmWidth, bm.bmHeight, 1, 1, nullptr);
+  HGDIOBJ oldImage = SelectObject(hdcImage, hbm), oldMask = SelectObject(hdcMask, hbmMask);
+  SetBkColor(hdcImage, RGB(0, 255, 0));
+  BitBlt(hdcMask, 0, 0, bm.bmWidth, bm.bmHeight, hdcImage, 0, 0, SRCCOPY);
+  // Where the mask is black the picture is kept; the green becomes black in it.
+  SetBkColor(hdcImage, RGB(0, 0, 0));
+  SetTextColor(hdcImage, RGB(255, 255, 255));
+  BitBlt(hdcImage, 0, 0, bm.bmWidth, bm.bmHeight, hdcMask, 0, 0, SRCAND);
+  COLORREF oldBk = SetBkColor(hdc, RGB(255, 255, 255)), oldText = SetTextColor(hdc, RGB(0, 0, 0));
+  BitBlt(hdc, x, y, bm.bmWidth, bm.bmHeight, hdcMask, 0, 0, SRCAND);
+  BitBlt(hdc, x, y, bm.bmWidth, bm.bmHeight, hdcImage, 0, 0, SRCPAINT);
+  SetBkColor(hdc, oldBk);
+  SetTextColor(hdc, oldText);
+  SelectObject(hdcImage, oldImage);
+  SelectObject(hdcMask, oldMask);
+  DeleteDC(hdcImage);
+  DeleteDC(hdcMask);
+  DeleteObject(hbmMask);
+  DeleteObject(hbm);
+}
+
 LRESULT CALLBACK BackgroundWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PAINT: {
@@ -202,6 +231,7 @@ LRESULT CALLBACK BackgroundWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         DeleteObject(br);
         top += h;
       }
+      DrawLogo(hdc, 5, 5);
       EndPaint(hwnd, &ps);
       return 0;
     }

@@ -213,10 +213,10 @@ BOOL AskConvertDatabase(HWND hwndOwner) {
   return r == IDOK;
 }
 
-HWND OpenConversionProgress(UINT idTemplate, int nRange) {
+HWND OpenConversionProgress(UINT idTemplate, UINT idText, int nRange) {
   HWND hDlg = ShellCreateDialog(hwndFrame, idTemplate, ProgressDlgProc, 0);
   if (!hDlg) return 0;
-  if (idTemplate == IDD_CONVERTING) SetDlgItemText(hDlg, IDC_PROGTEXT, LoadText(8129));
+  if (idText) SetDlgItemText(hDlg, IDC_PROGTEXT, LoadText(idText));
   SendDlgItemMessage(hDlg, IDC_GAUGE, 1025 /* GGM_SETRANGE */, WPARAM(nRange > 0 ? nRange : 1), 0);
   SendDlgItemMessage(hDlg, IDC_GAUGE, 1024 /* GGM_SETPOS */, 0, 0);
   if (hwndFrame) EnableWindow(hwndFrame, FALSE);

@@ -13,7 +13,10 @@
 #include "shell/addons.h"
 #include "shell/changedir.h"
 #include "shell/colours.h"
+#include "shell/controls/biglist.h"
+#include "shell/controls/controls.h"
 #include "shell/controls/splitter.h"
+#include "shell/controls/tabbar.h"
 #include "shell/controls/toolbar.h"
 #include "shell/directories.h"
 #include "shell/display.h"
@@ -26,12 +29,23 @@
 #include "views/checkdlg.h"
 #include "views/compose.h"
 #include "views/conflist.h"
+#include "views/copymsg.h"
 #include "views/eventlogdlg.h"
+#include "views/joindlg.h"
+#include "views/listswnd.h"
+#include "views/exportmsg.h"
+#include "views/findmsg.h"
 #include "views/maildirdlg.h"
 #include "views/msgcmds.h"
 #include "views/msgwnd.h"
 #include "views/outbasketwnd.h"
 #include "views/purgedlg.h"
+#include "views/resumeswnd.h"
+#include "views/sidefilewnd.h"
+#include "views/fileindexwnd.h"
+#include "views/filelistswnd.h"
+#include "views/participantswnd.h"
+#include "views/servicehelpwnd.h"
 
 namespace {
 
@@ -116,10 +130,6 @@ void TerminalSavePlacement(HWND hwnd) { RecordWindowPlacement(hwnd, &aPlacements
 void ExtensionDirectory(LPCSTR lpszName, LPSTR lpszDir, size_t cbDir) {
   GetExtensionDirectory(lpszDir, cbDir, lpszName);
 }
-BOOL OpenFileNotBuilt(HWND hwndOwner, LPCSTR, LPSTR, size_t, BOOL) {
-  ShowNotBuilt(hwndOwner ? hwndOwner : hwndFrame, "Open File");
-  return FALSE;
-}
 void FillConferences(HWND hwndCombo, LPCSTR lpszSelect) {
   SendMessage(hwndCombo, CB_RESETCONTENT, 0, 0);
   for (HCONF c = GETCONFERENCE(nullptr); c; c = GETCONFERENCE(c)) {
@@ -136,6 +146,31 @@ void FillTopics(HWND hwndCombo, LPCSTR lpszConf, LPCSTR lpszSelect) {
     SendMessage(hwndCombo, CB_ADDSTRING, 0, LPARAM(GETTOPICNAME(t)));
   LRESULT i = lpszSelect ? SendMessage(hwndCombo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(lpszSelect)) : -1;
   SendMessage(hwndCombo, CB_SETCURSEL, WPARAM(i >= 0 ? i : 0), 0);
+}
+
+// The Export dialog's default: the topic of the last message window, else the
+// Conference List's row when it is the active child, else the first conference;
+// Mail gives way to the conference after it.
+void DefaultExportTopic(LPSTR lpszConf, size_t cbConf, LPSTR lpszTopic, size_t cbTopic) {
+  *lpszConf = *lpszTopic = 0;
+  HTOPIC t = LastMessageTopic();
+  HCONF c = t ? CONFERENCEFROMTOPIC(t) : nullptr;
+  if (!c && hwndConfList && HWND(LOWORD(SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0))) == hwndConfList) {
+    HWND list = GetDlgItem(hwndConfList, 6018);
+    if (CONFLISTITEM FAR* item = ConfListItem(list, int(SendMessage(list, LB_GETCURSEL, 0, 0)))) {
+      t = item->wKind == CLK_TOPIC ? HTOPIC(item->hNode) : nullptr;
+      c = t ? CONFERENCEFROMTOPIC(t) : HCONF(item->hNode);
+    }
+  }
+  if (!c) c = GETCONFERENCE(nullptr);
+  if (c && IsMailConference(c)) {
+    c = GETCONFERENCE(c);
+    t = nullptr;
+  }
+  if (!c) return;
+  if (!t) t = GETTOPIC(c, nullptr);
+  lstrcpyn(lpszConf, GETCONFERENCENAME(c), int(cbConf));
+  if (t) lstrcpyn(lpszTopic, GETTOPICNAME(t), int(cbTopic));
 }
 
 // The Conference List and the out-basket window draw with the program's fonts and
@@ -156,6 +191,60 @@ LRESULT ConferenceList(HWND, WORD, HWND, WORD) {
   SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(h), 0);
   return 1;
 }
+// The Lists window draws with the program's fonts and colour as they are now; the
+// font settings tell it of a new lists font.
+void ListsLooks(HWND hwnd) {
+  hfontVabLists = aFonts[FI_VABLISTS];
+  hfontVabListsBold = aFonts[FI_VABLISTSBOLD];
+  hfontVabListsLink = aFonts[FI_VABLISTSLINK];
+  lfVabLists = aUserFonts[UF_VABLISTS];
+  crActiveConf = aColours[CI_ACTIVECONF];
+  hwndFontLists = hwnd;
+}
+LRESULT Lists(HWND, WORD, HWND, WORD) {
+  HWND h = OpenListsWindow(&aPlacements[PL_VABLIST]);
+  if (h && IsIconic(h)) SendMessage(hwndMDIClient, WM_MDIRESTORE, WPARAM(h), 0);
+  return 1;
+}
+// The conference to start from: the one of the Conference List's selected row, or of
+// the active message window's topic.
+LPCSTR CurrentConferenceName() {
+  HCONF c = nullptr;
+  if (hwndConfList && hwndActiveChild == hwndConfList) {
+    SelectedConference(&c);
+  } else if (hwndMsgWnd && hwndActiveChild == hwndMsgWnd) {
+    CURMSG cm{};
+    if (GETCURRENTMSG(&cm)) c = cm.hConf;
+  }
+  return c ? c->rec.szName : nullptr;
+}
+LRESULT JoinConference(HWND hwndFrame, WORD, HWND, WORD) {
+  JoinConferenceDialog(hwndFrame, CurrentConferenceName());
+  return 1;
+}
+LRESULT CreateLocalTopic(HWND hwndFrame, WORD, HWND, WORD) {
+  CreateLocalTopicDialog(hwndFrame, CurrentConferenceName());
+  return 1;
+}
+LRESULT JoinNewsgroup(HWND hwndFrame, WORD, HWND, WORD) {
+  JoinNewsgroupDialog(hwndFrame, nullptr);
+  return 1;
+}
+// F3 and Find go to the window that searches.
+LRESULT FindCommand(HWND hwndFrame, WORD wId, HWND, WORD) {
+  if (hwndLists && hwndActiveChild == hwndLists) return ListsCommand(hwndLists, wId);
+  if (SideWindowCommand(hwndActiveChild, wId)) return 1;
+  MessageFindCommand(hwndFrame);
+  return 1;
+}
+BOOL PrintListsWindow(HWND hwndChild) {
+  if (!hwndLists || hwndChild != hwndLists) return FALSE;
+  char title[80] = "";
+  GetWindowText(hwndLists, title, sizeof title);
+  PrintLinesDialog(hwndLists, title, &lfVabLists, ListsPrintLine, nullptr);
+  return TRUE;
+}
+
 // The View menu's commands for the list act on the Conference List.
 LRESULT ConfListMenuCommand(HWND hwndFrame, WORD wId, HWND, WORD) {
   if (!hwndConfList) ConferenceList(hwndFrame, 2010, 0, 0);
@@ -189,6 +278,14 @@ void InstallMessageWindow() {
   l.lpfMsgBeep = &fMsgBeep;
   l.lpwpMessageWnd = &aPlacements[PL_MESSAGE];
   lpfnQuoteMessage = MessageWindowMessage;
+  l.lpfnStatusSimple = [](LPCSTR lpszText) {
+    SetStatusSimple(lpszText != nullptr);
+    if (lpszText) SetStatusText(0xFF, lpszText);
+  };
+  // The copy and move of messages come with their own window.
+  l.lpfnCopyMessageToTopic = [](HWND hwndOwner, HMSG, HCONF, HTOPIC, BOOL fMove) {
+    ShowNotBuilt(hwndOwner, fMove ? "Move Message" : "Copy Message");
+  };
   RegisterSplitterClass(hInst);  // the window's own classes are the shell's
 }
 
@@ -259,20 +356,41 @@ void InstallWindowCommands() {
   // The Conference List.
   SetCommandHandler(2010, ConferenceList);
   for (WORD id : {2174, 2173, 9004, 9005, 2169, 2171, 2172}) SetCommandHandler(id, ConfListMenuCommand);
+  // The service's lists and the joins.
+  SetCommandHandler(2041, Lists);
+  SetCommandHandler(2090, JoinConference);
+  SetCommandHandler(2132, JoinNewsgroup);
+  SetCommandHandler(2146, CreateLocalTopic);
+  SetCommandHandler(2071, FindCommand);
+  lpfnPrintWindow = [](HWND h) -> BOOL { return PrintListsWindow(h) || PrintSideWindow(h); };
+  lpfnListsLooks = ListsLooks;
   // The terminal and the scripts.
   SetCommandHandler(2047, Terminal);
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);
   SetCommandHandler(2127, Opens<ScriptDialog>);
+  // Find, export, copy and move of messages.
+  SetCommandHandler(2068, Runs<ExportCommand>);
+  SetCommandHandler(2085, Runs<CopyMessageCommand>);
   // Printing and the printer's settings.
   SetCommandHandler(2028, PrintCommand);
   SetCommandHandler(2151, Opens<PageSetup>);
   SetCommandHandler(2042, PrintSetup);
+  // The service's side windows.
+  SetCommandHandler(2149, Opens<HelpContentsCommand>);
+  SetCommandHandler(2148, Opens<OpenParticipants>);
+  SetCommandHandler(2086, Opens<OpenCurrentFileList>);
+  SetCommandHandler(2087, Opens<ResumeListCommand>);
+  SetCommandHandler(2137, Opens<IndexSearchCommand>);
 }
 
 void OpenListWindows() {
   ListWindowLooks();
-  OpenOutBasketWindow(&aPlacements[PL_OUTBASKET]);
   OpenConfListWindow(&aPlacements[PL_CONFLIST]);
+  OpenOutBasketWindow(&aPlacements[PL_OUTBASKET]);
+  // The Vab Index window when a search left its hits.
+  if (TVQUERYFILEEXISTS("platform.idx", 5)) OpenIndexWindow(&aPlacements[PL_INDEX]);
+  // They usually start as icons: each takes its own place in the row.
+  if (hwndMDIClient) SendMessage(hwndMDIClient, WM_MDIICONARRANGE, 0, 0);
 }
 
 void InstallWindowServices() {
@@ -284,14 +402,31 @@ void InstallWindowServices() {
   LoadScriptList();
   LoadPrinterSettings();
   RefreshPrinterSettings(FALSE);
+  InstallFileDialogs();  // before the templates' questions, which take the file dialog
   InstallScriptTemplateQuestions();
   abHost.lpfnExtensionDirectory = ExtensionDirectory;  // the [Extensions] section
-  abHost.lpfnOpenFileDialog = OpenFileNotBuilt;        // the common Open dialog comes with the platform's COMMDLG
   abHost.lpfnFillConferenceCombo = FillConferences;
   abHost.lpfnFillTopicCombo = FillTopics;
-  // Still empty, filled by the windows that come later: lpfnMessageCaret and
-  // lpfnLastMessageAuthor (the message window), lpfnShowResume (the resume window), lpfnDefaultExportTopic (the message
-  // window).
+  abHost.lpfnMessageCaret = MessageWindowCaret;
+  abHost.lpfnLastMessageAuthor = LastMessageAuthor;
+  abHost.lpfnDefaultExportTopic = DefaultExportTopic;
+  // The classes that the windows' templates name.
+  RegisterTabBarClass(hInst);
+  RegisterBigListClass(hInst);
+  RegisterStextClass(hInst);
+  RegisterAddressBookClass(hInst);
+  abHost.lpfnShowResume = [](HWND, LPCSTR lpszAddress) { ShowResume(lpszAddress); };
+  lpfnListsShowResume = [](HWND, LPCSTR lpszNick) { ShowResume(lpszNick); };
+  // The side windows print their lines through the shell's list printer.
+  lpfnSidePrintLines = [](HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplf, SIDEPRINTLINE lpfnLine, void* lpv) {
+    return PrintLinesDialog(hwndOwner, lpszTitle, lplf, lpfnLine, lpv);
+  };
+  lpwpVabHelpWnd = &aPlacements[PL_VABHELP];
+  lpwpResumeWnd = &aPlacements[PL_RESUME];
+  lpwpFileListWnd = &aPlacements[PL_FILELIST];
+  lpwpIndexWnd = &aPlacements[PL_INDEX];
+  lpfSideStdFont = &fStdFont;
+  lpfnSideFrameClosing = [] { return fClosing; };
   lpfnFrameClosing = [] { return fClosing; };
   // The Conference List opens topics in the message window.
   lpfnMsgWndOpenMessageWindow = [](HTOPIC hTopic, HMSG hMsg, BOOL fNew) -> HWND {

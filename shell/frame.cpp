@@ -20,10 +20,11 @@
 #include "session/commsettings.h"
 #include "session/connectscript.h"
 #include "session/sessionstate.h"
+#include "session/signup.h"
 #include "shell/tvdmbind.h"
 #include "views/msgwnd.h"
 
-HWND hwndStatusBar, hwndActiveChild, hwndModeless, hwndFocusSaved, hwndFindDlg;
+HWND hwndStatusBar, hwndActiveChild, hwndModeless, hwndFocusSaved;  // hwndFindDlg: views/findmsg.cpp
 HWND hwndLastMsgWnd, hwndQuoteMsgWnd;
 HWND hwndToolDock, hwndToolFloat;
 int nToolbarState, cxToolDock, cyToolDock;
@@ -237,7 +238,9 @@ LRESULT FrameCommand(HWND hwnd, WORD wId, HWND hwndCtl, WORD wNotify) {
   if (wId >= 8000 && wId <= 8100) return RunToolCommand(wId);
   if (wId == 2000) {
     // Unattended: the program ends after the connection.
-    if (COMMANDHANDLER lpfn = GetCommandHandler(wId))
+    if (!lstrcmpi(szNickname, "new"))
+      SignUpNewUser(hwnd);
+    else if (COMMANDHANDLER lpfn = GetCommandHandler(wId))
       lpfn(hwnd, wId, hwndCtl, wNotify);
     else
       ShowNotBuilt(hwnd, "Connect");
@@ -494,6 +497,7 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       char text[80];
       std::snprintf(text, sizeof text, LoadText(7530), (unsigned long)dwTotalUnread);
       SetStatusText(0, text);
+      UpdateMessageCommands();  // Next Unread follows the count
       return 0;
     }
     case WM_QUERYENDSESSION:

@@ -202,7 +202,7 @@ int DriveOfPath(LPCSTR lpszPath);
 // Runs the Convert Database question; 1 convert, 0 exit.
 BOOL AskConvertDatabase(HWND hwndOwner);
 // Progress windows of the database's conversion and renumbering.
-HWND OpenConversionProgress(UINT idTemplate, int nRange);
+HWND OpenConversionProgress(UINT idTemplate, UINT idText, int nRange);
 void StepConversionProgress(HWND hDlg, int nPos);
 void CloseConversionProgress(HWND hDlg);
 // The data-folder billboard while the folders are made.
@@ -230,6 +230,9 @@ void InstallUpcalls();
 // ask of the shell (after the INI and the directories are settled).
 void InstallWindowCommands();
 void InstallWindowServices();
+// The common file dialogs and the conference picker for the windows and the script
+// templates.
+void InstallFileDialogs();
 // The out-basket window and the Conference List, once the base and the out-basket are loaded.
 void OpenListWindows();
 // The program's message box: TVDM's, with its Help button.

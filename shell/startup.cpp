@@ -19,9 +19,11 @@
 #include "session/commsettings.h"
 #include "session/scratchpad.h"
 #include "session/sessionstate.h"
+#include "session/signup.h"
 #include "shell/controls/controls.h"
 #include "shell/tvdmbind.h"
 #include "views/msgwnd.h"
+#include "views/resumes.h"
 #include "views/compose.h"
 
 int nStartStage;
@@ -252,6 +254,7 @@ BOOL InitApplication(LPCSTR lpCmdLine, int nCmdShow) {
 BOOL SaveEverything(HWND hwndOwner, BOOL fAsk) {
   BOOL ok = SaveOutBasket();
   if (SaveAddressBook() < 0) ok = FALSE;
+  if (!SaveResumeIndex()) ok = FALSE;
   while (!SaveDatabase()) {
     if (!fAsk || ShowMessageBox(hwndOwner, 513, LoadText(7538), MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) {
       ok = FALSE;
@@ -337,18 +340,28 @@ void FrameStartup(HWND hwnd) {
   ReadWindowPlacement(aszPlacementKeys[PL_CONFLIST], &aPlacements[PL_CONFLIST]);
   LoadOutBasket();
   LoadAddressBook();
+  // The user's own address is always in the book.
+  if (szNickname[0]) {
+    ADDRBOOKENTRY own{};
+    if (!GETADDRESSBOOK(szNickname, &own)) {
+      lstrcpyn(own.szAddress, szNickname, sizeof own.szAddress);
+      lstrcpyn(own.szFullName, szNickname, sizeof own.szFullName);
+      SETADDRESSBOOK(nullptr, &own);
+    }
+  }
   StartUtilities();
   aPlacements[PL_OUTBASKET] = WINPLACEMENT{0, WP_ICONIC, 10, 10, 0, 0};
   ReadWindowPlacement(aszPlacementKeys[PL_OUTBASKET], &aPlacements[PL_OUTBASKET]);
   aPlacements[PL_INDEX] = WINPLACEMENT{0, WP_ICONIC, 10, 10, 0, 0};
   ReadWindowPlacement(aszPlacementKeys[PL_INDEX], &aPlacements[PL_INDEX]);
-  // OpenListWindows() opens the out-basket window and the Conference List here once
-  // the frame pictures show their icons.
+  OpenListWindows();
   CloseSplash();
   PostMessage(hwnd, WM_UPDATEUNREAD, 0, 0);
   if (hwndConfList) PostMessage(hwndConfList, WM_UPDATEUNREAD, 0, 0);
-  if (!lstrcmpi(szNickname, "new")) {
-    ShowNotBuilt(hwnd, "New User Sign-Up");
+  if (!lstrcmpi(szNickname, "new") && !SignUpNewUser(hwnd)) {
+    ShutdownApplication(hwnd, 0);
+    DestroyWindow(hwnd);
+    return;
   }
   if (fAutoConnect || fAutoMode)
     PostMessage(hwnd, WM_COMMAND, 2000, MAKELPARAM(0, 1));

@@ -1,6 +1,7 @@
 // Every call the lower parts make up to the program, filled once at start-up. An
 // entry left empty names the window that fills it when it comes.
 #include "shell/addons.h"
+#include "shell/print.h"
 #include "shell/shell.h"
 
 #include <cstdio>
@@ -28,6 +29,18 @@ void StatusLine(LPCSTR lpszText) { SetStatusText(0, lpszText); }
 void ScratchpadGauge(WORD wPercent) {
   if (hwndStatusDlg && IsWindow(hwndStatusDlg)) SendDlgItemMessage(hwndStatusDlg, IDC_GAUGE, 1024, wPercent, 0);
 }
+// A text under its title, word-wrapped, on the chosen printer.
+BOOL PrintPlainText(HWND hwndOwner, LPCSTR lpszTitle, LPCSTR lpszText) {
+  PRINTJOB job{};
+  PRINTREQUEST req{};
+  req.lpJob = &job;
+  std::snprintf(job.szTitle, sizeof job.szTitle, "%s", lpszTitle);
+  if (!PrintDialog(hwndOwner, &req) || !RunPrintJob(hwndOwner, &job)) return FALSE;
+  BOOL fOk = PrintStartPage(hwndOwner, &job) && PrintLine(hwndOwner, &job, lpszTitle) &&
+             PrintLine(hwndOwner, &job, "") && PrintText(hwndOwner, &job, lpszText);
+  if (fOk) fOk = PrintEndPage(hwndOwner, &job);
+  return EndPrintJob(hwndOwner, &job) && fOk;
+}
 void ScratchpadPoll() {
   if (!PumpMessage(hwndStatusDlg)) fStopRequested = TRUE;
 }
@@ -52,7 +65,15 @@ int TvdmMessageBox(HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp) {
   return Tvdm.MsgBox(owner, lpszText, "Tivor", uStyle, nHelp ? TVMB_HELP : 0, MessageBoxHelpHook);
 }
 
+// A key for the MDI dialog that is active, while an operation pumps messages.
+static BOOL FilterActiveMdiDialogKey(MSG FAR* lpMsg) {
+  return hwndActiveMdiDlg && IsWindow(hwndActiveMdiDlg) && MdiDialogKeyFilter(hwndActiveMdiDlg, lpMsg);
+}
+
 // The message base raises its events with one value.
+// Where the connection leaves what it downloads.
+static void DownloadDirectory(LPSTR lpszDir, size_t cbDir) { snprintf(lpszDir, cbDir, "%s", szDownloadDir); }
+
 static BOOL RaiseMsgbaseEvent(int nEvent, LPARAM lValue) { return RaiseEvent(nEvent, lValue, 0); }
 
 void InstallUpcalls() {
@@ -63,6 +84,13 @@ void InstallUpcalls() {
   MsgbaseHost.lpfnCheckProgress = CheckProgress;              // the Checking Database progress window
   MsgbaseHost.lpfnRaiseEvent = RaiseMsgbaseEvent;             // the add-on manager's event lists
   MsgbaseHost.lpfnFindObjectWindow = FindComposeWindow;       // the compose windows
+  MsgbaseHost.lpfnAskConvertDatabase = AskConvertDatabase;    // the Convert Database dialog
+  MsgbaseHost.lpfnOpenProgress = OpenConversionProgress;      // the conversion's progress dialogs
+  MsgbaseHost.lpfnStepProgress = StepConversionProgress;
+  MsgbaseHost.lpfnCloseProgress = CloseConversionProgress;
+  MsgbaseHost.lpfnShowDataDirBillboard = ShowDataDirBillboard;    // the data directory billboard
+  MsgbaseHost.lpfnAskDosFileName = AskDosFileName;                // the Convert File Name dialog
+  MsgbaseHost.lpfnFilterMdiDialogKey = FilterActiveMdiDialogKey;  // the active MDI dialog's keys
   // The sessions (session/upcalls.h).
   SessionHost.lpfnSetStatusText = StatusLine;                   // the frame's status line
   SessionHost.lpfnStopSweeper = StopSweeper;                    // the frame's sweeper
@@ -72,12 +100,13 @@ void InstallUpcalls() {
   SessionHost.lpfnScratchpadLabels = nullptr;                   // scratchpad progress labels: scratchpad window
   SessionHost.lpfnAskScratchpadName = ImportAskScratchpadName;  // the scratchpad name dialogs of the Import
   SessionHost.lpfnNoteFullName = nullptr;                       // the address book
-  lpfnTemplateInput = nullptr;                                  // script template dialogs (script list window)
-  lpfnTemplateConference = nullptr;                             // script template dialogs (conference picker)
-  lpfnTemplateFile = nullptr;                                   // script template dialogs (common file dialog)
+  // The script templates' questions are set with the windows' services
+  // (InstallScriptTemplateQuestions, InstallFileDialogs).
+  SessionHost.lpfnPrintPlainText = PrintPlainText;  // the sign-up's prices and terms
   static const TRANSFERHOST shell = {nullptr,       nullptr, nullptr, nullptr, nullptr,
                                      SetInTransfer, nullptr, nullptr, nullptr};
   TransferUseProgramServices(&shell);  // fInTransfer; tool-bar buttons with the tool bar
   // The side-file stores (views/upcalls.h).
-  ViewsHost.lpfnIndexReportParsed = nullptr;  // the Vab Index window
+  ViewsHost.lpfnDownloadDirectory = DownloadDirectory;  // the directories settings
+  ViewsHost.lpfnUncompressList = UncompressDownload;    // the ARC extractor
 }

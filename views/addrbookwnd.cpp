@@ -7,6 +7,7 @@
 
 #include "msgbase/texts.h"
 #include "res/addrbook.h"
+#include "shell/controls/tabbar.h"
 #include "views/addrbookui.h"
 #include "views/resumes.h"
 
@@ -49,10 +50,24 @@ void EnableNodeButtons(HWND hwnd, BOOL f) {
   for (int id : {IDC_AB_MAIL, IDC_AB_RESUME, IDC_AB_EDIT, IDC_AB_REMOVE}) EnableItem(hwnd, id, f);
 }
 
+// The tab bar shows the tab of nAddrBookTab.
+void ShowTab(HWND hwnd) { SendDlgItemMessage(hwnd, IDC_AB_TABBAR, TABM_SETCURSEL, WPARAM(nAddrBookTab), 0); }
+
 void SelectionChanged(HWND hwnd) {
   LPADDRBOOKNODE n = Selected(hwnd);
   if (n) nAddrBookTab = AddressBookTabIndex(n->szName);
+  ShowTab(hwnd);
   EnableNodeButtons(hwnd, n != nullptr);
+}
+
+void SetupTabs(HWND hwnd) {
+  HWND tabs = GetDlgItem(hwnd, IDC_AB_TABBAR);
+  if (!tabs) return;
+  SendMessage(tabs, TABM_SETTABS, 26, 0);
+  for (int i = 0; i < 26; ++i) {
+    char sz[2] = {char('A' + i), 0};
+    SendMessage(tabs, TABM_SETTEXT, WPARAM(i), LPARAM(sz));
+  }
 }
 
 void Mail(HWND hwnd) {
@@ -442,6 +457,7 @@ void FillAddressBookList(HWND hwnd, LPADDRBOOKNODE lpSelect) {
   if (!lpAddrBook) {
     EnableNodeButtons(hwnd, FALSE);
     nAddrBookTab = 0;
+    ShowTab(hwnd);
     return;
   }
   LRESULT row = lpSelect ? RowOf(list, lpSelect->dwId) : LB_ERR;
@@ -452,6 +468,7 @@ void FillAddressBookList(HWND hwnd, LPADDRBOOKNODE lpSelect) {
     nAddrBookTab = AddressBookTabIndex(lpSelect->szName);
   }
   SendMessage(list, LB_SETCURSEL, (WPARAM)row, 0);
+  ShowTab(hwnd);
   EnableNodeButtons(hwnd, TRUE);
 }
 
@@ -479,6 +496,7 @@ LRESULT CALLBACK AddressBookWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM 
       auto* cs = reinterpret_cast<CREATESTRUCT FAR*>(lParam);
       if (!TvdmMdiDialog(hwnd, IDD_ADDRBOOK, static_cast<const MDICREATESTRUCT FAR*>(cs->lpCreateParams))) return -1;
       hwndAddrBook = hwnd;
+      SetupTabs(hwnd);
       FillAddressBookList(hwnd, lpAddrBookLast);
       HWND list = List(hwnd);
       lpfnListProc = reinterpret_cast<WNDPROC>(GetWindowLong(list, GWL_WNDPROC));
@@ -506,6 +524,13 @@ LRESULT CALLBACK AddressBookWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM 
         case IDC_AB_LIST:
           if (HIWORD(lParam) == LBN_SELCHANGE) SelectionChanged(hwnd);
           if (HIWORD(lParam) == LBN_DBLCLK) Mail(hwnd);
+          return 0;
+        case IDC_AB_TABBAR:
+          if (HIWORD(lParam) == TABN_SELCHANGE) {
+            int tab = int(SendDlgItemMessage(hwnd, IDC_AB_TABBAR, TABM_GETCURSEL, 0, 0));
+            if (!AddressBookSelectLetter(hwnd, tab)) ShowTab(hwnd);  // no such name: the tab stays where it was
+            SetFocus(List(hwnd));
+          }
           return 0;
         case IDC_AB_MAIL:
           Mail(hwnd);
@@ -548,22 +573,31 @@ LRESULT CALLBACK AddressBookWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM 
   return TvdmDefMdiDlgProc(hwnd, uMsg, wParam, lParam);
 }
 
+BOOL RegisterAddressBookClass(HINSTANCE hInstance) {
+  // The shell registers the class with the MDI dialog base and the book's icon: the
+  // window's own procedure takes its place, keeping the icon.
+  WNDCLASS wc{};
+  if (GetClassInfo(hInstance, "tvx_addrbookwnd", &wc)) {
+    if (wc.lpfnWndProc == AddressBookWndProc) return TRUE;
+    UnregisterClass("tvx_addrbookwnd", hInstance);
+  } else {
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+  }
+  wc.lpfnWndProc = AddressBookWndProc;
+  wc.hInstance = hInstance;
+  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+  wc.lpszClassName = "tvx_addrbookwnd";
+  if (wc.cbWndExtra < 32) wc.cbWndExtra = 32;
+  return RegisterClass(&wc) != 0;
+}
+
 HWND OpenAddressBookWindow(HWND hwndMDIClient) {
   if (hwndAddrBook && IsWindow(hwndAddrBook)) {
     if (IsIconic(hwndAddrBook)) SendMessage(hwndMDIClient, WM_MDIRESTORE, (WPARAM)hwndAddrBook, 0);
     SendMessage(hwndMDIClient, WM_MDIACTIVATE, (WPARAM)hwndAddrBook, 0);
     return hwndAddrBook;
   }
-  WNDCLASS wc{};
-  if (!GetClassInfo(hInst, "tvx_addrbookwnd", &wc)) {
-    wc.lpfnWndProc = AddressBookWndProc;
-    wc.hInstance = hInst;
-    wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.lpszClassName = "tvx_addrbookwnd";
-    wc.cbWndExtra = 32;
-    if (!RegisterClass(&wc)) return 0;
-  }
+  if (!RegisterAddressBookClass(hInst)) return 0;
   DWORD active = (DWORD)SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0);
   DWORD style = 0x54CF0000 | (HIWORD(active) ? WS_MAXIMIZE : wpAddrBookWnd.dwState);
   const WINPLACEMENT& wp = wpAddrBookWnd;

@@ -12,6 +12,8 @@ extern HWND hwndAddrBook;
 // Where the window was last ([Settings] addrbookwindow; the shell reads and writes it).
 extern WINPLACEMENT wpAddrBookWnd;
 
+// Registers the window's class, replacing one registered with another procedure.
+BOOL RegisterAddressBookClass(HINSTANCE hInstance);
 // The frame's Address Book command: activates the open window, or creates it.
 HWND OpenAddressBookWindow(HWND hwndMDIClient);
 LRESULT CALLBACK AddressBookWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

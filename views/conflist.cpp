@@ -387,6 +387,8 @@ int Box(HWND hwnd, int nHelp, UINT uStyle, UINT uText, LPCSTR a = nullptr, LPCST
   return ShowMessageBox(hwnd, nHelp, text, uStyle);
 }
 
+}  // namespace
+
 BOOL QueueResign(HWND hwnd, LPCSTR lpszName, LPVOID node, BOOL fNews, BOOL fTopic, BOOL fInteractive) {
   BYTE rec[OBJ_MAX_SIZE] = {};
   if (fNews)
@@ -429,6 +431,8 @@ BOOL QueueResign(HWND hwnd, LPCSTR lpszName, LPVOID node, BOOL fNews, BOOL fTopi
   if (marked && hwndFrame) SendMessage(hwndFrame, WM_UPDATEUNREAD, 0, 0);
   return TRUE;
 }
+
+namespace {
 
 void Resign(HWND hwnd) {
   HWND hList = List(hwnd);

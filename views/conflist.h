@@ -61,6 +61,10 @@ BOOL ConfListCommand(HWND hwnd, WORD wId, WORD wNotify);
 // 1 when a resign object was queued for the row.
 BOOL ResignConference(HWND hwnd, int nRow, BOOL fInteractive);
 BOOL AllTopicsResigned(HCONF hConf);
+// Queues the resign of a conference (lpNode an HCONF), a topic or a newsgroup (an
+// HTOPIC) after the checks and questions; 1 when it was queued. lpszName is the
+// name the service knows ("conf", "conf/topic" or the newsgroup).
+BOOL QueueResign(HWND hwndOwner, LPCSTR lpszName, LPVOID lpNode, BOOL fNews, BOOL fTopic, BOOL fInteractive);
 // The row's record; 0 for no row.
 CONFLISTITEM FAR* ConfListItem(HWND hList, int nRow);
 

@@ -13,6 +13,8 @@
 #include "msgbase/msgbase.h"
 #include "msgbase/records.h"
 #include "views/filelists.h"
+#include "views/fileindexwnd.h"
+#include "views/findtext.h"
 #include "views/sidefile.h"
 
 LPINDEXCATNODE lpFirstIndexCat, lpLastIndexCat;
@@ -209,6 +211,7 @@ BOOL ParseIndexReport(LPCSTR dir) {
     _lclose(h);
     return FALSE;
   }
+  CloseIndexHitFile();  // its file is about to be replaced
   if (!fIndexCatsLoaded) LoadIndexCategories();
   // The categories could not be read: the report waits for the next time.
   if (!fIndexCatsLoaded) {
@@ -271,6 +274,58 @@ BOOL ParseIndexReport(LPCSTR dir) {
   finish();
   CloseBufFile(bf);
   SaveIndexCategories();
-  if (ViewsHost.lpfnIndexReportParsed) ViewsHost.lpfnIndexReportParsed();
+  IndexReportParsed();
   return BackupFile(path);
+}
+
+BOOL ParseIndexReport() {
+  char dir[144] = ".";
+  if (ViewsHost.lpfnDownloadDirectory) ViewsHost.lpfnDownloadDirectory(dir, sizeof dir);
+  return ParseIndexReport(dir[0] ? dir : ".");
+}
+
+BOOL ReadIndexHitAt(HFILE h, LONG n, INDEXHITREC* r) {
+  BYTE b[INDEXHITREC_SIZE];
+  LONG at = n * LONG(INDEXHITREC_SIZE);
+  if (h == HFILE_ERROR || n < 0 || _llseek(h, at, 0) != at || ReadAll(h, b, sizeof b) != long(sizeof b)) return FALSE;
+  ReadIndexHitRec(b, r);
+  return TRUE;
+}
+
+LONG FindIndexHit(LPCSTR base, LONG from, LPCSTR text) {
+  char name[16];
+  snprintf(name, sizeof name, "%.8s.IXN", base);
+  HFILE h = TVOPENFILE(name, FOLDER_INDEX, OF_READ);
+  if (h == HFILE_ERROR) return -1;
+  LONG size = _llseek(h, 0, 2);
+  LONG count = size > 0 ? size / LONG(INDEXHITREC_SIZE) : 0;
+  if (count <= 0) {
+    _lclose(h);
+    return -1;
+  }
+  if (from < 0 || from >= count) from = 0;
+  // Whole blocks of records, each description searched where it lies.
+  constexpr LONG kBlock = 440;  // records of a read, about 64 KB
+  std::string buf(size_t(kBlock) * INDEXHITREC_SIZE, '\0');
+  LONG found = -1;
+  for (int pass = 0; pass < 2 && found < 0; ++pass) {
+    LONG first = pass == 0 ? from : 0, last = pass == 0 ? count : from;
+    for (LONG at = first; at < last && found < 0; at += kBlock) {
+      LONG n = last - at < kBlock ? last - at : kBlock;
+      if (_llseek(h, at * LONG(INDEXHITREC_SIZE), 0) != at * LONG(INDEXHITREC_SIZE) ||
+          ReadAll(h, buf.data(), DWORD(n) * INDEXHITREC_SIZE) != long(n) * long(INDEXHITREC_SIZE)) {
+        pass = 2;
+        break;
+      }
+      for (LONG i = 0; i < n; ++i) {
+        const char* desc = buf.data() + size_t(i) * INDEXHITREC_SIZE + 21;
+        if (MatchTextSpan(desc, 119, text, FALSE) >= 0) {
+          found = at + i;
+          break;
+        }
+      }
+    }
+  }
+  _lclose(h);
+  return found;
 }

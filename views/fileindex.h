@@ -52,7 +52,16 @@ void FreeIndexCategories();
 // Parses lpszDir\INDEX.REP into the hit files and the category list, then moves the
 // report into the archive. 0 without a report, else the backup's result.
 BOOL ParseIndexReport(LPCSTR lpszDownloadDir);
+// The same in the downloads directory of the settings (ViewsHost), as the connect
+// run calls it after every connection.
+BOOL ParseIndexReport();
 // One hit line of the report; 0 for a blank line. A field that does not start with
 // a digit reads as 0; a date that is not whole and possible is left 0.
 BOOL ParseIndexHit(LPCSTR lpszLine, INDEXHITREC* lpHit);
-// After a parse the index window is told through ViewsHost (views/upcalls.h).
+
+// The first record of a hit file from nFrom on (wrapping round its end) whose
+// description holds the text (no regard to case); -1 after a whole turn or when
+// the hit file cannot be read.
+LONG FindIndexHit(LPCSTR lpszHitBase, LONG nFrom, LPCSTR lpszText);
+// The record nRecord of an open hit file; 0 when it cannot be read.
+BOOL ReadIndexHitAt(HFILE hFile, LONG nRecord, INDEXHITREC* lpHit);

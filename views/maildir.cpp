@@ -161,7 +161,7 @@ BOOL MakeSafeLocalName(LPCSTR lpszName, LPSTR lpszOut, size_t cbOut) {
     char tmp[PATH_MAX_DOS];
     Copy(tmp, sizeof tmp, base, std::strlen(base));
     char made[PATH_MAX_DOS] = {};
-    MakeDosFileName(0, tmp, made, TRUE);
+    if (!MakeDosFileName(0, tmp, made, TRUE)) return FALSE;  // the user refused the name
     size_t n = std::strlen(made);
     if (n && made[n - 1] == '.') made[--n] = 0;  // no extension
     if (!IsSafeDosName(made)) return FALSE;

@@ -5,6 +5,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <new>
+#include <vector>
+
 #include "msgbase/alloc.h"
 #include "msgbase/delete.h"
 #include "msgbase/drawing.h"
@@ -13,9 +18,18 @@
 #include "res/msgwnd.h"
 #include "shell/controls/headerbar.h"
 #include "shell/controls/splitter.h"
+#include "shell/controls/toolbar.h"
+#include "views/basedlg.h"
 #include "views/maildirdlg.h"
 #include "views/msgcmds.h"
 #include "views/msgrows.h"
+
+struct MSGWNDROWS {
+  std::vector<HMSG> aRows;  // every row of the topic in the view order
+  DWORD dwTop = 0;          // the first row shown
+  DWORD dwBase = 0;         // the row of the list's first item
+  LONG lSel = -1;           // the selected row, -1 none
+};
 
 namespace {
 
@@ -61,6 +75,169 @@ int FontHeight(HWND h, HFONT f, bool withLeading = false) {
   return tm.tmHeight + (withLeading ? tm.tmExternalLeading : 0);
 }
 
+MSGWNDROWS* RowsOf(HWND h) {
+  MSGWNDDATA* d = GetMessageWindowData(h);
+  return d ? d->lpRows : nullptr;
+}
+
+// Whole rows the list shows (at least one).
+int ShownRows(HWND h) {
+  HWND list = List(h);
+  RECT rc;
+  GetClientRect(list, &rc);
+  int cy = (int)SendMessage(list, LB_GETITEMHEIGHT, 0, 0);
+  int n = cy > 0 ? rc.bottom / cy : 1;
+  return n > 0 ? n : 1;
+}
+
+// The scroll bar stands for the whole topic; past 32767 positions it is scaled.
+void UpdateListScroll(HWND h, const MSGWNDROWS* r, int vis) {
+  HWND sb = Child(h, IDC_MW_SCROLL);
+  if (!sb) return;
+  DWORD n = (DWORD)r->aRows.size();
+  DWORD maxTop = n > (DWORD)vis ? n - vis : 0;
+  int range = maxTop > 32767 ? 32767 : (int)maxTop;
+  int pos = maxTop > 32767 ? (int)((double)r->dwTop * 32767 / maxTop) : (int)r->dwTop;
+  SetScrollRange(sb, SB_CTL, 0, range ? range : 1, FALSE);
+  SetScrollPos(sb, SB_CTL, range ? pos : 0, TRUE);
+  EnableWindow(sb, range != 0);
+}
+
+// Shows the rows from top on, refilling the list with the rows around them when
+// they are not all in it.
+void ShowRows(HWND h, LONG top) {
+  MSGWNDROWS* r = RowsOf(h);
+  if (!r) return;
+  HWND list = List(h);
+  const DWORD n = (DWORD)r->aRows.size();
+  const int vis = ShownRows(h);
+  const DWORD maxTop = n > (DWORD)vis ? n - vis : 0;
+  if (top < 0) top = 0;
+  if ((DWORD)top > maxTop) top = (LONG)maxTop;
+  r->dwTop = (DWORD)top;
+  const DWORD count = (DWORD)SendMessage(list, LB_GETCOUNT, 0, 0);
+  const DWORD need = n - r->dwTop < (DWORD)vis ? n - r->dwTop : (DWORD)vis;
+  if (r->dwTop < r->dwBase || r->dwTop + need > r->dwBase + count || (count == 0 && n)) {
+    // The rows shown and half a page on either side: one page more than it shows.
+    const DWORD cap = n < 2u * vis ? n : 2u * vis;
+    DWORD base = r->dwTop > (DWORD)vis / 2 ? r->dwTop - vis / 2 : 0;
+    if (base + cap > n) base = n - cap;
+    r->dwBase = base;
+    SendMessage(list, WM_SETREDRAW, FALSE, 0);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    for (DWORD i = base; i < base + cap; ++i) SendMessage(list, LB_ADDSTRING, 0, (LPARAM)r->aRows[i]);
+    SendMessage(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, FALSE);
+  }
+  const DWORD have = (DWORD)SendMessage(list, LB_GETCOUNT, 0, 0);
+  const LONG sel = r->lSel >= (LONG)r->dwBase && r->lSel < (LONG)(r->dwBase + have) ? r->lSel - (LONG)r->dwBase : -1;
+  if ((LONG)SendMessage(list, LB_GETCURSEL, 0, 0) != sel) SendMessage(list, LB_SETCURSEL, (WPARAM)sel, 0);
+  if ((DWORD)SendMessage(list, LB_GETTOPINDEX, 0, 0) != r->dwTop - r->dwBase)
+    SendMessage(list, LB_SETTOPINDEX, r->dwTop - r->dwBase, 0);
+  UpdateListScroll(h, r, vis);
+}
+
+// After a thread of m opened or closed: its rows follow, without walking the rest
+// of the topic. FALSE when the list must be filled again instead.
+BOOL UpdateThreadRows(HWND h, HMSG m) {
+  MSGWNDDATA* d = GetMessageWindowData(h);
+  MSGWNDROWS* r = RowsOf(h);
+  const int order = ViewMode();
+  if (!d || !r || !m || (order != MO_REFERENCE && order != MO_ROOTS)) return FALSE;
+  HMSG root = m;
+  while (root->dwDepth && root->lpPrevThread) root = root->lpPrevThread;
+  LONG row = MessageListRowOf(h, root);
+  if (row < 0) return FALSE;
+  size_t from = (size_t)row + 1, to = from;
+  while (to < r->aRows.size() && r->aRows[to]->dwDepth) ++to;
+  std::vector<HMSG> comments;
+  for (HMSG p = GETNEXTMSG(d->hTopic, root, order); p && p->dwDepth; p = GETNEXTMSG(d->hTopic, p, order))
+    comments.push_back(p);
+  if (comments.size() == to - from && std::equal(comments.begin(), comments.end(), r->aRows.begin() + (long)from))
+    return TRUE;
+  const LONG delta = (LONG)comments.size() - (LONG)(to - from);
+  r->aRows.erase(r->aRows.begin() + (long)from, r->aRows.begin() + (long)to);
+  r->aRows.insert(r->aRows.begin() + (long)from, comments.begin(), comments.end());
+  for (size_t i = from; i < from + comments.size(); ++i) SetMsgListIndex(r->aRows[i], (WORD)i);
+  auto shift = [&](LONG v) { return v >= (LONG)to ? v + delta : v >= (LONG)from ? row : v; };
+  r->lSel = r->lSel < 0 ? -1 : shift(r->lSel);
+  r->dwTop = (DWORD)shift((LONG)r->dwTop);
+  SendMessage(List(h), LB_RESETCONTENT, 0, 0);  // the list takes its rows again
+  ShowRows(h, (LONG)r->dwTop);
+  return TRUE;
+}
+
+// A message about to go leaves the rows at once, so that no repaint meets it.
+void RemoveRow(HWND h, HMSG m) {
+  MSGWNDROWS* r = RowsOf(h);
+  LONG row = MessageListRowOf(h, m);
+  if (!r || row < 0) return;
+  r->aRows.erase(r->aRows.begin() + row);
+  const LONG n = (LONG)r->aRows.size();
+  if (r->lSel > row || r->lSel >= n) --r->lSel;
+  if ((LONG)r->dwTop > row) --r->dwTop;
+  SendMessage(List(h), LB_RESETCONTENT, 0, 0);
+  ShowRows(h, (LONG)r->dwTop);
+}
+
+// Selects the row and scrolls it into view.
+void SelectRow(HWND h, LONG row) {
+  MSGWNDROWS* r = RowsOf(h);
+  if (!r) return;
+  r->lSel = row;
+  LONG top = (LONG)r->dwTop, vis = ShownRows(h);
+  if (row >= 0 && row < top) top = row;
+  if (row >= top + vis) top = row - vis + 1;
+  ShowRows(h, top);
+}
+
+// The topic's scroll bar.
+void ScrollList(HWND h, int code, int pos) {
+  MSGWNDROWS* r = RowsOf(h);
+  if (!r) return;
+  const LONG vis = ShownRows(h), n = (LONG)r->aRows.size();
+  const LONG maxTop = n > vis ? n - vis : 0;
+  LONG top = (LONG)r->dwTop;
+  switch (code) {
+    case SB_LINEUP:
+      --top;
+      break;
+    case SB_LINEDOWN:
+      ++top;
+      break;
+    case SB_PAGEUP:
+      top -= vis > 1 ? vis - 1 : 1;
+      break;
+    case SB_PAGEDOWN:
+      top += vis > 1 ? vis - 1 : 1;
+      break;
+    case SB_TOP:
+      top = 0;
+      break;
+    case SB_BOTTOM:
+      top = maxTop;
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      top = maxTop > 32767 ? (LONG)((double)pos * maxTop / 32767) : pos;
+      break;
+    default:
+      return;
+  }
+  if (top != (LONG)r->dwTop) ShowRows(h, top);
+}
+
+// The list moved its selection or scrolled by itself (a click).
+void SyncRowsFromList(HWND h) {
+  MSGWNDROWS* r = RowsOf(h);
+  if (!r) return;
+  HWND list = List(h);
+  LONG i = (LONG)SendMessage(list, LB_GETCURSEL, 0, 0);
+  if (i >= 0) r->lSel = (LONG)r->dwBase + i;
+  r->dwTop = r->dwBase + (DWORD)SendMessage(list, LB_GETTOPINDEX, 0, 0);
+  UpdateListScroll(h, r, ShownRows(h));
+}
+
 void RepaintList(HWND h) {
   HWND l = List(h);
   InvalidateRect(l, nullptr, FALSE);
@@ -95,17 +272,26 @@ void Layout(HWND h) {
   MSGWNDLAYOUT lay;
   LayoutMessageWindow(rc.right, rc.bottom, d->wSplit, cyHeader, cyInfo, cyItem, &lay);
   auto place = [](HWND w, const RECT& r) { MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE); };
+  HWND scroll = Child(h, IDC_MW_SCROLL);
   ShowWindow(header, lay.fListShown ? SW_SHOWNA : SW_HIDE);
   ShowWindow(list, lay.fListShown ? SW_SHOWNA : SW_HIDE);
+  ShowWindow(scroll, lay.fListShown ? SW_SHOWNA : SW_HIDE);
   if (lay.fListShown) {
     place(header, lay.rcHeader);
-    place(list, lay.rcList);
+    // The topic's scroll bar takes the list's right edge.
+    RECT rl = lay.rcList, rs = lay.rcList;
+    rl.right -= GetSystemMetrics(SM_CXVSCROLL);
+    if (rl.right < rl.left) rl.right = rl.left;
+    rs.left = rl.right;
+    place(list, rl);
+    place(scroll, rs);
   }
   place(Child(h, IDC_MW_SPLIT), lay.rcSplit);
   place(Child(h, IDC_MW_INFOBAR), lay.rcInfo);
   place(Child(h, IDC_MW_TEXT), lay.rcText);
   HMENU sys = GetSystemMenu(h, FALSE);
   if (sys) EnableMenuItem(sys, IDM_MW_SPLIT, IsIconic(h) ? MF_GRAYED : MF_ENABLED);
+  if (MSGWNDROWS* r = RowsOf(h)) ShowRows(h, (LONG)r->dwTop);
   CentreMessageListItem(h);
 }
 
@@ -264,6 +450,40 @@ WORD KeyCommand(HWND hMsgWnd, WPARAM vk) {
 
 void SelectIn(HWND h, HTOPIC t, HMSG m, BOOL fSelect);
 
+// The list's selection moved to another message (a click or a key).
+void ListSelectionChanged(HWND h, HMSG m) {
+  MSGWNDDATA* d = GetMessageWindowData(h);
+  if (!d || !m || m == d->hMsg) return;
+  PushMessageHistory();
+  SelectIn(h, d->hTopic, m, FALSE);
+}
+
+// Up, Down, Home and End over the rows of the whole topic; the row is centred
+// after Up and Down.
+void MoveListSelection(HWND h, WPARAM vk) {
+  MSGWNDROWS* r = RowsOf(h);
+  if (!r || r->aRows.empty()) return;
+  const LONG last = (LONG)r->aRows.size() - 1;
+  LONG row = r->lSel;
+  switch (vk) {
+    case VK_UP:
+      row = row < 0 ? 0 : row - 1;
+      break;
+    case VK_DOWN:
+      row = row < 0 ? 0 : row + 1;
+      break;
+    case VK_HOME:
+      row = 0;
+      break;
+    default:
+      row = last;
+  }
+  if (row < 0 || row > last || row == r->lSel) return;
+  SelectRow(h, row);
+  ListSelectionChanged(h, r->aRows[(size_t)row]);
+  if (vk == VK_UP || vk == VK_DOWN) CentreMessageListItem(h);
+}
+
 bool IsActiveChild(HWND h) {
   return hwndMDIClient && (HWND)LOWORD(SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0)) == h;
 }
@@ -300,7 +520,21 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     PostMessage(parent, WM_COMMAND, thread && (short)LOWORD(lp) < 18 ? 9007 : 2072, 0);
     return 0;
   }
-  if (msg == WM_RBUTTONDOWN && IsActiveChild(parent)) {
+  if (msg == WM_LBUTTONDOWN) {
+    // The click selects the row first; holding the button then drags the message.
+    const BOOL fMove = GetKeyState(VK_CONTROL) < 0;
+    LRESULT r = CallWindowProc(lpfnListProc, h, msg, wp, lp);
+    MSGWNDDATA* d = GetMessageWindowData(parent);
+    int cy = (int)SendMessage(h, LB_GETITEMHEIGHT, 0, 0);
+    int row = cy > 0 ? (int)SendMessage(h, LB_GETTOPINDEX, 0, 0) + (short)HIWORD(lp) / cy : -1;
+    if (d && d->hMsg && row >= 0 && row < (int)SendMessage(h, LB_GETCOUNT, 0, 0) && GetKeyState(VK_LBUTTON) < 0) {
+      DragMessageToTopic(h, d->hMsg, POINT{(short)LOWORD(lp), (short)HIWORD(lp)}, fMove);
+      CallWindowProc(lpfnListProc, h, WM_CANCELMODE, 0, 0);  // the list's own tracking ends with the drag
+    }
+    return r;
+  }
+  if (msg == WM_CANCELMODE && IsMessageDragging()) CancelMessageDrag();
+  if (msg == WM_RBUTTONDOWN && IsActiveChild(parent) && !IsMessageDragging()) {
     int cy = (int)SendMessage(h, LB_GETITEMHEIGHT, 0, 0);
     int top = (int)SendMessage(h, LB_GETTOPINDEX, 0, 0);
     int n = (int)SendMessage(h, LB_GETCOUNT, 0, 0);
@@ -330,6 +564,13 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           SendMessage(text, WM_VSCROLL, wp == VK_UP ? SB_LINEUP : SB_LINEDOWN, 0);
           return 0;
         }
+        [[fallthrough]];
+      case VK_HOME:
+      case VK_END:
+        if (!ctrl || wp == VK_HOME || wp == VK_END) {
+          MoveListSelection(parent, wp);
+          return 0;
+        }
         break;
       case VK_LEFT:
         PostMessage(parent, WM_COMMAND, ctrl ? 9015 : shift ? 9013 : 9009, 0);
@@ -355,7 +596,20 @@ LRESULT CALLBACK ListProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
   }
   if (msg == WM_CHAR) return 0;  // no type-ahead over message rows
-  if (msg == WM_ERASEBKGND) return 1;
+  if (msg == WM_ERASEBKGND) {
+    // The rows paint their whole width; only the room below the last one is erased.
+    RECT rc;
+    GetClientRect(h, &rc);
+    int cy = (int)SendMessage(h, LB_GETITEMHEIGHT, 0, 0);
+    int below = ((int)SendMessage(h, LB_GETCOUNT, 0, 0) - (int)SendMessage(h, LB_GETTOPINDEX, 0, 0)) * cy;
+    if (below < rc.bottom) {
+      rc.top = below > 0 ? below : 0;
+      HBRUSH br = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+      FillRect((HDC)wp, &rc, br);
+      DeleteObject(br);
+    }
+    return 1;
+  }
   return CallWindowProc(lpfnListProc, h, msg, wp, lp);
 }
 
@@ -392,17 +646,19 @@ LRESULT CALLBACK TextProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 void SelectIn(HWND h, HTOPIC t, HMSG m, BOOL fSelect) {
   MSGWNDDATA* d = GetMessageWindowData(h);
   if (!d) return;
-  HWND list = List(h);
-  int top = (int)SendMessage(list, LB_GETTOPINDEX, 0, 0);
-  BOOL refill = FALSE;
+  int top = (int)MessageListTop(h);
+  BOOL changed = FALSE, refill = FALSE;
   if (ViewMode() == MO_ROOTS) {
-    if (d->hTopic != t) {
-      FillMessageList(h, t, top);
+    if (d->hTopic != t) FillMessageList(h, t, top);
+    HMSG old = d->hMsg;
+    // Only the two threads change: their rows follow unless they cannot be found.
+    if (RootsOrderExpansion(old, m)) {
+      changed = TRUE;
+      if ((old && !UpdateThreadRows(h, old)) || (m && !UpdateThreadRows(h, m))) refill = TRUE;
     }
-    refill = RootsOrderExpansion(d->hMsg, m);
   }
   if (d->hTopic != t || refill) FillMessageList(h, t, top);
-  ShowMessageText(h, m, fSelect || refill);
+  ShowMessageText(h, m, fSelect || changed);
 }
 
 void Goto(HWND h, const MSGPOS& to) {
@@ -433,7 +689,7 @@ void AfterMarks(HWND h, HMSG m, UINT f) {
 void Reread(HWND h) {
   MSGWNDDATA* d = GetMessageWindowData(h);
   if (!d || !d->hTopic) return;
-  int top = (int)SendMessage(List(h), LB_GETTOPINDEX, 0, 0);
+  int top = (int)MessageListTop(h);
   HMSG m = d->hMsg ? GETNEARESTMSG(d->hMsg, ViewMode()) : GETNEXTMSG(d->hTopic, nullptr, ViewMode());
   fTopicChanged = TRUE;
   FillMessageList(h, d->hTopic, top);
@@ -455,19 +711,19 @@ LRESULT Command(HWND h, WPARAM wp, LPARAM lp) {
   }
   if (id == IDC_MW_LIST) {
     if (HIWORD(lp) == LBN_SELCHANGE || HIWORD(wp) == LBN_SELCHANGE) {
+      SyncRowsFromList(h);
       int i = (int)SendMessage(List(h), LB_GETCURSEL, 0, 0);
-      HMSG m = i >= 0 ? (HMSG)SendMessage(List(h), LB_GETITEMDATA, i, 0) : nullptr;
-      if (m && m != d->hMsg) {
-        PushMessageHistory();
-        SelectIn(h, d->hTopic, m, FALSE);
-      }
+      ListSelectionChanged(h, i >= 0 ? (HMSG)SendMessage(List(h), LB_GETITEMDATA, i, 0) : nullptr);
     }
     return 0;
   }
   if (id == IDC_MW_HEADER) {
     WORD n = HIWORD(lp);
+    if (n == HBN_BEGINDRAG || n == HBN_BEGINKEYDRAG)
+      MessageStatusSimple(n == HBN_BEGINDRAG ? IDS_MW_COLUMNDRAG : IDS_MW_COLUMNKEYS);
     if (n == HBN_DIVIDERMOVED) RepaintList(h);
     if (n == HBN_ENDDRAG || n == HBN_ENDKEYDRAG) {
+      MessageStatusSimple(0);
       short ws[3];
       SendMessage(Child(h, IDC_MW_HEADER), HBM_GETCOLUMNS, 3, (LPARAM)ws);
       const int w[3] = {ws[0], ws[1], ws[2]};
@@ -505,7 +761,7 @@ LRESULT Command(HWND h, WPARAM wp, LPARAM lp) {
     case 9007: {
       MSGPOS pos{d->hTopic, d->hMsg};
       if (ThreadCommand(id, ViewMode(), &pos)) {
-        FillMessageList(h, d->hTopic, (int)SendMessage(List(h), LB_GETTOPINDEX, 0, 0));
+        if (!UpdateThreadRows(h, pos.hMsg)) FillMessageList(h, d->hTopic, (int)MessageListTop(h));
         ShowMessageText(h, pos.hMsg, TRUE);
       }
       return 0;
@@ -521,6 +777,14 @@ LRESULT Command(HWND h, WPARAM wp, LPARAM lp) {
     }
     case 2023:
       if (HMSG o = OriginalMessage(h, d->hMsg)) Goto(h, MSGPOS{d->hTopic, o});
+      return 0;
+    case 2029:
+      if (!d->hTopic || RunBaseDialog(h, IDD_MW_GOTO, GotoDlgProc, 0) != IDOK) return 0;
+      if (HMSG m = GotoMessageNumber(h, d->hTopic, d->hMsg, dwGotoNumber)) {
+        CURMSG cur{nullptr, d->hTopic, m};
+        SETCURRENTMSG(&cur);
+        if (GetFocus() != List(h)) SetFocus(List(h));
+      }
       return 0;
     case 9018:
       if (d->hMsg && d->hTopic && IsMailConference(CONFERENCEFROMTOPIC(d->hTopic)))
@@ -574,19 +838,23 @@ BOOL CreatePanes(HWND h, HTOPIC hTopic) {
   auto* d = static_cast<MSGWNDDATA*>(AllocMem(sizeof(MSGWNDDATA)));
   if (!d) return FALSE;
   d->wSplit = (WORD)*MsgWndLinks.lpnSplitterPos;
+  d->lpRows = new (std::nothrow) MSGWNDROWS;
   SetWindowLongPtr(h, DATA_OFFSET, (LONG_PTR)d);
+  if (!d->lpRows) return FALSE;
   HWND header = CreateHeaderBar(WS_CHILD | WS_VISIBLE | WS_BORDER, "", h, IDC_MW_HEADER);
-  HWND list = CreateWindow(
-      "listbox", "",
-      WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_OWNERDRAWFIXED | LBS_NOTIFY | LBS_DISABLENOSCROLL, 0, 0, 0,
-      0, h, (HMENU)IDC_MW_LIST, hInst, nullptr);
+  HWND list = CreateWindow("listbox", "",
+                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | LBS_OWNERDRAWFIXED | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                           0, 0, 0, 0, h, (HMENU)IDC_MW_LIST, hInst, nullptr);
+  // The list's own rows are a slice of the topic: this bar scrolls the topic.
+  HWND scroll = CreateWindow("scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, h, (HMENU)IDC_MW_SCROLL,
+                             hInst, nullptr);
   HWND info = CreateWindow(kInfoClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h, (HMENU)IDC_MW_INFOBAR, hInst, nullptr);
   HWND text = CreateWindow("edit", "",
                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
                                ES_AUTOHSCROLL | ES_NOHIDESEL | ES_READONLY,
                            0, 0, 0, 0, h, (HMENU)IDC_MW_TEXT, hInst, nullptr);
   HWND split = CreateSplitter(h, IDC_MW_SPLIT, LoadCursor(0, IDC_SIZENS));
-  if (!header || !list || !info || !text || !split) return FALSE;
+  if (!header || !list || !scroll || !info || !text || !split) return FALSE;
   SetupHeaderBar(header, hTopic);
   lpfnListProc = (WNDPROC)GetWindowLongPtr(list, GWL_WNDPROC);
   SetWindowLongPtr(list, GWL_WNDPROC, (LONG_PTR)ListProc);
@@ -652,6 +920,59 @@ MSGWNDDATA* GetMessageWindowData(HWND h) {
 HMSG MessageWindowMessage(HWND h) {
   MSGWNDDATA* d = GetMessageWindowData(h);
   return d ? d->hMsg : nullptr;
+}
+
+void UpdateMessageCommands() {
+  MSGWNDDATA* d = GetMessageWindowData(hwndMsgWnd);
+  const BOOL fActive = d != nullptr;
+  const BOOL fMessages = d && d->hTopic && SendMessage(List(hwndMsgWnd), LB_GETCOUNT, 0, 0) > 0;
+  BOOL fReadOnly = FALSE;
+  if (d && d->hTopic) {
+    TOPICINFO ti;
+    GETTOPICINFO(d->hTopic, &ti);
+    fReadOnly = (ti.wFlags & TF_READONLY) && !ISMODERATOR(CONFERENCEFROMTOPIC(d->hTopic), nullptr);
+  }
+  SetToolbarButtonState(2026, fActive && d->hTopic && !fReadOnly);
+  SetToolbarButtonState(2027, fMessages && !fReadOnly);
+  for (UINT id : {2023u, 2024u, 2025u, 9009u, 9010u}) SetToolbarButtonState(id, fMessages);
+  for (UINT id : {9015u, 9016u, 9008u}) SetToolbarButtonState(id, fActive);
+  SetToolbarButtonState(2040, dwTotalUnread != 0);
+  SetToolbarButtonState(2010, TRUE);
+}
+
+LONG MessageWindowCaret(HMSG hMsg, int* lpch) {
+  if (lpch) *lpch = 0;
+  MSGWNDDATA* d = GetMessageWindowData(hwndMsgWnd);
+  if (!d || !hMsg || d->hMsg != hMsg) return -1;
+  HWND text = Child(hwndMsgWnd, IDC_MW_TEXT);
+  DWORD sel = (DWORD)SendMessage(text, EM_GETSEL, 0, 0);
+  if (LOWORD(sel) != HIWORD(sel)) return -1;
+  int len = GetWindowTextLength(text);
+  if (lpch && LOWORD(sel) < len) {
+    auto* buf = static_cast<char*>(AllocMem((WORD)(len + 1)));
+    if (buf) {
+      GetWindowText(text, buf, len + 1);
+      *lpch = (unsigned char)buf[LOWORD(sel)];
+      FreeMem(buf);
+    }
+  }
+  return (LONG)(d->dwTextStart + LOWORD(sel));
+}
+
+void LastMessageAuthor(LPSTR lpsz, size_t cb) {
+  if (!lpsz || !cb) return;
+  *lpsz = 0;
+  MSGINFO info;
+  HMSG m = MessageWindowMessage(*MsgWndLinks.lphwndLastMsgWnd);
+  if (!m) return;
+  GETMSGINFO(m, &info);
+  info.szAuthor[sizeof info.szAuthor - 1] = 0;
+  lstrcpyn(lpsz, info.szAuthor, (int)(cb < sizeof info.szAuthor ? cb : sizeof info.szAuthor));
+}
+
+HTOPIC LastMessageTopic() {
+  MSGWNDDATA* d = GetMessageWindowData(*MsgWndLinks.lphwndLastMsgWnd);
+  return d ? d->hTopic : nullptr;
 }
 
 BOOL RegisterMessageWindowClasses(HINSTANCE hInstance) {
@@ -722,6 +1043,12 @@ LRESULT CALLBACK MessageWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETMINMAXINFO:
       reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize.y = 160;
       break;
+    case WM_VSCROLL:
+      if ((HWND)HIWORD(lp) == Child(h, IDC_MW_SCROLL)) {
+        ScrollList(h, (int)LOWORD(wp), (int)LOWORD(lp));
+        return 0;
+      }
+      break;
     case WM_MEASUREITEM: {
       auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
       int cy = FontHeight(h, Font(MsgWndLinks.lphfontThreadBold, true));
@@ -741,6 +1068,7 @@ LRESULT CALLBACK MessageWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         hwndMsgWnd = 0;
         RaiseEvent(8, -1);
       }
+      UpdateMessageCommands();
       break;
     case WM_SETFOCUS: {
       *MsgWndLinks.lphwndLastMsgWnd = h;
@@ -762,9 +1090,13 @@ LRESULT CALLBACK MessageWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         *MsgWndLinks.lpnSplitterPos = d->wSplit;
         if (d->hTopic) ReleaseTopicLock(d->hTopic);
         SetWindowLongPtr(h, DATA_OFFSET, 0);
+        delete d->lpRows;
         FreeMem(d);
       }
-      if (hwndMsgWnd == h) hwndMsgWnd = 0;
+      if (hwndMsgWnd == h) {
+        hwndMsgWnd = 0;
+        UpdateMessageCommands();
+      }
       if (*MsgWndLinks.lphwndLastMsgWnd == h) *MsgWndLinks.lphwndLastMsgWnd = NextMessageWindow(h, nullptr);
       if (*MsgWndLinks.lphwndQuoteMsgWnd == h) *MsgWndLinks.lphwndQuoteMsgWnd = *MsgWndLinks.lphwndLastMsgWnd;
       break;
@@ -796,6 +1128,7 @@ LRESULT CALLBACK MessageWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
           HMSG n = GETNEXTMSG(d->hTopic, m, ViewMode());
           d->hMsg = n ? n : GETPREVIOUSMSG(m, ViewMode());
         }
+        if (TOPICFROMMSG(m) == d->hTopic) RemoveRow(h, m);
         if (TOPICFROMMSG(m) == d->hTopic && wp) PostMessage(h, WM_SETVIEWMODE, 0, 0);
       }
       return 0;
@@ -951,22 +1284,23 @@ void FillMessageList(HWND h, HTOPIC t, int top) {
   if (hwndConfList && t) SendMessage(hwndConfList, WM_SELECTTOPIC, 0, (LPARAM)t);
   if (!fCreating && t) SetupHeaderBar(Child(h, IDC_MW_HEADER), t);
   HWND list = List(h);
-  SendMessage(list, WM_SETREDRAW, FALSE, 0);
+  MSGWNDROWS* r = d->lpRows;
+  r->aRows.clear();
+  r->lSel = -1;
+  r->dwBase = r->dwTop = 0;
   SendMessage(list, LB_RESETCONTENT, 0, 0);
   if (t) {
     HCURSOR old = SetCursor(LoadCursor(0, IDC_WAIT));
     const int order = ViewMode();
-    WORD row = 0;
     for (HMSG m = GETNEXTMSG(t, nullptr, order); m; m = GETNEXTMSG(t, m, order)) {
       if (fTopicChanged && IsRootMsg(m)) SetMsgExpanded(m, order != MO_ROOTS);
-      SendMessage(list, LB_ADDSTRING, 0, (LPARAM)m);
-      SetMsgListIndex(m, row++);
+      SetMsgListIndex(m, (WORD)r->aRows.size());  // the row modulo 65536: MessageListRowOf checks
+      r->aRows.push_back(m);
     }
     SetCursor(old);
-    SendMessage(list, LB_SETTOPINDEX, top, 0);
     SetMessageCaption(h, t);
   }
-  SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  ShowRows(h, top);
   InvalidateRect(list, nullptr, FALSE);
   fTopicChanged = FALSE;
 }
@@ -1000,6 +1334,7 @@ void ShowMessageText(HWND h, HMSG m, BOOL fSelect) {
     HCONF c = CONFERENCEFROMTOPIC(TOPICFROMMSG(m));
     BOOL strip = *MsgWndLinks.lpfStripUsenetHeaders && (IsMailConference(c) || IsUsenetConference(c));
     DWORD s = 0, len = PrepareMessageText(body, n, strip, &s);
+    d->dwTextStart = s;
     auto* shown = static_cast<char*>(AllocMem((WORD)(len + 1 > 0xFFF0 ? 0xFFF0 : len + 1)));
     if (shown) {
       memcpy(shown, body + s, len);
@@ -1010,6 +1345,7 @@ void ShowMessageText(HWND h, HMSG m, BOOL fSelect) {
     FREEMSGTEXTBUFFER(body);
     if (m->rec.wAttr & MA_BINMAIL) PostMessage(h, WM_COMMAND, 9018, 0);
   } else if (m && GETMSGTEXTLENGTH(m)) {
+    d->dwTextStart = 0;
     SetWindowText(text, LoadText(IDS_MW_NOTEXT));
   } else {
     SetWindowText(text, "");
@@ -1018,8 +1354,9 @@ void ShowMessageText(HWND h, HMSG m, BOOL fSelect) {
   InvalidateRect(text, nullptr, TRUE);
   d->hMsg = m;
   RepaintInfoBar(h);
-  if (m && fSelect) SendMessage(list, LB_SETCURSEL, GetMsgListIndex(m), 0);
+  if (m && fSelect) SelectRow(h, MessageListRowOf(h, m));
   if (hwndMsgWnd == h && fSelect && IsWindowVisible(list)) SetFocus(list);
+  UpdateMessageCommands();
   RaiseEvent(8, (LPARAM)m);
 }
 
@@ -1030,19 +1367,38 @@ BOOL SelectMessage(HTOPIC t, HMSG m, BOOL fSelect) {
 }
 
 void CentreMessageListItem(HWND h) {
-  HWND list = List(h);
-  if (!list) return;
-  RECT rc;
-  GetClientRect(list, &rc);
-  int item = (int)SendMessage(list, LB_GETITEMHEIGHT, 0, 0);
-  if (item <= 0) return;
-  int half = rc.bottom / item / 2;
-  int sel = (int)SendMessage(list, LB_GETCURSEL, 0, 0);
-  int top = (int)SendMessage(list, LB_GETTOPINDEX, 0, 0);
-  if (sel < 0 || top + half == sel) return;
-  int t = sel - half;
-  if (t >= 0) SendMessage(list, LB_SETTOPINDEX, t, 0);
+  MSGWNDROWS* r = RowsOf(h);
+  if (!r || !List(h)) return;
+  LONG half = ShownRows(h) / 2;
+  if (r->lSel < 0 || (LONG)r->dwTop + half == r->lSel) return;
+  LONG t = r->lSel - half;
+  if (t >= 0) ShowRows(h, t);
 }
+
+DWORD MessageListTop(HWND h) {
+  MSGWNDROWS* r = RowsOf(h);
+  return r ? r->dwTop : 0;
+}
+LONG MessageListSelection(HWND h) {
+  MSGWNDROWS* r = RowsOf(h);
+  return r ? r->lSel : -1;
+}
+DWORD MessageListRows(HWND h) {
+  MSGWNDROWS* r = RowsOf(h);
+  return r ? (DWORD)r->aRows.size() : 0;
+}
+HMSG MessageListRowMessage(HWND h, DWORD row) {
+  MSGWNDROWS* r = RowsOf(h);
+  return r && row < r->aRows.size() ? r->aRows[row] : nullptr;
+}
+LONG MessageListRowOf(HWND h, HMSG m) {
+  MSGWNDROWS* r = RowsOf(h);
+  if (!r || !m) return -1;
+  for (size_t i = GetMsgListIndex(m); i < r->aRows.size(); i += 0x10000)
+    if (r->aRows[i] == m) return (LONG)i;
+  return -1;
+}
+void SetMessageListTop(HWND h, DWORD row) { ShowRows(h, (LONG)(row > 0x7FFFFFFF ? 0x7FFFFFFF : row)); }
 
 void SetMessageCaption(HWND h, HTOPIC t) {
   char sz[200];

@@ -18,12 +18,27 @@ constexpr UINT WM_CONFRESIGNED = 1047;
 constexpr UINT WM_MW_HELPID = 1224;
 constexpr WORD IDM_MW_SPLIT = 9006;
 
+struct MSGWNDROWS;  // the rows of the topic in the view order, and which are in the list
+
 // What the window keeps of its topic.
 struct MSGWNDDATA {
   HTOPIC hTopic;
   HMSG hMsg;
-  WORD wSplit;  // percent of the client height for header bar and list; 0 hides them
+  WORD wSplit;        // percent of the client height for header bar and list; 0 hides them
+  DWORD dwTextStart;  // where the shown text starts in the message's text
+  MSGWNDROWS* lpRows;
 };
+
+// The list holds only the rows it shows and one page more; these work on the
+// rows of the whole topic. The first row shown, the selected row (-1 none), the
+// number of rows, the message of a row (0 none) and the row of a message (-1).
+DWORD MessageListTop(HWND hwnd);
+LONG MessageListSelection(HWND hwnd);
+DWORD MessageListRows(HWND hwnd);
+HMSG MessageListRowMessage(HWND hwnd, DWORD dwRow);
+LONG MessageListRowOf(HWND hwnd, HMSG hMsg);
+// Scrolls the list so that the row is the first shown (as far as the rows allow).
+void SetMessageListTop(HWND hwnd, DWORD dwRow);
 
 // The shell's state the window works with; the shell points these at its own
 // variables at start-up. Until then they point at the window's own defaults.
@@ -41,6 +56,10 @@ struct MSGWNDLINKS {
   BOOL* lpfStripUsenetHeaders;
   BOOL* lpfMsgBeep;
   WINPLACEMENT* lpwpMessageWnd;  // where the first window opens
+  // A message dropped on a topic of the Conference List: copied there, or moved.
+  void (*lpfnCopyMessageToTopic)(HWND hwndOwner, HMSG hMsg, HCONF hConf, HTOPIC hTopic, BOOL fMove);
+  // The frame's status bar shows the text alone; 0 gives it its parts again.
+  void (*lpfnStatusSimple)(LPCSTR lpszText);
 };
 extern MSGWNDLINKS MsgWndLinks;
 
@@ -66,6 +85,13 @@ MSGWNDDATA* GetMessageWindowData(HWND hwnd);
 void PushMessageHistory();
 // The message the window shows (the Quote Message command's source).
 HMSG MessageWindowMessage(HWND hwnd);
+// The caret of the active message window's text pane as an offset into hMsg's text,
+// with the character there; -1 when that window does not show hMsg or text is selected.
+LONG MessageWindowCaret(HMSG hMsg, int* lpchAtCaret);
+// The author of the current message of the last focused message window ("" none).
+void LastMessageAuthor(LPSTR lpszAuthor, size_t cbAuthor);
+// The topic of the last focused message window; 0 when none is open.
+HTOPIC LastMessageTopic();
 
 // The text as the pane shows it: headers skipped (Mail and Usenet, when asked), cut
 // at 32 000 characters, trailing CR and LF removed (never the first character).
@@ -82,6 +108,28 @@ void LayoutMessageWindow(int cx, int cy, WORD wSplit, int cyHeader, int cyInfoTe
 
 // The cascade of a new window from an existing one (rectangles in client coordinates).
 void CascadeMessageWindow(const RECT* lprcFrom, int cxClient, int cyClient, int dx, int dy, RECT* lprcOut);
+
+// Goto: the dialog (its number goes to dwGotoNumber), and the message of that number
+// in the topic, searched from hCurrent; 0 after saying why there is none or after
+// offering to retrieve it.
+extern DWORD dwGotoNumber;
+BOOL CALLBACK GotoDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+HMSG GotoMessageNumber(HWND hwnd, HTOPIC hTopic, HMSG hCurrent, DWORD dwNumber);
+
+// The toolbar buttons of the message commands follow the active message window.
+void UpdateMessageCommands();
+
+// Dragging the message from the list (ptStart in its client coordinates) onto the
+// Conference List; TRUE when it was dropped on a row. The row of the Conference
+// List's list under a screen point (-1 none), and the topic a row stands for (a
+// conference row: its first topic).
+BOOL DragMessageToTopic(HWND hwndList, HMSG hMsg, POINT ptStart, BOOL fMove);
+int ConfListRowAt(POINT ptScreen);
+BOOL IsMessageDragging();
+// The frame's status bar shows the text alone (0: its parts again).
+void MessageStatusSimple(UINT uText);
+void CancelMessageDrag();  // WM_CANCELMODE: the drag ends at once
+BOOL ConfListRowTopic(int nRow, HCONF* lphConf, HTOPIC* lphTopic);
 
 // Add-on exports.
 extern "C" BOOL WINAPI GETCURRENTMSG(LPCURMSG lpCur);

@@ -9,6 +9,9 @@
 #include "msgbase/dates.h"
 #include "msgbase/files.h"
 #include "msgbase/records.h"
+#include "msgbase/texts.h"
+#include "res/sidewin.h"
+#include "views/basedlg.h"
 #include "views/filelists.h"
 #include "views/sidefile.h"
 
@@ -155,6 +158,8 @@ BOOL AdoptNode(LPVOID p) {
   return TRUE;
 }
 
+BOOL CALLBACK BillboardProc(HWND, UINT uMsg, WPARAM, LPARAM) { return uMsg == WM_INITDIALOG; }
+
 const SIDESTORE kStore = {kIndexName, FOLDER_RESUME, RESUMEREC_SIZE, sizeof(RESUMENODE), ReadNode, AdoptNode, WriteNode,
                           NextNode,   TRUE};
 
@@ -203,12 +208,18 @@ BOOL LoadResumeIndex() {
 BOOL RebuildResumeIndex() {
   FreeResumeIndex();
   fResumesLoaded = TRUE;
+  HWND hBillboard = 0;
   struct find_t f;
   for (int h = FindFirstInFolder("*.RSM", FOLDER_RESUME, 0, &f); h == 0; h = FindNextEntry(h, &f)) {
     char name[13];
     snprintf(name, sizeof name, "%s", f.name);
-    IndexResumeFile(name, FALSE);
+    // A long rebuild shows what it does and keeps the program alive.
+    if (!hBillboard && hwndFrame) hBillboard = CreateBaseDialog(hwndFrame, IDD_BUILDINDEX, BillboardProc, 0);
+    PumpMessage(hBillboard);
+    if (LPRESUMENODE n = IndexResumeFile(name, FALSE))
+      if (hBillboard) SetDlgItemText(hBillboard, IDC_SW_USER, n->rec.szUser);
   }
+  if (hBillboard) DestroyWindow(hBillboard);
   fResumesChanged = TRUE;
   return SaveResumeIndex();
 }
@@ -307,4 +318,25 @@ BOOL ResumeFileNameFor(LPCSTR nick, LPSTR out) {
     }
   }
   return FALSE;
+}
+
+void DeleteResume(LPRESUMENODE n) {
+  if (!n) return;
+  if (IsSafeDosName(n->rec.szFile)) TVDELETEFILE(n->rec.szFile, FOLDER_RESUME);
+  if (n->lpPrev)
+    n->lpPrev->lpNext = n->lpNext;
+  else
+    lpFirstResume = n->lpNext;
+  if (n->lpNext)
+    n->lpNext->lpPrev = n->lpPrev;
+  else
+    lpLastResume = n->lpPrev;
+  FreeMem(n);
+  fResumesChanged = TRUE;
+}
+
+void MarkResumeSeen(LPRESUMENODE n) {
+  if (!n || n->rec.wSeen) return;
+  n->rec.wSeen = 1;
+  fResumesChanged = TRUE;  // else a resume that came in an earlier session stays unseen
 }

@@ -30,7 +30,7 @@ typedef RESUMENODE FAR* LPRESUMENODE;
 extern LPRESUMENODE lpFirstResume, lpLastResume;
 extern BOOL fResumesLoaded, fResumesChanged;
 
-// A resume's full name comes from ViewsHost.lpfnResumeFullName (views/upcalls.h).
+// A resume's full name comes from the address book (AddressBookFullName).
 
 // 1 loaded (or rebuilt from the .RSM files when resume.dat is missing); 0 when
 // resume.dat is damaged (its size is no whole number of records): it is kept as it
@@ -41,6 +41,10 @@ LPRESUMENODE IndexResumeFile(LPCSTR lpszFile, BOOL fFresh);
 LPRESUMENODE FindResume(LPCSTR lpszNick);
 void SetResumeFullName(LPCSTR lpszNick, LPCSTR lpszFullName);
 BOOL SaveResumeIndex();
+// Deletes the resume file and takes the node out of the index (the node is freed).
+void DeleteResume(LPRESUMENODE lpNode);
+// Marks a resume as seen (it was shown), so that the next save keeps it so.
+void MarkResumeSeen(LPRESUMENODE lpNode);
 void FreeResumeIndex();
 // The .RSM name for a nickname's resume: the one it has, else a new one that no
 // other user's resume uses. 0 when the nickname cannot name a file (empty, or a

@@ -212,6 +212,14 @@ BOOL HelpTopicFileName(LPCSTR topic, LPSTR out) {
   out[0] = 0;
   if (!topic || (!fHelpListLoaded && !LoadHelpList())) return FALSE;
   LPHELPNODE n = FindHelpTopic(topic);
+  // A request holds 39 characters of a topic: a longer topic comes back cut so.
+  if (!n && strlen(topic) == 39) {
+    for (LPHELPNODE x = lpFirstHelp; x; x = x->lpNext) {
+      if (strncmp(x->rec.szTopic, topic, 39) != 0) continue;
+      if (n) return FALSE;  // two topics begin alike: no telling which one came
+      n = x;
+    }
+  }
   if (!n) return FALSE;
   if (n->rec.szHelpFile[0] && IsSafeDosName(n->rec.szHelpFile)) {
     strcpy(out, n->rec.szHelpFile);

@@ -8,8 +8,11 @@
 #include "msgbase/alloc.h"
 #include "msgbase/buffile.h"
 #include "msgbase/files.h"
-#include "views/sidefile.h"
 #include "msgbase/texts.h"
+#include "res/lists.h"
+#include "views/sidefile.h"
+#include "views/findtext.h"
+#include "views/upcalls.h"
 
 namespace {
 
@@ -76,7 +79,11 @@ bool Finish(LISTWRITER& w) {
 }
 
 template <typename F>
-BOOL Convert(HWND parent, const char* textName, const char* listName, WORD cbLine, F perLine) {
+BOOL Convert(HWND, const char* textName, const char* listName, WORD cbLine, F perLine) {
+  // A download that came as an ARC archive is extracted in place first.
+  OFSTRUCT of;
+  if (ViewsHost.lpfnUncompressList && OpenFile(textName, &of, OF_EXIST) != HFILE_ERROR)
+    ViewsHost.lpfnUncompressList(textName);
   HFILE h = _lopen(textName, OF_READ);
   if (h == HFILE_ERROR) return FALSE;
   LPBUFFILE in = OpenBufFile(h, 0);
@@ -223,13 +230,58 @@ int LoadListData(LPCSTR name, LISTDATA* l) {
 LPCSTR ListLoadMessage(int n) {
   switch (n) {
     case LL_MISSING:
-      return "List not downloaded. Select Update to download the list.";
+      return LoadText(IDS_LW_NOTDOWNLOADED);
     case LL_OLDFORMAT:
-      return "Old format list. Select Update to update the list.";
+      return LoadText(IDS_LW_OLDFORMAT);
     case LL_NOMEMORY:
-      return "Not enough memory to display list";
+      return LoadText(IDS_LW_NOMEMORY);
     case LL_DAMAGED:
-      return "List damaged. Select Update to download the list again.";
+      return LoadText(IDS_LW_DAMAGED);
   }
   return "";
+}
+
+LPCSTR ListRecord(const LISTDATA* l, DWORD dwRow) {
+  return l->lpBlock && dwRow < l->dwCount ? l->lpBlock + l->lpIndex[dwRow] : nullptr;
+}
+
+BOOL IsListEntry(const LISTDATA* l, DWORD dwRow) {
+  LPCSTR r = ListRecord(l, dwRow);
+  return r && r[0] == LR_ENTRY && r[1];
+}
+
+void ListEntryName(LPCSTR lpszRecord, LPSTR lpszOut, size_t cbOut, BOOL fToTab) {
+  size_t n = 0;
+  if (cbOut == 0) return;
+  if (lpszRecord && lpszRecord[0] == LR_ENTRY && lpszRecord[1]) {
+    for (LPCSTR p = lpszRecord + 2; *p && *p != '\t' && (fToTab || *p != ' ') && n + 1 < cbOut; ++p) lpszOut[n++] = *p;
+  }
+  lpszOut[n] = 0;
+}
+
+DWORD ListEntrySelection(const LISTDATA* l, DWORD dwPrev, DWORD dwRow, BOOL fByMouse, BOOL fUpwards) {
+  if (!l->dwCount) return 0;
+  if (dwRow >= l->dwCount) dwRow = l->dwCount - 1;
+  if (IsListEntry(l, dwRow)) return dwRow;
+  if (dwPrev >= l->dwCount) dwPrev = l->dwFirstEntry;
+  if (fByMouse) return dwPrev;
+  if (fUpwards) {
+    for (DWORD r = dwRow; r-- > 0;)
+      if (IsListEntry(l, r)) return r;
+  } else {
+    for (DWORD r = dwRow + 1; r < l->dwCount; ++r)
+      if (IsListEntry(l, r)) return r;
+  }
+  return dwPrev;
+}
+
+long FindListEntry(const LISTDATA* l, DWORD dwStart, DWORD dwOrigin, LPCSTR lpszText) {
+  if (!l->dwCount || !lpszText || !*lpszText) return -1;
+  if (dwStart >= l->dwCount) dwStart = 0;
+  DWORD r = dwStart;
+  do {
+    if (IsListEntry(l, r) && MatchHugeText(ListRecord(l, r) + 2, lpszText, FALSE) >= 0) return long(r);
+    r = r + 1 < l->dwCount ? r + 1 : 0;
+  } while (r != dwStart && r != dwOrigin);
+  return -1;
 }

@@ -37,3 +37,18 @@ int LoadListData(LPCSTR lpszListFile, LISTDATA* lpList);
 void FreeListData(LISTDATA* lpList);
 // The status text for a load result (the strings of the Lists window).
 LPCSTR ListLoadMessage(int nResult);
+
+// A record by its row, kind byte first; null outside the list.
+LPCSTR ListRecord(const LISTDATA* lpList, DWORD dwRow);
+BOOL IsListEntry(const LISTDATA* lpList, DWORD dwRow);
+// The name of an entry record: the characters after the state letter up to the TAB
+// (fToTab) or up to the first blank or TAB, cut to cbOut - 1; "" for other records.
+void ListEntryName(LPCSTR lpszRecord, LPSTR lpszOut, size_t cbOut, BOOL fToTab);
+// Only entries can be selected: the row to select when the user moved onto dwRow.
+// A mouse click off an entry goes back to dwPrev; a key goes on to the nearest entry
+// upwards or downwards, or back to dwPrev when there is none that way.
+DWORD ListEntrySelection(const LISTDATA* lpList, DWORD dwPrev, DWORD dwRow, BOOL fByMouse, BOOL fUpwards);
+// The first entry from dwStart on (wrapping after the last row) whose name and
+// description hold the text, in any case; the walk ends when it comes back to dwStart
+// or reaches dwOrigin. -1 when none matches.
+long FindListEntry(const LISTDATA* lpList, DWORD dwStart, DWORD dwOrigin, LPCSTR lpszText);

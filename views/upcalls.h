@@ -8,7 +8,9 @@
 #include <cstddef>
 
 // X(result, name, parameters, filled by, built, when null)
-#define VIEWS_UPCALLS(X) X(void, IndexReportParsed, (), "the Vab Index window", 0, "no window is refreshed")
+#define VIEWS_UPCALLS(X)                                                                                            \
+  X(void, DownloadDirectory, (LPSTR lpszDir, size_t cbDir), "the directories settings", 1, "the current directory") \
+  X(void, UncompressList, (LPCSTR lpszFile), "the ARC extractor", 1, "the list is converted as it lies")
 
 struct VIEWSHOST {
 #define VIEWS_UPCALL_MEMBER(result, name, params, who, built, none) result(FAR* lpfn##name) params;

@@ -77,7 +77,10 @@ void Decode(HWND hDlg) {
   std::snprintf(szDirectory, sizeof szDirectory, "%s", dir);
   size_t n = std::strlen(dir);
   if (n && dir[n - 1] != '\\' && n + 1 < sizeof dir) std::strcat(dir, "\\");
-  MakeDosFileName(hDlg, szSaveAs, name, TRUE);
+  if (!MakeDosFileName(hDlg, szSaveAs, name, TRUE)) {
+    FREEMSGTEXTBUFFER(text);
+    return;  // the user cancelled the name: the dialog stays
+  }
   std::snprintf(path, sizeof path, "%s%s", dir, name);
   if (std::strlen(path) >= PATH_MAX_DOS) {
     FREEMSGTEXTBUFFER(text);

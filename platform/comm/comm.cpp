@@ -329,6 +329,9 @@ WINAPI_EXPORT int WINAPI GetCommError(int idComDev, COMSTAT FAR* lpStat) {
   }
   int err = p->error;
   p->error = 0;
+  // Bytes this look took in from the host are announced as the loop would
+  // have announced them: the host has no more to show the loop.
+  PostNotices(*p);
   AfterRead(*p);
   return err;
 }
@@ -431,6 +434,8 @@ WINAPI_EXPORT UINT FAR* WINAPI SetCommEventMask(int idComDev, UINT fuEvtMask) {
   p->evmask = fuEvtMask;
   FillRx(*p);
   NoteLines(*p);
+  PostNotices(*p);
+  Rearm(*p);
   return &p->ev->word;
 }
 
@@ -439,6 +444,8 @@ WINAPI_EXPORT UINT WINAPI GetCommEventMask(int idComDev, int fnEvtClear) {
   if (!p) return 0;
   FillRx(*p);
   NoteLines(*p);
+  PostNotices(*p);
+  Rearm(*p);
   UINT w = p->ev->word;
   p->ev->word &= UINT(~UINT(fnEvtClear));
   p->ev_announced &= p->ev->word;

@@ -165,6 +165,8 @@ void LookRx(Port& p);
 size_t HostOutQueue(const Port& p);
 void OnReady(int id, short revents);
 void Rearm(Port& p);
+// Posts the WM_COMMNOTIFY notices that are due now.
+void PostNotices(Port& p);
 void AfterRead(Port& p);
 IdleHook& Idle();
 

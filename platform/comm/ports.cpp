@@ -210,26 +210,31 @@ void OnReady(int id, short revents) {
   NoteLines(*p);
   p = Find(id);  // still open?
   if (!p) return;
-  if (p->notify) {
-    LPARAM bits = 0;
-    if (p->rx_notify >= 0 && !p->rx_posted && p->rx.Size() && p->rx.Size() >= size_t(std::max(p->rx_notify, 1))) {
-      bits |= CN_RECEIVE;
-      p->rx_posted = true;
-    }
-    if (p->tx_notify >= 0 && !p->tx_posted && p->tx.Size() <= size_t(p->tx_notify)) {
-      bits |= CN_TRANSMIT;
-      p->tx_posted = true;
-    }
-    // An event is announced once, when it first appears in the event word; the
-    // state bits (EV_CTSS ...) are not events.
-    UINT fresh = p->ev->word & p->evmask & UINT(~(EV_CTSS | EV_DSRS | EV_RLSDS)) & UINT(~p->ev_announced);
-    if (fresh) {
-      bits |= CN_EVENT;
-      p->ev_announced |= fresh;
-    }
-    if (bits) Post(p->notify, WM_COMMNOTIFY, WPARAM(id), bits);
-  }
+  PostNotices(*p);
   Rearm(*p);
+}
+
+// Posts the notices that are due: bytes up to the threshold, room in the
+// transmit queue, a new event. Each is posted once until it is answered.
+void PostNotices(Port& p) {
+  if (!p.notify) return;
+  LPARAM bits = 0;
+  if (p.rx_notify >= 0 && !p.rx_posted && p.rx.Size() && p.rx.Size() >= size_t(std::max(p.rx_notify, 1))) {
+    bits |= CN_RECEIVE;
+    p.rx_posted = true;
+  }
+  if (p.tx_notify >= 0 && !p.tx_posted && p.tx.Size() <= size_t(p.tx_notify)) {
+    bits |= CN_TRANSMIT;
+    p.tx_posted = true;
+  }
+  // An event is announced once, when it first appears in the event word; the
+  // state bits (EV_CTSS ...) are not events.
+  UINT fresh = p.ev->word & p.evmask & UINT(~(EV_CTSS | EV_DSRS | EV_RLSDS)) & UINT(~p.ev_announced);
+  if (fresh) {
+    bits |= CN_EVENT;
+    p.ev_announced |= fresh;
+  }
+  if (bits) Post(p.notify, WM_COMMNOTIFY, WPARAM(p.dcb.Id), bits);
 }
 
 // Sets what the loop waits for: readable while a receive notice may be posted,

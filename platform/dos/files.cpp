@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -149,8 +150,19 @@ HFILE Insert(int fd, const Resolved& r, int access, int share) {
   return HFILE(h);
 }
 
+// On the virtual clock a file changed gets the clock's time, as the host's
+// own clock would have stamped it.
+void StampVirtual(int fd) {
+  if (!platform::clock::IsVirtual() || fd < 0) return;
+  struct timespec ts[2];
+  ts[0].tv_sec = ts[1].tv_sec = platform::clock::Now();
+  ts[0].tv_nsec = ts[1].tv_nsec = 0;
+  ::futimens(fd, ts);
+}
+
 // DOS marks a changed file for the next backup.
 void MarkChanged(File& f) {
+  StampVirtual(f.fd);
   if (f.archived) return;
   f.archived = true;
   unsigned a = HostAttributes(f.host, false);
@@ -343,6 +355,7 @@ int CreateResolved(const Resolved& r, int mode, unsigned attrib, HFILE& out) {
   }
   int fd = OpenBeneath(r, O_RDWR | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return errno == ENXIO ? DOSERR_ACCESS_DENIED : FromHostErrno(errno);
+  StampVirtual(fd);
   unsigned keep = attrib & (_A_RDONLY | _A_HIDDEN | _A_SYSTEM);
   if (keep || r.exists) SetHostAttributes(r.host, keep | _A_ARCH);
   if (access != 2) {
@@ -354,6 +367,37 @@ int CreateResolved(const Resolved& r, int mode, unsigned attrib, HFILE& out) {
   }
   out = Insert(fd, r, access, share);
   return out == HFILE_ERROR ? LastError() : 0;
+}
+
+HFILE OpenMemoryFile(const void* data, size_t size, const char* name) {
+  int fd = int(::syscall(SYS_memfd_create, name ? name : "memory", 1U /* MFD_CLOEXEC */));
+  if (fd < 0) {
+    SetError(FromHostErrno(errno));
+    return HFILE_ERROR;
+  }
+  const char* p = static_cast<const char*>(data);
+  for (size_t done = 0; done < size;) {
+    ssize_t n = ::write(fd, p + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      SetError(DOSERR_ACCESS_DENIED);
+      return HFILE_ERROR;
+    }
+    done += size_t(n);
+  }
+  // The handle reads only: a fresh descriptor of the same file, read-only.
+  char self[64];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  int ro = ::open(self, O_RDONLY | O_CLOEXEC);
+  ::close(fd);
+  if (ro < 0) {
+    SetError(FromHostErrno(errno));
+    return HFILE_ERROR;
+  }
+  Resolved r;
+  r.exists = true;
+  return Insert(ro, r, 0, OF_SHARE_DENY_NONE);
 }
 
 int HostFd(HFILE hf) {

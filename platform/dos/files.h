@@ -1,6 +1,7 @@
 // Inside the DOS layer: opening resolved paths, host descriptors, DOS packed times.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
@@ -11,6 +12,8 @@ namespace platform::dos {
 // Open or create a resolved path with an OF_ access and share mode. 0 or the DOS error.
 int OpenResolved(const Resolved& r, int mode, HFILE& out);
 int CreateResolved(const Resolved& r, int mode, unsigned attrib, HFILE& out);
+// A read-only handle whose file holds a copy of the bytes (not on any drive).
+HFILE OpenMemoryFile(const void* data, size_t size, const char* name);
 // The host descriptor behind a handle, or -1.
 int HostFd(HFILE hf);
 

@@ -303,6 +303,25 @@ WINAPI_EXPORT LONG WINAPI TabbedTextOut(HDC hdc, int x, int y, LPCSTR s, int n, 
   POINT p = dc->ToDevice(x, y);
   POINT o = dc->ToDevice(tabOrigin, 0);
   Tabs t = MakeTabs(*dc, rf, nTabs, tabs, o.x + dc->origin.x);
+  if (Recording(*dc)) {
+    // A page or metafile keeps each run between tabs as text of its own, at
+    // the place its tab stop gives it.
+    const auto* u = reinterpret_cast<const unsigned char*>(s);
+    const int start = p.x + dc->origin.x, space = rf.Advance(' ');
+    int pen = start;
+    for (int i = 0; i <= n;) {
+      int j = i;
+      while (j < n && u[j] != '\t') ++j;
+      if (j > i) RecText(*dc, x + ToLogicalX(*dc, pen - start), y, 0, nullptr, s + i, j - i, nullptr, false);
+      pen += Sum(Advances(*dc, rf, u + i, j - i, nullptr));
+      if (j >= n) break;
+      pen = t.Next(pen, space);
+      i = j + 1;
+    }
+    int w = pen - start;
+    if (dc->a.align & TA_UPDATECP) dc->a.cur.x += ToLogicalX(*dc, w);
+    return LONG(MAKELONG(ToLogicalX(*dc, w), ToLogicalY(*dc, rf.tm.tmHeight)));
+  }
   int w = Tabbed(*dc, x, p.y + dc->origin.y, reinterpret_cast<const unsigned char*>(s), n, t, true, p.x + dc->origin.x);
   if (dc->a.align & TA_UPDATECP) dc->a.cur.x += ToLogicalX(*dc, w);
   return LONG(MAKELONG(ToLogicalX(*dc, w), ToLogicalY(*dc, rf.tm.tmHeight)));

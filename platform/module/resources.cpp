@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/handles.h"
+#include "dos/files.h"
 #include "module/module_internal.h"
 #include "module/resource_memory.h"
 
@@ -167,6 +168,13 @@ WINAPI_EXPORT DWORD WINAPI SizeofResource(HINSTANCE hInstance, HRSRC hRsrc) {
   ResInfo* r = InfoOf(hInstance, hRsrc);
   const RESOURCEENTRY* e = r ? Entry(*r) : nullptr;
   return e ? e->cbData : 0;
+}
+
+WINAPI_EXPORT int WINAPI AccessResource(HINSTANCE hInstance, HRSRC hRsrc) {
+  ResInfo* r = InfoOf(hInstance, hRsrc);
+  const RESOURCEENTRY* e = r ? Entry(*r) : nullptr;
+  if (!e) return HFILE_ERROR;
+  return platform::dos::OpenMemoryFile(e->lpData, e->cbData, "resource");
 }
 
 WINAPI_EXPORT int WINAPI LoadString(HINSTANCE hInstance, UINT idResource, LPSTR lpszBuffer, int cbBuffer) {

@@ -39,6 +39,16 @@ bool Matches(const Entry& e, const MSG& m) {
   return bool(e.flags & FALT) == alt;
 }
 
+// The position of the bar's title whose popup (or cascade below it) holds
+// the command, or of the command itself on the bar; -1 when none.
+int TitleHolding(HMENU bar, UINT cmd) {
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+    HMENU sub = GetSubMenu(bar, i);
+    if (sub ? GetMenuState(sub, cmd, MF_BYCOMMAND) != UINT(-1) : GetMenuItemID(bar, i) == cmd) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 }  // namespace platform::user::accel
 
@@ -94,10 +104,17 @@ WINAPI_EXPORT int WINAPI TranslateAccelerator(HWND hwnd, HACCEL h, MSG FAR* m) {
       UINT state = in ? GetMenuState(in, cmd, MF_BYCOMMAND) : UINT(-1);
       if (state != UINT(-1) && (state & (MF_GRAYED | MF_DISABLED))) return 1;
     }
-    if (onSys)
+    if (onSys) {
       SendMessage(hwnd, WM_SYSCOMMAND, cmd, 0);
-    else
-      SendMessage(hwnd, WM_COMMAND, cmd, MAKELPARAM(0, 1));
+      return 1;
+    }
+    // The title on the bar that holds the item is lit while the command runs.
+    HMENU lit = onBar && !(e.flags & FNOINVERT) ? GetMenu(hwnd) : 0;
+    int title = lit ? TitleHolding(lit, cmd) : -1;
+    if (title >= 0) HiliteMenuItem(hwnd, lit, UINT(title), MF_BYPOSITION | MF_HILITE);
+    SendMessage(hwnd, WM_COMMAND, cmd, MAKELPARAM(0, 1));
+    if (title >= 0 && IsWindow(hwnd) && GetMenu(hwnd) == lit)
+      HiliteMenuItem(hwnd, lit, UINT(title), MF_BYPOSITION | MF_UNHILITE);
     return 1;
   }
   return 0;

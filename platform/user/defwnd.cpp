@@ -219,8 +219,21 @@ extern "C" WINAPI_EXPORT LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARA
       return 0;
     case WM_SYSCHAR: {
       g_altAlone = false;
+      if (wp == '-') {
+        // Alt+- opens the system menu of the child window (an MDI child) that
+        // holds the focus; without one the frame passes it to its active child.
+        for (HWND h = hwnd; h;) {
+          Window* o = FindLocal(h);
+          if (!o || !(o->style & WS_CHILD)) break;
+          if (o->style & WS_SYSMENU) {
+            Send(h, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wp));
+            return 0;
+          }
+          h = o->parent;
+        }
+      }
       HWND target = (w->style & WS_CHILD) ? TopLevelOf(hwnd) : hwnd;
-      if (wp == ' ' || Menus().trackBar) {
+      if (wp == ' ' || wp == '-' || Menus().trackBar) {
         if (target) Send(target, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wp));
       } else if (wp != VK_ESCAPE) {
         MessageBeep(0);

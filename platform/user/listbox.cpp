@@ -89,8 +89,23 @@ int ClientHeight(ListBox* lb) {
   return rc.bottom;
 }
 
+// A multi-column list runs its items down columns of equal height, then
+// across; it scrolls a whole column at a time.
+bool MultiCol(ListBox* lb) { return (lb->style & LBS_MULTICOLUMN) && !lb->Variable(); }
+int ColWidth(ListBox* lb) { return lb->colWidth > 0 ? lb->colWidth : std::max(1, 15 * lb->fm.aveWidth); }
+int RowsPerCol(ListBox* lb) { return std::max(1, ClientHeight(lb) / std::max(1, lb->itemHeight)); }
+int ClientWidth(ListBox* lb) {
+  RECT rc;
+  GetClientRect(lb->hwnd, &rc);
+  return rc.right;
+}
+int VisibleCols(ListBox* lb) { return std::max(1, ClientWidth(lb) / ColWidth(lb)); }
+int ColCount(ListBox* lb) { return (lb->Count() + RowsPerCol(lb) - 1) / RowsPerCol(lb); }
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
 // Items that fit wholly from `top` down (at least one).
 int VisibleFrom(ListBox* lb, int top) {
+  if (MultiCol(lb)) return VisibleCols(lb) * RowsPerCol(lb);
   int h = ClientHeight(lb), n = 0, y = 0;
   for (int i = top; i < lb->Count(); ++i) {
     y += ItemHeightAt(lb, i);
@@ -102,6 +117,7 @@ int VisibleFrom(ListBox* lb, int top) {
 }
 
 int MaxTop(ListBox* lb) {
+  if (MultiCol(lb)) return std::max(0, ColCount(lb) - VisibleCols(lb)) * RowsPerCol(lb);
   if (!lb->Variable()) return std::max(0, lb->Count() - std::max(1, ClientHeight(lb) / std::max(1, lb->itemHeight)));
   int h = ClientHeight(lb), y = 0, i = lb->Count();
   while (i > 0 && y + ItemHeightAt(lb, i - 1) <= h) y += ItemHeightAt(lb, --i);
@@ -112,6 +128,13 @@ bool ItemRect(ListBox* lb, int i, RECT* r) {
   RECT rc;
   GetClientRect(lb->hwnd, &rc);
   if (!lb->Valid(i) && !(i == 0 && lb->Count() == 0)) return false;
+  if (MultiCol(lb)) {
+    int rows = RowsPerCol(lb), d = i - lb->top;
+    int col = FloorDiv(d, rows), row = d - col * rows;
+    int x = col * ColWidth(lb), y = row * lb->itemHeight;
+    *r = RECT{x, y, x + ColWidth(lb), y + lb->itemHeight};
+    return true;
+  }
   int y = 0;
   if (i >= lb->top) {
     for (int k = lb->top; k < i; ++k) {
@@ -130,6 +153,13 @@ int ItemFromPoint(ListBox* lb, POINT p, bool* outside) {
   int h = ClientHeight(lb);
   *outside = p.y < 0 || p.y >= h;
   if (lb->Count() == 0) return -1;
+  if (MultiCol(lb)) {
+    int w = ClientWidth(lb), rows = RowsPerCol(lb);
+    *outside = *outside || p.x < 0 || p.x >= w;
+    int col = std::clamp(int(p.x), 0, std::max(0, w - 1)) / ColWidth(lb);
+    int row = std::min(rows - 1, std::clamp(int(p.y), 0, std::max(0, h - 1)) / std::max(1, lb->itemHeight));
+    return std::clamp(lb->top + col * rows + row, 0, lb->Count() - 1);
+  }
   int y = std::clamp(int(p.y), 0, std::max(0, h - 1));
   int i = lb->top, acc = 0;
   for (; i < lb->Count(); ++i) {
@@ -142,6 +172,14 @@ int ItemFromPoint(ListBox* lb, POINT p, bool* outside) {
 void UpdateScroll(ListBox* lb) {
   if (!lb->redraw) return;
   DWORD st = GetWindowLong(lb->hwnd, GWL_STYLE);
+  if (MultiCol(lb)) {
+    if (lb->style & WS_HSCROLL) {
+      int rows = RowsPerCol(lb), over = MaxTop(lb) / rows;
+      SetScrollRange(lb->hwnd, SB_HORZ, 0, over, FALSE);
+      SetScrollPos(lb->hwnd, SB_HORZ, std::min(lb->top / rows, over), TRUE);
+    }
+    return;
+  }
   if (lb->style & WS_VSCROLL || st & WS_VSCROLL || lb->style & LBS_DISABLENOSCROLL) {
     int mt = MaxTop(lb);
     if (mt > 0) {
@@ -181,10 +219,14 @@ void InvalidateItem(ListBox* lb, int i) {
 
 void SetTop(ListBox* lb, int top) {
   top = std::clamp(top, 0, MaxTop(lb));
+  if (MultiCol(lb)) top -= top % RowsPerCol(lb);
   if (top == lb->top) return;
   lb->top = top;
   if (lb->redraw) {
-    SetScrollPos(lb->hwnd, SB_VERT, top, TRUE);
+    if (MultiCol(lb))
+      SetScrollPos(lb->hwnd, SB_HORZ, top / RowsPerCol(lb), TRUE);
+    else
+      SetScrollPos(lb->hwnd, SB_VERT, top, TRUE);
     InvalidateRect(lb->hwnd, nullptr, TRUE);
   }
 }
@@ -196,6 +238,10 @@ void EnsureVisible(ListBox* lb, int i) {
     return;
   }
   int vis = VisibleFrom(lb, lb->top);
+  if (MultiCol(lb)) {
+    if (i >= lb->top + vis) SetTop(lb, (i / RowsPerCol(lb) - VisibleCols(lb) + 1) * RowsPerCol(lb));
+    return;
+  }
   if (i >= lb->top + vis) {
     int t = i;
     int h = ClientHeight(lb), y = ItemHeightAt(lb, i);
@@ -484,9 +530,10 @@ void Paint(ListBox* lb, HDC hdc) {
   HGDIOBJ oldFont = lb->font ? SelectObject(hdc, lb->font) : 0;
   SetBkMode(hdc, TRANSPARENT);
   int y = 0;
-  for (int i = lb->top; i < lb->Count() && y < rc.bottom; ++i) {
+  for (int i = lb->top; i < lb->Count() && (y < rc.bottom || MultiCol(lb)); ++i) {
     RECT r;
     ItemRect(lb, i, &r);
+    if (MultiCol(lb) && r.left >= rc.right) break;
     y = r.bottom;
     RECT clip{};
     if (!IntersectRect(&clip, &r, &rc)) continue;
@@ -606,14 +653,19 @@ LRESULT OnKey(ListBox* lb, WPARAM vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   int page = std::max(1, VisibleFrom(lb, lb->top) - 1);
   int to = -1;
+  const int across = MultiCol(lb) ? RowsPerCol(lb) : 1;
   switch (vk) {
     case VK_UP:
-    case VK_LEFT:
       to = lb->caret - 1;
       break;
+    case VK_LEFT:
+      to = lb->caret - across;
+      break;
     case VK_DOWN:
-    case VK_RIGHT:
       to = lb->caret + 1;
+      break;
+    case VK_RIGHT:
+      to = lb->caret + across;
       break;
     case VK_PRIOR:
       to = lb->caret - page;
@@ -731,6 +783,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!lb->sizing) FitIntegral(lb);
       if ((lb = Get(hwnd))) {
         lb->top = std::min(lb->top, MaxTop(lb));
+        if (MultiCol(lb)) lb->top -= lb->top % RowsPerCol(lb);
         UpdateScroll(lb);
       }
       return 0;
@@ -870,6 +923,37 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_HSCROLL: {
+      if (MultiCol(lb)) {
+        int rows = RowsPerCol(lb), col = lb->top / rows, page = VisibleCols(lb);
+        switch (wp) {
+          case SB_LINELEFT:
+            --col;
+            break;
+          case SB_LINERIGHT:
+            ++col;
+            break;
+          case SB_PAGELEFT:
+            col -= page;
+            break;
+          case SB_PAGERIGHT:
+            col += page;
+            break;
+          case SB_LEFT:
+            col = 0;
+            break;
+          case SB_RIGHT:
+            col = MaxTop(lb) / rows;
+            break;
+          case SB_THUMBTRACK:
+          case SB_THUMBPOSITION:
+            col = int(LOWORD(lp));
+            break;
+          default:
+            break;
+        }
+        SetTop(lb, std::max(0, col) * rows);
+        return 0;
+      }
       RECT rc;
       GetClientRect(hwnd, &rc);
       int over = std::max(0, lb->hextent - int(rc.right));
@@ -1053,6 +1137,11 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case LB_SETCOLUMNWIDTH:
       lb->colWidth = int(wp);
+      if (MultiCol(lb)) {
+        SetTop(lb, lb->top);
+        UpdateScroll(lb);
+        Invalidate(lb);
+      }
       return 0;
     case LB_GETITEMRECT: {
       RECT* r = reinterpret_cast<RECT*>(lp);

@@ -26,7 +26,12 @@ struct Client {
   int cascadeNext = 0;
   bool windowItems = false;  // the separator and child items are in the Window menu
   int busy = 0;              // inside a maximise or restore: WM_CHILDACTIVATE is ours
+  DWORD scrollBars = 0;      // WS_HSCROLL and WS_VSCROLL as created: bars it may show
+  bool calcPending = false;  // a look at the children's extent is posted
 };
+
+// Posted to the client when its children moved: the scroll bars follow.
+constexpr UINT kCalcChildScroll = 0x003F;
 
 std::map<HWND, std::unique_ptr<Client>>& Clients() {
   static std::map<HWND, std::unique_ptr<Client>> m;
@@ -45,6 +50,107 @@ Client* ClientOfChild(HWND child) {
 }
 
 HWND Frame(Client* c) { return GetParent(c->hwnd); }
+
+void PostCalcScroll(Client* c) {
+  if (!c->scrollBars || c->calcPending) return;
+  c->calcPending = true;
+  PostMessage(c->hwnd, kCalcChildScroll, 0, 0);
+}
+
+// The client's bars show only while some visible child reaches beyond its
+// client area; the range runs over the children and the client together, with
+// the position at the client's present place.
+void CalcScroll(Client* c) {
+  c->calcPending = false;
+  HWND h = c->hwnd;
+  if (!c->scrollBars) return;
+  if (c->maximized) {
+    SetScrollRange(h, SB_HORZ, 0, 0, TRUE);
+    SetScrollRange(h, SB_VERT, 0, 0, TRUE);
+    return;
+  }
+  // Showing one bar narrows the client, which may call for the other.
+  for (int pass = 0; pass < 2; ++pass) {
+    RECT rc;
+    GetClientRect(h, &rc);
+    RECT all = rc;
+    for (HWND child : c->children) {
+      if (!IsWindow(child) || !IsWindowVisible(child)) continue;
+      RECT wr;
+      GetWindowRect(child, &wr);
+      POINT tl{wr.left, wr.top}, br{wr.right, wr.bottom};
+      ScreenToClient(h, &tl);
+      ScreenToClient(h, &br);
+      RECT cr{tl.x, tl.y, br.x, br.y};
+      UnionRect(&all, &all, &cr);
+    }
+    if (c->scrollBars & WS_HSCROLL) {
+      int lo = all.left, hi = all.right - rc.right;
+      SetScrollRange(h, SB_HORZ, lo, lo == hi ? lo : hi, TRUE);
+      if (lo != hi) SetScrollPos(h, SB_HORZ, 0, TRUE);
+    }
+    if (c->scrollBars & WS_VSCROLL) {
+      int lo = all.top, hi = all.bottom - rc.bottom;
+      SetScrollRange(h, SB_VERT, lo, lo == hi ? lo : hi, TRUE);
+      if (lo != hi) SetScrollPos(h, SB_VERT, 0, TRUE);
+    }
+  }
+}
+
+// Scrolls the children by the bar's move; the range is looked at again after.
+void ScrollChildren(Client* c, int bar, WPARAM code, int thumb) {
+  HWND h = c->hwnd;
+  int lo = 0, hi = 0;
+  GetScrollRange(h, bar, &lo, &hi);
+  if (lo == hi) return;
+  RECT rc;
+  GetClientRect(h, &rc);
+  int pos = GetScrollPos(h, bar), page = bar == SB_HORZ ? rc.right : rc.bottom;
+  int line = bar == SB_HORZ ? GetSystemMetrics(SM_CXVSCROLL) : GetSystemMetrics(SM_CYHSCROLL);
+  int to = pos;
+  switch (code) {
+    case SB_LINEUP:
+      to -= line;
+      break;
+    case SB_LINEDOWN:
+      to += line;
+      break;
+    case SB_PAGEUP:
+      to -= page;
+      break;
+    case SB_PAGEDOWN:
+      to += page;
+      break;
+    case SB_TOP:
+      to = lo;
+      break;
+    case SB_BOTTOM:
+      to = hi;
+      break;
+    case SB_THUMBPOSITION:
+      to = thumb;
+      break;
+    case SB_ENDSCROLL:
+      CalcScroll(c);
+      return;
+    default:
+      return;
+  }
+  to = std::clamp(to, lo, hi);
+  if (to == pos) return;
+  int d = pos - to;
+  SetScrollPos(h, bar, to, TRUE);
+  for (HWND child : c->children) {
+    if (!IsWindow(child)) continue;
+    RECT wr;
+    GetWindowRect(child, &wr);
+    POINT tl{wr.left, wr.top};
+    ScreenToClient(h, &tl);
+    SetWindowPos(child, 0, tl.x + (bar == SB_HORZ ? d : 0), tl.y + (bar == SB_VERT ? d : 0), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (code != SB_THUMBTRACK) PostCalcScroll(c);
+}
 
 std::string TextOf(HWND h) {
   char buf[256] = {};
@@ -434,8 +540,16 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       c->windowMenu = ccs->hWindowMenu;
       c->idFirst = ccs->idFirstChild;
     }
+    c->scrollBars = cs->style & (WS_HSCROLL | WS_VSCROLL);
+    Client* made = c.get();
     Clients()[hwnd] = std::move(c);
-    return DefWindowProc(hwnd, msg, wp, lp);
+    LRESULT r = DefWindowProc(hwnd, msg, wp, lp);
+    // With no child yet, no bar shows.
+    if (made->scrollBars) {
+      SetScrollRange(hwnd, SB_HORZ, 0, 0, FALSE);
+      SetScrollRange(hwnd, SB_VERT, 0, 0, FALSE);
+    }
+    return r;
   }
   Client* c = Get(hwnd);
   if (!c) return DefWindowProc(hwnd, msg, wp, lp);
@@ -501,6 +615,14 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         SetWindowPos(c->maximized, 0, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
                      SWP_NOZORDER | SWP_NOACTIVATE);
       }
+      PostCalcScroll(c);
+      return 0;
+    case kCalcChildScroll:
+      CalcScroll(c);
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      ScrollChildren(c, msg == WM_HSCROLL ? SB_HORZ : SB_VERT, wp, int(int16_t(LOWORD(lp))));
       return 0;
     case WM_SETFOCUS:
       if (c->active && IsWindow(c->active) && !IsIconic(c->active)) SetFocus(c->active);
@@ -553,6 +675,11 @@ WINAPI_EXPORT LRESULT WINAPI DefFrameProc(HWND hwnd, HWND hwndClient, UINT msg, 
       }
       case WM_NCACTIVATE:
         if (c->active && IsWindow(c->active)) SendMessage(c->active, WM_NCACTIVATE, wp, lp);
+        break;
+      case WM_SYSCOMMAND:
+        // Alt+- reaches the frame when the focus is outside the children.
+        if ((wp & 0xFFF0) == SC_KEYMENU && lp == '-' && c->active && IsWindow(c->active))
+          return SendMessage(c->active, WM_SYSCOMMAND, wp, lp);
         break;
       case WM_SETFOCUS:
         SetFocus(hwndClient);
@@ -615,6 +742,12 @@ WINAPI_EXPORT LRESULT WINAPI DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wp, LPA
       case WM_CHILDACTIVATE:
         if (!c->busy) Activate(c, hwnd);
         return 0;
+      case WM_WINDOWPOSCHANGED:
+      case WM_SHOWWINDOW: {
+        LRESULT r = DefWindowProc(hwnd, msg, wp, lp);
+        if ((c = ClientOfChild(hwnd))) PostCalcScroll(c);
+        return r;
+      }
       case WM_SETFOCUS:
         if (c->active != hwnd) Activate(c, hwnd);
         break;
@@ -655,6 +788,7 @@ WINAPI_EXPORT LRESULT WINAPI DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wp, LPA
           c->children.erase(it);
           if (c->active == hwnd) c->active = 0;
           RefreshWindowMenu(c);
+          PostCalcScroll(c);
         }
         break;
       }

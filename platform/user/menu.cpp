@@ -59,7 +59,9 @@ Item* LocateIn(HMENU h, UINT id, HMENU* owner, int* pos, int depth) {
 // Fills an item from the flags and the two arguments of AppendMenu and its kin.
 bool Fill(Item* it, UINT flags, UINT id, LPCSTR item) {
   if ((flags & MF_POPUP) && !FindMenu(HMENU(id))) return false;
-  it->flags = flags & ~(MF_BYPOSITION | MF_CHANGE | MF_APPEND | MF_DELETE | MF_REMOVE);
+  // MF_APPEND and MF_DELETE share their bits with MF_OWNERDRAW and
+  // MF_USECHECKBITMAPS, which an item keeps.
+  it->flags = flags & ~(MF_BYPOSITION | MF_CHANGE | MF_REMOVE);
   it->id = (flags & MF_SEPARATOR) ? 0 : id;
   it->text.clear();
   it->data = 0;

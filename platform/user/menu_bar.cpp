@@ -33,6 +33,18 @@ struct Track {
 
 Track* g_track = nullptr;
 
+// While a selection moves: the two items whose owner is told ODA_SELECT.
+struct SelectChange {
+  HMENU menu = 0;
+  int from = -1, to = -1;
+};
+SelectChange g_selectChange;
+
+UINT DrawAction(HMENU menu, int i) {
+  return g_selectChange.menu == menu && (i == g_selectChange.from || i == g_selectChange.to) ? ODA_SELECT
+                                                                                             : ODA_DRAWENTIRE;
+}
+
 HFONT MenuFont() { return HFONT(GetStockObject(SYSTEM_FONT)); }
 int RowHeight() { return GetSystemMetrics(SM_CYMENU); }
 
@@ -76,6 +88,35 @@ SIZE BitmapSize(HBITMAP bmp) {
   return SIZE{bm.bmWidth, bm.bmHeight};
 }
 
+// An owner-drawn item's size as its owner gives it.
+SIZE Measure(HWND owner, const Item& it) {
+  MEASUREITEMSTRUCT mis{};
+  mis.CtlType = ODT_MENU;
+  mis.itemID = it.id;
+  mis.itemHeight = UINT(GetSystemMetrics(SM_CYMENU));
+  mis.itemData = ULONG_PTR(it.data);
+  if (owner && IsWindow(owner)) SendMessage(owner, WM_MEASUREITEM, 0, LPARAM(&mis));
+  return SIZE{int(mis.itemWidth), int(mis.itemHeight)};
+}
+
+// The owner draws its item; the device context is given back as it was.
+void OwnerDraw(HWND owner, HMENU menu, HDC dc, const Item& it, const RECT& r, bool selected, UINT action) {
+  if (!owner || !IsWindow(owner)) return;
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_MENU;
+  dis.itemID = it.id;
+  dis.itemAction = action;
+  dis.itemState = (selected ? ODS_SELECTED : 0) | ((it.flags & MF_GRAYED) ? ODS_GRAYED : 0) |
+                  ((it.flags & MF_DISABLED) ? ODS_DISABLED : 0) | ((it.flags & MF_CHECKED) ? ODS_CHECKED : 0);
+  dis.hwndItem = HWND(menu);
+  dis.hDC = dc;
+  dis.rcItem = r;
+  dis.itemData = ULONG_PTR(it.data);
+  int saved = SaveDC(dc);
+  SendMessage(owner, WM_DRAWITEM, 0, LPARAM(&dis));
+  RestoreDC(dc, saved);
+}
+
 // Draws a bitmap centred in r (item bitmaps, check-mark bitmaps).
 void Blit(HDC dc, HBITMAP bmp, const RECT& r) {
   SIZE sz = BitmapSize(bmp);
@@ -92,7 +133,7 @@ void Blit(HDC dc, HBITMAP bmp, const RECT& r) {
 bool IsUsable(const Item& it) { return !(it.flags & (MF_GRAYED | MF_DISABLED)) && !IsSeparator(it); }
 
 // Lays the bar out in rows of `width`; item rects relative to the bar's top left. Returns the height.
-int LayoutBar(HMENU h, int width) {
+int LayoutBar(HMENU h, int width, HWND owner) {
   Menu* m = FindMenu(h);
   if (!m) return 0;
   HDC dc = GetDC(0);
@@ -100,8 +141,9 @@ int LayoutBar(HMENU h, int width) {
   int row = RowHeight(), x = 0, y = 0;
   int pad = dc ? LOWORD(GetTextExtent(dc, "n", 1)) : 8;
   for (Item& it : m->items) {
-    int w = (it.flags & MF_BITMAP) ? int(BitmapSize(HBITMAP(it.data)).cx) + pad
-                                   : (dc ? TextWidth(dc, it.text) : int(it.text.size()) * 8) + 2 * pad;
+    int w = (it.flags & MF_BITMAP)      ? int(BitmapSize(HBITMAP(it.data)).cx) + pad
+            : (it.flags & MF_OWNERDRAW) ? int(Measure(owner, it).cx)
+                                        : (dc ? TextWidth(dc, it.text) : int(it.text.size()) * 8) + 2 * pad;
     if (x > 0 && (x + w > width || (it.flags & (MF_MENUBREAK | MF_MENUBARBREAK)))) {
       x = 0;
       y += row;
@@ -130,7 +172,7 @@ bool BarPlace(HWND hwnd, POINT* topLeft, int* width) {
 }
 
 // Popup layout: item rects in client coordinates; the window's size.
-SIZE LayoutPopup(HMENU h) {
+SIZE LayoutPopup(HMENU h, HWND owner) {
   Menu* m = FindMenu(h);
   SIZE sz{0, 0};
   if (!m) return sz;
@@ -140,7 +182,15 @@ SIZE LayoutPopup(HMENU h) {
   int check = LOWORD(GetMenuCheckMarkDimensions()) + 4;
   int pad = dc ? LOWORD(GetTextExtent(dc, "n", 1)) : 8;
   int left = 0, right = 0;
-  for (Item& it : m->items) {
+  std::vector<SIZE> drawn(m->items.size(), SIZE{0, 0});
+  for (size_t i = 0; i < m->items.size(); ++i)
+    if (m->items[i].flags & MF_OWNERDRAW) drawn[i] = Measure(owner, m->items[i]);
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    Item& it = m->items[i];
+    if (it.flags & MF_OWNERDRAW) {
+      left = std::max<int>(left, drawn[i].cx);
+      continue;
+    }
     std::string a = it.text, b;
     size_t tab = a.find('\t');
     if (tab != std::string::npos) {
@@ -154,9 +204,11 @@ SIZE LayoutPopup(HMENU h) {
   }
   int width = check + left + (right ? 3 * pad + right : 0) + 2 * pad;
   int y = 0;
-  for (Item& it : m->items) {
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    Item& it = m->items[i];
     int hgt = IsSeparator(it) ? row / 2 : row;
     if (it.flags & MF_BITMAP) hgt = std::max<int>(hgt, BitmapSize(HBITMAP(it.data)).cy);
+    if (it.flags & MF_OWNERDRAW) hgt = drawn[i].cy;
     it.rc = RECT{0, y, width, y + hgt};
     y += hgt;
   }
@@ -246,8 +298,13 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         GetClientRect(hwnd, &rc);
         FillRect(dc, &rc, GetSysColorBrush(COLOR_MENU));
         HGDIOBJ old = SelectObject(dc, MenuFont());
-        for (size_t i = 0; i < m->items.size(); ++i)
-          DrawItemText(dc, m->items[i], m->items[i].rc, int(i) == l->sel, false);
+        for (size_t i = 0; i < m->items.size(); ++i) {
+          const Item& it = m->items[i];
+          if (it.flags & MF_OWNERDRAW)
+            OwnerDraw(g_track->owner, l->menu, dc, it, it.rc, int(i) == l->sel, DrawAction(l->menu, int(i)));
+          else
+            DrawItemText(dc, it, it.rc, int(i) == l->sel, false);
+        }
         SelectObject(dc, old);
       }
       EndPaint(hwnd, &ps);
@@ -279,9 +336,11 @@ UINT SelectFlags(const Track& t, const Item& it, bool mouse) {
 void Select(Track& t, size_t li, int index, bool mouse) {
   Level& l = t.levels[li];
   if (l.sel == index) return;
+  g_selectChange = SelectChange{l.menu, l.sel, index};
   l.sel = index;
   Menu* m = FindMenu(l.menu);
   RepaintLevel(t, li);
+  g_selectChange = SelectChange{};
   if (!m || index < 0 || size_t(index) >= m->items.size()) return;
   const Item& it = m->items[size_t(index)];
   UINT flags = SelectFlags(t, it, mouse) | (m->system ? MF_SYSMENU : 0);
@@ -307,7 +366,7 @@ bool OpenSub(Track& t, size_t li, bool selectFirst) {
   HMENU sub = HMENU(it.id);
   SendMessage(t.owner, WM_INITMENUPOPUP, WPARAM(sub), MAKELPARAM(l.sel, t.system && li == 0 && !t.hasBar));
   if (!g_track || !FindMenu(sub)) return false;
-  SIZE sz = LayoutPopup(sub);
+  SIZE sz = LayoutPopup(sub, t.owner);
   POINT at;
   if (!t.levels[li].wnd) {
     at = POINT{t.levels[li].origin.x + it.rc.left, t.levels[li].origin.y + it.rc.bottom};
@@ -629,7 +688,7 @@ void StartPopup(Track& t, HMENU menu, int x, int y, bool initMenuPopup) {
     SendMessage(t.owner, WM_INITMENUPOPUP, WPARAM(menu), MAKELPARAM(0, t.system));
     if (!FindMenu(menu)) return;
   }
-  SIZE sz = LayoutPopup(menu);
+  SIZE sz = LayoutPopup(menu, t.owner);
   int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   x = std::max(0, std::min<int>(x, sw - sz.cx));
   y = std::max(0, std::min<int>(y, sh - sz.cy));
@@ -662,10 +721,18 @@ void SystemPopup(HWND hwnd, bool mouse, POINT pt) {
     RECT wr;
     GetWindowRect(hwnd, &wr);
     RECT cr = ScreenClientRect(hwnd);
-    int y = (GetWindowLong(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION
-                ? wr.top + (cr.top - wr.top) - BarHeight(hwnd, wr.right - wr.left)
-                : pt.y;
-    StartPopup(t, sys, wr.left + (cr.left - wr.left), y, true);
+    DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
+    int x = wr.left + (cr.left - wr.left);
+    int y =
+        (style & WS_CAPTION) == WS_CAPTION ? wr.top + (cr.top - wr.top) - BarHeight(hwnd, wr.right - wr.left) : pt.y;
+    if ((style & WS_CHILD) && (style & WS_MAXIMIZE) && GetParent(hwnd)) {
+      // A maximised child's caption is out of sight: the menu opens at the
+      // top left of the window that holds it.
+      RECT pr = ScreenClientRect(GetParent(hwnd));
+      x = pr.left;
+      y = pr.top;
+    }
+    StartPopup(t, sys, x, y, true);
     if (!mouse && t.levels.size() == 1) Move(t, 0, 1);
     Run(t);
   }
@@ -680,18 +747,20 @@ int BarHeight(HWND hwnd, int width) {
   Window* w = FindLocal(hwnd);
   int border = 0;
   if (w) {
-    RECT win = ScreenWindowRect(hwnd), client = ScreenClientRect(hwnd);
-    border = client.left - win.left;
+    // From the style, not the client rectangle: while the window moves, its
+    // client rectangle still stands where it was.
+    bool thick;
+    border = BorderOf(w->style, w->exStyle, &thick);
     if (border < 0 || border > width / 2) border = 0;
   }
-  return LayoutBar(h, std::max(1, width - 2 * border));
+  return LayoutBar(h, std::max(1, width - 2 * border), hwnd);
 }
 
 void DrawBar(HWND hwnd, HDC hdc, const RECT& bar) {
   HMENU h = GetMenu(hwnd);
   Menu* m = FindMenu(h);
   if (!m) return;
-  LayoutBar(h, bar.right - bar.left);
+  LayoutBar(h, bar.right - bar.left, hwnd);
   FillRect(hdc, &bar, GetSysColorBrush(COLOR_MENU));
   HGDIOBJ old = SelectObject(hdc, MenuFont());
   int sel =
@@ -700,7 +769,10 @@ void DrawBar(HWND hwnd, HDC hdc, const RECT& bar) {
     Item& it = m->items[i];
     RECT r = it.rc;
     OffsetRect(&r, bar.left, bar.top);
-    DrawItemText(hdc, it, r, int(i) == sel || (it.flags & MF_HILITE), true);
+    if (it.flags & MF_OWNERDRAW)
+      OwnerDraw(hwnd, h, hdc, it, r, int(i) == sel || (it.flags & MF_HILITE), DrawAction(h, int(i)));
+    else
+      DrawItemText(hdc, it, r, int(i) == sel || (it.flags & MF_HILITE), true);
   }
   RECT line{bar.left, bar.bottom - 1, bar.right, bar.bottom};
   FillRect(hdc, &line, GetSysColorBrush(COLOR_WINDOWFRAME));
@@ -721,7 +793,7 @@ void TrackBar(HWND hwnd, POINT pt, UINT key) {
       return;
     }
   }
-  if (key == ' ') {
+  if (key == ' ' || (key == '-' && (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD))) {
     SystemPopup(hwnd, false, pt);
     return;
   }
@@ -733,7 +805,7 @@ void TrackBar(HWND hwnd, POINT pt, UINT key) {
   POINT origin;
   int width;
   if (!BarPlace(hwnd, &origin, &width)) return;
-  LayoutBar(bar, width);
+  LayoutBar(bar, width, hwnd);
   Track t;
   t.owner = hwnd;
   t.hasBar = true;
@@ -769,7 +841,7 @@ UINT TrackPopup(HMENU menu, HWND owner, int x, int y, UINT flags, bool post) {
   g_track = &t;
   SendMessage(owner, WM_INITMENU, WPARAM(menu), 0);
   if (g_track && IsWindow(owner) && FindMenu(menu)) {
-    SIZE sz = LayoutPopup(menu);
+    SIZE sz = LayoutPopup(menu, t.owner);
     if (flags & TPM_CENTERALIGN) x -= sz.cx / 2;
     if (flags & TPM_RIGHTALIGN) x -= sz.cx;
     StartPopup(t, menu, x, y, true);

@@ -20,8 +20,6 @@ struct NcParts {
   RECT client{};
 };
 
-namespace {
-
 int BorderOf(DWORD style, DWORD exStyle, bool* thick) {
   *thick = false;
   if (style & WS_THICKFRAME) {
@@ -32,6 +30,8 @@ int BorderOf(DWORD style, DWORD exStyle, bool* thick) {
   if (style & WS_BORDER) return GetSystemMetrics(SM_CXBORDER);
   return 0;
 }
+
+namespace {
 
 NcParts Layout(DWORD style, DWORD exStyle, int menuHeight, bool vs, bool hs, const RECT& win) {
   NcParts p;
@@ -237,7 +237,9 @@ void DrawNonClient(HWND hwnd, bool active) {
   if (w->style & WS_MINIMIZE) {
     // Icon and its title below.
     RECT all = p.frame;
-    Fill(hdc, all, COLOR_BACKGROUND);
+    // An MDI child's icon stands on the workspace, a top-level one on the desktop.
+    const int ground = (w->style & WS_CHILD) ? COLOR_APPWORKSPACE : COLOR_BACKGROUND;
+    Fill(hdc, all, ground);
     int ix = (all.right - all.left - GetSystemMetrics(SM_CXICON)) / 2;
     if (w->cls && w->cls->icon && &::DrawIcon) {
       ::DrawIcon(hdc, ix, 0, w->cls->icon);
@@ -247,11 +249,20 @@ void DrawNonClient(HWND hwnd, bool active) {
       Frame(hdc, ic, COLOR_WINDOWFRAME);
     }
     RECT tr{0, GetSystemMetrics(SM_CYICON) + 2, all.right, all.bottom};
-    Fill(hdc, tr, isActive ? COLOR_ACTIVECAPTION : COLOR_BACKGROUND);
+    Fill(hdc, tr, isActive ? COLOR_ACTIVECAPTION : ground);
     if (seam::HaveText() && &::DrawText) {
+      // The icon title font, wrapped at blanks within the icon's spacing as the
+      // icon-title-wrap setting asks, so neighbouring titles never run together.
+      BOOL wrap = TRUE;
+      ::SystemParametersInfo(SPI_GETICONTITLEWRAP, 0, &wrap, 0);
+      HGDIOBJ oldFont = ::SelectObject(hdc, ::GetStockObject(ANSI_VAR_FONT));
       ::SetBkMode(hdc, TRANSPARENT);
       ::SetTextColor(hdc, GetSysColor(isActive ? COLOR_CAPTIONTEXT : COLOR_WINDOWTEXT));
-      ::DrawText(hdc, w->text.c_str(), int(w->text.size()), &tr, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+      RECT text = tr;
+      InflateRect(&text, -1, 0);
+      ::DrawText(hdc, w->text.c_str(), int(w->text.size()), &text,
+                 DT_CENTER | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER));
+      ::SelectObject(hdc, oldFont);
     }
     ReleaseDC(hwnd, hdc);
     return;

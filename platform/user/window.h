@@ -156,6 +156,8 @@ void ModalIdle(int kind, HWND hwnd);  // called by modal loops when idle
 bool SetPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
 void GetMinMax(HWND hwnd, MINMAXINFO* mmi);
 void NcCalcSize(Window* w, RECT* rc);  // default non-client sizes
+// The width of the frame a window of this style draws; thick tells a sizing frame.
+int BorderOf(DWORD style, DWORD exStyle, bool* thick);
 RECT DefaultNcClient(DWORD style, DWORD exStyle, bool menu, const RECT& rcWindow);
 int DefHitTest(HWND hwnd, POINT screen);
 HWND WindowUnder(POINT screen);  // where the mouse goes, asking WM_NCHITTEST

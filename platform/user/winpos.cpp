@@ -90,8 +90,10 @@ POINT IconSlot(HWND hwnd) {
   return POINT{0, ph - sy};
 }
 
+// The icon and, below it, room for a title of two lines.
 SIZE IconSize() {
-  return SIZE{GetSystemMetrics(SM_CXICONSPACING), GetSystemMetrics(SM_CYICON) + 2 + GetSystemMetrics(SM_CYCAPTION) - 4};
+  return SIZE{GetSystemMetrics(SM_CXICONSPACING),
+              GetSystemMetrics(SM_CYICON) + 2 + 2 * (GetSystemMetrics(SM_CYCAPTION) - 4)};
 }
 
 }  // namespace

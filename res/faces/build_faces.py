@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Writes the tool bar face strips toolfaces0.bmp .. toolfaces11.bmp (4 bits a
-# pixel, the 16-colour palette) from faces.txt, and divider.cur from divider.txt.
-# Run it after changing either.
+# pixel, the 16-colour palette) from faces.txt (drawn by hand) and composed.txt
+# (written by compose_faces.py), and divider.cur from divider.txt. Run it after
+# changing any of them.
 import os
 import struct
 import sys
@@ -78,6 +79,14 @@ def write_cursor(src, path, hot):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     faces = read_faces(os.path.join(here, 'faces.txt'))
+    composed = read_faces(os.path.join(here, 'composed.txt'))
+    both = sorted(set(faces) & set(composed))
+    if both:
+        sys.exit(f'faces {both} are both drawn and composed')
+    faces.update(composed)
+    missing = [n for n in range(STRIPS * PER_STRIP) if n not in faces]
+    if missing:
+        print(f'faces left plain grey: {missing}')
     blank = [[CODES['.']] * CX for _ in range(CY)]
     for s in range(STRIPS):
         cells = [faces.get(s * PER_STRIP + i, blank) for i in range(PER_STRIP)]

@@ -400,7 +400,8 @@ HWND CreateStatusBar(HWND hwndFrame, COLORREF crText, HFONT hfont) {
 }
 
 int LayoutStatusBar(HWND hwndStatus, int cxClient, int cyClient) {
-  if (!hwndStatus || !IsWindowVisible(hwndStatus)) return 0;
+  // Its own visibility, not its frame's: the frame is laid out before it is shown.
+  if (!hwndStatus || !(GetWindowLong(hwndStatus, GWL_STYLE) & WS_VISIBLE)) return 0;
   RECT rc;
   GetWindowRect(hwndStatus, &rc);
   int hs = rc.bottom - rc.top;

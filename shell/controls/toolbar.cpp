@@ -1,11 +1,14 @@
 #include "shell/controls/toolbar.h"
 
+#include <shellapi.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "res/controls.h"
+#include "res/shell.h"
 #include "shell/controls/buttonface.h"
 #include "shell/controls/statusbar.h"
 
@@ -24,6 +27,7 @@ BOOL fShown = TRUE;
 HBITMAP ahbmFaces[TOOL_FACESTRIPS];
 HWND hwndFrame = 0, hwndStrip = 0, hwndBar = 0, hwndStatus = 0;
 HINSTANCE hInst = 0;
+HCURSOR hcurDrag = 0, hcurNoDrop = 0;  // the program's, for drags while configuring
 TOOLBARHOOKS hooks{};
 int nPressed = -1;  // the slot held down
 bool fPressedIn = false;
@@ -303,6 +307,7 @@ void DropBar(HWND hwnd, POINT ptStart) {
 
 // While configuring: a button dragged off the bar is removed, within it moved.
 void DragButton(HWND hwnd, int i, POINT ptStart) {
+  SetCursor(ToolbarDragCursor(TRUE));
   if (hwndStatus) {
     char text[128];
     if (!LoadString(hInst, IDS_DRAGTOREMOVE, text, sizeof text))
@@ -327,6 +332,7 @@ void DragButton(HWND hwnd, int i, POINT ptStart) {
       at = p;
       if (msg.message == WM_LBUTTONUP) break;
       outline(at);
+      SetCursor(ToolbarDragCursor(TRUE));
       continue;
     }
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) continue;
@@ -335,6 +341,7 @@ void DragButton(HWND hwnd, int i, POINT ptStart) {
   }
   ReleaseCapture();
   ReleaseDC(0, screen);
+  SetCursor(LoadCursor(0, IDC_ARROW));
   RestoreStatus();
   RECT bar;
   GetWindowRect(hwnd, &bar);
@@ -671,6 +678,11 @@ BOOL ToolbarMoveSlot(int i, POINT ptStart, POINT ptDrop) {
 // ---------------------------------------------------------------- interface
 
 const TOOLBARHOOKS& ToolbarHooksInUse() { return hooks; }
+
+HCURSOR ToolbarDragCursor(BOOL fDrop) {
+  HCURSOR h = fDrop ? hcurDrag : hcurNoDrop;
+  return h ? h : LoadCursor(0, IDC_ARROW);
+}
 HWND ToolbarStatusBarInUse() { return hwndStatus; }
 HBITMAP ToolbarFaceStrip(int n) { return n >= 0 && n < TOOL_FACESTRIPS ? ahbmFaces[n] : 0; }
 
@@ -727,6 +739,12 @@ int ToolbarDropState(int nFrom, const RECT* d, const RECT* strip, const RECT* cl
   return TOOLDOCK_RIGHT;
 }
 
+static void FreeDragCursors() {
+  if (hcurDrag) DestroyCursor(hcurDrag);
+  if (hcurNoDrop) DestroyCursor(hcurNoDrop);
+  hcurDrag = hcurNoDrop = 0;
+}
+
 BOOL LoadToolbar(HWND hwnd, LPCSTR lpszIniFile) {
   hwndFrame = hwnd;
   hInst = HINSTANCE(GetWindowWord(hwnd, GWW_HINSTANCE));
@@ -734,6 +752,9 @@ BOOL LoadToolbar(HWND hwnd, LPCSTR lpszIniFile) {
     if (ahbmFaces[i]) DeleteObject(ahbmFaces[i]);
     ahbmFaces[i] = LoadBitmap(hInst, MAKEINTRESOURCE(kFaceStripIds[i]));
   }
+  FreeDragCursors();
+  hcurDrag = LoadCursor(hInst, MAKEINTRESOURCE(IDC_DRAGMSG));
+  hcurNoDrop = LoadCursor(hInst, MAKEINTRESOURCE(IDC_NODROP));
   for (int i = 0; i < nSlots; ++i) FreeSlot(aSlots[i]);
   nSlots = 0;
   fShown = GetPrivateProfileInt(kSection, "ToolBar", 1, lpszIniFile) != 0;
@@ -898,6 +919,26 @@ void SaveToolbarSettings(LPCSTR lpszIniFile) {
     if (h) DeleteObject(h);
     h = 0;
   }
+  FreeDragCursors();
+}
+
+// The first icon of the program a command line starts, read from the file's
+// resources (nothing of the program runs); 0 when it has none.
+static HICON ProgramIcon(HWND hwnd, LPCSTR lpszCommandLine) {
+  if (!lpszCommandLine) return 0;
+  const char* p = lpszCommandLine;
+  while (*p == ' ') ++p;
+  char file[260];
+  size_t n = 0;
+  if (*p == '"') {
+    for (++p; *p && *p != '"' && n + 1 < sizeof file; ++p) file[n++] = *p;
+  } else {
+    for (; *p && *p != ' ' && n + 1 < sizeof file; ++p) file[n++] = *p;
+  }
+  file[n] = 0;
+  if (!n) return 0;
+  HICON icon = ExtractIcon(HINSTANCE(GetWindowWord(hwnd, GWW_HINSTANCE)), file, 0);
+  return uintptr_t(icon) > 1 ? icon : 0;
 }
 
 HBITMAP MakeToolButtonBitmap(HWND hwnd, int nType, LPCSTR lpszName) {
@@ -918,7 +959,9 @@ HBITMAP MakeToolButtonBitmap(HWND hwnd, int nType, LPCSTR lpszName) {
       HBRUSH grey = CreateSolidBrush(RGB(192, 192, 192));
       FillRect(big, &rc, grey);
       DeleteObject(grey);
-      if (HICON icon = LoadIcon(0, IDI_APPLICATION)) DrawIcon(big, 0, 0, icon);
+      HICON icon = nType == TOOL_PROGRAM ? ProgramIcon(hwnd, lpszName) : 0;
+      if (!icon) icon = LoadIcon(0, IDI_APPLICATION);
+      if (icon) DrawIcon(big, 0, 0, icon);
       SetStretchBltMode(small, COLORONCOLOR);
       StretchBlt(small, 0, 0, TOOL_CXGLYPH, TOOL_CYGLYPH, big, 0, 0, 32, 32, SRCCOPY);
       SelectObject(big, oldBig);

@@ -58,9 +58,14 @@ struct TOOLBARHOOKS {
   // The configuration opens (TRUE: the frame disables its MDI windows and
   // suspends its dialog key filter) or closes (FALSE: it undoes that).
   void (*pfnConfiguring)(BOOL fOpen);
-  // The spare button was dropped on the bar: the frame asks which add-on or
-  // program it runs, fills *lpSlot and answers TRUE, or FALSE to drop nothing.
+  // The spare button was dropped on the bar: asks which add-on or program it
+  // runs, fills *lpSlot and answers TRUE, or FALSE to drop nothing (NULL: the
+  // Assign Button dialog, AssignToolButton).
   BOOL (*pfnAssignButton)(HWND hwndOwner, TOOLSLOT* lpSlot);
+  // The add-on utilities the Assign Button dialog offers: the library base
+  // name of the i-th one, FALSE past the last (NULL: the installed tools that
+  // the program's ENUMALLTOOLS reports with a version record).
+  BOOL (*pfnEnumAddon)(int i, LPSTR lpszName, int cbName);
 };
 void SetToolbarHooks(const TOOLBARHOOKS* lpHooks);
 // The status bar that shows the buttons' descriptions (0: none).
@@ -86,7 +91,8 @@ BOOL IsToolbarShown(void);
 // takes its room out of it; a floating bar takes none.
 void LayoutToolbar(HWND hwndFrame, RECT* lprcClient);
 // A 24 x 20 picture for an add-on (its bitmap 6000, when it is loaded) or a
-// program (the standard application icon on light grey); never loads a file.
+// program (the first icon of its file, read without running it, else the
+// standard application icon), on light grey.
 HBITMAP MakeToolButtonBitmap(HWND hwnd, int nType, LPCSTR lpszName);
 
 // Editing the bar, as the configuration does it; points in bar coordinates.
@@ -99,6 +105,14 @@ BOOL ToolbarRemoveSlot(int i);
 // puts a separator before it, or removes the separator before it; TRUE when the
 // bar changed.
 BOOL ToolbarMoveSlot(int i, POINT ptStart, POINT ptDrop);
+
+// The Assign Button dialog (6362): an add-on utility or an external program
+// for the spare button. On OK *lpSlot is a TOOL_ADDON or TOOL_PROGRAM slot
+// whose text (from malloc) and picture the caller owns.
+BOOL AssignToolButton(HWND hwndOwner, TOOLSLOT* lpSlot);
+BOOL CALLBACK AssignButtonDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// "C:\\TOOLS\\EXAMPLE.DLL" -> "EXAMPLE": the name an add-on slot keeps.
+void ToolbarAddonBaseName(LPCSTR lpszFile, LPSTR lpBuf, int cbBuf);
 
 // The Configure Toolbar dialog (modeless; command 2150): the commands by
 // category, dragged onto the bar to add them; while it is open the bar's
@@ -120,6 +134,11 @@ int ToolbarCategoryOf(int nCommand);
 // from pfnCommandHelp when that gives one, else the frame's string.
 UINT ToolbarHelpId(UINT uCommand);
 BOOL ToolbarCommandHelp(UINT uCommand, LPSTR lpBuf, int cbBuf);
+
+// The cursor of a drag while configuring: the program's drag cursor over a
+// place that takes the drop, else its no-drop cursor (the arrow when the
+// program has neither).
+HCURSOR ToolbarDragCursor(BOOL fDrop);
 
 // State, for the frame and the tests.
 int ToolbarDockState(void);

@@ -224,10 +224,12 @@ void DragEntry(HWND list, int entry, POINT start) {
       at = pt;
       if (msg.message == WM_LBUTTONUP) break;
       HWND over = WindowFromPoint(pt);
-      if (dragging && (OverBar(pt) || over == list)) {
+      const bool target = OverBar(pt) || over == list;
+      if (dragging && target) {
         Outline(screen, at);
         shown = true;
       }
+      if (dragging) SetCursor(ToolbarDragCursor(target));
       continue;
     }
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) continue;
@@ -236,12 +238,14 @@ void DragEntry(HWND list, int entry, POINT start) {
   }
   ReleaseCapture();
   ReleaseDC(0, screen);
+  if (dragging) SetCursor(LoadCursor(0, IDC_ARROW));
   if (!dragging || !OverBar(at)) return;
   const TOOLCOMMAND& c = kCommands[entry];
   TOOLSLOT s{};
   if (c.wCommand == TOOL_SPARECOMMAND) {
     const TOOLBARHOOKS& hooks = ToolbarHooksInUse();
-    if (!hooks.pfnAssignButton || !hooks.pfnAssignButton(hwndConfig, &s)) return;
+    BOOL (*lpfnAssign)(HWND, TOOLSLOT*) = hooks.pfnAssignButton ? hooks.pfnAssignButton : AssignToolButton;
+    if (!lpfnAssign(hwndConfig, &s)) return;
   } else {
     s.wFace = c.wFace;
     s.wCommand = c.wCommand;
@@ -254,7 +258,8 @@ void DragEntry(HWND list, int entry, POINT start) {
       strcpy(text, "Toolbar is full");
     MessageBox(hwndConfig, text, "Configure Toolbar", MB_OK | MB_ICONEXCLAMATION);
   }
-  if (s.lpszText) free(s.lpszText);  // the bar keeps its own copy
+  if (s.lpszText) free(s.lpszText);  // the bar keeps its own copy and picture
+  if (s.hBitmap) DeleteObject(s.hBitmap);
 }
 
 LRESULT CALLBACK ToolsProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {

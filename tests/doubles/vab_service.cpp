@@ -42,6 +42,12 @@
 #include <string>
 #include <vector>
 
+// The sign-up dialogue (vab_signup.cpp): its scenario statements, and the login
+// that leads into it.
+bool SignupStatement(const std::string& key, const std::string& val);
+bool SignupWanted(const std::string& login);
+void RunSignup(int fd, std::string& pending, bool& skip_lf);
+
 namespace {
 
 struct Reply {
@@ -139,7 +145,7 @@ bool Load(const std::string& path, Scenario& sc, std::string& err) {
       r.text = Unescape(b == std::string::npos ? rest : rest.substr(0, b));
       r.prompt = b == std::string::npos ? "" : Unescape(Trim(rest.substr(b + 4)));
       sc.replies.push_back(r);
-    } else {
+    } else if (!SignupStatement(key, val)) {
       err = path + ":" + std::to_string(n) + ": unknown statement " + key;
       return false;
     }
@@ -158,6 +164,7 @@ class Session {
       Send("login: ");
       std::string nick, pw;
       if (!ReadLine(true, nick)) return;
+      if (SignupWanted(nick)) return RunSignup(fd_, pending_, skip_lf_);
       Send("Password: ");
       if (!ReadLine(false, pw)) return;
       if (!sc_.wrong_password && nick == sc_.nick && pw == sc_.password) break;

@@ -3,6 +3,8 @@
 
 #include <tvdm.h>
 
+#include "tests/support/golden.h"
+
 TEST_F(FilterTest, FilesThatAreNotLibrariesAreLeftOutSilently) {
   Put(base_ + "/c/JUNK.CNV", "not a library at all");
   testkit::ModalScript script;
@@ -52,4 +54,43 @@ TEST_F(FilterTest, TheScratchpadNameDialogStartsOnlyWithAName) {
     EXPECT_EQ(heading, fUsenet ? "Usenet Scratchpad" : "Vab Scratchpad");
     EXPECT_STREQ(name, "C:\\IN\\NEW.DAT");
   }
+}
+
+// The Import dialog with its rows, the Moondial filter's own dialog and the
+// scratchpad-name dialog, as pictures.
+TEST_F(FilterTest, PicturesOfTheImportDialogs) {
+  Lay("MD", "MD");
+  testkit::ModalScript script;
+  script.Then(MSGF_DIALOGBOX, [] {
+    HWND d = GetActiveWindow();
+    HWND list = GetDlgItem(d, IDC_IMP_LIST);
+    for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i) {
+      char row[200] = {};
+      SendMessage(list, LB_GETTEXT, WPARAM(i), LPARAM(row));
+      if (std::string(row).rfind("Moondial", 0) == 0) {
+        SendMessage(list, LB_SETCURSEL, WPARAM(i), 0);
+        SendMessage(d, WM_COMMAND, IDC_IMP_LIST, MAKELPARAM(list, LBN_SELCHANGE));
+      }
+    }
+    tivortest::ExpectWindowGolden(d, "tests/filters/golden", "import_dialog");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+    return 0;
+  });
+  script.Then(MSGF_DIALOGBOX, [] {
+    HWND d = GetActiveWindow();
+    tivortest::ExpectWindowGolden(d, "tests/filters/golden", "moondial_dialog");
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+    return 0;
+  });
+  EXPECT_EQ(RunImport(hwndFrame), 1);
+  EXPECT_TRUE(script.Done());
+  testkit::ModalScript names;
+  names.Then(MSGF_DIALOGBOX, [] {
+    HWND d = GetActiveWindow();
+    tivortest::ExpectWindowGolden(d, "tests/filters/golden", "scratchpad_name");
+    SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+    return 0;
+  });
+  char name[260] = "";
+  EXPECT_FALSE(ImportAskScratchpadName(hwndFrame, 0, name, sizeof name));
 }

@@ -24,6 +24,7 @@
 #include "setup/setupmain.h"
 #include "setup/setupres.h"
 #include "setup_fixture.h"
+#include "tests/support/golden.h"
 
 // This test program stands in for SETUP.EXE, with its resources.
 MODULE_PROGRAM("SETUP", MODULE_NO_EXPORTS, MODULE_NO_IMPORTS)
@@ -84,6 +85,23 @@ TEST_F(SetupEndToEnd, SetupInstallsFromItsDisksAndTheMoverFinishes) {
   ASSERT_EQ(_chdir("A:\\DISK1"), 0);
 
   testkit::ModalScript script;
+  // The first thing a user sees: the blue screen with the logo, and the question.
+  testkit::Look(script, [](HWND dlg) {
+    HWND background = GetWindow(dlg, GW_OWNER);
+    ASSERT_NE(background, 0);
+    RedrawWindow(background, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    testkit::Pump();
+    testkit::SaveScreenSnapshot("setup_screen");
+    // The logo stands at (5, 5): its first letter's white rim, and the blue of the
+    // bands showing through the green around it, as beside the logo on that row.
+    POINT o{0, 0};
+    ClientToScreen(background, &o);
+    EXPECT_EQ(testkit::ScreenPixel(o.x + 5 + 4, o.y + 5 + 4), RGB(255, 255, 255));
+    EXPECT_EQ(testkit::ScreenPixel(o.x + 5 + 1, o.y + 5 + 1), testkit::ScreenPixel(o.x + 2, o.y + 5 + 1));
+    EXPECT_EQ(testkit::ScreenPixel(o.x + 5 + 2, o.y + 5 + 30), testkit::ScreenPixel(o.x + 2, o.y + 5 + 30));
+    EXPECT_EQ(GetBValue(testkit::ScreenPixel(o.x + 2, o.y + 5 + 1)) > 200, true) << "the top bands are blue";
+    tivortest::ExpectWindowGolden(dlg, "tests/setup/golden", "setup_first_question");
+  });
   testkit::TypeAndPress(script, IDC_INSTALLTO, "c:\\apps\\tivor\\", IDOK);
   testkit::AnswerMessageBox(script, IDYES);  // create the directory
   testkit::AnswerMessageBox(script, IDYES);  // add to Program Manager
@@ -167,7 +185,7 @@ TEST_F(SetupEndToEnd, TheBuildsDisksInstallATivorThatStarts) {
   testkit::Press(script, IDOK);              // Setup is complete
   EXPECT_EQ(SetupWinMain(hInst), 1);
   EXPECT_TRUE(script.Done()) << testing::PrintToString(script.Asked());
-  for (const char* f : {"TIVOR.EXE", "_TVSETUP.EXE", "TVDM.DLL", "TVCOMM16.DLL", "MODEMS.INI"})
+  for (const char* f : {"TIVOR.EXE", "_TVSETUP.EXE", "TVDM.DLL", "TVCOMM16.DLL", "TVREG100.DLL", "MODEMS.INI"})
     EXPECT_TRUE(Has(std::string("c/APPS/TIVOR/") + f)) << f;
   EXPECT_FALSE(Has("c/APPS/TIVOR/~TVSETUP.LMV"));
 
@@ -175,10 +193,8 @@ TEST_F(SetupEndToEnd, TheBuildsDisksInstallATivorThatStarts) {
   std::string exe = dir_ + "/c/APPS/TIVOR/TIVOR.EXE";
   ASSERT_EQ(::access(exe.c_str(), X_OK), 0) << "installed with its mode bits";
   setenv("TIVOR_SCREEN", "headless", 1);
-  // TIVOR.EXE names TVCOMM16.DLL of the build folder as a link-time library as
-  // well, so the sanitizers see the installed copy as a second definition.
-  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-  setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_odr_violation=0").c_str(), 1);
+  // TIVOR.EXE links the TVCOMM16.DLL beside it and loads the same file as a module:
+  // one copy, so the sanitizers see no second definition.
   char* args[] = {exe.data(), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, args, environ), 0);
@@ -188,10 +204,6 @@ TEST_F(SetupEndToEnd, TheBuildsDisksInstallATivorThatStarts) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     done = waitpid(pid, &status, WNOHANG);
   }
-  if (asan.empty())
-    unsetenv("ASAN_OPTIONS");
-  else
-    setenv("ASAN_OPTIONS", asan.c_str(), 1);
   if (done == 0) {
     ::kill(pid, SIGTERM);
     waitpid(pid, &status, 0);

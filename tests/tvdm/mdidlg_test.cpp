@@ -162,6 +162,26 @@ TEST_F(TvdmMdi, IconicWindowHearsNothingUntilRestored) {
   EXPECT_EQ(g_moves[0], std::make_pair(0, 0));
 }
 
+// An icon shows none of its controls; restored, they paint again.
+TEST_F(TvdmMdi, IconShowsNoneOfItsControls) {
+  HWND h = Open(0, 0, WS_MINIMIZE);
+  ASSERT_NE(h, 0);
+  ASSERT_TRUE(IsIconic(h));
+  HWND ctl = GetWindow(h, GW_CHILD);
+  ASSERT_NE(ctl, 0);
+  auto clip = [](HWND c) {
+    HDC dc = GetDC(c);
+    RECT rc;
+    int kind = GetClipBox(dc, &rc);
+    ReleaseDC(c, dc);
+    return kind;
+  };
+  EXPECT_EQ(clip(ctl), NULLREGION);
+  SendMessage(g_client, WM_MDIRESTORE, WPARAM(h), 0);
+  testkit::Pump();
+  EXPECT_NE(clip(ctl), NULLREGION);
+}
+
 TEST_F(TvdmMdi, WindowCannotBeDraggedBelowItsTemplate) {
   SIZE t = TemplateSize(IDD_MDI);
   HWND h = Open(0, 0);

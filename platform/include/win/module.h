@@ -216,6 +216,9 @@ WINAPI_EXPORT void FAR* WINAPI LockResource(HGLOBAL hResData);
 WINAPI_EXPORT BOOL WINAPI UnlockResource(HGLOBAL hResData);
 WINAPI_EXPORT BOOL WINAPI FreeResource(HGLOBAL hResData);
 WINAPI_EXPORT DWORD WINAPI SizeofResource(HINSTANCE hInstance, HRSRC hRsrc);
+/* A read-only DOS file handle at the start of the resource's bytes (close it
+ * with _lclose); -1 for a bad handle. */
+WINAPI_EXPORT int WINAPI AccessResource(HINSTANCE hInstance, HRSRC hRsrc);
 WINAPI_EXPORT int WINAPI LoadString(HINSTANCE hInstance, UINT idResource, LPSTR lpszBuffer, int cbBuffer);
 
 /* The descriptor of a loaded module, for the platform's own loaders (menus,

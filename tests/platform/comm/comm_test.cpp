@@ -325,6 +325,45 @@ TEST_F(PtyPort, NotifiesOnceUntilTheQueueWasDrained) {
   platform::comm::SetPostSink(old);
 }
 
+TEST_F(PtyPort, BytesALookAtTheQueueTookInAreStillAnnounced) {
+  struct Post {
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+  };
+  std::vector<Post> posts;
+  auto old = platform::comm::SetPostSink([&](HWND, UINT m, WPARAM w, LPARAM l) {
+    posts.push_back({m, w, l});
+    return true;
+  });
+  int id = OpenComm("COM3", 1024, 1024);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(EnableCommNotification(id, 42, 2, -1));
+  // The bytes arrive and a status look moves them into the queue before the
+  // message loop sees the line readable: the loop has nothing left to see.
+  ASSERT_TRUE(linekit::WriteAll(peer_, "xyz"));
+  COMSTAT st = WaitInQueue(id, 3);
+  UINT inq = st.cbInQue;  // the record is packed
+  ASSERT_EQ(inq, 3u);
+  for (int i = 0; i < 5; ++i) platform::loop::RunOnce(20);
+  ASSERT_EQ(posts.size(), 1u) << "the notice comes all the same, once";
+  EXPECT_EQ(posts[0].msg, WM_COMMNOTIFY);
+  EXPECT_EQ(posts[0].wp, WPARAM(id));
+  EXPECT_EQ(posts[0].lp, CN_RECEIVE);
+  // Below the threshold a look announces nothing.
+  EXPECT_EQ(ReadPort(id, 3), "xyz");
+  posts.clear();
+  ASSERT_TRUE(linekit::WriteAll(peer_, "q"));
+  st = WaitInQueue(id, 1);
+  inq = st.cbInQue;
+  ASSERT_EQ(inq, 1u);
+  for (int i = 0; i < 5; ++i) platform::loop::RunOnce(20);
+  EXPECT_TRUE(posts.empty()) << "one byte is fewer than the two asked for";
+  EXPECT_EQ(ReadPort(id, 1), "q");
+  CloseComm(id);
+  platform::comm::SetPostSink(old);
+}
+
 TEST_F(PtyPort, EmulatedLinesAndHangUp) {
   int id = OpenComm("COM3", 1024, 1024);
   ASSERT_GE(id, 0);

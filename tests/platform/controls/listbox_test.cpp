@@ -408,4 +408,74 @@ TEST_F(ListBoxTest, DestroyedListGivesTheFailureValue) {
   EXPECT_FALSE(IsWindow(lb));
 }
 
+TEST_F(ListBoxTest, MultiColumnListFlowsDownThenAcrossAndScrollsByColumns) {
+  HWND lb = Make("LISTBOX", WS_BORDER | WS_HSCROLL | LBS_MULTICOLUMN | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 30, 10, 10,
+                 200, 100);
+  ASSERT_NE(lb, 0);
+  S(lb, LB_SETCOLUMNWIDTH, 60);
+  char name[16];
+  for (int i = 0; i < 20; ++i) {
+    snprintf(name, sizeof name, "Item %02d", i);
+    Add(lb, name);
+  }
+  RECT first{}, r{}, client{};
+  GetClientRect(lb, &client);
+  ASSERT_EQ(S(lb, LB_GETITEMRECT, 0, LPARAM(&first)), LB_OKAY);
+  const int h = first.bottom - first.top, rows = client.bottom / h;
+  ASSERT_GE(rows, 2);
+  // Item rows+1 is the second of the second column.
+  ASSERT_EQ(S(lb, LB_GETITEMRECT, WPARAM(rows + 1), LPARAM(&r)), LB_OKAY);
+  EXPECT_EQ(r.left, 60);
+  EXPECT_EQ(r.right, 120);
+  EXPECT_EQ(r.top, h);
+  EXPECT_EQ(first.right, 60) << "a column is as wide as it was set";
+
+  // A click in the third column, first row, selects the item there.
+  POINT p = At(lb, 130, h / 2);
+  testkit::Click(p.x, p.y);
+  testkit::Pump();
+  EXPECT_EQ(S(lb, LB_GETCURSEL), 2 * rows);
+  // Right and Left go a column across, Down an item down.
+  testkit::Key(VK_LEFT);
+  testkit::Pump();
+  EXPECT_EQ(S(lb, LB_GETCURSEL), rows);
+  testkit::Key(VK_DOWN);
+  testkit::Pump();
+  EXPECT_EQ(S(lb, LB_GETCURSEL), rows + 1);
+  testkit::Key(VK_RIGHT);
+  testkit::Pump();
+  EXPECT_EQ(S(lb, LB_GETCURSEL), 2 * rows + 1);
+
+  // End scrolls whole columns into sight: the top is a column's first item
+  // and the last item shows.
+  testkit::Key(VK_END);
+  testkit::Pump();
+  EXPECT_EQ(S(lb, LB_GETCURSEL), 19);
+  int top = int(S(lb, LB_GETTOPINDEX));
+  EXPECT_GT(top, 0);
+  EXPECT_EQ(top % rows, 0);
+  ASSERT_EQ(S(lb, LB_GETITEMRECT, 19, LPARAM(&r)), LB_OKAY);
+  EXPECT_GE(r.left, 0);
+  EXPECT_LE(r.right, client.right);
+  // The scroll bar counts columns; scrolling it left brings the first back.
+  int lo = 0, hi = 0;
+  GetScrollRange(lb, SB_HORZ, &lo, &hi);
+  int cols = (20 + rows - 1) / rows;
+  EXPECT_EQ(hi, cols - client.right / 60);
+  EXPECT_EQ(GetScrollPos(lb, SB_HORZ), top / rows);
+  S(lb, WM_HSCROLL, SB_LEFT);
+  EXPECT_EQ(S(lb, LB_GETTOPINDEX), 0);
+  S(lb, WM_HSCROLL, SB_LINERIGHT);
+  EXPECT_EQ(S(lb, LB_GETTOPINDEX), rows);
+  // Painted in columns: the second column's text is on the screen.
+  UpdateWindow(lb);
+  testkit::Image shot = testkit::ScreenImage();
+  POINT o = At(lb, 0, 0);
+  int dark = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < 60; ++x)
+      if (shot.Rgb(o.x + x, o.y + y) == RGB(0, 0, 0)) ++dark;
+  EXPECT_GT(dark, 0) << "the column now first is drawn";
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/dos/files.h"
 #include "tests/platform/dos/drive_fixture.h"
 #include "win/dosfile.h"
 
@@ -297,6 +298,47 @@ TEST_F(DosFiles, FileTimesRoundTripInDosPackedForm) {
   _lclose(h);
   unsigned d, t;
   EXPECT_EQ(_dos_getftime(h, &d, &t), unsigned(DOSERR_INVALID_HANDLE));
+}
+
+TEST_F(DosFiles, OnTheVirtualClockNewAndWrittenFilesTakeItsTime) {
+  platform::clock::UseVirtual(true);
+  const time_t made = 1049371200;  // early April 2003
+  platform::clock::SetNow(made);
+  auto stamp = [](const char* name) {
+    find_t f{};
+    EXPECT_EQ(_dos_findfirst(name, 0, &f), 0u) << name;
+    return std::make_pair(unsigned(f.wr_date), unsigned(f.wr_time));
+  };
+  auto packed = [](time_t t) {
+    uint16_t d = 0, tm = 0;
+    platform::dos::PackDosTime(t, d, tm);
+    return std::make_pair(unsigned(d), unsigned(tm));
+  };
+  // Made empty, and made and written.
+  HFILE h = _lcreat("C:\\EMPTY.DAT", 0);
+  ASSERT_NE(h, HFILE_ERROR);
+  _lclose(h);
+  EXPECT_EQ(stamp("C:\\EMPTY.DAT"), packed(made));
+  h = _lcreat("C:\\NEW.DAT", 0);
+  ASSERT_NE(h, HFILE_ERROR);
+  ASSERT_EQ(_lwrite(h, "abc", 3), 3u);
+  _lclose(h);
+  EXPECT_EQ(stamp("C:\\NEW.DAT"), packed(made));
+  // An hour on, a write moves the time; a read does not.
+  platform::clock::Advance(3600 * 1000);
+  const time_t later = platform::clock::Now();
+  ASSERT_EQ(later, made + 3600);
+  h = _lopen("C:\\NEW.DAT", READ);
+  char buf[4];
+  EXPECT_EQ(_lread(h, buf, 3), 3u);
+  _lclose(h);
+  EXPECT_EQ(stamp("C:\\NEW.DAT"), packed(made));
+  h = _lopen("C:\\NEW.DAT", READ_WRITE);
+  _llseek(h, 0, 2);
+  EXPECT_EQ(_lwrite(h, "d", 1), 1u);
+  _lclose(h);
+  EXPECT_EQ(stamp("C:\\NEW.DAT"), packed(later));
+  platform::clock::UseVirtual(false);
 }
 
 TEST_F(DosFiles, FreeSpaceFollowsTheHostDisk) {

@@ -20,6 +20,13 @@ struct Activation {
 
 std::vector<Activation> g_acts;
 HWND g_client = 0;
+// The popups the children were asked to fill: (child, menu, system flag).
+struct PopupAsked {
+  HWND child;
+  HMENU menu;
+  BOOL system;
+};
+std::vector<PopupAsked> g_popups;
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefFrameProc(hwnd, g_client, msg, wp, lp);
@@ -27,6 +34,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_MDIACTIVATE) g_acts.push_back({hwnd, BOOL(wp), HWND(LOWORD(lp)), HWND(HIWORD(lp))});
+  if (msg == WM_INITMENUPOPUP) g_popups.push_back({hwnd, HMENU(wp), BOOL(HIWORD(lp))});
   return DefMDIChildProc(hwnd, msg, wp, lp);
 }
 
@@ -35,6 +43,7 @@ class MdiTest : public ::testing::Test {
   void SetUp() override {
     ControlsRegisterClasses();
     g_acts.clear();
+    g_popups.clear();
     WNDCLASS wc{};
     wc.lpfnWndProc = FrameProc;
     wc.lpszClassName = "MdiTestFrame";
@@ -318,6 +327,104 @@ TEST_F(MdiTest, NextWalksTheChildrenAndSystemKeysReachTheActiveOne) {
   EXPECT_NE(Active(), HWND(0));
   EXPECT_FALSE(TranslateMDISysAccel(HWND(0x7FF0), &m));
   EXPECT_FALSE(TranslateMDISysAccel(client_, nullptr));
+}
+
+TEST_F(MdiTest, AltMinusOpensTheActiveChildsSystemMenu) {
+  HWND a = NewChild("A");
+  HWND b = NewChild("B");
+  ASSERT_EQ(Active(), b);
+  auto altMinus = [] {
+    testkit::KeyDown(VK_MENU);
+    testkit::Key(0xBD);  // the "-" key
+    testkit::KeyUp(VK_MENU);
+  };
+  // Alt+- with the focus in the child, then Esc: its own system menu opened.
+  testkit::ModalScript look;
+  look.Then(MSGF_MENU, [] {
+    testkit::Key(VK_ESCAPE);
+    return 0;
+  });
+  SetFocus(b);
+  altMinus();
+  testkit::Pump();
+  EXPECT_TRUE(look.Done()) << "a menu opened";
+  ASSERT_EQ(g_popups.size(), 1u);
+  EXPECT_EQ(g_popups[0].child, b);
+  EXPECT_EQ(g_popups[0].menu, GetSystemMenu(b, FALSE));
+  EXPECT_TRUE(g_popups[0].system);
+  EXPECT_TRUE(IsWindow(b));
+
+  // With the focus on the frame's client the active child's menu opens too,
+  // and its Close closes that child, not the frame.
+  g_popups.clear();
+  testkit::ModalScript close;
+  close.Then(MSGF_MENU, [] {
+    testkit::Key('C');
+    return 0;
+  });
+  SetFocus(client_);
+  altMinus();
+  testkit::Pump();
+  EXPECT_TRUE(close.Done());
+  ASSERT_EQ(g_popups.size(), 1u);
+  EXPECT_EQ(g_popups[0].child, b);
+  EXPECT_FALSE(IsWindow(b));
+  EXPECT_TRUE(IsWindow(frame_));
+  EXPECT_EQ(Active(), a);
+}
+
+TEST_F(MdiTest, ScrollBarsShowOnlyWhileChildrenReachBeyondTheClient) {
+  RECT fr;
+  GetClientRect(frame_, &fr);
+  CLIENTCREATESTRUCT ccs{window_, 0xFF00};
+  HWND sc = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0,
+                         fr.right, fr.bottom, frame_, HMENU(2), 0, &ccs);
+  ASSERT_NE(sc, 0);
+  DestroyWindow(client_);
+  g_client = client_ = sc;
+  testkit::Pump();
+  auto bars = [&] {
+    DWORD st = DWORD(GetWindowLong(sc, GWL_STYLE));
+    return std::make_pair((st & WS_HSCROLL) != 0, (st & WS_VSCROLL) != 0);
+  };
+  using Bars = std::pair<bool, bool>;
+  EXPECT_EQ(bars(), Bars(false, false)) << "no children";
+  RECT cr;
+  GetClientRect(sc, &cr);
+  EXPECT_EQ(cr.right, fr.right) << "the whole width is client";
+
+  HWND a = NewChild("A", 0, 10, 150);
+  EXPECT_EQ(bars(), Bars(false, false)) << "a child inside";
+  // Moved past the right edge: the horizontal bar, with the overhang as range.
+  MoveWindow(a, cr.right - 50, 10, 150, 150, TRUE);
+  testkit::Pump();
+  EXPECT_EQ(bars(), Bars(true, false));
+  int lo = 0, hi = 0;
+  GetScrollRange(sc, SB_HORZ, &lo, &hi);
+  GetClientRect(sc, &cr);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, (cr.right - 50 + 150) - cr.right);
+  // Scrolled to the right end, the child comes into sight.
+  SendMessage(sc, WM_HSCROLL, SB_BOTTOM, 0);
+  testkit::Pump();
+  RECT ar = ChildRect(a);
+  EXPECT_EQ(ar.right, cr.right) << "its right edge at the client's";
+  EXPECT_EQ(bars(), Bars(false, false)) << "all in sight, the bar goes";
+  // Also below the bottom: both bars; maximised: none.
+  MoveWindow(a, 10, cr.bottom - 20, 150, 150, TRUE);
+  HWND b = NewChild("B", 0, cr.right - 20, 150);
+  testkit::Pump();
+  EXPECT_EQ(bars(), Bars(true, true));
+  SendMessage(sc, WM_MDIMAXIMIZE, WPARAM(b), 0);
+  testkit::Pump();
+  EXPECT_EQ(bars(), Bars(false, false)) << "maximised";
+  SendMessage(sc, WM_MDIRESTORE, WPARAM(b), 0);
+  testkit::Pump();
+  EXPECT_EQ(bars(), Bars(true, true)) << "restored";
+  // Tiled, everything fits again.
+  SendMessage(sc, WM_MDITILE, 0, 0);
+  testkit::Pump();
+  EXPECT_EQ(bars(), Bars(false, false)) << "tiled";
 }
 
 TEST_F(MdiTest, HandlesThatAreNotChildrenChangeNothing) {

@@ -151,6 +151,27 @@ TEST_F(Menus, SetMenuMakesRoomForTheBarAndTheBarIsDrawn) {
   DestroyMenu(m);
 }
 
+TEST_F(Menus, MovingAWindowFarKeepsItsBarOnOneRow) {
+  HWND w = CreateWindow("Frame", "w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 150, 150, 400, 200, 0, 0, inst, nullptr);
+  HMENU m = CreateMenu();
+  for (const char* t : {"&File", "&Mail", "&Global", "&Settings", "&View"}) AppendMenu(m, 0, 1, t);
+  ASSERT_TRUE(SetMenu(w, m));
+  auto clientTop = [&] {
+    POINT o{0, 0};
+    ClientToScreen(w, &o);
+    RECT r;
+    GetWindowRect(w, &r);
+    return o.y - r.top;
+  };
+  int before = clientTop();
+  // The bar's height is worked out while the window stands half way to its new place.
+  for (RECT to : {RECT{0, 0, 420, 220}, RECT{300, 250, 400, 200}, RECT{5, 5, 380, 200}}) {
+    MoveWindow(w, to.left, to.top, to.right, to.bottom, TRUE);
+    EXPECT_EQ(clientTop(), before) << to.left << "," << to.top;
+  }
+  DestroyWindow(w);
+}
+
 TEST_F(Menus, WindowTakesItsMenuAndSystemMenuWithIt) {
   HMENU sys = GetSystemMenu(frame, FALSE);
   ASSERT_NE(sys, 0);

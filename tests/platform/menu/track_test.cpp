@@ -351,6 +351,46 @@ TEST_F(Accelerators, KeyTable) {
   }
 }
 
+// The bar as the command arrives: which top-level items are lit.
+std::vector<std::vector<bool>> gLitAtCommand;
+WNDPROC gFrameProc = nullptr;
+LRESULT CALLBACK LitProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_COMMAND) {
+    std::vector<bool> lit;
+    HMENU bar = GetMenu(h);
+    for (int i = 0; i < GetMenuItemCount(bar); ++i)
+      lit.push_back(GetMenuState(bar, UINT(i), MF_BYPOSITION) & MF_HILITE);
+    gLitAtCommand.push_back(lit);
+  }
+  return CallWindowProc(gFrameProc, h, msg, wp, lp);
+}
+
+TEST_F(Accelerators, TheMenuItemsTitleFlashesUnlessTheKeySaysNot) {
+  gFrameProc = WNDPROC(GetWindowLong(frame, GWL_WNDPROC));
+  SetWindowLong(frame, GWL_WNDPROC, LONG_PTR(LitProc));
+  struct Case {
+    const char* name;
+    std::function<void()> keys;
+    std::vector<bool> lit;
+  } cases[] = {
+      {"File's item", [] { Ctrl('O'); }, {true, false, false}},
+      {"an item in a cascade lights the title it is under", [] { Ctrl('W'); }, {false, true, false}},
+      {"NOINVERT", [] { Ctrl('F'); }, {false, false, false}},
+      {"a key not on the menu", [] { Key(VK_F5); }, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gLitAtCommand.clear();
+    c.keys();
+    PumpWithAccelerators();
+    ASSERT_EQ(gLitAtCommand.size(), 1u);
+    EXPECT_EQ(gLitAtCommand[0], c.lit);
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+      EXPECT_FALSE(GetMenuState(menu, UINT(i), MF_BYPOSITION) & MF_HILITE) << "lit no longer, item " << i;
+  }
+  SetWindowLong(frame, GWL_WNDPROC, LONG_PTR(gFrameProc));
+}
+
 TEST_F(Accelerators, BadTablesAndHandles) {
   EXPECT_EQ(LoadAccelerators(inst, "NOSUCHTABLE"), 0);
   MSG m{frame, WM_KEYDOWN, VK_F5, 0, 0, {0, 0}};

@@ -234,6 +234,33 @@ TEST_F(Resources, LoadedTemplateIsAWritableGlobalBlockCountedByLoads) {
   FreeResource(g3);
 }
 
+TEST_F(Resources, AccessResourceGivesAReadOnlyFileOfTheResourceBytes) {
+  Bytes want = Read(MAKEINTRESOURCE(IDD_SAMPLE), RT_DIALOG);
+  ASSERT_FALSE(want.empty());
+  HRSRC r = FindResource(hInst, MAKEINTRESOURCE(IDD_SAMPLE), RT_DIALOG);
+  HFILE hf = AccessResource(hInst, r);
+  ASSERT_NE(hf, HFILE_ERROR);
+  Bytes got(want.size() + 8, 0);
+  UINT n = _lread(hf, got.data(), UINT(got.size()));
+  ASSERT_EQ(n, want.size()) << "the resource and no more";
+  got.resize(n);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(_lwrite(hf, "x", 1), UINT(HFILE_ERROR)) << "read-only";
+  EXPECT_EQ(_llseek(hf, 2, 0), 2);
+  uint8_t b = 0;
+  EXPECT_EQ(_lread(hf, &b, 1), 1u);
+  EXPECT_EQ(b, want[2]);
+  EXPECT_EQ(_lclose(hf), 0);
+  // Each call gives a handle of its own.
+  HFILE a = AccessResource(hInst, r), c = AccessResource(hInst, r);
+  EXPECT_NE(a, HFILE_ERROR);
+  EXPECT_NE(a, c);
+  _lclose(a);
+  _lclose(c);
+  EXPECT_EQ(AccessResource(hInst, 0), HFILE_ERROR);
+  EXPECT_EQ(AccessResource(0x7777, r), HFILE_ERROR);
+}
+
 TEST_F(Resources, BadArgumentsGiveTheFailureValues) {
   HRSRC r = FindResource(hInst, MAKEINTRESOURCE(IDD_SAMPLE), RT_DIALOG);
   ASSERT_NE(r, 0);

@@ -167,6 +167,47 @@ TEST_F(PrintTest, ThePageLooksAsDrawn) {
   EXPECT_LT(off, int(got.px.size() / 200)) << "compare " << out << ".png with the golden page";
 }
 
+TEST_F(PrintTest, TabbedTextOutLaysItsColumnsOnThePage) {
+  HDC dc = Printer();
+  ASSERT_NE(dc, 0);
+  DOCINFO di{sizeof(DOCINFO), "columns", nullptr};
+  ASSERT_GT(StartDoc(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HFONT font = CreateFont(-MulDiv(12, 300, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  int stops[] = {600, 1200};  // 2 and 4 inches in
+  const char* row = "Name\tSize\tDate";
+  LONG r = TabbedTextOut(dc, 0, 300, row, int(std::strlen(row)), 2, stops, 0);
+  EXPECT_GE(LOWORD(r), 1200) << "the width reaches the last stop";
+  // One stop repeats every 600.
+  int every[] = {600};
+  const char* wide = "One\tTwo";
+  TabbedTextOut(dc, 0, 500, wide, int(std::strlen(wide)), 1, every, 0);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  ASSERT_EQ(print::Jobs().size(), 1u);
+  // Each word's left edge in points, as poppler finds it.
+  std::string boxes = Run("pdftotext -bbox '" + print::Jobs()[0].path + "' -");
+  auto left = [&](const std::string& word) {
+    size_t at = boxes.find(">" + word + "</word>");
+    if (at == std::string::npos) return -1.0;
+    size_t x = boxes.rfind("xMin=\"", at);
+    return x == std::string::npos ? -1.0 : std::atof(boxes.c_str() + x + 6);
+  };
+  double name = left("Name"), size = left("Size"), date = left("Date"), one = left("One"), two = left("Two");
+  ASSERT_GE(name, 0) << boxes;
+  ASSERT_GE(size, 0) << boxes;
+  ASSERT_GE(date, 0) << boxes;
+  ASSERT_GE(two, 0) << boxes;
+  EXPECT_NEAR(size - name, 144, 2) << "two inches apart";
+  EXPECT_NEAR(date - name, 288, 2);
+  EXPECT_NEAR(two - one, 144, 2);
+}
+
 BOOL CALLBACK RefuseSecondPage(HDC, int) {
   static int calls = 0;
   return ++calls < 2;

@@ -2,6 +2,7 @@
 // buttons pressed through the input injector, button states, and docking.
 #include "fixture.h"
 
+#include <commdlg.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/core/config.h"
 #include "platform/dos/dos.h"
+#include "platform/testkit/commdlg_kit.h"
 #include "shell/controls/buttonface.h"
 #include "shell/controls/framebars.h"
 #include "shell/controls/statusbar.h"
@@ -233,6 +235,34 @@ TEST_F(ToolbarTest, DefaultBarAsSeen) {
   const char* bin = getenv("TIVOR_BINARY_DIR");
   std::string golden = std::string(src ? src : TIVOR_TEST_SOURCE_DIR) + "/tests/shell/controls/golden/toolbar.png";
   std::string seen = std::string(bin ? bin : TIVOR_TEST_BINARY_DIR) + "/shell_controls_toolbar_seen.png";
+  testkit::Image want;
+  bool have = testkit::LoadPng(golden, want);
+  testkit::ImageDiff d = have ? testkit::Compare(want, shot) : testkit::ImageDiff{-1, {}};
+  if (!have || d.count) testkit::SavePng(seen, shot);
+  ASSERT_TRUE(have) << "no golden picture; this run's is at " << seen;
+  EXPECT_EQ(d.count, 0) << "first difference at " << d.first.x << "," << d.first.y << "; see " << seen;
+}
+
+TEST_F(ToolbarTest, BarOfEditAndMailCommandsAsSeen) {
+  PutIni(
+      "[Toolbar]\ntool1=20,2035\ntool2=21,2036\ntool3=22,2022\ntool4=23,2037\ntool5=24,2038\ntool6=0,0\n"
+      "tool7=27,2051\ntool8=28,2110\ntool9=29,2044\ntool10=0,0\ntool11=90,2115\ntool12=91,2116\n"
+      "tool13=92,2122\ntool14=93,2117\n");
+  Load();
+  SetToolbarButtonState(2037, FALSE);  // Paste with nothing to paste
+  HWND bar = ToolbarWindow();
+  RECT wr;
+  GetWindowRect(bar, &wr);
+  testkit::Image full = testkit::ScreenImage(), shot;
+  shot.width = wr.right - wr.left;
+  shot.height = wr.bottom - wr.top;
+  for (int y = wr.top; y < wr.bottom; ++y)
+    for (int x = wr.left; x < wr.right; ++x) shot.px.push_back(full.At(x, y));
+  const char* src = getenv("TIVOR_SOURCE_DIR");
+  const char* bin = getenv("TIVOR_BINARY_DIR");
+  std::string golden =
+      std::string(src ? src : TIVOR_TEST_SOURCE_DIR) + "/tests/shell/controls/golden/toolbar_editmail.png";
+  std::string seen = std::string(bin ? bin : TIVOR_TEST_BINARY_DIR) + "/shell_controls_toolbar_editmail_seen.png";
   testkit::Image want;
   bool have = testkit::LoadPng(golden, want);
   testkit::ImageDiff d = have ? testkit::Compare(want, shot) : testkit::ImageDiff{-1, {}};
@@ -509,6 +539,70 @@ TEST_F(ToolbarTest, ConfigurationDragsCommandsOnAndButtonsOff) {
   EXPECT_EQ(Value("tool17"), "(none)");
 }
 
+// The cursor as each mouse message of a drag is taken from the queue: what the
+// message before it left showing.
+std::vector<std::pair<UINT, HCURSOR>> gCursors;
+HHOOK gCursorHook = 0;
+LRESULT CALLBACK CursorHook(int code, WPARAM wp, LPARAM lp) {
+  const MSG* m = reinterpret_cast<const MSG*>(lp);
+  if (code >= 0 && wp == PM_REMOVE && (m->message == WM_MOUSEMOVE || m->message == WM_LBUTTONUP))
+    gCursors.push_back({m->message, GetCursor()});
+  return CallNextHookEx(gCursorHook, code, wp, lp);
+}
+
+TEST_F(ToolbarTest, DragsShowTheDragAndNoDropCursors) {
+  PutIni("");
+  Load();
+  HWND dlg = ConfigureToolbar(parent);
+  ASSERT_NE(dlg, 0);
+  RECT dr;
+  GetWindowRect(dlg, &dr);
+  MoveWindow(dlg, 30, 100, dr.right - dr.left, dr.bottom - dr.top, TRUE);
+  testkit::Pump();
+  HCURSOR drag = ToolbarDragCursor(TRUE), nodrop = ToolbarDragCursor(FALSE), arrow = LoadCursor(0, IDC_ARROW);
+  EXPECT_NE(drag, arrow) << "the program's drag cursor is loaded";
+  EXPECT_NE(nodrop, arrow);
+  EXPECT_NE(drag, nodrop);
+  gCursorHook = SetWindowsHookEx(WH_GETMESSAGE, CursorHook, inst, 0);
+  ASSERT_NE(gCursorHook, HHOOK(0));
+  // The cursor the last move of a drag left, as the release is taken.
+  auto atRelease = [&] {
+    for (const auto& c : gCursors)
+      if (c.first == WM_LBUTTONUP) return c.second;
+    return HCURSOR(0);
+  };
+  auto dragTo = [&](POINT from, POINT to) {
+    gCursors.clear();
+    testkit::Advance(2000);  // no double click
+    testkit::ButtonDown(from.x, from.y);
+    testkit::MoveMouse(from.x + 10, from.y + 10);
+    testkit::MoveMouse(to.x, to.y);
+    testkit::ButtonUp(to.x, to.y);
+    testkit::Pump();
+  };
+
+  // An entry from the list: over the bar it may drop, over the frame's empty
+  // part it may not, and dropped there nothing is added.
+  HWND list = GetDlgItem(dlg, 6018);
+  POINT entry = OnScreen(list, 60, 15), onto = OnScreen(ToolbarWindow(), 40, 15), off = OnScreen(parent, 400, 250);
+  dragTo(entry, onto);
+  EXPECT_EQ(atRelease(), drag);
+  EXPECT_EQ(GetCursor(), arrow) << "the arrow again after the drop";
+  EXPECT_EQ(ToolbarSlotCount(), 17);
+  dragTo(entry, off);
+  EXPECT_EQ(atRelease(), nodrop);
+  EXPECT_EQ(GetCursor(), arrow);
+  EXPECT_EQ(ToolbarSlotCount(), 17);
+
+  // A button of the bar shows the drag cursor; off the bar it goes.
+  dragTo(ButtonCentre(0), off);
+  EXPECT_EQ(atRelease(), drag);
+  EXPECT_EQ(GetCursor(), arrow);
+  EXPECT_EQ(ToolbarSlotCount(), 16);
+  UnhookWindowsHookEx(gCursorHook);
+  SendMessage(dlg, WM_COMMAND, IDOK, 0);
+}
+
 TEST_F(ToolbarTest, DoubleClickOnTheStripOpensTheConfiguration) {
   PutIni("");
   Load();
@@ -661,6 +755,196 @@ TEST_F(ToolbarTest, DraggedAwayTheBarFloatsAndPutAwayItDocks) {
   EXPECT_EQ(ToolbarDockState(), TOOLDOCK_TOP);
   EXPECT_TRUE(IsWindowVisible(ToolbarStripWindow()));
   EXPECT_EQ(GetParent(ToolbarWindow()), ToolbarStripWindow());
+}
+
+// The add-on utilities the Assign Button dialog is offered.
+std::vector<std::string> gAddons;
+BOOL EnumAddon(int i, LPSTR name, int cb) {
+  if (i < 0 || size_t(i) >= gAddons.size()) return FALSE;
+  snprintf(name, size_t(cb), "%s", gAddons[size_t(i)].c_str());
+  return TRUE;
+}
+
+class AssignButtonTest : public ToolbarTest {
+ protected:
+  void SetUp() override {
+    ToolbarTest::SetUp();
+    TOOLBARHOOKS hooks{};
+    hooks.pfnEnumAddon = EnumAddon;
+    SetToolbarHooks(&hooks);
+  }
+  void TearDown() override {
+    gAddons.clear();
+    ToolbarTest::TearDown();
+  }
+  // Runs the dialog with the script's steps; the slot it gave, or nothing.
+  bool Run(TOOLSLOT* slot) { return AssignToolButton(parent, slot) != 0; }
+  static void Free(TOOLSLOT& s) {
+    free(s.lpszText);
+    if (s.hBitmap) DeleteObject(s.hBitmap);
+    s = TOOLSLOT{};
+  }
+};
+
+TEST_F(AssignButtonTest, AnAddonChosenFromTheList) {
+  gAddons = {"ZETA", "ALPHA"};
+  testkit::ModalScript script;
+  testkit::Look(script, [](HWND dlg) {
+    char title[64];
+    GetWindowText(dlg, title, sizeof title);
+    EXPECT_STREQ(title, "Assign Button");
+    EXPECT_TRUE(IsDlgButtonChecked(dlg, 6376));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 6018)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 6031))) << "the program field waits for its button";
+    HWND list = GetDlgItem(dlg, 6018);
+    ASSERT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 2);
+    char first[16];
+    SendMessage(list, LB_GETTEXT, 0, LPARAM(first));
+    EXPECT_STREQ(first, "ALPHA") << "by name";
+    EXPECT_EQ(GetFocus(), list);
+    SendMessage(list, LB_SETCURSEL, 1, 0);
+    SendMessage(dlg, WM_COMMAND, 6018, MAKELPARAM(list, LBN_SELCHANGE));
+  });
+  testkit::Press(script, IDOK);
+  TOOLSLOT slot{};
+  ASSERT_TRUE(Run(&slot));
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(slot.wType, TOOL_ADDON);
+  ASSERT_NE(slot.lpszText, nullptr);
+  EXPECT_STREQ(slot.lpszText, "ZETA");
+  EXPECT_NE(slot.hBitmap, HBITMAP(0)) << "the picture comes back with it";
+  Free(slot);
+
+  // Cancel gives nothing.
+  testkit::ModalScript cancel;
+  testkit::Press(cancel, IDCANCEL);
+  EXPECT_FALSE(Run(&slot));
+  EXPECT_EQ(slot.lpszText, nullptr);
+}
+
+TEST_F(AssignButtonTest, WithoutAddonsAProgramIsTypedOrBrowsedFor) {
+  {
+    std::ofstream(base_ + "/c/EDITOR.EXE") << "MZ";
+    std::ofstream(base_ + "/c/NOTES.TXT") << "x";
+  }
+  testkit::ModalScript script;
+  testkit::Look(script, [](HWND dlg) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 6376))) << "no add-on to choose";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 6018)));
+    EXPECT_TRUE(IsDlgButtonChecked(dlg, 6378));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 6031));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDOK))) << "nothing to run yet";
+    SetDlgItemText(dlg, 6031, "   ");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDOK))) << "blanks are no program";
+  });
+  // Browse: the open dialog lists programs only and fills the field.
+  testkit::Press(script, 1010);
+  testkit::Look(script, [](HWND dlg) {
+    testkit::FileDialogView v = testkit::ViewFileDialog(dlg);
+    EXPECT_EQ(v.title, "External Program");
+    ASSERT_FALSE(v.filters.empty());
+    EXPECT_EQ(v.filters[0], "Programs (*.exe)");
+    EXPECT_NE(std::find(v.files.begin(), v.files.end(), "editor.exe"), v.files.end());
+    EXPECT_EQ(std::find(v.files.begin(), v.files.end(), "notes.txt"), v.files.end());
+  });
+  testkit::TypeAndPress(script, edt1, "EDITOR.EXE");
+  testkit::Look(script, [](HWND dlg) {
+    char text[300];
+    GetDlgItemText(dlg, 6031, text, sizeof text);
+    EXPECT_STREQ(text, "c:\\editor.exe");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDOK)));
+    SetDlgItemText(dlg, 6031, "  c:\\editor.exe /r NOTES.TXT ");
+  });
+  testkit::Press(script, IDOK);
+  TOOLSLOT slot{};
+  ASSERT_TRUE(Run(&slot));
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(slot.wType, TOOL_PROGRAM);
+  ASSERT_NE(slot.lpszText, nullptr);
+  EXPECT_STREQ(slot.lpszText, "c:\\editor.exe /r NOTES.TXT") << "the blanks around it trimmed";
+  EXPECT_NE(slot.hBitmap, HBITMAP(0));
+  Free(slot);
+}
+
+TEST_F(AssignButtonTest, DialogAsSeen) {
+  gAddons = {"EXAMPLE", "WORDS"};
+  testkit::Image shot;
+  testkit::ModalScript script;
+  testkit::Look(script, [&](HWND dlg) {
+    UpdateWindow(dlg);
+    RECT wr;
+    GetWindowRect(dlg, &wr);
+    testkit::Image full = testkit::ScreenImage();
+    shot.width = wr.right - wr.left;
+    shot.height = wr.bottom - wr.top;
+    for (int y = wr.top; y < wr.bottom; ++y)
+      for (int x = wr.left; x < wr.right; ++x) shot.px.push_back(full.At(x, y));
+    // The preview is the picture of the chosen add-on on light grey.
+    HWND preview = GetDlgItem(dlg, 6397);
+    auto s = ctltest::Capture(preview);
+    EXPECT_EQ(s.At(0, 0), RGB(192, 192, 192));
+  });
+  testkit::Press(script, IDCANCEL);
+  TOOLSLOT slot{};
+  EXPECT_FALSE(Run(&slot));
+  const char* src = getenv("TIVOR_SOURCE_DIR");
+  const char* bin = getenv("TIVOR_BINARY_DIR");
+  std::string golden = std::string(src ? src : TIVOR_TEST_SOURCE_DIR) + "/tests/shell/controls/golden/assignbutton.png";
+  std::string seen = std::string(bin ? bin : TIVOR_TEST_BINARY_DIR) + "/shell_controls_assignbutton_seen.png";
+  testkit::Image want;
+  bool have = testkit::LoadPng(golden, want);
+  testkit::ImageDiff d = have ? testkit::Compare(want, shot) : testkit::ImageDiff{-1, {}};
+  if (!have || d.count) testkit::SavePng(seen, shot);
+  ASSERT_TRUE(have) << "no golden picture; this run's is at " << seen;
+  EXPECT_EQ(d.count, 0) << "first difference at " << d.first.x << "," << d.first.y << "; see " << seen;
+}
+
+TEST_F(AssignButtonTest, TheSpareButtonDraggedOnTheBarAsksWhatItRuns) {
+  gAddons = {"EXAMPLE"};
+  PutIni("");
+  Load();
+  HWND dlg = ConfigureToolbar(parent);
+  ASSERT_NE(dlg, 0);
+  RECT dr;
+  GetWindowRect(dlg, &dr);
+  MoveWindow(dlg, 30, 100, dr.right - dr.left, dr.bottom - dr.top, TRUE);
+  HWND list = GetDlgItem(dlg, 6018);
+  SendMessage(list, LB_SETTOPINDEX, 117, 0);  // the spare, last in the list
+  UpdateWindow(list);
+  RECT spare;
+  ASSERT_NE(SendMessage(list, LB_GETITEMRECT, 117, LPARAM(&spare)), LB_ERR);
+  testkit::ModalScript script;
+  testkit::Press(script, IDOK);  // the add-on offered first
+  POINT from = OnScreen(list, 60, (spare.top + spare.bottom) / 2), onto = OnScreen(ToolbarWindow(), 5, 15);
+  testkit::ButtonDown(from.x, from.y);
+  testkit::MoveMouse(from.x + 10, from.y + 10);
+  testkit::MoveMouse(onto.x, onto.y);
+  testkit::ButtonUp(onto.x, onto.y);
+  testkit::Pump();
+  EXPECT_TRUE(script.Done());
+  ASSERT_EQ(ToolbarSlotCount(), 17);
+  EXPECT_EQ(ToolbarSlot(0)->wType, TOOL_ADDON);
+  EXPECT_STREQ(ToolbarSlot(0)->lpszText, "EXAMPLE");
+  EXPECT_NE(ToolbarSlot(0)->hBitmap, HBITMAP(0));
+  SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  SaveToolbarSettings(kIni);
+  EXPECT_EQ(Value("tool1"), "1,EXAMPLE");
+}
+
+TEST(ToolbarAddonName, IsTheLibraryBaseName) {
+  struct {
+    const char* file;
+    const char* want;
+  } cases[] = {{"EXAMPLE.DLL", "EXAMPLE"},
+               {"c:\\tivor\\addons\\words.dll", "WORDS"},
+               {"A:NOEXT", "NOEXT"},
+               {"", ""},
+               {"TOOLONGNAME12345.DLL", "TOOLONGNAME1234"}};
+  for (const auto& c : cases) {
+    char buf[16];
+    ToolbarAddonBaseName(c.file, buf, sizeof buf);
+    EXPECT_STREQ(buf, c.want) << c.file;
+  }
 }
 
 }  // namespace

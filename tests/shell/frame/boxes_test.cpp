@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "msgbase/outbasket.h"
 #include "res/shell.h"
+#include "msgbase/files.h"
+#include "platform/testkit/commdlg_kit.h"
 #include "platform/testkit/screen_kit.h"
 
 namespace shelltest {
@@ -30,6 +33,50 @@ TEST_F(ShellTest, EveryProgressDialogAsksBeforeItStops) {
     EXPECT_EQ(Boxes().back().text, "Are you sure you want to abort ?");
     EXPECT_EQ(Boxes().back().help, 526);
     DestroyWindow(dlg);
+  }
+}
+
+TEST_F(ShellTest, AnInvalidNameFromTheServiceIsOfferedForChangeAndTheAnswerChecked) {
+  ASSERT_TRUE(Start());
+  char out[16] = "";
+  // A valid name needs no question.
+  {
+    testkit::ModalScript s;
+    EXPECT_TRUE(MakeDosFileName(hwndFrame, "notes.txt", out, TRUE));
+    EXPECT_TRUE(s.Asked().empty());
+  }
+  EXPECT_STREQ(out, "notes.txt");
+  {
+    testkit::ModalScript s;
+    std::string given, offered;
+    testkit::Look(s, [&](HWND dlg) {
+      char t[64] = "";
+      GetDlgItemText(dlg, IDC_NAMEGIVEN, t, sizeof t);
+      given = t;
+      GetDlgItemText(dlg, IDC_NAMEEDIT, t, sizeof t);
+      offered = t;
+    });
+    testkit::TypeAndPress(s, IDC_NAMEEDIT, "minutes.txt");
+    EXPECT_TRUE(MakeDosFileName(hwndFrame, "Meeting Minutes.text", out, TRUE));
+    EXPECT_TRUE(s.Done());
+    EXPECT_EQ(given, "Meeting Minutes.text");
+    EXPECT_EQ(offered, "meeting.tex");
+  }
+  EXPECT_STREQ(out, "minutes.txt");
+  {
+    // Cancel refuses the file; the caller skips it.
+    testkit::ModalScript s;
+    testkit::Press(s, IDCANCEL);
+    strcpy(out, "kept");
+    EXPECT_FALSE(MakeDosFileName(hwndFrame, "..\\..\\AUTOEXEC.BAT", out, TRUE));
+    EXPECT_TRUE(s.Done());
+  }
+  {
+    // Without the question the converted name is taken at once.
+    testkit::ModalScript s;
+    EXPECT_TRUE(MakeDosFileName(hwndFrame, "Meeting Minutes.text", out, FALSE));
+    EXPECT_TRUE(s.Asked().empty());
+    EXPECT_STREQ(out, "meeting.tex");
   }
 }
 
@@ -146,9 +193,9 @@ TEST_F(ShellTest, PicturesOfTheFrameAboutAndLogIn) {
   RegisterClass(&wc);
   MDICREATESTRUCT mcs{"shelltest_notes", "Vab/general", inst_, 20, 20, 360, 220, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0};
   ASSERT_NE(SendMessage(hwndMDIClient, WM_MDICREATE, 0, LPARAM(&mcs)), 0);
-  MDICREATESTRUCT icon{"shelltest_notes", "Out-Basket", inst_, 0, 0, 200, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0};
-  HWND ob = HWND(SendMessage(hwndMDIClient, WM_MDICREATE, 0, LPARAM(&icon)));
-  ShowWindow(ob, SW_MINIMIZE);
+  // The start opened the Conference List and the out-basket window as icons.
+  ASSERT_TRUE(IsIconic(hwndConfList));
+  ASSERT_TRUE(IsIconic(hwndOutBasket));
   testkit::Pump();
   CheckGolden("frame");
   testkit::ModalScript script;

@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "msgbase/outbasket.h"
+#include "res/addrbook.h"
 #include "session/sessionstate.h"
+#include "shell/controls/tabbar.h"
+#include "views/addrbookwnd.h"
 
 namespace shelltest {
 namespace {
@@ -316,6 +319,35 @@ TEST_F(ShellTest, EscClosesAnMdiDialogWindowThroughCancel) {
   PressThroughFilter(e.wnd, VK_ESCAPE);
   EXPECT_FALSE(IsWindow(e.wnd));
   EXPECT_EQ(hwndActiveMdiDlg, 0);
+}
+
+// The shell registers the book's class for its icon: the window must still build
+// its controls from the template, with the A-Z tabs.
+TEST_F(ShellTest, AddressBookCommandOpensTheWindowWithItsControls) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(InsertAddressBookEntry("ann", "Ann Able", ""));
+  ASSERT_TRUE(InsertAddressBookEntry("zed", "Zed Zane", ""));
+  SendMessage(hwndFrame, WM_COMMAND, 2044, 0);
+  testkit::Pump();
+  ASSERT_NE(hwndAddrBook, 0);
+  HWND list = GetDlgItem(hwndAddrBook, IDC_AB_LIST);
+  ASSERT_NE(list, 0) << "the template's controls were not built";
+  EXPECT_TRUE(IsWindowVisible(list));
+  for (int id :
+       {IDCANCEL, IDC_AB_ADD, IDC_AB_REMOVE, IDC_AB_EDIT, IDC_AB_GROUP, IDC_AB_RESUME, IDC_AB_MAIL, IDC_AB_HELP})
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(hwndAddrBook, id))) << id;
+  // -A-, Ann, -J-, joe (the user's own entry, added at start), -Z-, Zed
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 6);
+  HWND tabs = GetDlgItem(hwndAddrBook, IDC_AB_TABBAR);
+  ASSERT_NE(tabs, 0);
+  char sz[4] = {};
+  SendMessage(tabs, TABM_GETTEXT, 25, LPARAM(sz));
+  EXPECT_STREQ(sz, "Z");
+  // A click on the Z tab selects the first name under Z.
+  SendMessage(tabs, TABM_SETCURSEL, 25, 0);
+  SendMessage(hwndAddrBook, WM_COMMAND, IDC_AB_TABBAR, MAKELPARAM(tabs, TABN_SELCHANGE));
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 5);
+  EXPECT_EQ(nAddrBookTab, 25);
 }
 
 }  // namespace

@@ -191,7 +191,9 @@ TEST_F(ShellTest, MenuWalkRunsEveryItemOrSaysItIsNotBuilt) {
                                  2106, 2107, 2134, 2157, 2012, 2014, 2016, 2018, 2020, 2063,
                                  // the Conference List, once open: activated, expanded, collapsed;
                                  // New Message Window has no topic to open in an empty base
-                                 2010, 2169, 2171, 2172, 2173, 2174, 9004, 9005};
+                                 2010, 2169, 2171, 2172, 2173, 2174, 9004, 9005,
+                                 // File List without a topic (the item is greyed then)
+                                 2086};
   std::set<UINT> walked;
   for (HMENU bar : {hMenuMain, hMenuMessage, hMenuTerminal}) {
     for (int p = 0; p < GetMenuItemCount(bar); ++p) {

@@ -14,6 +14,7 @@
 
 #include "msgbase/files.h"
 #include "msgbase/records.h"
+#include "platform/testkit/commdlg_kit.h"
 #include "res/shell.h"
 
 extern char** environ;
@@ -113,7 +114,23 @@ TEST_F(ShellTest, OldBasesAreConvertedAtTheSecondPhase) {
     SCOPED_TRACE(version);
     quit_ = false;
     WriteOldBase(base_ + "/c/TIVOR/DATA", version);
+    // The oldest layout asks first, in the Convert Database dialog.
+    testkit::ModalScript s;
+    std::string asked;
+    if (version == DB_VERSION_100) {
+      testkit::Look(s, [&](HWND dlg) {
+        char t[64] = "";
+        GetWindowText(dlg, t, sizeof t);
+        asked = t;
+        EXPECT_FALSE(IsWindowEnabled(hwndFrame)) << "the frame waits for the answer";
+      });
+      testkit::Press(s, IDOK);
+    }
     ASSERT_TRUE(Start());
+    if (version == DB_VERSION_100) {
+      EXPECT_EQ(asked, "Convert Database");
+    }
+    EXPECT_TRUE(s.Done());
     EXPECT_TRUE(IsWindow(hwndFrame));
     HCONF c = OPENCONFERENCE("Conf");
     ASSERT_NE(c, nullptr) << "the converted base is open";
@@ -125,6 +142,21 @@ TEST_F(ShellTest, OldBasesAreConvertedAtTheSecondPhase) {
     EXPECT_EQ(WORD(BYTE(dat[2]) | BYTE(dat[3]) << 8), DB_VERSION) << "saved in today's layout";
     std::filesystem::remove_all(base_ + "/c/TIVOR/DATA");
   }
+}
+
+TEST_F(ShellTest, ExitInTheConvertDatabaseDialogLeavesTheOldBaseAsItWas) {
+  WriteOldBase(base_ + "/c/TIVOR/DATA", DB_VERSION_100);
+  std::string before = Slurp(base_ + "/c/TIVOR/DATA/TO1000.THD");
+  testkit::ModalScript s;
+  testkit::Press(s, IDCANCEL);
+  Start();
+  EXPECT_TRUE(s.Done());
+  EXPECT_EQ(OPENCONFERENCE("Conf"), nullptr) << "nothing was loaded";
+  EXPECT_EQ(Slurp(base_ + "/c/TIVOR/DATA/TO1000.THD"), before);
+  std::string dat = Slurp(base_ + "/c/TIVOR/DATA/DATABASE.DAT");
+  ASSERT_GE(dat.size(), 4u);
+  EXPECT_EQ(WORD(BYTE(dat[2]) | BYTE(dat[3]) << 8), DB_VERSION_100);
+  Stop();
 }
 
 TEST_F(ShellTest, MessageBaseStatesAtTheSecondPhase) {

@@ -2,6 +2,11 @@
 // headless; after each step the rows and the saved file are checked.
 #include "dialog_fixture.h"
 
+#include <filesystem>
+
+#include "platform/testkit/screen_kit.h"
+#include "shell/controls/tabbar.h"
+
 #include "res/addrbook.h"
 #include "views/addrbookui.h"
 #include "views/addrbookwnd.h"
@@ -328,6 +333,54 @@ TEST_F(WindowTest, TheWindowKeepsItsPlaceAndItsControlsFollowItsSize) {
   GetWindowRect(h, &rc);
   EXPECT_EQ(rc.right - rc.left, 520);
   EXPECT_EQ(rc.bottom - rc.top, 360);
+}
+
+}  // namespace
+
+namespace {
+
+// The window as the user sees it, with the A-Z tabs behind the list; the tab of the
+// selected name is the current one, and a click on a tab selects its first name.
+TEST_F(WindowTest, PictureWithTheTabsAndTabClicks) {
+  ASSERT_TRUE(RegisterTabBarClass(hInst));
+  Book();
+  HWND h = Open();
+  ASSERT_NE(h, 0);
+  HWND tabs = GetDlgItem(h, IDC_AB_TABBAR);
+  ASSERT_NE(tabs, 0);
+  EXPECT_EQ(SendMessage(tabs, TABM_GETCURSEL, 0, 0), 'M' - 'A');
+  Select(h, "bob brown");
+  EXPECT_EQ(SendMessage(tabs, TABM_GETCURSEL, 0, 0), 1);
+  struct Case {
+    int tab;
+    const char* selected;  // nothing under the tab: the selection and the tab stay
+    int after;
+  } cases[] = {{2, "Carol Crane", 2}, {25, "Carol Crane", 2}, {0, "Alice Archer", 0}};
+  for (const Case& c : cases) {
+    SendMessage(tabs, TABM_SETCURSEL, WPARAM(c.tab), 0);
+    SendMessage(h, WM_COMMAND, IDC_AB_TABBAR, MAKELPARAM(tabs, TABN_SELCHANGE));
+    EXPECT_EQ(SelectedName(h), c.selected) << c.tab;
+    EXPECT_EQ(SendMessage(tabs, TABM_GETCURSEL, 0, 0), c.after) << c.tab;
+  }
+  MoveWindow(h, 0, 0, 460, 330, TRUE);
+  testkit::Pump();
+  RECT rc;
+  GetWindowRect(h, &rc);
+  testkit::Image all = testkit::ScreenImage(), now;
+  now.width = rc.right - rc.left;
+  now.height = rc.bottom - rc.top;
+  for (int y = rc.top; y < rc.bottom; ++y)
+    for (int x = rc.left; x < rc.right; ++x) now.px.push_back(all.At(x, y));
+  std::string dir = std::string(TIVOR_TEST_BINARY_DIR) + "/snapshots";
+  std::filesystem::create_directories(dir);
+  std::string built = dir + "/addrbookwnd.png";
+  ASSERT_TRUE(testkit::SavePng(built, now));
+  std::string golden = std::string(TIVOR_TEST_SOURCE_DIR) + "/tests/views/addrbook/golden/addrbookwnd.png";
+  if (!std::filesystem::exists(golden)) GTEST_SKIP() << "no golden picture yet: " << built;
+  testkit::Image want;
+  ASSERT_TRUE(testkit::LoadPng(golden, want));
+  testkit::ImageDiff d = testkit::Compare(want, now);
+  EXPECT_EQ(d.count, 0) << "first difference at " << d.first.x << "," << d.first.y << "; see " << built;
 }
 
 }  // namespace

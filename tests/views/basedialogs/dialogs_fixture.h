@@ -16,6 +16,7 @@
 #include "platform/testkit/user_kit.h"
 #include "res/msgbase.h"
 #include "shell/controls/controls.h"
+#include "tests/support/golden.h"
 #include "tests/support/msgbase_fixture.h"
 
 class DialogTest : public BaseTest {
@@ -75,31 +76,9 @@ class DialogTest : public BaseTest {
   static std::string ItemText(HWND hDlg, int id) { return Text(GetDlgItem(hDlg, id)); }
   static bool Enabled(HWND hDlg, int id) { return IsWindowEnabled(GetDlgItem(hDlg, id)) != 0; }
 
-  // The dialog's pixels, cut from the screen, against the golden picture kept in
-  // the tree (TIVOR_UPDATE_GOLDEN=1 writes it); the picture drawn now goes into the
-  // build folder.
+  // The dialog's pixels against its golden picture.
   static void ExpectGolden(HWND h, const std::string& name) {
-    RedrawWindow(h, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    testkit::Pump();
-    RECT rc;
-    GetWindowRect(h, &rc);
-    testkit::Image all = testkit::ScreenImage(), now;
-    now.width = rc.right - rc.left;
-    now.height = rc.bottom - rc.top;
-    for (int y = rc.top; y < rc.bottom; ++y)
-      for (int x = rc.left; x < rc.right; ++x) now.px.push_back(all.At(x, y));
-    std::string dir = std::string(TIVOR_TEST_BINARY_DIR) + "/snapshots";
-    std::filesystem::create_directories(dir);
-    std::string built = dir + "/" + name + ".png";
-    ASSERT_TRUE(testkit::SavePng(built, now));
-    std::string golden = std::string(TIVOR_TEST_SOURCE_DIR) + "/tests/views/basedialogs/golden/" + name + ".png";
-    if (getenv("TIVOR_UPDATE_GOLDEN")) {
-      ASSERT_TRUE(testkit::SavePng(golden, now));
-    }
-    testkit::Image want;
-    ASSERT_TRUE(testkit::LoadPng(golden, want)) << golden;
-    testkit::ImageDiff d = testkit::Compare(want, now);
-    EXPECT_EQ(d.count, 0) << name << ": first difference at " << d.first.x << "," << d.first.y << "; see " << built;
+    tivortest::ExpectWindowGolden(h, "tests/views/basedialogs/golden", name);
   }
 
   // A conference with topics of n messages each, saved.

@@ -2,15 +2,39 @@
 // keyboard reads on from there.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "msgbase/delete.h"
+#include "platform/testkit/screen_kit.h"
+#include "msgbase/outbasket.h"
 #include "res/msgwnd.h"
+#include "shell/controls/headerbar.h"
+#include "shell/controls/statusbar.h"
+#include "shell/controls/toolbar.h"
 #include "tests/shell/frame/shell_fixture.h"
+#include "views/conflist.h"
 #include "views/msgwnd.h"
 
 namespace {
 
 class TivorMsgWnd : public shelltest::ShellTest {};
+
+// The screen against its golden picture, when one is kept in the tree.
+void CheckGolden(const std::string& name) {
+  std::string taken = testkit::SaveScreenSnapshot("msgwnd_" + name);
+  ASSERT_FALSE(taken.empty());
+  std::string golden = std::string(TIVOR_TEST_SOURCE_DIR) + "/tests/views/msgwnd/golden/" + name + ".png";
+  if (!std::filesystem::exists(golden)) {
+    ADD_FAILURE() << "no golden picture yet: " << taken;
+    return;
+  }
+  testkit::Image a, b;
+  ASSERT_TRUE(testkit::LoadPng(golden, a));
+  ASSERT_TRUE(testkit::LoadPng(taken, b));
+  testkit::ImageDiff d = testkit::Compare(a, b);
+  EXPECT_EQ(d.count, 0) << name << " differs first at " << d.first.x << "," << d.first.y << "; see " << taken;
+}
 
 HMSG Add(HTOPIC t, DWORD n, DWORD c) {
   HMSG m = nullptr;
@@ -66,6 +90,221 @@ TEST_F(TivorMsgWnd, NextUnreadOpensTheWindowAndEnterReadsOn) {
   for (HTOPIC t : {a, b})
     for (HMSG m = GETNEXTMSG(t, nullptr, MO_CHRONOLOGICAL); m; m = GETNEXTMSG(t, m, MO_CHRONOLOGICAL))
       EXPECT_TRUE(ISREAD(m)) << m->rec.dwNumber;
+}
+
+// A base of two conferences: chat with apples (1, 2, 5) and pears (7), and Mail.
+struct Base {
+  HCONF chat, mail;
+  HTOPIC apples, pears, messages;
+};
+Base MakeBase() {
+  Base b;
+  b.chat = CREATECONFERENCE("chat");
+  b.apples = CREATETOPIC(b.chat, "apples");
+  b.pears = CREATETOPIC(b.chat, "pears");
+  b.mail = CREATECONFERENCE("Mail");
+  b.messages = CREATETOPIC(b.mail, "messages");
+  for (HTOPIC t : {b.apples, b.pears, b.messages}) LOCKTOPIC(t);
+  Add(b.apples, 1, 0);
+  Add(b.apples, 2, 1);
+  Add(b.apples, 5, 0);
+  Add(b.pears, 7, 0);
+  Add(b.messages, 3, 0);
+  for (HTOPIC t : {b.apples, b.pears, b.messages}) UNLOCKTOPIC(t);
+  return b;
+}
+
+// Goto through the dialog, typed as the user would; each case starts on apples/1.
+TEST_F(TivorMsgWnd, GotoMovesToTheNumberOrSaysWhyNot) {
+  ASSERT_TRUE(Start());
+  MoveWindow(hwndFrame, 0, 0, 600, 450, TRUE);  // the picture's frame, wherever the start put it
+  Base b = MakeBase();
+  struct Case {
+    HTOPIC Base::*topic;
+    std::vector<std::string> typed;  // each OK'd in turn; the last one closes
+    const char* where;
+    const char* said;
+    size_t queued;  // retrieve objects afterwards
+  } cases[] = {
+      {&Base::apples, {"5"}, "apples/5", nullptr, 0},
+      {&Base::apples, {"0", "2"}, "apples/2", "No message number zero.", 0},
+      {&Base::apples, {"x", "5"}, "apples/5", "Error in number", 0},
+      {&Base::apples, {"9"}, "apples/1", "Message 9 is not available. Download it from Vab ?", 1},
+      {&Base::messages, {"9"}, "messages/first", "The original message is not available.", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.back());
+    HTOPIC t = b.*c.topic;
+    OpenMessageWindow(t, GETNEXTMSG(t, nullptr, MO_CHRONOLOGICAL), FALSE);
+    testkit::Pump();
+    shelltest::Boxes().clear();
+    shelltest::Answers() = {IDYES};
+    testkit::ModalScript script;
+    script.Then(MSGF_DIALOGBOX, [&] {
+      HWND d = GetActiveWindow();
+      char caption[20];
+      GetWindowText(d, caption, sizeof caption);
+      EXPECT_STREQ(caption, "Goto");
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDOK))) << "OK waits for a number";
+      if (&c == &cases[0]) {
+        SetDlgItemText(d, IDC_MW_GOTONUMBER, "12345");
+        testkit::Pump();
+        CheckGolden("goto");
+      }
+      for (const std::string& n : c.typed) {
+        SetDlgItemText(d, IDC_MW_GOTONUMBER, n.c_str());
+        SendMessage(d, WM_COMMAND, IDOK, 0);
+      }
+      return 0;  // the last number closed the dialog
+    });
+    testkit::Key('G');
+    testkit::Pump();
+    EXPECT_TRUE(script.Done());
+    std::string where = c.where;
+    if (where == "messages/first")
+      where = "messages/" + std::to_string(GETNEXTMSG(t, nullptr, MO_CHRONOLOGICAL)->rec.dwNumber);
+    EXPECT_EQ(Current(), where);
+    if (c.said) {
+      EXPECT_EQ(shelltest::CountBoxesWith(c.said), 1) << (shelltest::Boxes().empty() ? "" : shelltest::Boxes()[0].text);
+    }
+    EXPECT_EQ(size_t(GETOBJECTCOUNT()), c.queued);
+    while (lpFirstObject) REMOVEOBJECT(lpFirstObject);
+  }
+}
+
+// The message buttons follow the active window, its topic and the unread count.
+TEST_F(TivorMsgWnd, ToolbarButtonsFollowTheActiveWindow) {
+  ASSERT_TRUE(Start());
+  Base b = MakeBase();
+  auto enabled = [](UINT id) {
+    for (int i = 0; i < ToolbarSlotCount(); ++i)
+      if (const TOOLSLOT* s = ToolbarSlot(i); s && s->wCommand == id) return int(s->wEnabled != 0);
+    return -1;  // not on the bar
+  };
+  // A button that is on the bar has the state; one that is not is left out.
+  auto expect = [&](UINT id, int want) {
+    if (enabled(id) >= 0) {
+      EXPECT_EQ(enabled(id), want) << id;
+    }
+  };
+  const UINT list[] = {2024, 2025, 9009, 9010, 2027, 2026};
+  ASSERT_GE(enabled(2024), 0) << "the default bar has Previous Message";
+  OpenMessageWindow(b.apples, GETNEXTMSG(b.apples, nullptr, MO_CHRONOLOGICAL), FALSE);
+  testkit::Pump();
+  for (UINT id : list) expect(id, 1);
+  expect(2040, 1);  // unread messages remain
+  // A read-only topic where the user is no moderator: no Say, no Comment.
+  SETTOPICFLAGS(b.pears, TF_READONLY, TRUE);
+  OpenMessageWindow(b.pears, GETNEXTMSG(b.pears, nullptr, MO_CHRONOLOGICAL), FALSE);
+  testkit::Pump();
+  for (UINT id : {2026u, 2027u}) expect(id, 0);
+  expect(2025, 1);
+  // The Conference List active: only the window-independent buttons stay.
+  SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(hwndConfList), 0);
+  testkit::Pump();
+  for (UINT id : list) expect(id, 0);
+  expect(2010, 1);
+}
+
+// A message dragged from the list onto the Conference List is handed to the copy,
+// or with Ctrl the move, with the row's topic (a conference row: its first topic).
+TEST_F(TivorMsgWnd, DraggingAMessageOntoTheConferenceListCopiesOrMovesIt) {
+  ASSERT_TRUE(Start());
+  Base b = MakeBase();
+  struct Drop {
+    HMSG hMsg;
+    HTOPIC hTopic;
+    BOOL fMove;
+  };
+  static std::vector<Drop> drops;
+  drops.clear();
+  auto old = MsgWndLinks.lpfnCopyMessageToTopic;
+  MsgWndLinks.lpfnCopyMessageToTopic = [](HWND, HMSG m, HCONF, HTOPIC t, BOOL f) { drops.push_back({m, t, f}); };
+  testkit::Pump();  // the Conference List hears of the new conferences
+  SendMessage(hwndMDIClient, WM_MDIRESTORE, WPARAM(hwndConfList), 0);
+  MoveWindow(hwndConfList, 300, 0, 300, 300, TRUE);
+  HMSG first = GETNEXTMSG(b.apples, nullptr, MO_CHRONOLOGICAL);
+  HWND w = OpenMessageWindow(b.apples, first, FALSE);
+  ASSERT_NE(w, 0);
+  MoveWindow(w, 0, 0, 290, 300, TRUE);
+  testkit::Pump();
+  HWND msgs = GetDlgItem(w, IDC_MW_LIST), confs = GetDlgItem(hwndConfList, 6018);
+  auto centre = [](HWND l, int row) {
+    RECT rc;
+    SendMessage(l, LB_GETITEMRECT, WPARAM(row), LPARAM(&rc));
+    POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ClientToScreen(l, &pt);
+    return pt;
+  };
+  auto rowOf = [&](LPVOID node) {
+    int n = int(SendMessage(confs, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i)
+      if (ConfListItem(confs, i)->hNode == node) return i;
+    return -1;
+  };
+  ASSERT_GE(rowOf(b.pears), 0) << "the list follows the window: chat is open";
+  auto drag = [&](int from, POINT to, bool ctrl) {
+    POINT p = centre(msgs, from);
+    if (ctrl) testkit::KeyDown(VK_CONTROL);
+    testkit::ButtonDown(p.x, p.y);
+    testkit::MoveMouse(p.x + 40, p.y);
+    testkit::MoveMouse(to.x, to.y);
+    testkit::ButtonUp(to.x, to.y);
+    if (ctrl) testkit::KeyUp(VK_CONTROL);
+    testkit::Pump();
+  };
+  drag(1, centre(confs, rowOf(b.pears)), false);
+  drag(2, centre(confs, rowOf(b.chat)), true);
+  POINT below = centre(confs, 0);
+  below.y += 250;  // below the last row: no target
+  drag(0, below, false);
+  ASSERT_EQ(drops.size(), 2u);
+  EXPECT_EQ(drops[0].hMsg->rec.dwNumber, 2u);
+  EXPECT_EQ(drops[0].hTopic, b.pears);
+  EXPECT_FALSE(drops[0].fMove);
+  EXPECT_EQ(drops[1].hMsg->rec.dwNumber, 5u);
+  EXPECT_EQ(drops[1].hTopic, b.apples) << "a conference row stands for its first topic";
+  EXPECT_TRUE(drops[1].fMove);
+  EXPECT_EQ(GetCapture(), HWND(0));
+  EXPECT_FALSE(IsStatusSimple()) << "the status bar has its parts again";
+  // A plain click selects and copies nothing.
+  POINT p = centre(msgs, 0);
+  testkit::Click(p.x, p.y);
+  testkit::Pump();
+  EXPECT_EQ(Current(), "apples/1");
+  EXPECT_EQ(drops.size(), 2u);
+  MsgWndLinks.lpfnCopyMessageToTopic = old;
+}
+
+// A column drag says how it is done in the status bar and writes the widths after.
+TEST_F(TivorMsgWnd, ColumnDragTellsHowAndKeepsTheWidths) {
+  ASSERT_TRUE(Start());
+  Base b = MakeBase();
+  HWND h = OpenMessageWindow(b.apples, GETNEXTMSG(b.apples, nullptr, MO_CHRONOLOGICAL), FALSE);
+  ASSERT_NE(h, 0);
+  testkit::Pump();
+  HWND header = GetDlgItem(h, IDC_MW_HEADER), status = GetDlgItem(hwndFrame, IDC_STATUSBAR);
+  ASSERT_NE(status, 0);
+  struct Case {
+    WORD begin, end;
+    const char* told;
+  } cases[] = {
+      {HBN_BEGINDRAG, HBN_ENDDRAG, "To resize columns, drag the split bar left or right."},
+      {HBN_BEGINKEYDRAG, HBN_ENDKEYDRAG, "To resize columns, use the ARROW keys and TAB key, and then press ENTER."}};
+  short widths[3] = {70, 150, 400};
+  for (const Case& c : cases) {
+    SendMessage(h, WM_COMMAND, IDC_MW_HEADER, MAKELPARAM(header, c.begin));
+    EXPECT_TRUE(IsStatusSimple());
+    char text[200] = {};
+    SendMessage(status, STB_GETTEXT, STB_SIMPLEPART, LPARAM(text));
+    EXPECT_STREQ(text, c.told);
+    SendMessage(header, HBM_SETCOLUMNS, 3, LPARAM(widths));
+    SendMessage(h, WM_COMMAND, IDC_MW_HEADER, MAKELPARAM(header, c.end));
+    EXPECT_FALSE(IsStatusSimple());
+    std::string kept = "headers=" + std::to_string(widths[0]) + ",150,400";
+    EXPECT_NE(Ini().find(kept), std::string::npos) << Ini();
+    widths[0] += 5;
+  }
 }
 
 }  // namespace

@@ -225,6 +225,7 @@ TEST_F(MsgWindow, BroadcastsMoveOrCloseTheWindow) {
   ASSERT_NE(h, 0);
   SendMessage(h, WM_MSGDELETED, 0, (LPARAM)Msg(one, 12));
   EXPECT_EQ(Current(h), "one/13");
+  EXPECT_EQ(Rows(h), "10 11 13 14 15") << "the message about to go leaves the rows at once";
   SendMessage(h, WM_TOPICDELETED, 0, (LPARAM)three);
   EXPECT_TRUE(IsWindow(h));
   // A resigned topic, or a new view order, is read again: roots order starts closed.
@@ -295,4 +296,165 @@ TEST_F(MsgWindow, Picture) {
   ASSERT_TRUE(testkit::LoadPng(golden, want)) << golden;
   testkit::ImageDiff d = testkit::Compare(want, now);
   EXPECT_EQ(d.count, 0) << "first difference at " << d.first.x << "," << d.first.y << "; see " << built;
+}
+
+// A topic far longer than the window: the list holds the rows it shows and a page
+// more, wherever the keys, the scroll bar and Next Unread take it.
+TEST_F(MsgWindow, LongTopicKeepsOnlyAPageMoreThanItShows) {
+  HCONF c = CREATECONFERENCE("long");
+  HTOPIC t = CREATETOPIC(c, "many");
+  LOCKTOPIC(t);
+  const DWORD kCount = 600;
+  for (DWORD n = 1; n <= kCount; ++n) StoreBy(t, 1000 + n, n % 3 ? 1000 + n - 1 : 0, "ann");  // threads of three
+  FlushTopicWrites();
+  UNLOCKTOPIC(t);
+  HWND h = OpenMessageWindow(t, GETNEXTMSG(t, nullptr, MO_REFERENCE), FALSE);
+  ASSERT_NE(h, 0);
+  testkit::Pump();
+  SetFocus(List(h));
+  HWND list = List(h);
+  RECT rc;
+  GetClientRect(list, &rc);
+  const int shown = rc.bottom / int(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(shown, 2);
+  EXPECT_EQ(MessageListRows(h), kCount);
+  // The list's rows are always consecutive rows of the topic around those shown.
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    int n = int(SendMessage(list, LB_GETCOUNT, 0, 0));
+    EXPECT_LE(n, 2 * shown);
+    DWORD top = MessageListTop(h);
+    DWORD base = top - DWORD(SendMessage(list, LB_GETTOPINDEX, 0, 0));
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(HMSG(SendMessage(list, LB_GETITEMDATA, WPARAM(i), 0)), MessageListRowMessage(h, base + DWORD(i))) << i;
+    LONG sel = MessageListSelection(h);
+    if (sel >= LONG(base) && sel < LONG(base) + n) {
+      EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), sel - LONG(base));
+    } else {
+      EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+    }
+    MSGWNDDATA* d = GetMessageWindowData(h);
+    if (sel >= 0) {
+      EXPECT_EQ(MessageListRowMessage(h, DWORD(sel)), d->hMsg);
+    }
+  };
+  auto row = [&](DWORD r) { return "many/" + std::to_string(MessageListRowMessage(h, r)->rec.dwNumber); };
+  check("opened");
+  Press(VK_END);
+  EXPECT_EQ(Current(h), row(kCount - 1));
+  EXPECT_EQ(MessageListTop(h), kCount - DWORD(shown));
+  check("End");
+  Press(VK_HOME);
+  EXPECT_EQ(Current(h), row(0));
+  EXPECT_EQ(MessageListTop(h), 0u);
+  check("Home");
+  for (int i = 0; i < 3 * shown; ++i) Press(VK_DOWN);
+  EXPECT_EQ(Current(h), row(DWORD(3 * shown)));
+  EXPECT_EQ(MessageListSelection(h) - LONG(MessageListTop(h)), shown / 2) << "Down centres the row";
+  check("Down");
+  // The topic's scroll bar pages the list without moving the selection.
+  HWND bar = GetDlgItem(h, IDC_MW_SCROLL);
+  ASSERT_NE(bar, 0);
+  DWORD top = MessageListTop(h);
+  SendMessage(h, WM_VSCROLL, SB_PAGEDOWN, MAKELONG(0, bar));
+  EXPECT_EQ(MessageListTop(h), top + DWORD(shown - 1));
+  EXPECT_EQ(Current(h), row(DWORD(3 * shown)));
+  check("page down");
+  SendMessage(h, WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(300, bar));
+  EXPECT_EQ(MessageListTop(h), 300u);
+  EXPECT_EQ(GetScrollPos(bar, SB_CTL), 300);
+  check("thumb");
+  // A click on a row of the new page selects its message.
+  POINT pt{20, int(SendMessage(list, LB_GETITEMHEIGHT, 0, 0)) * 2 + 2};
+  ClientToScreen(list, &pt);
+  testkit::Click(pt.x, pt.y);
+  testkit::Pump();
+  EXPECT_EQ(Current(h), row(302));
+  check("click");
+  // Next Unread from the first row reads the whole topic, row after row.
+  Press(VK_HOME);
+  for (DWORD r = 1; r < kCount; ++r) {
+    SendMessage(h, WM_COMMAND, 2040, 0);
+    ASSERT_EQ(MessageListSelection(h), LONG(r));
+    if (r % 97 == 0) check("Next Unread");
+  }
+  for (HMSG m = GETNEXTMSG(t, nullptr, MO_CHRONOLOGICAL); m; m = GETNEXTMSG(t, m, MO_CHRONOLOGICAL))
+    if (m != GetMessageWindowData(h)->hMsg) {
+      ASSERT_TRUE(ISREAD(m)) << m->rec.dwNumber;
+    }
+  // In the roots order each move into another thread opens it and closes the last;
+  // the rows stay those of a walk of the whole topic.
+  auto same = [&](const char* what) {
+    SCOPED_TRACE(what);
+    DWORD r = 0;
+    for (HMSG m = GETNEXTMSG(t, nullptr, MO_ROOTS); m; m = GETNEXTMSG(t, m, MO_ROOTS), ++r)
+      ASSERT_EQ(MessageListRowMessage(h, r), m) << r;
+    EXPECT_EQ(MessageListRows(h), r);
+    check(what);
+  };
+  for (HMSG m = GETNEXTMSG(t, nullptr, MO_CHRONOLOGICAL); m; m = GETNEXTMSG(t, m, MO_CHRONOLOGICAL)) MARKMSGREAD(m, 0);
+  *MsgWndLinks.lpnViewMode = MO_ROOTS;
+  SendMessage(h, WM_SETVIEWMODE, 0, 0);
+  Press(VK_HOME);
+  same("roots");
+  for (int i = 0; i < 40; ++i) {
+    SendMessage(h, WM_COMMAND, 2040, 0);
+    same("roots: Next Unread");
+  }
+  for (WORD id : {9005, 9004, 9007, 9007}) {
+    SendMessage(h, WM_COMMAND, id, 0);
+    same("roots: thread command");
+  }
+  *MsgWndLinks.lpnViewMode = MO_REFERENCE;
+}
+
+// What the mail directory and uudecode dialogs ask of the window: the caret in the
+// shown text and the author of the current message.
+TEST_F(MsgWindow, CaretAndAuthorOfTheCurrentMessage) {
+  HWND h = OpenMessageWindow(one, Msg(one, 12), FALSE);
+  ASSERT_NE(h, 0);
+  testkit::Pump();
+  char author[100];
+  LastMessageAuthor(author, sizeof author);
+  EXPECT_STREQ(author, "bob");
+  EXPECT_EQ(LastMessageTopic(), one);
+  HWND text = GetDlgItem(h, IDC_MW_TEXT);
+  ASSERT_EQ(Text(h), "text of 12");
+  struct Case {
+    int from, to;
+    HMSG m;
+    LONG caret;
+    int ch;
+  } cases[] = {
+      {5, 5, Msg(one, 12), 5, 'o'},   // "text of 12": the caret before "of"
+      {0, 0, Msg(one, 12), 0, 't'},   //
+      {0, 4, Msg(one, 12), -1, 0},    // a selection: no caret
+      {5, 5, Msg(one, 11), -1, 0},    // another message than the one shown
+      {10, 10, Msg(one, 12), 10, 0},  // the end of the text
+  };
+  for (const Case& c : cases) {
+    SendMessage(text, EM_SETSEL, 0, MAKELPARAM(c.from, c.to));
+    int ch = -1;
+    EXPECT_EQ(MessageWindowCaret(c.m, &ch), c.caret) << c.from << "," << c.to;
+    EXPECT_EQ(ch, c.ch) << c.from << "," << c.to;
+  }
+  // Mail with its headers hidden: the caret counts from the start of the whole text.
+  HTOPIC mail = CREATETOPIC(CREATECONFERENCE("Mail"), "messages");
+  LOCKTOPIC(mail);
+  HMSG m = nullptr;
+  char body[] = "From: ann\r\n\r\nbegin 644 x";
+  CREATEMSG(mail, &m, 1, 0, "x", "ann", "", nullptr, nullptr, body, DWORD(strlen(body)));
+  ASSERT_NE(m, nullptr);
+  BOOL strip = TRUE;
+  BOOL* was = MsgWndLinks.lpfStripUsenetHeaders;
+  MsgWndLinks.lpfStripUsenetHeaders = &strip;
+  OpenMessageWindow(mail, m, FALSE);
+  testkit::Pump();
+  EXPECT_EQ(Text(h), "begin 644 x");
+  SendMessage(text, EM_SETSEL, 0, MAKELPARAM(0, 0));
+  int ch = 0;
+  EXPECT_EQ(MessageWindowCaret(m, &ch), 13);
+  EXPECT_EQ(ch, 'b');
+  MsgWndLinks.lpfStripUsenetHeaders = was;
+  UNLOCKTOPIC(mail);
 }

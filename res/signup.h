@@ -1,0 +1,96 @@
+/* The new-user sign-up: the wizard, its pages, the progress and text dialogs. */
+#ifndef TIVOR_RES_SIGNUP_H
+#define TIVOR_RES_SIGNUP_H
+
+/* The wizard's frame. */
+#define IDD_SIGNUPWIZARD 6375
+#define IDC_SU_CONTINUE 7
+#define IDC_SU_NEXT 6040
+#define IDC_SU_BACK 6041
+#define IDC_SU_LINE 6042
+#define IDC_SU_FRAME 6060
+
+/* The pages drawn into the frame. */
+#define IDD_SU_DETAILS 6235
+#define IDD_SU_PAYMENT 6391
+#define IDD_SU_NICKNAME 6393
+#define IDD_SU_PASSWORD 6270
+#define IDD_SU_SPECIAL 6392
+#define IDD_SU_MODEM 6382
+#define IDD_SU_CONFIRM 6386
+
+#define IDC_SU_NAME 6046
+#define IDC_SU_ADDRESS1 6408
+#define IDC_SU_ADDRESS2 6409
+#define IDC_SU_ADDRESS3 6410
+#define IDC_SU_PHONE 6411
+#define IDC_SU_VISA 6412
+#define IDC_SU_ACCESS 6413
+#define IDC_SU_DINERS 6414
+#define IDC_SU_AMEX 6415
+#define IDC_SU_EXPIRY 6416
+#define IDC_SU_CARDNUMBER 6417
+#define IDC_SU_CARDOWNER 6418
+#define IDC_SU_WANTEDNICK 6435
+#define IDC_SU_PASSWORD1 6422
+#define IDC_SU_PASSWORD2 6423
+#define IDC_SU_SPECIALCODE 6424
+#define IDC_SU_MODEMLIST 6018
+#define IDC_SU_TONE 6019
+#define IDC_SU_PULSE 6020
+#define IDC_SU_PORT 6004
+#define IDC_SU_BAUD 6007
+/* The confirmation page's read-only fields. */
+#define IDC_SU_CF_NAME 6440
+#define IDC_SU_CF_ADDRESS1 6441
+#define IDC_SU_CF_ADDRESS2 6442
+#define IDC_SU_CF_ADDRESS3 6443
+#define IDC_SU_CF_PHONE 6444
+#define IDC_SU_CF_CARD 6445
+#define IDC_SU_CF_NUMBER 6446
+#define IDC_SU_CF_EXPIRY 6447
+#define IDC_SU_CF_OWNER 6448
+#define IDC_SU_CF_NICKNAME 6449
+#define IDC_SU_CF_SPECIAL 6450
+
+/* Progress, the service's texts, the completion pages. */
+#define IDD_SU_PROGRESS 6381
+#define IDC_SU_STATUS 6041
+#define IDD_SU_PRICING 6387
+#define IDD_SU_TERMS 6388
+#define IDC_SU_TEXT 6031
+#define IDC_SU_PRINT 6107
+#define IDD_SU_COMPLETE 6383
+#define IDD_SU_COMPLETEOTHER 6394
+#define IDD_SU_WELCOME 6384
+#define IDC_SU_NEWNICK 6041
+#define IDC_SU_HEADING 6451
+
+/* Strings. */
+#define IDS_SU_NOLIBRARY 7951
+#define IDS_SU_PASSWORDSDIFFER 7952
+#define IDS_SU_NOCARDTYPE 7953
+#define IDS_SU_NONAME 7954
+#define IDS_SU_NOADDRESS 7955
+#define IDS_SU_BADCARD 7956
+#define IDS_SU_NOCARDNUMBER 7957
+#define IDS_SU_NOEXPIRY 7958
+#define IDS_SU_NOOWNER 7959
+#define IDS_SU_BADEXPIRY 8113
+#define IDS_SU_NOPASSWORD 8135
+#define IDS_SU_PASSWORDLENGTH 8159
+#define IDS_SU_NICKLENGTH 8160
+/* Those without a number of their own: 8180-8199. */
+#define IDS_SU_NONICK 8180
+#define IDS_SU_CANCELLED 8181
+#define IDS_SU_NORESPONSE 8182
+#define IDS_SU_NOMODEM 8183
+#define IDS_SU_BUSY 8184
+#define IDS_SU_COMMSERROR 8185
+#define IDS_SU_UNENCRYPTED 8186
+#define IDS_SU_NOACCOUNT 8187
+#define IDS_SU_CHOSENBYVAB 8188
+#define IDS_SU_NONE 8189
+#define IDS_SU_SETTINGUP 8190
+
+#endif
