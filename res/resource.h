@@ -34,6 +34,7 @@
 #include "signup.h"
 #include "lists.h"
 #include "findexp.h"
+#include "connect.h"
 #include "compose.h"
 
 #endif

@@ -193,6 +193,18 @@ void ReadCommsSettings(void) {
   nDefaultTimeout = (int)GetPrivateProfileInt(szSettings, "chardelay", 30, szIniFile);
   if (nDefaultTimeout > 9999) nDefaultTimeout /= 1000; /* given in milliseconds */
 
+  // modems.ini lies in the current directory, not in the Windows one that a bare
+  // name would mean to the profile functions.
+  char szDir[144];
+  if (_getcwd(szDir, sizeof szDir)) {
+    size_t n = strlen(szDir);
+    if (n && szDir[n - 1] == '\\') szDir[--n] = 0;
+    if (n + 12 < sizeof szModemsIni) {
+      memcpy(szModemsIni, szDir, n);
+      strcpy(szModemsIni + n, "\\modems.ini");
+    }
+  }
+
   ReadPhoneEntries();
   GetPrivateProfileString(szSettings, "modem", "Generic", szModemName, sizeof szModemName, szIniFile);
   GetPrivateProfileString(szSettings, "cmdln", "", szCmdLine, sizeof szCmdLine, szIniFile);

@@ -446,11 +446,12 @@ BOOL CopyServiceScriptLine(HFILE hFile, LPCSTR lpszLine) {
 }
 
 void ReadConnectScriptSettings(void) {
-  csConnect.nRecent = GetIniInt(szSettings, "recent", 10);
-  csConnect.fGetParList = GetIniInt(szSettings, "getparlist", 0) != 0;
+  // The session keys as the communication settings read them, with their defaults.
+  csConnect.nRecent = GetIniInt(szSettings, "recent", 100);
+  csConnect.fGetParList = GetIniInt(szSettings, "getparlist", 100) != 0;
   csConnect.fArcScratch = GetIniInt(szSettings, "arcscratch", 0) != 0;
   csConnect.fUsenet = GetIniInt(szSettings, "usenet", 0) != 0;
-  csConnect.fCcToSender = GetIniInt(szSettings, "cc_to_sender", 0) != 0;
+  csConnect.fCcToSender = GetIniInt(szSettings, "cc_to_sender", 1) != 0;
   csConnect.fUuencode = GetIniInt(szSettings, "uencode", 0) != 0;
   csConnect.nWordWrap = GetIniInt(szSettings, "wordwrap", 74);
   if (csConnect.nWordWrap < 20 || csConnect.nWordWrap > 200) csConnect.nWordWrap = 74;

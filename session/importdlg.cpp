@@ -5,11 +5,15 @@
 #include <commdlg.h>
 #include <tvdm.h>
 
+#include "msgbase/eventlog.h"
 #include "msgbase/files.h"
 #include "msgbase/texts.h"
+#include "res/connect.h"
 #include "res/import.h"
+#include "shell/controls/controls.h"
 #include "session/scratchpad.h"
 #include "session/scriptlist.h"
+#include "session/upcalls.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -93,12 +97,27 @@ BOOL CheckImportLibrary(HWND hwndOwner, LPSTR lpszDescription, size_t cbDescript
   return TRUE;
 }
 
+// Filters are code: none is loaded from the folder that downloads go to.
+static BOOL FiltersMayLoad() {
+  char szDownload[PATH_MAX_DOS] = {}, szHere[PATH_MAX_DOS] = {};
+  if (SessionHost.lpfnGetDownloadDir) SessionHost.lpfnGetDownloadDir(szDownload, sizeof szDownload);
+  if (!szDownload[0] || !_getcwd(szHere, sizeof szHere)) return TRUE;
+  for (char* p : {szDownload, szHere}) {
+    size_t n = strlen(p);
+    while (n > 3 && (p[n - 1] == '\\' || p[n - 1] == '/')) p[--n] = 0;
+  }
+  if (lstrcmpi(szDownload, szHere) != 0) return TRUE;
+  AddEventLogLine(LOG_WARNING | LOG_DISKIO, "Import filters not loaded from the download directory %s", szHere);
+  return FALSE;
+}
+
 void FillImportList(HWND hDlg) {
   HWND hList = GetDlgItem(hDlg, IDC_IMP_LIST);
   SendMessage(hList, LB_ADDSTRING, 0, LPARAM(szScratchpadRow));
   SendMessage(hList, LB_ADDSTRING, 0, LPARAM(szUsenetRow));
   struct find_t f;
-  for (unsigned e = _dos_findfirst("*.CNV", _A_NORMAL, &f); e == 0; e = _dos_findnext(&f)) {
+  unsigned e = FiltersMayLoad() ? _dos_findfirst("*.CNV", _A_NORMAL, &f) : 1;
+  for (; e == 0; e = _dos_findnext(&f)) {
     HINSTANCE h = LoadLibrary(f.name);
     if (h < HINSTANCE(32)) continue;
     BOOL fImport = GetProcAddress(h, "Import") != nullptr;
@@ -255,7 +274,7 @@ int RunImport(HWND hwndParent) {
     ReadScratchpad(hwndParent, nullptr, 0);
   } else if (lstrcmpi(chosen, "USENET.CNV") == 0) {
     ReadScratchpad(hwndParent, nullptr, 1);
-  } else if (chosen[0]) {
+  } else if (chosen[0] && !strpbrk(chosen, "\\/:") && FiltersMayLoad()) {
     HINSTANCE h = LoadLibrary(chosen);
     if (h >= HINSTANCE(32)) {
       if (FARPROC fp = GetProcAddress(h, "Import")) ProcAs<IMPORTPROC>(fp)(hwndParent);
@@ -264,4 +283,71 @@ int RunImport(HWND hwndParent) {
   }
   fImportRunning = FALSE;
   return 1;
+}
+
+// ---------------------------------------------------------------- reading progress
+
+namespace {
+
+BOOL fInDefReading;
+
+LRESULT DefReading(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  fInDefReading = TRUE;
+  return DefDlgProc(hDlg, uMsg, wParam, lParam);
+}
+
+// TVDM's no-focus dialog, bound by ordinal; none without the library.
+HWND CreateNoFocusDialog(HWND hwndParent, int nTemplate, DLGPROC lpfnDlg) {
+  using CREATENOFOCUS = HWND(WINAPI*)(HINSTANCE, HWND, LPCSTR, DLGPROC, LPARAM, BOOL);
+  HMODULE hTvdm = GetModuleHandle("TVDM");
+  FARPROC fp = hTvdm ? GetProcAddress(hTvdm, MAKEINTRESOURCE(9)) : nullptr;
+  return fp ? ProcAs<CREATENOFOCUS>(fp)(ProgramInstance(), hwndParent, MAKEINTRESOURCE(nTemplate), lpfnDlg, 0, TRUE)
+            : 0;
+}
+
+}  // namespace
+
+BOOL CALLBACK ReadingScratchpadDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (fInDefReading) {
+    fInDefReading = FALSE;
+    return FALSE;
+  }
+  switch (uMsg) {
+    case WM_INITDIALOG:
+      spState.fStopRequested = 0;
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDCANCEL && ShowMessageBox(hDlg, HELP_ABORTREADING, "Are you sure you want to abort ?",
+                                                       MB_YESNO | MB_ICONQUESTION) == IDYES)
+        spState.fStopRequested = 1;
+      SetWindowLong(hDlg, DWL_MSGRESULT, 0);
+      return TRUE;
+    default: {
+      LRESULT r = DefReading(hDlg, uMsg, wParam, lParam);
+      SetWindowLong(hDlg, DWL_MSGRESULT, LONG(r));
+      return TRUE;
+    }
+  }
+}
+
+void ScratchpadStatusDialog(BOOL fOpen) {
+  if (!fOpen) {
+    if (hwndStatusDlg && IsWindow(hwndStatusDlg)) DestroyWindow(hwndStatusDlg);
+    hwndStatusDlg = 0;
+    return;
+  }
+  hwndStatusDlg = CreateNoFocusDialog(hwndFrame, IDD_READINGSCRATCHPAD, ReadingScratchpadDlgProc);
+  if (!hwndStatusDlg) return;
+  spState.fStopRequested = 0;
+  SendDlgItemMessage(hwndStatusDlg, IDC_RS_GAUGE, GGM_SETSTYLE, 1, 0);
+  SendDlgItemMessage(hwndStatusDlg, IDC_RS_GAUGE, GGM_SETPOS, 0, 0);
+}
+
+void ScratchpadStatusLabels(WORD wMode, LPCSTR lpszLabel, LPCSTR lpszName, LPCSTR lpszName2) {
+  if (!hwndStatusDlg || !IsWindow(hwndStatusDlg)) return;
+  SetDlgItemText(hwndStatusDlg, IDC_RS_LABEL1, lpszLabel ? lpszLabel : "");
+  SetDlgItemText(hwndStatusDlg, IDC_RS_NAME1, lpszName ? lpszName : "");
+  // The second row is the topic of a conference and topic pair, else empty.
+  SetDlgItemText(hwndStatusDlg, IDC_RS_LABEL2, wMode == 4 ? "Topic:" : "");
+  SetDlgItemText(hwndStatusDlg, IDC_RS_NAME2, wMode == 4 && lpszName2 ? lpszName2 : "");
 }

@@ -25,3 +25,9 @@ BOOL ImportAskScratchpadName(HWND hwndParent, WORD fUsenet, LPSTR lpszName, size
 BOOL CheckImportLibrary(HWND hwndOwner, LPSTR lpszDescription, size_t cbDescription, LPCSTR lpszPath);
 // While an import runs: TRUE (the command is refused, and the frame stays closed).
 BOOL IsImportRunning(void);
+
+// The reading progress dialog "Reading Scratchpad": opened (into hwndStatusDlg) and
+// closed around a read, its labels set as the reader goes; its Stop asks first.
+BOOL CALLBACK ReadingScratchpadDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+void ScratchpadStatusDialog(BOOL fOpen);
+void ScratchpadStatusLabels(WORD wMode, LPCSTR lpszLabel, LPCSTR lpszName, LPCSTR lpszName2);

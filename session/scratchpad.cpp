@@ -695,6 +695,7 @@ BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet) {
   }
 
   EnableFrame(FALSE);
+  if (SessionHost.lpfnScratchpadStatus) SessionHost.lpfnScratchpadStatus(TRUE);
   spState.fStopRequested = 0;
   SPREADER reader;
   lpReader = &reader;
@@ -705,6 +706,7 @@ BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet) {
   spState.lpText = static_cast<char*>(AllocGlobalMem(TEXT_START));
   if (!spState.lpText) {
     _lclose(h);
+    if (SessionHost.lpfnScratchpadStatus) SessionHost.lpfnScratchpadStatus(FALSE);
     EnableFrame(TRUE);
     ShowMessageBox(0, 420, "Out of memory", MB_OK | MB_ICONEXCLAMATION);
     lpReader = nullptr;
@@ -753,6 +755,7 @@ BOOL ReadScratchpad(HWND hwndParent, LPCSTR lpszFile, WORD fUsenet) {
   spState.wLineState = 0;
 
   EnableFrame(TRUE);
+  if (SessionHost.lpfnScratchpadStatus) SessionHost.lpfnScratchpadStatus(FALSE);
   hwndStatusDlg = 0;
   BroadcastToMdiChildren(WM_SETVIEWMODE, 0, 0);
   if (hwndFrame) SendMessage(hwndFrame, WM_UPDATEUNREAD, 0, 0);

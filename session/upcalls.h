@@ -11,16 +11,21 @@
 #define SESSION_UPCALLS(X)                                                                                            \
   X(void, ScratchpadGauge, (WORD wPercent), "the scratchpad progress dialog", 0, "no gauge is shown")                 \
   X(void, ScratchpadLabels, (WORD wMode, LPCSTR lpszLabel, LPCSTR lpszName, LPCSTR lpszName2),                        \
-    "the scratchpad progress dialog", 0, "no labels are shown")                                                       \
+    "the scratchpad progress dialog", 1, "no labels are shown")                                                       \
   X(BOOL, AskScratchpadName, (HWND hwndParent, WORD fUsenet, LPSTR lpszName, size_t cbName),                          \
     "the scratchpad name dialog", 1, "a scratchpad that cannot be opened is not asked for again")                     \
   X(void, ScratchpadPoll, (), "the scratchpad progress dialog's Stop button", 0, "nothing stops a read")              \
+  X(void, ScratchpadStatus, (BOOL fOpen), "the scratchpad progress dialog", 1, "no progress is shown")                \
   X(void, NoteFullName, (LPCSTR lpszAuthor, LPCSTR lpszFullName), "the address book", 0, "the full name is not kept") \
   X(void, SetStatusText, (LPCSTR lpszText), "the frame's status line", 1, "the session's text is not shown")          \
   X(void, StopSweeper, (), "the frame's idle-topic sweeper", 1, "topics are not swept meanwhile anyway")              \
   X(void, StartSweeper, (), "the frame's idle-topic sweeper", 1, "the sweeper is not restarted")                      \
   X(BOOL, PrintPlainText, (HWND hwndOwner, LPCSTR lpszTitle, LPCSTR lpszText), "the shell's printing", 1,             \
-    "the sign-up's Print buttons are disabled")
+    "the sign-up's Print buttons are disabled")                                                                       \
+  X(BOOL, CloseAfterSession, (), "the frame's close during a connection", 1, "the run never closes the frame")        \
+  X(void, NoteConnectTicks, (DWORD dwTicks), "the frame's clock pane", 1, "the clock shows the time of day")          \
+  X(void, GetDownloadDir, (LPSTR lpszDir, size_t cbDir), "the Directories settings", 1,                               \
+    "downloads land in the current directory")
 
 struct SESSIONHOST {
 #define SESSION_UPCALL_MEMBER(result, name, params, who, built, none) result(FAR* lpfn##name) params;

@@ -6,6 +6,8 @@
 #include "msgbase/msgbase.h"
 #include "msgbase/texts.h"
 #include "shell/controls/tivorfont.h"
+#include "session/commsettingsdlg.h"
+#include "session/connect.h"
 #include "session/importdlg.h"
 #include "session/scriptlist.h"
 #include "session/terminal.h"
@@ -80,10 +82,6 @@ LRESULT UsenetSettings(HWND hwndFrame, WORD, HWND, WORD) {
 }
 LRESULT PurgeSettings(HWND hwndFrame, WORD, HWND, WORD) {
   PurgeSettingsCommand(hwndFrame, nullptr);
-  return 1;
-}
-LRESULT Terminal(HWND, WORD, HWND, WORD) {
-  OpenTerminalWindow(hwndMDIClient, TRUE);
   return 1;
 }
 LRESULT PrintSetup(HWND, WORD, HWND, WORD) {
@@ -365,7 +363,14 @@ void InstallWindowCommands() {
   lpfnPrintWindow = [](HWND h) -> BOOL { return PrintListsWindow(h) || PrintSideWindow(h); };
   lpfnListsLooks = ListsLooks;
   // The terminal and the scripts.
-  SetCommandHandler(2047, Terminal);
+  RegisterTerminalClass(hInst);  // before the shell's stand-in class of the same name
+  SetCommandHandler(2047, TerminalCommandRow);
+  SetCommandHandler(2000, ConnectCommand);
+  SetCommandHandler(2114, ConnectCommand);
+  SetCommandHandler(2140, ConnectCommand);
+  SetCommandHandler(2002, Opens<VabSettingsDialog>);
+  SetCommandHandler(2153, Opens<CommSettingsDialog>);
+  SetCommandHandler(2046, Opens<ModemSettingsDialog>);
   SetCommandHandler(2055, Opens<TerminalSettingsDialog>);
   SetCommandHandler(2127, Opens<ScriptDialog>);
   // Find, export, copy and move of messages.

@@ -21,6 +21,8 @@
 #include "session/upcalls.h"
 #include "views/upcalls.h"
 
+void NoteConnectTicks(DWORD dwTicks);  // the frame's clock pane
+
 namespace {
 
 void StatusLine(LPCSTR lpszText) { SetStatusText(0, lpszText); }
@@ -52,6 +54,9 @@ LRESULT CALLBACK MessageBoxHelpHook(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) 
     ShellHelp(hDlg, "tivor.hlp", HELP_CONTEXT, DWORD(nHelpContext));
   return 0;
 }
+
+BOOL CloseAfterSession() { return fCloseAfterSession; }
+void DownloadDir(LPSTR lpszDir, size_t cbDir) { lstrcpyn(lpszDir, szDownloadDir, int(cbDir)); }
 
 // The tool-bar buttons of the transfers come with the tool bar.
 void SetInTransfer(BOOL f) { fInTransfer = f; }
@@ -97,12 +102,16 @@ void InstallUpcalls() {
   SessionHost.lpfnStartSweeper = StartSweeper;                  // the frame's sweeper
   SessionHost.lpfnScratchpadGauge = ScratchpadGauge;            // the running step's dialog
   SessionHost.lpfnScratchpadPoll = ScratchpadPoll;              // pumps the running step's dialog
-  SessionHost.lpfnScratchpadLabels = nullptr;                   // scratchpad progress labels: scratchpad window
+  SessionHost.lpfnScratchpadLabels = ScratchpadStatusLabels;    // the Reading Scratchpad dialog
+  SessionHost.lpfnScratchpadStatus = ScratchpadStatusDialog;    // the Reading Scratchpad dialog
   SessionHost.lpfnAskScratchpadName = ImportAskScratchpadName;  // the scratchpad name dialogs of the Import
   SessionHost.lpfnNoteFullName = nullptr;                       // the address book
   // The script templates' questions are set with the windows' services
   // (InstallScriptTemplateQuestions, InstallFileDialogs).
-  SessionHost.lpfnPrintPlainText = PrintPlainText;  // the sign-up's prices and terms
+  SessionHost.lpfnPrintPlainText = PrintPlainText;        // the sign-up's prices and terms
+  SessionHost.lpfnCloseAfterSession = CloseAfterSession;  // the frame's close during a run
+  SessionHost.lpfnNoteConnectTicks = NoteConnectTicks;    // the frame's clock pane
+  SessionHost.lpfnGetDownloadDir = DownloadDir;           // the Directories settings
   static const TRANSFERHOST shell = {nullptr,       nullptr, nullptr, nullptr, nullptr,
                                      SetInTransfer, nullptr, nullptr, nullptr};
   TransferUseProgramServices(&shell);  // fInTransfer; tool-bar buttons with the tool bar
