@@ -15,7 +15,7 @@
   X(void, SetStatusText, (LPCSTR lpszText), "the frame's status line", 1, "the text is not shown")                     \
   X(int, MessageBox, (HWND hwndOwner, LPCSTR lpszText, UINT uStyle, int nHelp),                                        \
     "the dialog manager's message box with its Help button", 1, "USER's message box is shown")                         \
-  X(HWND, FindObjectWindow, (HOBJECT hObject), "the out-basket's editor windows", 0, "no object has a window")         \
+  X(HWND, FindObjectWindow, (HOBJECT hObject), "the out-basket's editor windows", 1, "no object has a window")         \
   X(BOOL, RepairOptionsDialog, (HWND hwndOwner, REPAIROPTIONS * lpOptions), "the Repair Options dialog", 1,            \
     "the check runs with the default options")                                                                         \
   X(BOOL, CheckProgress, (int nPhase, const CHECKPROGRESS FAR* lpProgress, LPARAM lParam),                             \

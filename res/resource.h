@@ -35,5 +35,6 @@
 #include "lists.h"
 #include "findexp.h"
 #include "connect.h"
+#include "compose.h"
 
 #endif

@@ -29,6 +29,7 @@
 #include "views/addrbookui.h"
 #include "views/addrbookwnd.h"
 #include "views/checkdlg.h"
+#include "views/compose.h"
 #include "views/conflist.h"
 #include "views/copymsg.h"
 #include "views/eventlogdlg.h"
@@ -37,6 +38,7 @@
 #include "views/exportmsg.h"
 #include "views/findmsg.h"
 #include "views/maildirdlg.h"
+#include "views/msgcmds.h"
 #include "views/msgwnd.h"
 #include "views/outbasketwnd.h"
 #include "views/purgedlg.h"
@@ -285,6 +287,42 @@ void InstallMessageWindow() {
   RegisterSplitterClass(hInst);  // the window's own classes are the shell's
 }
 
+// The compose windows work with the shell's state, fonts, printing and help.
+LPCSTR ComposeTextLine(int nLine, void* lpv) { return nLine == 0 ? static_cast<LPCSTR>(lpv) : nullptr; }
+void ComposePrint(HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplf, LPCSTR lpszText) {
+  PrintLinesDialog(hwndOwner, lpszTitle, lplf, ComposeTextLine, const_cast<LPSTR>(lpszText));
+}
+BOOL(FAR* lpfnPrintOtherWindow)(HWND);
+void InstallComposeWindows() {
+  COMPOSEHOST& h = ComposeHost;
+  h.lphwndQuoteMsgWnd = &hwndQuoteMsgWnd;
+  h.lphwndLastMsgWnd = &hwndLastMsgWnd;
+  h.lphfontEdit = &aFonts[FI_EDIT];
+  h.lphfontFixed = &aFonts[FI_FIXED];
+  h.lpnWordWrap = &nWordWrap;
+  h.lpwpEditWnd = &aPlacements[PL_EDIT];
+  h.lpwpMailWnd = &aPlacements[PL_MAIL];
+  h.lpwpFaxMailWnd = &aPlacements[PL_FAXMAIL];
+  h.lpfClosing = &fClosing;
+  h.lpfCcToSender = &fCcToSender;
+  h.lpfUsenetAccess = &fUsenet;
+  h.lpfStripUsenetHeaders = &fStripUsenetHeaders;
+  h.lpszUploadDir = szUploadDir;
+  h.lpfnDefProc = DEFTIVORMDIDLGPROC;
+  h.lpfnHelp = [](HWND hwnd, DWORD n) { ShellHelp(hwnd, "tivor.hlp", HELP_CONTEXT, n); };
+  h.lpfnPrintText = ComposePrint;
+  h.lpfnQuoteText = QuoteText;
+  lpfnOpenObjectEditor = OpenObjectEditor;  // the out-basket window's Open
+  abHost.lpfnOpenMail = OpenMailTo;         // the address book's Mail button
+  // Say, Comment, Reply, Forward, Upload File and Add to Address Book of the message window.
+  lpfnMessageCommandNext = MsgWndLinks.lpfnDefProc;
+  MsgWndLinks.lpfnDefProc = MessageCommandProc;
+  lpfnPrintOtherWindow = lpfnPrintWindow;
+  lpfnPrintWindow = [](HWND hwnd) -> BOOL {
+    return PrintComposeWindow(hwnd) || (lpfnPrintOtherWindow && lpfnPrintOtherWindow(hwnd));
+  };
+}
+
 }  // namespace
 
 void InstallWindowCommands() {
@@ -305,6 +343,8 @@ void InstallWindowCommands() {
   SetCommandHandler(2142, Runs<CheckDatabaseCommand>);
   // Mail and the address book.
   SetCommandHandler(2044, AddressBook);
+  SetCommandHandler(2051, CreateMailCommand);
+  SetCommandHandler(2110, CreateFaxCommand);
   SetCommandHandler(2115, Runs<QueueUploadFile>);
   SetCommandHandler(2116, MailDownload);
   SetCommandHandler(2117, OpensNamed<OpenSendFile>);
@@ -360,6 +400,7 @@ void OpenListWindows() {
 
 void InstallWindowServices() {
   InstallMessageWindow();
+  InstallComposeWindows();
   RegisterTerminalClass(hInst);
   SetTerminalShell(&kTerminalShell);
   ReadTerminalSettings();
@@ -374,7 +415,6 @@ void InstallWindowServices() {
   abHost.lpfnMessageCaret = MessageWindowCaret;
   abHost.lpfnLastMessageAuthor = LastMessageAuthor;
   abHost.lpfnDefaultExportTopic = DefaultExportTopic;
-  // Still empty, filled by the window that comes later: lpfnOpenMail (the mail window).
   // The classes that the windows' templates name.
   RegisterTabBarClass(hInst);
   RegisterBigListClass(hInst);

@@ -25,6 +25,7 @@
 #include "shell/tvdmbind.h"
 #include "views/msgwnd.h"
 #include "views/resumes.h"
+#include "views/compose.h"
 
 int nStartStage;
 BOOL fOnlyTask, fFirstRun, fFrameActive, fPenWindows;  // fClosing and fInSession: the sessions and the out-basket
@@ -112,6 +113,9 @@ BOOL RegisterWindowClasses() {
       wc.lpfnWndProc = InfoBarWndProc;
       wc.cbWndExtra = 0;
       wc.hbrBackground = HBRUSH(COLOR_APPWORKSPACE + 1);
+    } else if (WNDPROC lpfnCompose = ComposeWindowProc(kClassNames[i])) {
+      wc.lpfnWndProc = lpfnCompose;
+      wc.cbWndExtra = 30 + int(sizeof(LONG_PTR));  // the window's record at 30
     } else {
       wc.lpfnWndProc = DEFTIVORMDIDLGPROC;
       if (i == 11) wc.hbrBackground = HBRUSH(GetStockObject(LTGRAY_BRUSH));

@@ -12,6 +12,7 @@
 #include "msgbase/upcalls.h"
 #include "res/shell.h"
 #include "views/checkdlg.h"
+#include "views/compose.h"
 #include "session/scratchpad.h"
 #include "shell/tvdmbind.h"
 #include "session/templates.h"
@@ -87,7 +88,7 @@ void InstallUpcalls() {
   MsgbaseHost.lpfnRepairOptionsDialog = RepairOptionsDialog;  // the Check and Repair dialog
   MsgbaseHost.lpfnCheckProgress = CheckProgress;              // the Checking Database progress window
   MsgbaseHost.lpfnRaiseEvent = RaiseMsgbaseEvent;             // the add-on manager's event lists
-  MsgbaseHost.lpfnFindObjectWindow = nullptr;                 // compose windows: no editor window yet
+  MsgbaseHost.lpfnFindObjectWindow = FindComposeWindow;       // the compose windows
   MsgbaseHost.lpfnAskConvertDatabase = AskConvertDatabase;    // the Convert Database dialog
   MsgbaseHost.lpfnOpenProgress = OpenConversionProgress;      // the conversion's progress dialogs
   MsgbaseHost.lpfnStepProgress = StepConversionProgress;

@@ -9,6 +9,7 @@
 #include "msgbase/outbasket.h"
 #include "msgbase/texts.h"
 #include "res/msgwnd.h"
+#include "views/compose.h"
 
 namespace {
 
@@ -102,4 +103,12 @@ HMSG OriginalMessage(HWND owner, HMSG m) {
     PUTOBJECT(0, &r, nullptr);
   }
   return nullptr;
+}
+
+WNDPROC lpfnMessageCommandNext;
+
+LRESULT CALLBACK MessageCommandProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (uMsg == WM_COMMAND && ComposeMessageCommand(hwnd, LOWORD(wParam))) return 1;
+  if (lpfnMessageCommandNext) return CallWindowProc(lpfnMessageCommandNext, hwnd, uMsg, wParam, lParam);
+  return DefMDIChildProc(hwnd, uMsg, wParam, lParam);
 }

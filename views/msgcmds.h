@@ -15,3 +15,9 @@ int QueueRetrieveMessage(HWND hwndOwner, HTOPIC hTopic, DWORD dwNumber);
 // The message the current one comments on, or 0 after saying why there is none (and
 // offering to retrieve it where the service keeps it).
 HMSG OriginalMessage(HWND hwndOwner, HMSG hMsg);
+
+// The message window's base procedure with the compose commands (Say, Comment, Reply,
+// Forward, Upload File, Add to Address Book) in front; the rest goes on to
+// lpfnMessageCommandNext.
+extern WNDPROC lpfnMessageCommandNext;
+LRESULT CALLBACK MessageCommandProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
