@@ -6,7 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include <commdlg.h>
+
 #include "msgbase/alloc.h"
+#include "msgbase/dlgfield.h"
 #include "msgbase/msgbase.h"
 #include "res/shell.h"
 #include "shell/tvdmbind.h"
@@ -33,6 +36,58 @@ void InsertLine(LPCSTR lpszLine, void* lpv) {
   HWND hwndEdit = HWND(reinterpret_cast<intptr_t>(lpv));
   std::string s = std::string(lpszLine) + "\r\n";
   SendMessage(hwndEdit, EM_REPLACESEL, 0, LPARAM(s.c_str()));
+}
+
+// A file's text at the caret of the window's focus edit; the caret stays before it.
+void InsertFile(HWND hwnd) {
+  HWND hwndFocus = GetFocus();
+  char file[260] = "";
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = hwnd;
+  ofn.lpstrFilter = "Documents (*.doc;*.txt)\0*.doc;*.txt\0Log files (*.log)\0*.log\0All Files (*.*)\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = "Insert File";
+  ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+  BOOL ok = GetOpenFileName(&ofn);
+  if (hwndFocus && IsWindow(hwndFocus)) SetFocus(hwndFocus);
+  if (!ok || !hwndFocus || !IsMultiLineEdit(hwndFocus)) return;
+  auto fail = [&](int id, int help) {
+    char text[400];
+    std::snprintf(text, sizeof text, LoadText(id), file);
+    ShowMessageBox(hwndFocus, help, text, MB_OK | MB_ICONEXCLAMATION);
+  };
+  HFILE hf = _lopen(file, OF_READ);
+  if (hf == HFILE_ERROR) return fail(7532, 483);
+  LONG size = _llseek(hf, 0, 2);
+  _llseek(hf, 0, 0);
+  if (size < 0 || size >= 65521) {
+    _lclose(hf);
+    return fail(7533, 484);
+  }
+  auto text = static_cast<LPSTR>(AllocMem(WORD(size + 1)));
+  if (!text) {
+    _lclose(hf);
+    return fail(7534, 485);
+  }
+  UINT got = _lread(hf, text, UINT(size));
+  _lclose(hf);
+  if (got != UINT(size)) {
+    FreeMem(text);
+    return fail(7532, 483);
+  }
+  text[size] = 0;
+  if (size > 0 && text[size - 1] == 0x1A) text[size - 1] = 0;
+  text = ConvertLfToCrLf(text);
+  DWORD sel = DWORD(SendMessage(hwndFocus, EM_GETSEL, 0, 0));
+  SendMessage(hwndFocus, WM_SETREDRAW, FALSE, 0);
+  SendMessage(hwndFocus, EM_REPLACESEL, 0, LPARAM(text));
+  SendMessage(hwndFocus, EM_SETSEL, 0, LPARAM(sel));
+  SendMessage(hwndFocus, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(hwndFocus, nullptr, TRUE);
+  FreeMem(text);
 }
 
 void QuoteMessage(HWND hwnd) {
@@ -141,8 +196,7 @@ BOOL MdiDialogEditCommand(HWND hwnd, WORD wId, HWND hwndCtl, WORD wNotify) {
       QuoteMessage(hwnd);
       return TRUE;
     case 2129:
-      // The common Open dialog is not part of the platform yet.
-      ShowNotBuilt(hwnd, "Insert File");
+      InsertFile(hwnd);
       return TRUE;
     case 2174:
       if (hwndConfList) {

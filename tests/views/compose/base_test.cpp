@@ -1,9 +1,13 @@
 // What every compose window shares: help, print, the fixed font, help texts, and the
 // program's close over a window whose save fails.
 #include <tvdm.h>
+#include <commdlg.h>
+
+#include <fstream>
 
 #include "compose_fixture.h"
 #include "platform/dos/faults.h"
+#include "platform/testkit/commdlg_kit.h"
 #include "shell/fonts.h"
 
 namespace {
@@ -146,3 +150,49 @@ TEST_F(ComposeTest, ANewEditorFontReachesTheEditorOrWaitsBehindTheFixedFont) {
 }
 
 }  // namespace
+
+// Insert File puts a file's text at the caret of the editor, with CR LF line ends
+// and without a final end-of-file mark; a file too big or missing is refused.
+TEST_F(ComposeTest, InsertFilePutsTheFileAtTheCaretOrSaysWhyNot) {
+  HWND mw = OpenTopic(apples, Msg(apples, 1));
+  ASSERT_NE(mw, 0);
+  Command(mw, 2026);
+  HWND w = Window("tvx_saywnd");
+  ASSERT_NE(w, 0);
+  HWND edit = GetDlgItem(w, IDC_CW_EDITOR);
+  SetDlgItemText(w, IDC_CW_EDITOR, "before after");
+  SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(7, 7));
+  std::filesystem::create_directories(base_ + "/c/DOCS");
+  std::ofstream(base_ + "/c/DOCS/NOTE.TXT", std::ios::binary) << "line one\nline two\n\x1A";
+  std::ofstream(base_ + "/c/DOCS/BIG.TXT", std::ios::binary) << std::string(70000, 'x');
+  struct Case {
+    const char* file;
+    const char* want;  // the editor afterwards
+    const char* said;  // the box, or empty
+  } cases[] = {
+      {"C:\\DOCS\\NOTE.TXT", "before line one\r\nline two\r\nafter", ""},
+      {"C:\\DOCS\\BIG.TXT", nullptr, "File is too big to insert"},
+      {"C:\\DOCS\\GONE.TXT", nullptr, "Cannot open file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string before = Text(w, IDC_CW_EDITOR);
+    SetFocus(edit);
+    shelltest::Boxes().clear();
+    testkit::ModalScript s;
+    testkit::TypeAndPress(s, edt1, c.file);
+    SendMessage(w, WM_COMMAND, 2129, 0);
+    testkit::Pump();
+    EXPECT_TRUE(s.Done());
+    if (c.want) {
+      EXPECT_EQ(Text(w, IDC_CW_EDITOR), c.want);
+      DWORD sel = DWORD(SendMessage(edit, EM_GETSEL, 0, 0));
+      EXPECT_EQ(LOWORD(sel), 7) << "the caret stays before the inserted text";
+      EXPECT_TRUE(shelltest::Boxes().empty());
+    } else {
+      EXPECT_EQ(Text(w, IDC_CW_EDITOR), before) << "nothing inserted";
+      ASSERT_FALSE(shelltest::Boxes().empty());
+      EXPECT_NE(shelltest::Boxes().back().text.find(c.said), std::string::npos) << shelltest::Boxes().back().text;
+    }
+  }
+}
