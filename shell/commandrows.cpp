@@ -351,6 +351,7 @@ void InstallWindowCommands() {
   SetCommandHandler(2118, Opens<OpenMailDirectory>);
   SetCommandHandler(2122, OpensNamed<OpenMailErase>);
   SetCommandHandler(2159, OpensNamed<OpenMailRename>);
+  SetCommandHandler(2158, OpensNamed<OpenMailExport>);
   // The Conference List.
   SetCommandHandler(2010, ConferenceList);
   for (WORD id : {2174, 2173, 9004, 9005, 2169, 2171, 2172}) SetCommandHandler(id, ConfListMenuCommand);

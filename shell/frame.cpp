@@ -444,12 +444,20 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (hwndActiveChild && IsWindow(hwndActiveChild)) {
         if (SendMessage(hwndActiveChild, WM_COMMAND, wParam, lParam)) return 0;
       }
-      // Nothing ran it: a command whose window is still to come says so.
+      // Nothing ran it. A command the user could choose from the main bar (there and
+      // not greyed) whose row is still empty says its window is not built yet; one of
+      // a window that is not active (greyed, or not on this bar) does nothing, and
+      // under a window's own bar that window has taken it.
       WORD wId = WORD(wParam);
       if (wId >= ID_FIRSTCHILD && wId < ID_FIRSTCHILD + 100) break;  // the window list
-      if (LPCSTR name = GetCommandWindowName(wId)) {
-        ShowNotBuilt(hwnd, name);
-        return 0;
+      if (LPCSTR name = GetCommandWindowName(wId); name && GetMenu(hwnd) == hMenuMain) {
+        HMENU hMenu = GetMenu(hwnd);
+        if (hMenu) UpdateMenuState(hwndActiveChild, hMenu);
+        UINT state = hMenu ? GetMenuState(hMenu, wId, MF_BYCOMMAND) : UINT(-1);
+        if (state != UINT(-1) && !(state & (MF_GRAYED | MF_DISABLED))) {
+          ShowNotBuilt(hwnd, name);
+          return 0;
+        }
       }
       break;
     }

@@ -2,6 +2,7 @@
 // Printing box and cancel, lines and word-wrapped text inside the margins, and the
 // printing of messages and of lists of lines.
 #include "shell/print.h"
+#include "views/msgwnd.h"
 
 #include <cstdio>
 #include <cstring>
@@ -671,6 +672,20 @@ int PrintLinesDialog(HWND hwndOwner, LPCSTR lpszTitle, const LOGFONT* lplfWindow
 }
 
 LRESULT PrintCommand(HWND hwndFrame_, WORD, HWND, WORD) {
-  if (lpfnPrintWindow && hwndActiveChild && lpfnPrintWindow(hwndActiveChild)) return 1;
-  return ShowNotBuilt(hwndFrame_, "Message");
+  if (!hwndActiveChild || !IsWindow(hwndActiveChild)) return 1;  // nothing to print
+  if (lpfnPrintWindow && lpfnPrintWindow(hwndActiveChild)) return 1;
+  // A message window prints its topic's messages from the current one.
+  char cls[32] = "";
+  GetClassName(hwndActiveChild, cls, sizeof cls);
+  if (MSGWNDDATA* d = lstrcmpi(cls, "tvx_mdiclient") ? nullptr : GetMessageWindowData(hwndActiveChild)) {
+    if (!d->hTopic || !d->hMsg) {
+      char text[200];
+      std::snprintf(text, sizeof text, "%s%s", LoadText(7673), LoadText(7665));
+      ShowMessageBox(hwndFrame_, 0, text, MB_OK | MB_ICONEXCLAMATION);
+      return 1;
+    }
+    PrintMessagesDialog(hwndActiveChild, d->hTopic, d->hMsg);
+    return 1;
+  }
+  return 1;
 }

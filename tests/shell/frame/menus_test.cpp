@@ -183,7 +183,8 @@ int CountWindows() {
   return n;
 }
 
-// Every item of every bar either runs or says its window is not built yet.
+// Every item of every bar runs without harm; each one the user can choose (on the
+// frame's bar, not greyed) does something to be seen or says why not.
 TEST_F(ShellTest, MenuWalkRunsEveryItemOrSaysItIsNotBuilt) {
   ASSERT_TRUE(Start());
   // Commands the shell runs that leave no box behind, with what they change.
@@ -212,11 +213,20 @@ TEST_F(ShellTest, MenuWalkRunsEveryItemOrSaysItIsNotBuilt) {
           EndDialog(GetActiveWindow(), IDCANCEL);
           return 0;
         });
+        UpdateMenuState(hwndActiveChild, bar);
         SendMessage(hwndFrame, WM_COMMAND, id, 0);
         testkit::Pump();
         bool boxed = Boxes().size() > before, dialog = script.Done(), helped = CountHelpRequests() > helps;
         bool opened = CountWindows() > windows;  // a window of its own (an MDI child, a modeless one)
-        EXPECT_TRUE(boxed || dialog || helped || opened || kQuiet.count(id)) << "item " << id << " did nothing visible";
+        // An item the user can choose now: on the main bar while it is the frame's,
+        // and not greyed there. The other bars' items only have to do no harm here:
+        // their windows' own tests run them.
+        bool choosable =
+            bar == hMenuMain && GetMenu(hwndFrame) == hMenuMain && !(GetMenuState(bar, id, MF_BYCOMMAND) & MF_GRAYED);
+        if (choosable) {
+          EXPECT_TRUE(boxed || dialog || helped || opened || kQuiet.count(id))
+              << "item " << id << " did nothing visible";
+        }
         if (boxed && GetCommandWindowName(WORD(id)) && !GetCommandHandler(WORD(id))) {
           EXPECT_NE(Boxes().back().text.find("not built yet"), std::string::npos) << Boxes().back().text;
         }

@@ -308,3 +308,33 @@ TEST_F(TivorMsgWnd, ColumnDragTellsHowAndKeepsTheWidths) {
 }
 
 }  // namespace
+
+namespace {
+
+// Print in a message window prints its messages (the print dialog, or the word that
+// no printer is installed), never a word that the window is missing.
+TEST_F(TivorMsgWnd, PrintInAMessageWindowGoesToTheMessagePrinting) {
+  ASSERT_TRUE(Start());
+  Base b = MakeBase();
+  HWND w = OpenMessageWindow(b.apples, GETNEXTMSG(b.apples, nullptr, MO_CHRONOLOGICAL), FALSE);
+  ASSERT_NE(w, 0);
+  testkit::Pump();
+  ASSERT_EQ(hwndActiveChild, w);
+  shelltest::Boxes().clear();
+  std::string caption;
+  testkit::ModalScript script;
+  script.Then(MSGF_DIALOGBOX, [&] {
+    char t[40] = "";
+    GetWindowText(GetActiveWindow(), t, sizeof t);
+    caption = t;
+    EndDialog(GetActiveWindow(), IDCANCEL);
+    return 0;
+  });
+  SendMessage(hwndFrame, WM_COMMAND, 2028, 0);
+  testkit::Pump();
+  for (const auto& box : shelltest::Boxes()) EXPECT_EQ(box.text.find("not built"), std::string::npos) << box.text;
+  bool noPrinter = shelltest::CountBoxesWith("No printer is installed") > 0;
+  EXPECT_TRUE(caption == "Print" || noPrinter) << "caption '" << caption << "'";
+}
+
+}  // namespace
