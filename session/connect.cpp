@@ -135,11 +135,7 @@ void AnswerClosingQuestions(int idPort) {
     char szLine[300];
     int i = WaitLine(3, aQuestions, false, szLine, sizeof szLine);
     if (i == 1 || i < 0) return;
-    char c = KnownClosingAnswer(szLine);
-    if (!c) {
-      AddEventLogLine(LOG_COMMS | LOG_WARNING, "Unknown question answered no: %s", szLine);
-      c = 'N';
-    }
+    char c = AnswerServiceQuestion(szLine);
     char reply[3] = {c, '\r', 0};
     Send(idPort, reply);
   }
@@ -337,6 +333,13 @@ char KnownClosingAnswer(LPCSTR lpszQuestion) {
   return 0;
 }
 
+char AnswerServiceQuestion(LPCSTR lpszQuestion) {
+  char c = KnownClosingAnswer(lpszQuestion);
+  if (c) return c;
+  AddEventLogLine(LOG_COMMS | LOG_WARNING, "Unknown question answered no: %s", lpszQuestion ? lpszQuestion : "");
+  return 'N';
+}
+
 BOOL UncompressWithProgress(HWND hwndParent, LPCSTR lpszArchive, LPCSTR lpszOutput) {
   (void)hwndParent;
   hwndStatusDlg = CreateNoFocusDialog(hwndFrame, MAKEINTRESOURCE(IDD_UNCOMPRESS), UncompressDlgProc);
@@ -380,6 +383,10 @@ BOOL UncompressDownloadFile(HWND hwndParent, LPCSTR lpszFile) {
 
 int WaitForLinePrompt(int n, LPCSTR FAR* lpPrompts, LPSTR lpszLine, size_t cbLine) {
   return WaitLine(n, lpPrompts, true, lpszLine, cbLine);
+}
+
+int WaitForLineEnd(int n, LPCSTR FAR* lpPrompts, LPSTR lpszLine, size_t cbLine) {
+  return WaitLine(n, lpPrompts, false, lpszLine, cbLine);
 }
 
 void FormatConnectDuration(DWORD dwSeconds, LPSTR lpszOut, size_t cbOut) {

@@ -144,6 +144,20 @@ TEST_F(Failures, CompressedScratchpadIsExtractedAndRead) {
   EXPECT_EQ(shelltest::CountBoxesWith("Error uncompressing"), 0);
 }
 
+TEST_F(Failures, AnUnknownQuestionBeforeTheDownloadIsAnsweredNoAndLogged) {
+  StartService(std::string(kGood) + "scratchpad " + pad_ + "\ndownload-question Clear your scratchpad first (y/n)? \n");
+  ASSERT_TRUE(StartTivor());
+  QueueTwo();
+  Connect(2000);
+  std::string log = ServiceLog();
+  EXPECT_NE(log.find("download answer N"), std::string::npos) << log;
+  EXPECT_EQ(log.find("download answer Y"), std::string::npos) << log;
+  EXPECT_EQ(log.find("download scratchp.dat sent"), std::string::npos) << log;
+  EXPECT_NE(Slurp(C("TIVOR/DATA/EVENT.LOG")).find("Unknown question answered no: Clear your scratchpad first"),
+            std::string::npos);
+  EXPECT_EQ(ChatMessages(), 0u);
+}
+
 TEST_F(Failures, FullDiskInTheDownloadLosesNothing) {
   std::string big = Item("vab", "chat", 1201, "bob", {std::string(3000, 'a')}) +
                     Item("vab", "chat", 1202, "carol", {std::string(3000, 'b')});
