@@ -481,7 +481,7 @@ int RunOnlineSession(HWND hwndParent, LPCSTR lpszScript, WORD wFlags) {
       SetAsidePartialDownload();
       ExtractDownloads(hwndFrame);
       ReadDownloadedScratchpads(hwndFrame);
-      ParseIndexReport(zs.szDownloadDir[0] ? zs.szDownloadDir : ".");
+      ParseIndexReport();
       Sweeper(TRUE);
     } else if (!ClosingAfterSession()) {
       Sweeper(TRUE);
