@@ -82,7 +82,7 @@
   X(64, GETSETMODERATORLIST, 1)        \
   X(65, _EXPORTEDSTUB, 2)              \
   X(66, GETLASTCONFERENCE, 1)          \
-  X(67, WINEXECWAITNOTIFYPROC, 0)      \
+  X(67, WINEXECWAITNOTIFYPROC, 1)      \
   X(68, STDCTLCOLOR32, 1)              \
   X(69, STDMDIDIALOGBOX, 1)            \
   X(70, DEFTIVORMDIDLGPROC, 1)         \

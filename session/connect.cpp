@@ -62,57 +62,12 @@ BOOL ClosingAfterSession() { return SessionHost.lpfnCloseAfterSession && Session
 
 void Send(int idPort, LPCSTR lpsz) { TVC_WRITESTRING(idPort, lpsz, int(std::strlen(lpsz)), 0); }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower((unsigned char)c));
-  return s;
-}
-
-// 1: a prompt that must stand alone on its line; 0: a line that ends with it.
-bool LineMatches(const std::string& line, const char* prompt, bool fWholeLine) {
-  size_t n = std::strlen(prompt);
-  if (line.size() < n || line.compare(line.size() - n, n, prompt) != 0) return false;
-  if (!fWholeLine) return true;
-  for (size_t i = 0; i < line.size() - n; ++i)
-    if (line[i] != ' ' && line[i] != '\t' && line[i] != 0) return false;
-  return true;
-}
-
-int WaitLine(int n, LPCSTR FAR* lpPrompts, bool fWholeLine, LPSTR lpszLine, size_t cbLine) {
-  std::string line;
-  bool retried = false;
-  for (;;) {
-    BYTE b;
-    if (!ReadCommChar(0, &b)) {
-      if (nSessionState == SS_TIMEOUT && !retried) {
-        // Once: the service may be waiting for a key.
-        retried = true;
-        nSessionState = SS_RUNNING;
-        TVC_WRITECHAR(idSessionPort, 13, 0);
-        continue;
-      }
-      return -1;
-    }
-    if (b == '\r' || b == '\n') {
-      line.clear();
-      continue;
-    }
-    line += char(b);
-    if (line.size() > 512) line.erase(0, line.size() - 256);
-    for (int i = 0; i < n; ++i) {
-      if (LineMatches(line, lpPrompts[i], fWholeLine)) {
-        if (lpszLine && cbLine) lstrcpyn(lpszLine, line.c_str(), int(cbLine));
-        return i;
-      }
-    }
-  }
-}
-
 // The main prompt: "More ?" pages are turned, sub-prompts left, and a prompt counts
 // only when the service stays silent after it.
 void WaitForMainPrompt(int idPort) {
   static LPCSTR aPrompts[] = {"More ?", "Main:", "M:", "R:", "Rf:", "Read:", "Mail:", "Ml:"};
   while (nSessionState == SS_RUNNING) {
-    int i = WaitLine(8, aPrompts, true, nullptr, 0);
+    int i = WaitForLinePrompt(8, aPrompts, nullptr, 0);
     if (i < 0) return;
     if (i == 0) {
       TVC_WRITECHAR(idPort, 13, 0);
@@ -133,13 +88,9 @@ void AnswerClosingQuestions(int idPort) {
   static LPCSTR aQuestions[] = {"y/n)? ", "HANGUP", "y/n/q)? "};
   while (nSessionState == SS_RUNNING) {
     char szLine[300];
-    int i = WaitLine(3, aQuestions, false, szLine, sizeof szLine);
+    int i = WaitForLineEnd(3, aQuestions, szLine, sizeof szLine);
     if (i == 1 || i < 0) return;
-    char c = KnownClosingAnswer(szLine);
-    if (!c) {
-      AddEventLogLine(LOG_COMMS | LOG_WARNING, "Unknown question answered no: %s", szLine);
-      c = 'N';
-    }
+    char c = AnswerServiceQuestion(szLine);
     char reply[3] = {c, '\r', 0};
     Send(idPort, reply);
   }
@@ -315,28 +266,6 @@ void DriveLine(HWND, LPCSTR lpszScript, WORD wFlags, bool fTelnet) {
 
 }  // namespace
 
-char KnownClosingAnswer(LPCSTR lpszQuestion) {
-  std::string q = Lower(lpszQuestion ? lpszQuestion : "");
-  if (q.size() >= 8 && q.compare(q.size() - 8, 8, "y/n/q)? ") == 0) {
-    // Leaving the service's own questions unanswered changes nothing.
-    static const char* kNo[] = {"save", "change", "option", "continue reading", "more"};
-    for (const char* w : kNo)
-      if (q.find(w) != std::string::npos) return 'N';
-    return 0;
-  }
-  // A yes ends the connection and nothing else: any question that would also
-  // delete, erase or give something up is not one of them.
-  static const char* kHarmful[] = {"delete",   "erase",  "kill",  "remove", "discard", "cancel",
-                                   "withdraw", "resign", "clear", "lose",   "abandon", "purge"};
-  for (const char* w : kHarmful)
-    if (q.find(w) != std::string::npos) return 0;
-  static const char* kLeave[] = {"log off",  "logoff",  "log out",    "logout",
-                                 "sign off", "hang up", "disconnect", "leave vab"};
-  for (const char* w : kLeave)
-    if (q.find(w) != std::string::npos) return 'Y';
-  return 0;
-}
-
 BOOL UncompressWithProgress(HWND hwndParent, LPCSTR lpszArchive, LPCSTR lpszOutput) {
   (void)hwndParent;
   hwndStatusDlg = CreateNoFocusDialog(hwndFrame, MAKEINTRESOURCE(IDD_UNCOMPRESS), UncompressDlgProc);
@@ -376,10 +305,6 @@ BOOL UncompressDownloadFile(HWND hwndParent, LPCSTR lpszFile) {
   // The archive goes back under its own name, as it came.
   DosRename(szTemp, lpszFile);
   return FALSE;
-}
-
-int WaitForLinePrompt(int n, LPCSTR FAR* lpPrompts, LPSTR lpszLine, size_t cbLine) {
-  return WaitLine(n, lpPrompts, true, lpszLine, cbLine);
 }
 
 void FormatConnectDuration(DWORD dwSeconds, LPSTR lpszOut, size_t cbOut) {
@@ -474,7 +399,7 @@ int RunOnlineSession(HWND hwndParent, LPCSTR lpszScript, WORD wFlags) {
       SetAsidePartialDownload();
       ExtractDownloads(hwndFrame);
       ReadDownloadedScratchpads(hwndFrame);
-      ParseIndexReport(zs.szDownloadDir[0] ? zs.szDownloadDir : ".");
+      ParseIndexReport();
       Sweeper(TRUE);
     } else if (!ClosingAfterSession()) {
       Sweeper(TRUE);

@@ -74,9 +74,14 @@ void FormatConnectDuration(DWORD dwSeconds, LPSTR lpszOut, size_t cbOut);
 // ending in "y/n)? " or "y/n/q)? "): 'Y' or 'N' for a question known to be safe to
 // answer so, 0 for an unknown one (which is then answered no and logged).
 char KnownClosingAnswer(LPCSTR lpszQuestion);
+// The answer to send to a question of the service: KnownClosingAnswer's, or 'N'
+// with an event-log entry for a question it does not know.
+char AnswerServiceQuestion(LPCSTR lpszQuestion);
 
 // Waits for a prompt that stands alone at the end of the received line (the text
 // since the last line end, leading blanks aside); 0-based index, or -1 once
 // nSessionState is set. A first time-out sends CR and waits once more. lpszLine,
 // when given, receives the line that matched.
 int WaitForLinePrompt(int n, LPCSTR FAR* lpPrompts, LPSTR lpszLine, size_t cbLine);
+// The same for texts that end the received line, whatever stands before them.
+int WaitForLineEnd(int n, LPCSTR FAR* lpPrompts, LPSTR lpszLine, size_t cbLine);

@@ -814,7 +814,11 @@ BOOL BuildConnectScript(WORD wFlags) {
       WaitLine(f, "M:");
       Script(f, "endif");
     }
-    if (rs.fNeedDownload) ScratchpadDownload(f, "scratchp.dat");
+    if (rs.fNeedDownload) {
+      // Armed also when the batch did not go up: a cut download is recovered.
+      Script(f, "set recover 1");
+      ScratchpadDownload(f, "scratchp.dat");
+    }
     if (rs.cBatch) Script(f, "delete \"script.scr\"");
     if (rs.fNeedDownload) {
       Script(f, "if lasterror != 0");

@@ -20,7 +20,7 @@ void EndWait(FARPROC lpfn, bool fRegistered) {
 
 }  // namespace
 
-BOOL CALLBACK WINEXECWAITNOTIFYPROC(WORD wID, DWORD dwData) {
+BOOL WINAPI WINEXECWAITNOTIFYPROC(WORD wID, DWORD dwData) {
   if (wID == NFY_EXITTASK && hWaitTask && GetCurrentTask() == hWaitTask && hwndWait)
     PostMessage(hwndWait, WM_USER, WPARAM(dwData & 0xFF), 0);
   return 0;

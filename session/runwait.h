@@ -14,5 +14,8 @@
 // The program's exit code (0-255), or one of the RPW_ results.
 int16_t RunProgramAndWait(LPCSTR lpszCmdLine, int nCmdShow, HINSTANCE hInstance);
 
-// The task-exit notice; always 0 so that other callbacks see the notice too.
-BOOL CALLBACK WINEXECWAITNOTIFYPROC(WORD wID, DWORD dwData);
+// The task-exit notice; always 0 so that other callbacks see the notice too. Also
+// exported to add-ons at ordinal 67.
+WIN_BEGIN_DECLS
+BOOL WINAPI WINEXECWAITNOTIFYPROC(WORD wID, DWORD dwData);
+WIN_END_DECLS

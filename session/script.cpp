@@ -10,6 +10,7 @@
 #include <string>
 
 #include "commsettings.h"
+#include "session/connect.h"
 #include "modem.h"
 #include "msgbase/eventlog.h"
 #include "msgbase/files.h"
@@ -211,7 +212,11 @@ void DoPut(int idPort, LPCSTR lpszText, bool fCr, BOOL fCaret) {
 
 void DoDownload(int idPort, const std::string& name) {
   fLastError = 0;
-  switch (WaitFor({"\x18", "File not found", "is empty", "y/n)? ", "No scratchpad", "nothing to download", "Error"})) {
+  // The service's questions are answered only when known; the line says which.
+  char szLine[300];
+  static LPCSTR aFirst[] = {"\x18",          "File not found",      "is empty", "y/n)? ",
+                            "No scratchpad", "nothing to download", "Error"};
+  switch (WaitForLineEnd(7, aFirst, szLine, sizeof szLine)) {
     case 0:
       if (!ZmodemReceive(hwndTerminal, idPort, name.c_str(), TRUE)) fLastError = 1;
       break;
@@ -223,9 +228,11 @@ void DoDownload(int idPort, const std::string& name) {
     case 2:
       ADDEVENTLOGITEM(LOG_COMMS_ERROR, "Download error: Vab scratchpad is empty");
       break;
-    case 3:
-      SendLine(idPort, "Y\r");
+    case 3: {
+      char reply[3] = {AnswerServiceQuestion(szLine), '\r', 0};
+      SendLine(idPort, reply);
       break;
+    }
     case 4:
       ADDEVENTLOGITEM(LOG_COMMS_ERROR, "Download error: Vab scratchpad does not exist");
       break;
@@ -235,10 +242,12 @@ void DoDownload(int idPort, const std::string& name) {
     default:
       break;
   }
+  static LPCSTR aAfter[] = {"ERROR:", "M:", "Ml:", "R:", "Rf:", "y/n)? ", "Plinket:", "ip>"};
   for (;;) {
-    int i = WaitFor({"ERROR:", "M:", "Ml:", "R:", "Rf:", "y/n)? ", "Plinket:", "ip>"});
+    int i = WaitForLineEnd(8, aAfter, szLine, sizeof szLine);
     if (i == 5) {
-      SendLine(idPort, fLastError ? "N\r" : "Y\r");
+      char reply[3] = {fLastError ? 'N' : AnswerServiceQuestion(szLine), '\r', 0};
+      SendLine(idPort, reply);
     } else if (i == 0) {
       LogComms("Download error: %s", name.c_str());
       fLastError = 1;

@@ -19,6 +19,8 @@
 //   prompt TEXT                 the main prompt (default "M:")
 //   reply COMMAND => TEXT [=> PROMPT]   the answer to a command line, then PROMPT
 //   closing QUESTION            a closing question after "bye" (repeatable, in order)
+//   download-question QUESTION  asked before the scratchpad download: Y sends it,
+//                               any other answer gives the prompt
 //   trailing MS TEXT            after the first main prompt: TEXT after MS ms, and
 //                               the prompt again
 //   scratchpad FILE             what the batch's first "file read all" adds to the
@@ -153,6 +155,8 @@ bool Load(const std::string& path, Scenario& sc, std::string& err) {
       sc.prompt = Unescape(val);
     else if (key == "closing")
       sc.closing.push_back(Unescape(val));
+    else if (key == "download-question")
+      sc.download_question = Unescape(val);
     else if (key == "silent-after-login")
       sc.silent_after_login = true;
     else if (key == "wrong-password")
@@ -595,6 +599,13 @@ class Connection {
       std::ofstream(dir + "/" + name, std::ios::binary | std::ios::trunc) << arc;
       fs::remove(dir + "/pad.arc");
       l_.Log("download compressed " + std::to_string(text.size()) + " to " + std::to_string(arc.size()));
+    }
+    if (!sc_.download_question.empty()) {
+      l_.Send(sc_.download_question);
+      std::string answer;
+      if (!l_.ReadLine(true, answer)) return false;
+      l_.Log("download answer " + answer);
+      if (answer != "Y" && answer != "y") return Prompt();
     }
     bool ok = l_.Transfer({"sz", "-q", "-b", name}, dir, First() ? sc_.drop_download : -1, false);
     l_.Log(std::string("download ") + name + (ok ? " sent" : " failed"));

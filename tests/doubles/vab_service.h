@@ -22,6 +22,7 @@ struct Scenario {
   std::string prompt = "M:";
   std::vector<Reply> replies;
   std::vector<std::string> closing;
+  std::string download_question;  // asked before the scratchpad download; only Y sends it
   int trailing_ms = -1;
   std::string trailing_text;
   bool silent_after_login = false, wrong_password = false, echo_password = false;

@@ -34,7 +34,7 @@ inline std::string Item(const std::string& conf, const std::string& topic, int n
 }
 
 class ConnectTest : public shelltest::ShellTest {
- protected:
+ public:
   void SetUp() override {
     ShellTest::SetUp();
     // Loading TVCOMM16 binds its imports: received blocks reach the terminal.

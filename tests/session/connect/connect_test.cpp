@@ -6,7 +6,9 @@
 #include "connect_fixture.h"
 #include "msgbase/eventlog.h"
 #include "msgbase/msgbase.h"
+#include "res/sidewin.h"
 #include "session/commsettings.h"
+#include "views/fileindexwnd.h"
 #include "views/msgwnd.h"
 
 namespace connecttest {
@@ -170,6 +172,30 @@ TEST_F(FullConnect, PromptsCountOnlyWhenAloneOnTheirLineAndUnknownQuestionsGetNo
   EXPECT_NE(Slurp(C("TIVOR/DATA/EVENT.LOG")).find("Unknown question answered no"), std::string::npos);
   // Connect and Upload does not say that nothing came.
   EXPECT_EQ(shelltest::CountBoxesWith("No new messages"), 0);
+}
+
+// A report left in the downloads is read after the connection, whether it went
+// through or not, and the index window shows its hits.
+void ExpectIndexReportRead(ConnectTest& t, const std::string& scenario) {
+  t.StartService(scenario);
+  ASSERT_TRUE(t.StartTivor());
+  std::ofstream(t.C("TIVOR/DL/INDEX.REP"), std::ios::binary)
+      << "OLRINDEX: platform: xxxxx 1\r\ngames\r\nOLRINDEX: search both games\r\n"
+         "20 CHESS.ZIP 2000 1 1 95 A board game\r\n";
+  t.Connect(2114);
+  EXPECT_FALSE(std::filesystem::exists(t.C("TIVOR/DL/INDEX.REP")));
+  EXPECT_TRUE(std::filesystem::exists(t.C("TIVOR/ARCHIVE/INDEX.001")));
+  ASSERT_NE(hwndIndexWnd, 0);
+  EXPECT_EQ(SendDlgItemMessage(hwndIndexWnd, IDC_SW_LIST, LB_GETCOUNT, 0, 0), 1);
+}
+
+TEST_F(FullConnect, AnIndexReportIsReadAfterAConnection) {
+  ExpectIndexReportRead(*this, "nick alice\npassword secret\n");
+}
+
+TEST_F(FullConnect, AnIndexReportIsReadAfterARefusedLogin) {
+  Settings("chardelay", "2");
+  ExpectIndexReportRead(*this, "nick alice\npassword secret\nwrong-password\n");
 }
 
 TEST_F(FullConnect, IncompleteConfigurationSaysSoAndDoesNotConnect) {

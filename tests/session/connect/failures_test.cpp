@@ -1,6 +1,11 @@
 // Connections that fail: a refused password, the line lost in the upload and in
 // the download, a damaged archive, a full disk. Nothing queued is lost, nothing
 // half-read is stored, and the next connection completes.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
 #include "connect_fixture.h"
 #include "msgbase/outbasket.h"
 #include "platform/dos/faults.h"
@@ -142,6 +147,64 @@ TEST_F(Failures, CompressedScratchpadIsExtractedAndRead) {
   EXPECT_NE(ServiceLog().find("download compressed"), std::string::npos) << ServiceLog();
   EXPECT_EQ(ChatMessages(), 2u);
   EXPECT_EQ(shelltest::CountBoxesWith("Error uncompressing"), 0);
+}
+
+TEST_F(Failures, AnUnknownQuestionBeforeTheDownloadIsAnsweredNoAndLogged) {
+  StartService(std::string(kGood) + "scratchpad " + pad_ + "\ndownload-question Clear your scratchpad first (y/n)? \n");
+  ASSERT_TRUE(StartTivor());
+  QueueTwo();
+  Connect(2000);
+  std::string log = ServiceLog();
+  EXPECT_NE(log.find("download answer N"), std::string::npos) << log;
+  EXPECT_EQ(log.find("download answer Y"), std::string::npos) << log;
+  EXPECT_EQ(log.find("download scratchp.dat sent"), std::string::npos) << log;
+  EXPECT_NE(Slurp(C("TIVOR/DATA/EVENT.LOG")).find("Unknown question answered no: Clear your scratchpad first"),
+            std::string::npos);
+  EXPECT_EQ(ChatMessages(), 0u);
+}
+
+TEST_F(Failures, ASilentLineEndsInATimeOutSoon) {
+  Settings("port", "COM3");
+  Settings("phone1", "CONNECT.SCR 5550101");
+  Settings("cts", "0");
+  Settings("chardelay", "2");
+  Script("CONNECT.SCR", "waitfor \"ogin:\"\r\n");
+  ASSERT_TRUE(StartTivor());
+  QueueTwo();
+  // A modem that never answers the reset, one that never answers the dial, and a
+  // port with nothing on the other end.
+  const char* cases[] = {"--init SILENT", "--dial 5550101=SILENT", "no modem"};
+  int nBoxes = 0;
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    std::string link = base_ + "/modem";
+    std::filesystem::remove(link);
+    linekit::Child modem;
+    std::optional<linekit::SocatPair> pair;
+    if (std::strcmp(c, "no modem") == 0) {
+      std::filesystem::create_directories(base_ + "/pair");
+      pair.emplace(base_ + "/pair");
+      ASSERT_TRUE(pair->Ok());
+      link = pair->A();
+    } else {
+      std::string opt(c);
+      size_t sp = opt.find(' ');
+      modem = linekit::Child(
+          {linekit::BinDir() + "/hayes_modem_double", "--link", link, opt.substr(0, sp), opt.substr(sp + 1)});
+      ASSERT_FALSE(modem.WaitLine("READY").empty()) << modem.Output();
+    }
+    setenv("TIVOR_PORTS_COM3", link.c_str(), 1);
+    platform::config::Reload();
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Connect(2000), SS_TIMEOUT) << modem.Output();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%s: %.1f s\n", c, s);
+    // Each wait lasts twice the receive time-out at most; the hang-up adds its pauses.
+    EXPECT_LT(s, 15.0);
+    EXPECT_EQ(shelltest::CountBoxesWith("Timed-out waiting for a response"), ++nBoxes);
+    EXPECT_EQ(CountObjects(), 2);
+  }
+  unsetenv("TIVOR_PORTS_COM3");
 }
 
 TEST_F(Failures, FullDiskInTheDownloadLosesNothing) {

@@ -196,6 +196,14 @@ TEST_F(ConnectScript, ConnectAndUploadDownloadsOnlyWhenSomethingNeedsIt) {
   s = NewMes();
   EXPECT_EQ(s.find("file read all"), std::string::npos);
   EXPECT_NE(s.find("download \"c:\\scratchp.dat\""), std::string::npos);
+  // A batch that fails to go up skips its block; the download is armed for
+  // recovery all the same, so that a cut there is recovered next time.
+  size_t at = s.find("put \"download\"\r\ndownload \"c:\\scratchp.dat\"");
+  ASSERT_NE(at, std::string::npos) << s;
+  size_t endif = s.rfind("endif\r\n", at), armed = s.rfind("set recover 1\r\n", at);
+  ASSERT_NE(endif, std::string::npos);
+  ASSERT_NE(armed, std::string::npos);
+  EXPECT_GT(armed, endif) << s;
 }
 
 TEST_F(ConnectScript, WrappedTextQuotedAndUnquoted) {

@@ -60,7 +60,7 @@ TEST(ExportTable, TheRowsStillToComeAreExactlyThese) {
   std::string names;
   for (const auto& row : aTivorExports)
     if (row.fBuilt == 0) names += std::string(row.lpszName) + " ";
-  EXPECT_EQ(names, "WINEXECWAITNOTIFYPROC ");
+  EXPECT_EQ(names, "");
 }
 
 TEST_F(ProgramExports, VersionText) {
@@ -90,22 +90,18 @@ TEST(ExportTable, DialogStubsAnswerOne) {
   EXPECT_EQ(STDCTLCOLOR32(1, 2, 3, 4), TRUE);
 }
 
-TEST_F(ProgramExports, AnswerWithTheFailureValueAndALogLine) {
+TEST_F(ProgramExports, TheTaskExitNoticeIsTheRunAndWaitOne) {
   ASSERT_TRUE(Start());
   HMODULE hTivor = GetModuleHandle("TIVOR");
+  EXPECT_EQ(ByOrdinal(hTivor, ORD_WINEXECWAITNOTIFYPROC), Proc(WINEXECWAITNOTIFYPROC));
   auto lpfnNotify = As<BOOL(WINAPI*)(WORD, DWORD)>(ByOrdinal(hTivor, ORD_WINEXECWAITNOTIFYPROC));
-  struct Case {
-    const char* name;
-    std::function<BOOL()> call;
-  } cases[] = {
-      {"WINEXECWAITNOTIFYPROC", [&] { return lpfnNotify(5, 0); }},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.call(), FALSE) << c.name;
-    ASSERT_NE(lpNewestEntry, nullptr);
-    EXPECT_NE(std::strstr(lpNewestEntry->rec.szText, c.name), nullptr) << lpNewestEntry->rec.szText;
-  }
-  EXPECT_NE(hwndFrame, HWND(0));  // the program goes on
+  ASSERT_NE(lpfnNotify, nullptr);
+  // With no wait running a notice passes on to the other callbacks, unlogged.
+  LPVOID lpBefore = lpNewestEntry;
+  EXPECT_EQ(lpfnNotify(5, 0), FALSE);
+  EXPECT_EQ(lpfnNotify(2, 0x1234), FALSE);
+  EXPECT_EQ(LPVOID(lpNewestEntry), lpBefore);
+  EXPECT_NE(hwndFrame, HWND(0));
 }
 
 TEST_F(ProgramExports, SmallExportsReportTheProgram) {
