@@ -194,7 +194,9 @@ TEST_F(ShellTest, MenuWalkRunsEveryItemOrSaysItIsNotBuilt) {
                                  // New Message Window has no topic to open in an empty base
                                  2010, 2169, 2171, 2172, 2173, 2174, 9004, 9005,
                                  // File List without a topic (the item is greyed then)
-                                 2086};
+                                 2086,
+                                 // Print with no window to print
+                                 2028};
   std::set<UINT> walked;
   for (HMENU bar : {hMenuMain, hMenuMessage, hMenuTerminal}) {
     for (int p = 0; p < GetMenuItemCount(bar); ++p) {

@@ -70,12 +70,12 @@ TEST_F(PrinterTest, AKeptPrinterThatIsGoneIsForgotten) {
   EXPECT_EQ(Kept(), "PDF Printer (default)");
 }
 
-TEST_F(PrinterTest, PrintAsksTheActiveWindowOrSaysItIsNotBuilt) {
+TEST_F(PrinterTest, PrintAsksTheActiveWindowAndDoesNothingForOneThatPrintsNothing) {
   HWND hChild = NewChild("list");
   hwndActiveChild = hChild;
   lpfnPrintWindow = nullptr;
   EXPECT_EQ(PrintCommand(hwndFrame, 2028, 0, 0), 1);
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The Message window is not built yet."}));
+  EXPECT_TRUE(BoxTexts().empty()) << "a window with nothing to print: nothing happens";
   static HWND asked;
   asked = 0;
   lpfnPrintWindow = [](HWND h) -> BOOL {
