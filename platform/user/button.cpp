@@ -1,6 +1,7 @@
 // The BUTTON class: push buttons, check boxes, radio buttons, group boxes, owner-drawn buttons.
 #include <algorithm>
 
+#include "user/controls_internal.h"
 #include "user/dialog_internal.h"
 #include "user/window.h"
 
@@ -181,7 +182,14 @@ void Paint(HWND h, HDC hdc, UINT action) {
     GetTextMetrics(hdc, &tm);
     int top = tm.tmHeight / 2;
     RECT fr{rc.left, rc.top + top, rc.right, rc.bottom};
-    FrameRect(hdc, &fr, GetSysColorBrush(COLOR_WINDOWFRAME));
+    if (ctl::Ctl3dWants(h)) {
+      // Etched: a highlight frame one pixel down and right, the shadow frame over it.
+      RECT lo{fr.left + 1, fr.top + 1, fr.right, fr.bottom}, hi{fr.left, fr.top, fr.right - 1, fr.bottom - 1};
+      FrameRect(hdc, &lo, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+      FrameRect(hdc, &hi, GetSysColorBrush(COLOR_BTNSHADOW));
+    } else {
+      FrameRect(hdc, &fr, GetSysColorBrush(COLOR_WINDOWFRAME));
+    }
     if (n > 0) {
       RECT tr{rc.left + 8, rc.top, rc.right - 8, rc.top + tm.tmHeight};
       RECT cr = tr;

@@ -52,6 +52,9 @@ RECT ButtonRect(Combo* c) {
   return RECT{rc.right - ButtonWidth(), 0, rc.right, c->fieldHeight};
 }
 
+// The edit field's width inside the frame, left of the button's dividing line.
+int FieldWidth(Combo* c, int cx) { return std::max(0, cx - (c->kind == CBS_SIMPLE ? 2 : ButtonWidth() + 1)); }
+
 // The field shows the list's selection. False when the combo box went away.
 bool UpdateField(Combo* c) {
   HWND h = c->hwnd;
@@ -102,8 +105,7 @@ void Drop(Combo* c, bool show) {
 void Layout(Combo* c) {
   RECT rc;
   GetClientRect(c->hwnd, &rc);
-  int bw = c->kind == CBS_SIMPLE ? 0 : ButtonWidth();
-  if (c->edit) MoveWindow(c->edit, 0, 0, rc.right - bw, c->fieldHeight, TRUE);
+  if (c->edit) MoveWindow(c->edit, 1, 1, FieldWidth(c, rc.right), std::max(0, c->fieldHeight - 2), TRUE);
   if (c->kind == CBS_SIMPLE)
     MoveWindow(c->list, 0, c->fieldHeight, rc.right, std::max(0, int(rc.bottom) - c->fieldHeight), TRUE);
 }
@@ -184,9 +186,14 @@ void PaintField(Combo* c, HDC hdc) {
   RECT rc;
   GetClientRect(c->hwnd, &rc);
   RECT field{0, 0, rc.right, c->fieldHeight};
+  // One black frame round the field and the button, with a black line between them.
+  FrameRect(hdc, &field, GetSysColorBrush(COLOR_WINDOWFRAME));
+  InflateRect(&field, -1, -1);
   if (c->kind != CBS_SIMPLE) {
     RECT b = ButtonRect(c);
-    DrawArrowButton(hdc, b, 1, c->dropped, !IsWindowEnabled(c->hwnd));
+    FillSolid(hdc, RECT{b.left, 0, b.left + 1, c->fieldHeight}, GetSysColor(COLOR_WINDOWFRAME));
+    DrawArrowButton(hdc, RECT{b.left + 1, 1, b.right - 1, c->fieldHeight - 1}, 1, c->dropped,
+                    !IsWindowEnabled(c->hwnd));
     field.right = b.left;
   }
   if (c->edit) return;
@@ -215,7 +222,10 @@ void PaintField(Combo* c, HDC hdc) {
     HGDIOBJ old = c->font ? SelectObject(hdc, c->font) : 0;
     SetBkMode(hdc, TRANSPARENT);
     if (c->focused) SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    TextOut(hdc, 2, 1, buf, int(strlen(buf)));
+    TEXTMETRIC tm{};
+    GetTextMetrics(hdc, &tm);
+    TextOut(hdc, field.left + 2, std::max(int(field.top), (c->fieldHeight - int(tm.tmHeight)) / 2), buf,
+            int(strlen(buf)));
     if (old) SelectObject(hdc, old);
   }
 }
@@ -266,9 +276,9 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (c->kind != CBS_DROPDOWNLIST) {
         DWORD es = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
         if (c->style & CBS_OEMCONVERT) es |= ES_OEMCONVERT;
-        int bw = c->kind == CBS_SIMPLE ? 0 : ButtonWidth();
-        c->edit = CreateWindow("EDIT", cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? cs->lpszName : "", es, 0, 0,
-                               cs->cx - bw, c->fieldHeight, hwnd, HMENU(kEditId), inst, nullptr);
+        c->edit =
+            CreateWindow("EDIT", cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? cs->lpszName : "", es, 1, 1,
+                         FieldWidth(c, cs->cx), std::max(0, c->fieldHeight - 2), hwnd, HMENU(kEditId), inst, nullptr);
         if (!(c = Get(hwnd)) || !c->edit) return -1;
         c->editProc = reinterpret_cast<WNDPROC>(SetWindowLong(c->edit, GWL_WNDPROC, LONG_PTR(FieldEditProc)));
       }

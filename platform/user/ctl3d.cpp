@@ -45,16 +45,47 @@ DWORD KindOf(HWND h) {
   return 0;
 }
 
-// Controls with a border get a sunken edge over it.
-void PaintSunken(HWND h) {
-  if (!(GetWindowLong(h, GWL_STYLE) & WS_BORDER)) return;
+bool WantsSunken(HWND h) {
+  DWORD k = KindOf(h);
+  return (k == CTL3D_EDITS || k == CTL3D_LISTBOXES || k == CTL3D_COMBOS) && (GetWindowLong(h, GWL_STYLE) & WS_BORDER);
+}
+
+// The inner half of the sunken edge takes the place of the control's own border:
+// black above and left, the face colour below and right.
+void PaintSunkenInner(HWND h) {
   HDC dc = GetWindowDC(h);
   if (!dc) return;
   RECT r;
   GetWindowRect(h, &r);
   OffsetRect(&r, -r.left, -r.top);
-  DrawEdge3d(dc, r, true);
+  if (r.right - r.left >= 2 && r.bottom - r.top >= 2) {
+    COLORREF tl = GetSysColor(COLOR_WINDOWFRAME), br = GetSysColor(COLOR_BTNFACE);
+    FillSolid(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, tl);
+    FillSolid(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, tl);
+    FillSolid(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, br);
+    FillSolid(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, br);
+  }
   ReleaseDC(h, dc);
+}
+
+// The outer half lies on the dialog, one pixel round each bordered control, so the
+// dialog draws it again whenever it paints.
+void PaintSunkenOuter(HWND dlg, HWND ctl) {
+  if (!IsWindowVisible(ctl)) return;
+  RECT r;
+  GetWindowRect(ctl, &r);
+  POINT tl{r.left, r.top}, br{r.right, r.bottom};
+  ScreenToClient(dlg, &tl);
+  ScreenToClient(dlg, &br);
+  HDC dc = GetDC(dlg);
+  if (!dc) return;
+  DrawEdge3d(dc, RECT{tl.x - 1, tl.y - 1, br.x + 1, br.y + 1}, true);
+  ReleaseDC(dlg, dc);
+}
+
+void PaintSunkenEdges(HWND dlg) {
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (St().controls.count(c) && WantsSunken(c)) PaintSunkenOuter(dlg, c);
 }
 
 LRESULT CALLBACK CtlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -67,9 +98,9 @@ LRESULT CALLBACK CtlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return CallWindowProc(old, hwnd, msg, wp, lp);
   }
   LRESULT r = CallWindowProc(old, hwnd, msg, wp, lp);
-  if (msg == WM_NCPAINT && Registered()) {
-    DWORD k = KindOf(hwnd);
-    if (k == CTL3D_EDITS || k == CTL3D_LISTBOXES || k == CTL3D_COMBOS) PaintSunken(hwnd);
+  if (msg == WM_NCPAINT && Registered() && WantsSunken(hwnd)) {
+    PaintSunkenInner(hwnd);
+    if (HWND parent = GetParent(hwnd)) PaintSunkenOuter(parent, hwnd);
   }
   return r;
 }
@@ -106,6 +137,11 @@ LRESULT CALLBACK DlgProc3d(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       LRESULT r = CallWindowProc(old, hwnd, msg, wp, lp);
       auto g = St().grbits.find(hwnd);
       if (g != St().grbits.end()) SubclassChildren(hwnd, g->second);
+      return r;
+    }
+    case WM_PAINT: {
+      LRESULT r = CallWindowProc(old, hwnd, msg, wp, lp);
+      if (Registered()) PaintSunkenEdges(hwnd);
       return r;
     }
     case WM_ERASEBKGND:

@@ -96,10 +96,11 @@ extern "C" WINAPI_EXPORT LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARA
     case WM_NCHITTEST:
       return DefHitTest(hwnd, POINT{int16_t(LOWORD(lp)), int16_t(HIWORD(lp))});
     case WM_NCPAINT:
-      DrawNonClient(hwnd, S().active == hwnd || w->flashed);
+      DrawNonClient(hwnd, CaptionShownActive(hwnd) || w->flashed);
       return 0;
     case WM_NCACTIVATE:
       w->flashed = false;
+      w->captionOn = wp != 0;
       if (IsWindowVisible(hwnd)) DrawNonClient(hwnd, wp != 0);
       return TRUE;
     case WM_ACTIVATE:
@@ -142,7 +143,7 @@ extern "C" WINAPI_EXPORT LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARA
       if ((w->style & WS_CAPTION) == WS_CAPTION || (w->style & WS_MINIMIZE)) {
         w->ncPaint = true;
         MarkPaintPending();
-        if (IsWindowVisible(hwnd)) DrawNonClient(hwnd, S().active == hwnd);
+        if (IsWindowVisible(hwnd)) DrawNonClient(hwnd, CaptionShownActive(hwnd));
       }
       return TRUE;
     }

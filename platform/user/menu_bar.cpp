@@ -28,6 +28,7 @@ struct Track {
   bool chosenSystem = false;
   bool altDown = false;
   bool mouseDown = false;
+  bool closeOnUp = false;  // pressed on the title whose popup is open
   POINT choosePt{};
 };
 
@@ -571,6 +572,7 @@ void Mouse(Track& t, const MSG& msg) {
       }
       if (index >= 0) {
         bool reopen = t.levels[li].sel != index || t.levels.size() <= li + 1;
+        t.closeOnUp = !reopen && !t.levels[li].wnd;
         Select(t, li, index, true);
         if (reopen) OpenSub(t, li, false);
       }
@@ -596,7 +598,17 @@ void Mouse(Track& t, const MSG& msg) {
     case WM_RBUTTONUP:
     case WM_NCRBUTTONUP: {
       t.mouseDown = false;
-      if (!hit || index < 0) return;
+      if (!hit || index < 0) {
+        t.closeOnUp = false;
+        return;
+      }
+      // Released on the same title: the second click closes the menu.
+      if (t.closeOnUp && !t.levels[li].wnd && t.levels[li].sel == index) {
+        t.closeOnUp = false;
+        t.done = true;
+        return;
+      }
+      t.closeOnUp = false;
       Menu* m = FindMenu(t.levels[li].menu);
       // On the bar only a command is chosen by the release; a popup stays open.
       if (m && !t.levels[li].wnd && (m->items[size_t(index)].flags & MF_POPUP)) return;

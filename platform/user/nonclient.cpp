@@ -227,6 +227,12 @@ void DrawScrollBar(HDC hdc, const RECT& r, const ScrollState& sb, bool vertical)
 
 }  // namespace
 
+bool CaptionShownActive(HWND hwnd) {
+  if (S().active == hwnd) return true;
+  Window* w = FindLocal(hwnd);
+  return w && !IsTopLevel(w) && w->captionOn;
+}
+
 void DrawNonClient(HWND hwnd, bool active) {
   Window* w = FindLocal(hwnd);
   if (!w || hwnd == Desktop() || !seam::HaveGdi() || !IsWindowVisible(hwnd) || !w->redraw) return;

@@ -24,7 +24,7 @@ void Redraw(HWND hwnd, int bar) {
   if (bar == SB_CTL)
     InvalidateRect(hwnd, nullptr, TRUE);
   else
-    DrawNonClient(hwnd, GetActiveWindow() == hwnd);
+    DrawNonClient(hwnd, CaptionShownActive(hwnd));
 }
 
 void Reframe(HWND hwnd) {

@@ -89,6 +89,7 @@ struct Window {
   bool created = false;  // WM_CREATE answered
   bool destroying = false;
   bool flashed = false;          // FlashWindow's caption state
+  bool captionOn = false;        // the caption as the last WM_NCACTIVATE left it (an MDI child's too)
   bool hiddenWithOwner = false;  // an owned popup hidden while its owner is an icon
 
   ScrollState hscroll, vscroll;
@@ -180,6 +181,9 @@ bool DesktopNeedsPaint();
 void SendNcPaint(HWND hwnd);
 void WindowsChanged(const RECT& oldScreen, HWND moved);
 void DrawNonClient(HWND hwnd, bool active);
+// Whether a repaint of the frame shows the caption active: the active window, or one
+// whose last WM_NCACTIVATE turned it on (the active MDI child).
+bool CaptionShownActive(HWND hwnd);
 void PresentScreen(const RECT& r);
 
 // Timers, input, registry.

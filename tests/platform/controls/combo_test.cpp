@@ -1,6 +1,7 @@
 // COMBOBOX: the three kinds, the list messages relayed, notifications, keys,
 // the drop-down, owner draw and limits.
 #include "controls_fixture.h"
+#include "platform/testkit/screen_kit.h"
 
 using namespace ctltest;
 
@@ -152,6 +153,29 @@ TEST_F(ComboTest, OwnerDrawItemsAreDrawnByTheParentAsComboItems) {
     if (d.itemID == 1 && d.itemData == 20) item = true;
   }
   EXPECT_TRUE(item);
+}
+
+TEST_F(ComboTest, FieldAndButtonSitInOneBlackFrame) {
+  for (DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_DROPDOWN)}) {
+    HWND cb = Make("COMBOBOX", kind, 65, 10, 10, 160, 120);
+    S(cb, CB_ADDSTRING, 0, LPARAM("2400"));
+    S(cb, CB_SETCURSEL, 0);
+    RedrawWindow(cb, nullptr, 0, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RECT wr;
+    GetWindowRect(cb, &wr);
+    int fh = int(S(cb, CB_GETITEMHEIGHT, WPARAM(-1)));
+    int bl = wr.right - GetSystemMetrics(SM_CXVSCROLL);
+    int mid = wr.top + fh / 2;
+    struct Px {
+      int x, y, colour;
+    };
+    for (Px p : {Px{wr.left, mid, COLOR_WINDOWFRAME}, Px{wr.left + 5, wr.top, COLOR_WINDOWFRAME},
+                 Px{wr.left + 5, wr.top + fh - 1, COLOR_WINDOWFRAME}, Px{wr.right - 1, mid, COLOR_WINDOWFRAME},
+                 Px{bl, mid, COLOR_WINDOWFRAME}, Px{bl + 1, mid, COLOR_BTNHIGHLIGHT},
+                 Px{wr.left + 1, wr.top + 1, COLOR_WINDOW}})
+      EXPECT_EQ(testkit::ScreenPixel(p.x, p.y), GetSysColor(p.colour)) << kind << " at " << p.x << "," << p.y;
+    DestroyWindow(cb);
+  }
 }
 
 }  // namespace

@@ -74,14 +74,62 @@ TEST_F(Ctl3dTest, DialogsTurnGreyAndEditsKeepTheWindowColour) {
   EXPECT_EQ(HBRUSH(SendMessage(top_, WM_CTLCOLOR, WPARAM(edc), MAKELONG(edit, CTLCOLOR_STATIC))),
             GetSysColorBrush(COLOR_BTNFACE));
   ReleaseDC(edit, edc);
-  // The sunken edge: the top-left border pixel is the shadow colour.
-  RedrawWindow(edit, nullptr, 0, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  // The sunken edge is two pixels deep: shadow over black above and left, highlight over
+  // the face below and right; the outer ring lies on the dialog just outside the control.
+  RedrawWindow(top_, nullptr, 0, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   RECT wr;
   GetWindowRect(edit, &wr);
-  EXPECT_EQ(testkit::ScreenPixel(wr.left + 3, wr.top), GetSysColor(COLOR_BTNSHADOW));
+  struct Px {
+    int x, y, colour;
+  };
+  auto checkEdge = [&](const char* when) {
+    for (Px p : {Px{wr.left + 3, wr.top - 1, COLOR_BTNSHADOW}, Px{wr.left - 1, wr.top + 3, COLOR_BTNSHADOW},
+                 Px{wr.left + 3, wr.top, COLOR_WINDOWFRAME}, Px{wr.left, wr.top + 3, COLOR_WINDOWFRAME},
+                 Px{wr.left + 3, wr.bottom, COLOR_BTNHIGHLIGHT}, Px{wr.right, wr.top + 3, COLOR_BTNHIGHLIGHT},
+                 Px{wr.left + 3, wr.bottom - 1, COLOR_BTNFACE}, Px{wr.right - 1, wr.top + 3, COLOR_BTNFACE},
+                 Px{wr.left + 3, wr.top + 3, COLOR_WINDOW}})
+      EXPECT_EQ(testkit::ScreenPixel(p.x, p.y), GetSysColor(p.colour)) << when << " at " << p.x << "," << p.y;
+  };
+  checkEdge("first paint");
+  // The dialog's own repaint keeps the outer ring.
+  RedrawWindow(top_, nullptr, 0, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+  checkEdge("after the dialog repainted");
+  // A control without a border gets no edge.
+  HWND bare = Make("EDIT", 0, 81, 10, 60, 100, 24);
+  ASSERT_TRUE(Ctl3dSubclassCtl(bare));
+  RedrawWindow(top_, nullptr, 0, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  RECT br;
+  GetWindowRect(bare, &br);
+  EXPECT_EQ(testkit::ScreenPixel(br.left + 3, br.top - 1), GetSysColor(COLOR_BTNFACE));
   // Bad handles fail.
   EXPECT_FALSE(Ctl3dSubclassCtl(HWND(0x7FF0)));
   EXPECT_FALSE(Ctl3dSubclassDlgEx(HWND(0x7FF0), CTL3D_ALL));
+}
+
+TEST_F(Ctl3dTest, GroupBoxesAreEtchedOnlyUnderTheThreeDLook) {
+  HWND plain = Make("BUTTON", BS_GROUPBOX, 90, 10, 10, 120, 60, "Plain");
+  RedrawWindow(plain, nullptr, 0, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT pr;
+  GetWindowRect(plain, &pr);
+  int mid = (pr.top + pr.bottom) / 2;
+  EXPECT_EQ(testkit::ScreenPixel(pr.left, mid), GetSysColor(COLOR_WINDOWFRAME));
+
+  ASSERT_TRUE(Ctl3dRegister(HINSTANCE(1)));
+  ASSERT_TRUE(Ctl3dSubclassDlgEx(top_, CTL3D_ALL));
+  HWND group = Make("BUTTON", BS_GROUPBOX, 91, 10, 80, 120, 60, "Etched");
+  ASSERT_TRUE(Ctl3dSubclassCtl(group));
+  RedrawWindow(group, nullptr, 0, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT r;
+  GetWindowRect(group, &r);
+  int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  struct Px {
+    int x, y, colour;
+  };
+  for (Px p :
+       {Px{r.left, y, COLOR_BTNSHADOW}, Px{r.left + 1, y, COLOR_BTNHIGHLIGHT}, Px{r.right - 2, y, COLOR_BTNSHADOW},
+        Px{r.right - 1, y, COLOR_BTNHIGHLIGHT}, Px{x, r.bottom - 2, COLOR_BTNSHADOW},
+        Px{x, r.bottom - 1, COLOR_BTNHIGHLIGHT}, Px{r.left + 3, y, COLOR_BTNFACE}})
+    EXPECT_EQ(testkit::ScreenPixel(p.x, p.y), GetSysColor(p.colour)) << p.x << "," << p.y;
 }
 
 TEST_F(Ctl3dTest, AutoSubclassGreysDialogsMadeAfterIt) {

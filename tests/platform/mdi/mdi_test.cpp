@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "platform/testkit/screen_kit.h"
 #include "platform/testkit/user_kit.h"
 
 namespace {
@@ -138,6 +139,34 @@ TEST_F(MdiTest, CreateActivatesWithWin16Packing) {
   // A handle that is not a child changes nothing.
   SendMessage(client_, WM_MDIACTIVATE, WPARAM(frame_), 0);
   EXPECT_EQ(Active(), a);
+}
+
+TEST_F(MdiTest, TheActiveChildKeepsTheActiveCaptionWhenItsFrameIsRepainted) {
+  HWND a = NewChild("Alpha", 0, 10, 200);
+  HWND b = NewChild("Beta", 0, 260, 200);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(Active(), b);
+  auto caption = [](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    int frame = GetSystemMetrics(SM_CYFRAME);
+    return testkit::ScreenPixel(r.left + (r.right - r.left) / 2 + 30,
+                                r.top + frame + GetSystemMetrics(SM_CYCAPTION) / 2);
+  };
+  for (int round = 0; round < 2; ++round) {
+    HWND on = round == 0 ? b : a, off = round == 0 ? a : b;
+    if (round == 1) SendMessage(client_, WM_MDIACTIVATE, WPARAM(a), 0);
+    testkit::Pump();
+    for (HWND h : {a, b}) RedrawWindow(h, nullptr, 0, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    testkit::Pump();
+    EXPECT_EQ(caption(on), GetSysColor(COLOR_ACTIVECAPTION)) << "round " << round;
+    EXPECT_EQ(caption(off), GetSysColor(COLOR_INACTIVECAPTION)) << "round " << round;
+  }
+  // The frame keeps its own active caption all along.
+  RECT fr;
+  GetWindowRect(frame_, &fr);
+  EXPECT_EQ(testkit::ScreenPixel(fr.left + 40, fr.top + GetSystemMetrics(SM_CYFRAME) + 3),
+            GetSysColor(COLOR_ACTIVECAPTION));
 }
 
 TEST_F(MdiTest, WindowMenuListsChildrenAndIdsStayContiguous) {

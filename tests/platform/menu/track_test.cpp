@@ -218,6 +218,24 @@ TEST_F(Tracking, MouseOpensFromTheBarAndChoosesFromThePopup) {
   EXPECT_TRUE(Commands().empty());
   ASSERT_FALSE(Seen().empty());
   EXPECT_EQ(Seen().back().lp, MAKELPARAM(0xFFFF, 0));
+
+  // A second click on the open popup's title closes the menu; the last step runs
+  // only while the menu is still open.
+  Seen().clear();
+  bool stillOpen = false;
+  testkit::ModalScript again;
+  Script(again, {[&] { testkit::Click(o.x + 5, barTop + row / 2); },
+                 [&] {
+                   stillOpen = true;
+                   testkit::Click(o.x + 300, o.y + 150);
+                 }});
+  testkit::ButtonDown(o.x + 5, barTop + row / 2);
+  testkit::ButtonUp(o.x + 5, barTop + row / 2);
+  testkit::Pump();
+  EXPECT_FALSE(stillOpen);
+  EXPECT_TRUE(Commands().empty());
+  ASSERT_FALSE(Seen().empty());
+  EXPECT_EQ(Seen().back().lp, MAKELPARAM(0xFFFF, 0));
 }
 
 TEST_F(Tracking, TrackPopupMenuPostsTheCommandToItsWindow) {
