@@ -157,6 +157,16 @@ BOOL DriverWrite(void* u, const BYTE* lpData, int cb) {
       return FALSE;
     }
     if (GetTickCount() - last >= kWritePatience) return FALSE;
+    // The messages pumped above may have let the port's watch drain the queue:
+    // wait only while it still takes nothing.
+    n = WriteComm(id, lpData, cb);
+    if (n < 0) n = -n;
+    if (n > 0) {
+      lpData += n;
+      cb -= n;
+      last = GetTickCount();
+      continue;
+    }
     // Until the line takes more (the port's own watch drains the queue) or a
     // message comes.
     PlatformWaitComm(-1, 10);
