@@ -113,12 +113,8 @@ int DriverRead(void* u, BYTE* lpBuf, int cb, DWORD dwTimeout) {
   int id = static_cast<DriverLine*>(u)->idComm;
   DWORD start = GetTickCount();
   for (;;) {
-    int n = 0;
-    while (n < cb) {
-      int k = TvcReadBuffered(id, lpBuf + n, cb - n);
-      if (k == 0) break;
-      n += k;
-    }
+    // What has arrived, in one piece: looking again at once would find nothing.
+    int n = TvcReadBuffered(id, lpBuf, cb);
     if (n) return n;
     // A look between two blocks of a send: the line is checked when it is
     // waited on, not at every look.
@@ -161,6 +157,16 @@ BOOL DriverWrite(void* u, const BYTE* lpData, int cb) {
       return FALSE;
     }
     if (GetTickCount() - last >= kWritePatience) return FALSE;
+    // The messages pumped above may have let the port's watch drain the queue:
+    // wait only while it still takes nothing.
+    n = WriteComm(id, lpData, cb);
+    if (n < 0) n = -n;
+    if (n > 0) {
+      lpData += n;
+      cb -= n;
+      last = GetTickCount();
+      continue;
+    }
     // Until the line takes more (the port's own watch drains the queue) or a
     // message comes.
     PlatformWaitComm(-1, 10);

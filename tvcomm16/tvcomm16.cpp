@@ -226,8 +226,19 @@ int WINAPI TvcUnreadBlock(int idComm, const BYTE FAR* lpData, int cb) {
 
 int WINAPI TvcReadBuffered(int idComm, LPBYTE lpBuffer, int cbMax) {
   int n;
+  UINT cb;
   if (cbMax <= 0 || !lpBuffer) return 0;
-  if (wRxPos >= wRxCount && RefillBuffer(0, idComm) == 0) return 0;
+  if (wRxPos >= wRxCount) {
+    /* Nothing buffered: what the receive queue holds goes straight to the
+     * caller, in one piece rather than a buffer's worth at a time. */
+    wRxPos = 0;
+    wRxCount = 0;
+    cb = InQueue(idComm);
+    if (cb == 0) return 0;
+    if (cb > (UINT)cbMax) cb = (UINT)cbMax;
+    n = ReadComm(idComm, lpBuffer, (int)cb);
+    return n < 0 ? -n : n; /* an error, with the count of bytes read */
+  }
   n = wRxCount - wRxPos;
   if (n > cbMax) n = cbMax;
   memcpy(lpBuffer, abRxBuffer + wRxPos, (size_t)n);

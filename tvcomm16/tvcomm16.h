@@ -56,8 +56,8 @@ int WINAPI TvcUnreadBlock(int idComm, const BYTE FAR* lpData, int cb);
 
 /* For TIVOR's own line code, not an export of the library: what TVC_READCHAR with
  * no window would hand out, a block at a time. Copies up to cbMax bytes from the
- * receive buffer (refilled once when it is empty) and returns how many; 0 when
- * nothing has arrived. */
+ * receive buffer, or when it is empty from the receive queue, and returns how
+ * many; 0 when nothing has arrived. */
 int WINAPI TvcReadBuffered(int idComm, LPBYTE lpBuffer, int cbMax);
 
 WIN_END_DECLS

@@ -228,19 +228,28 @@ WINAPI_EXPORT int WINAPI ReadComm(int idComDev, void FAR* lpvBuf, int cbRead) {
     p->have_unget = false;
   }
   got += p->rx.Pop(out + got, want - got);
+  // Set when a read has shown that the host holds nothing more: reading it again
+  // at once would only fail.
+  bool drained = false;
   if (got < want && p->fd >= 0 && !p->hup && !p->telnet) {
     // Straight from the host into the caller's buffer when the queue is empty.
-    ssize_t n = ::read(p->fd, out + got, want - got);
+    size_t ask = want - got;
+    ssize_t n = ::read(p->fd, out + got, ask);
     if (n > 0) {
       got += size_t(n);
       if (p->evmask & EV_RXCHAR) p->ev->word |= EV_RXCHAR;
+      p->last_empty_ns = 0;
+      drained = size_t(n) < ask;
     } else if (n == 0 && p->kind == Kind::Tcp) {
       Hangup(*p);
     } else if (n < 0 && (errno == EIO || errno == ECONNRESET)) {
       Hangup(*p);
+    } else if (n == 0 || errno == EAGAIN) {
+      HostFoundEmpty(*p);
+      drained = true;
     }
   }
-  if (got < want) {
+  if (got < want && !drained) {
     FillRx(*p);
     got += p->rx.Pop(out + got, want - got);
   }
@@ -341,7 +350,11 @@ WINAPI_EXPORT int WINAPI FlushComm(int idComDev, int fnQueue) {
   if (!p) return IE_NOPEN;
   if (fnQueue == 0) {
     p->tx.Clear();
-    if (p->fd >= 0 && p->kind == Kind::Tty) tcflush(p->fd, TCOFLUSH);
+    if (p->fd >= 0 && p->kind == Kind::Tty) {
+      tcflush(p->fd, TCOFLUSH);
+      p->host_out = false;
+      p->last_outq = p->written_since_outq = 0;
+    }
   } else if (fnQueue == 1) {
     p->rx.Clear();
     p->have_unget = false;

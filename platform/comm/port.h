@@ -114,6 +114,7 @@ struct Port {
   int looks_skipped = 0;             // looks since then that did not ask the host
   mutable int64_t last_outq_ns = 0;  // when the host's transmit count was last asked
   mutable size_t last_outq = 0;
+  mutable size_t written_since_outq = 0;  // bytes handed to the host since then
   bool have_unget = false;
   uint8_t unget = 0;
 
@@ -162,6 +163,8 @@ ssize_t HostWrite(const Port& p, const void* data, size_t len);
 void FlushTx(Port& p);
 void FillRx(Port& p);
 void LookRx(Port& p);
+// After a read from the host that found nothing: notes when, and a pty's hang-up.
+void HostFoundEmpty(Port& p);
 size_t HostOutQueue(const Port& p);
 void OnReady(int id, short revents);
 void Rearm(Port& p);

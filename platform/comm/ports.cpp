@@ -73,8 +73,9 @@ void Hangup(Port& p) {
 // A write that never blocks and never raises SIGPIPE on a closed connection.
 ssize_t HostWrite(const Port& p, const void* data, size_t len) {
   p.host_out = true;
-  if (p.kind == Kind::Tcp) return ::send(p.fd, data, len, MSG_NOSIGNAL | MSG_DONTWAIT);
-  return ::write(p.fd, data, len);
+  ssize_t n = p.kind == Kind::Tcp ? ::send(p.fd, data, len, MSG_NOSIGNAL | MSG_DONTWAIT) : ::write(p.fd, data, len);
+  if (n > 0) p.written_since_outq += size_t(n);
+  return n;
 }
 
 // Writes what the transmit queue holds as far as the host takes it.
@@ -127,6 +128,15 @@ int64_t NowNs() {
 void LookRx(Port& p) {
   if (p.last_empty_ns && ++p.looks_skipped < kLooksSkipped && NowNs() - p.last_empty_ns < kLookPauseNs) return;
   p.looks_skipped = 0;
+  // After a look that found nothing, one poll tells whether bytes came or the
+  // line went; reading first would cost a failed read and a poll.
+  if (p.last_empty_ns && p.fd >= 0 && !p.hup && p.rx.Free()) {
+    pollfd pf{p.fd, POLLIN, 0};
+    if (::poll(&pf, 1, 0) == 0) {
+      p.last_empty_ns = NowNs();
+      return;
+    }
+  }
   FillRx(p);
 }
 
@@ -173,10 +183,17 @@ void FillRx(Port& p) {
   }
   // A full queue loses nothing: the rest waits in the host until it is read.
   if (got_total && (p.evmask & EV_RXCHAR)) p.ev->word |= EV_RXCHAR;
-  p.last_empty_ns = got_total || !p.rx.Free() ? 0 : now;
+  if (got_total || !p.rx.Free())
+    p.last_empty_ns = 0;
+  else
+    HostFoundEmpty(p);
+}
+
+void HostFoundEmpty(Port& p) {
+  p.last_empty_ns = NowNs();
   // Without modem lines a pty's hang-up shows only in poll; a read that brought
   // bytes has just shown the line up.
-  if (p.kind == Kind::Tty && !p.real_lines && !p.hup && !got_total) {
+  if (p.kind == Kind::Tty && !p.real_lines && !p.hup && p.fd >= 0) {
     pollfd pf{p.fd, POLLIN, 0};
     if (::poll(&pf, 1, 0) > 0 && (pf.revents & POLLHUP)) Hangup(p);
   }
@@ -187,11 +204,14 @@ void FillRx(Port& p) {
 // are on the wire.
 size_t HostOutQueue(const Port& p) {
   if (p.fd < 0 || p.hup || !p.host_out) return 0;
-  // Bytes seen waiting a moment ago are not asked for again at once: a sender that
-  // looks at the queues between every two blocks would ask at every block.
+  // The host is not asked again within a moment of the last ask: a sender that
+  // looks at the queues between every two blocks would ask at every block. What
+  // it held then plus what was written since is an upper bound, so an empty
+  // queue is never reported before the host has drained.
   const int64_t now = NowNs();
-  if (p.last_outq && now - p.last_outq_ns < kOutqPauseNs) return p.last_outq;
+  if (p.last_outq_ns && now - p.last_outq_ns < kOutqPauseNs) return p.last_outq + p.written_since_outq;
   p.last_outq_ns = now;
+  p.written_since_outq = 0;
   int n = 0;
   if (ioctl(p.fd, p.kind == Kind::Tcp ? SIOCOUTQNSD : TIOCOUTQ, &n) != 0 || n < 0) n = 0;
   if (n == 0) p.host_out = false;

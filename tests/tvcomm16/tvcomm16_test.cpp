@@ -445,6 +445,30 @@ TEST_F(Tvcomm, NoticeUnderAFloodIsBoundedAndTheNextCarriesOn) {
   DestroyWindow(hwnd);
 }
 
+// With the buffer empty, everything the receive queue holds comes in one piece,
+// not a buffer's worth at a time; bytes still buffered come first.
+TEST_F(Tvcomm, AFullQueueIsTakenInOnePiece) {
+  id_ = TVC_OPENCONNECTION(0, "COM3", 9600, FALSE);
+  ASSERT_GE(id_, 0);
+  std::string data;
+  for (int i = 0; i < 3 * TVC_RXBUFFER; ++i) data += char(i * 31 + 7);
+  ASSERT_TRUE(linekit::WriteAll(peer_, data));
+  WaitQueued(UINT(data.size()));
+  BYTE b;
+  ASSERT_TRUE(TVC_READCHAR(0, id_, &b));
+  EXPECT_EQ(char(b), data[0]);
+  std::vector<BYTE> buf(TVC_QUEUE);
+  int n = TvcReadBuffered(id_, buf.data(), int(buf.size()));
+  EXPECT_EQ(n, TVC_RXBUFFER - 1) << "the rest of the buffer first";
+  std::string got(reinterpret_cast<char*>(buf.data()), size_t(n > 0 ? n : 0));
+  n = TvcReadBuffered(id_, buf.data(), int(buf.size()));
+  EXPECT_EQ(n, int(data.size()) - TVC_RXBUFFER);
+  got.append(reinterpret_cast<char*>(buf.data()), size_t(n > 0 ? n : 0));
+  EXPECT_TRUE(got == data.substr(1)) << got.size() << " of " << data.size() - 1 << " bytes, in order";
+  EXPECT_EQ(TvcReadBuffered(id_, buf.data(), int(buf.size())), 0);
+  EXPECT_TRUE(g_echo.empty());
+}
+
 // The program's own line takes what TVC_READCHAR would hand out a block at a time,
 // given-back bytes first, and shows none of it.
 TEST_F(Tvcomm, BufferedBytesAreTakenABlockAtATime) {

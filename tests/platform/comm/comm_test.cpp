@@ -271,6 +271,37 @@ TEST_F(PtyPort, QueuesHoldWhatTheyMayAndLoseNothing) {
   CloseComm(id);
 }
 
+// A sender looks at the queue between every two blocks, mostly finding nothing:
+// those looks are cheap, but bytes that come meanwhile are still seen by looks
+// alone, and a read takes all that waits at once, however the host hands it over.
+TEST_F(PtyPort, LooksThatFoundNothingStillSeeBytesAndReadsLoseNone) {
+  int id = OpenComm("COM3", 8192, 8192);
+  ASSERT_GE(id, 0);
+  COMSTAT st{};
+  for (int i = 0; i < 20; ++i) {
+    GetCommError(id, &st);
+    EXPECT_EQ(+st.cbInQue, 0u);
+  }
+  std::string data;
+  for (int i = 0; i < 3000; ++i) data += char(i * 13);
+  ASSERT_TRUE(linekit::WriteAll(peer_, data));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (GetCommError(id, &st), st.cbInQue < data.size() && std::chrono::steady_clock::now() < end) usleep(200);
+  EXPECT_EQ(+st.cbInQue, data.size()) << "looks alone, without a wait, take the bytes in";
+  std::vector<char> buf(8192);
+  int n = ReadComm(id, buf.data(), int(buf.size()));
+  ASSERT_EQ(n, int(data.size()));
+  EXPECT_EQ(std::string(buf.data(), size_t(n)), data);
+  EXPECT_EQ(ReadComm(id, buf.data(), int(buf.size())), 0);
+  // A read that found the host empty loses nothing that comes after it.
+  for (const char* part : {"first", "second"}) {
+    ASSERT_TRUE(linekit::WriteAll(peer_, part));
+    EXPECT_EQ(ReadPort(id, std::strlen(part)), part);
+    EXPECT_EQ(ReadComm(id, buf.data(), int(buf.size())), 0);
+  }
+  CloseComm(id);
+}
+
 TEST_F(PtyPort, NotifiesOnceUntilTheQueueWasDrained) {
   struct Post {
     HWND h;
