@@ -482,7 +482,8 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITMENU:
       if (hwndActiveChild && IsWindow(hwndActiveChild))
         return SendMessage(hwndActiveChild, WM_INITMENU, wParam, lParam);
-      return 0;
+      // With no child the frame brings its own items up to date (the bars' checks).
+      return UpdateMenuState(0, HMENU(wParam));
     case WM_MENUSELECT: {
       WORD wFlags = LOWORD(lParam);
       HMENU hMenu = HMENU(HIWORD(lParam));

@@ -183,6 +183,26 @@ int CountWindows() {
   return n;
 }
 
+// With no window open the Settings menu still shows the bars as they are.
+TEST_F(ShellTest, TheBarsChecksFollowTheBarsWithNoWindowOpen) {
+  ASSERT_TRUE(Start());
+  for (HWND h = GetWindow(hwndMDIClient, GW_CHILD); h;) {
+    HWND next = GetWindow(h, GW_HWNDNEXT);
+    if (!GetWindow(h, GW_OWNER)) SendMessage(hwndMDIClient, WM_MDIDESTROY, WPARAM(h), 0);
+    h = next;
+  }
+  testkit::Pump();
+  ASSERT_EQ(hwndActiveChild, 0);
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    SendMessage(hwndFrame, WM_INITMENU, WPARAM(hMenuMain), 0);
+    EXPECT_EQ((GetMenuState(hMenuMain, 2106, MF_BYCOMMAND) & MF_CHECKED) != 0, shown);
+    EXPECT_EQ((GetMenuState(hMenuMain, 2107, MF_BYCOMMAND) & MF_CHECKED) != 0, shown);
+    SendMessage(hwndFrame, WM_COMMAND, 2106, 0);
+    SendMessage(hwndFrame, WM_COMMAND, 2107, 0);
+  }
+}
+
 // Every item of every bar runs without harm; each one the user can choose (on the
 // frame's bar, not greyed) does something to be seen or says why not.
 TEST_F(ShellTest, MenuWalkRunsEveryItemOrSaysItIsNotBuilt) {
