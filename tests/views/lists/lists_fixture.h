@@ -20,76 +20,15 @@
 #include "platform/testkit/screen_kit.h"
 #include "platform/testkit/user_kit.h"
 #include "tests/support/golden.h"
+#include "tests/support/mdi_fixture.h"
 #include "tests/support/msgbase_fixture.h"
 
-class ListsTest : public BaseTest {
+class ListsTest : public MdiFrameTest {
  protected:
-  ListsTest() : BaseTest("tivor_lists_") {}
+  ListsTest() : MdiFrameTest("tivor_lists_") {}
 
-  static LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    return DefFrameProc(h, hwndMDIClient, msg, wp, lp);
-  }
-  template <class F>
-  static F* Tvdm(HINSTANCE h, int ordinal) {
-    return reinterpret_cast<F*>(reinterpret_cast<void (*)()>(GetProcAddress(h, MAKEINTRESOURCE(ordinal))));
-  }
+  void BeforeFrame() override { strcpy(szIniFile, "C:\\TIVOR\\TIVOR.INI"); }
 
-  void SetUp() override {
-    BaseTest::SetUp();
-    _chdir("C:\\");
-    strcpy(szIniFile, "C:\\TIVOR\\TIVOR.INI");
-    PlatformSetCurrentTaskForTests(0);
-    session = std::make_unique<testkit::UserSession>();
-    hInst = GetModuleHandle("TIVOR");
-    ASSERT_NE(hInst, 0);
-    DialogRegisterClasses();
-    hTvdm = LoadLibrary((std::string(TIVOR_TEST_BINARY_DIR) + "/bin/TVDM.DLL").c_str());
-    ASSERT_GE(hTvdm, 32);
-    ASSERT_EQ(Tvdm<int WINAPI(HINSTANCE)>(hTvdm, 16)(hInst), 0);
-    WNDCLASS wc{};
-    wc.hInstance = hInst;
-    wc.lpfnWndProc = FrameProc;
-    wc.lpszClassName = "tvx_frame";
-    RegisterClass(&wc);
-    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640, 480,
-                             0, 0, hInst, nullptr);
-    ASSERT_NE(hwndFrame, 0);
-    Tvdm<HWND WINAPI(HWND)>(hTvdm, 20)(hwndFrame);
-    CLIENTCREATESTRUCT ccs{0, 0xFF00};
-    RECT rc;
-    GetClientRect(hwndFrame, &rc);
-    hwndMDIClient = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, rc.right,
-                                 rc.bottom, hwndFrame, HMENU(1), hInst, &ccs);
-    ASSERT_NE(hwndMDIClient, 0);
-    ASSERT_TRUE(LoadDatabase());
-    answers.clear();
-    lpfnMessageBoxAnswer = &ListsTest::Queued;
-    testkit::Pump();
-  }
-
-  void ResetArea() override {
-    if (hwndFrame && IsWindow(hwndFrame)) DestroyWindow(hwndFrame);
-    testkit::Pump();
-    hwndFrame = hwndMDIClient = 0;
-    if (hTvdm >= 32) {
-      Tvdm<int WINAPI(HINSTANCE)>(hTvdm, 17)(hInst);
-      FreeLibrary(hTvdm);
-    }
-    hTvdm = 0;
-    FreeOutBasket();
-    session.reset();
-    BaseTest::ResetArea();
-  }
-
-  // Boxes are answered in order from `answers` (IDYES, IDNO, ...); IDOK when it is empty.
-  static inline std::deque<int> answers;
-  static int Queued(LPCSTR text, UINT style, int) {
-    boxes.emplace_back(text, style);
-    if (answers.empty()) return IDOK;
-    int a = answers.front();
-    answers.pop_front();
-    return a;
-  }
   static std::vector<std::string> BoxTexts() {
     std::vector<std::string> v;
     for (auto& b : boxes) v.push_back(b.first);
@@ -144,7 +83,4 @@ class ListsTest : public BaseTest {
   static void ExpectGolden(HWND h, const std::string& name) {
     tivortest::ExpectWindowGolden(h, "tests/views/lists/golden", name);
   }
-
-  std::unique_ptr<testkit::UserSession> session;
-  HINSTANCE hTvdm = 0;
 };

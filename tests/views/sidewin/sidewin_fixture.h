@@ -23,52 +23,21 @@
 #include "platform/testkit/user_kit.h"
 #include "session/connectscript.h"
 #include "shell/controls/tabbar.h"
+#include "tests/support/mdi_fixture.h"
 #include "tests/support/msgbase_fixture.h"
 #include "views/resumes.h"
 #include "views/servicehelp.h"
 #include "views/fileindex.h"
 
-class SideWinTest : public BaseTest {
+class SideWinTest : public MdiFrameTest {
  protected:
-  SideWinTest() : BaseTest("tivor_sw_") {}
+  SideWinTest() : MdiFrameTest("tivor_sw_") {}
 
-  static LRESULT CALLBACK FrameProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-    return DefFrameProc(h, hwndMDIClient, msg, wp, lp);
-  }
-  template <class F>
-  static F* Tvdm(HINSTANCE h, int ordinal) {
-    return reinterpret_cast<F*>(reinterpret_cast<void (*)()>(GetProcAddress(h, MAKEINTRESOURCE(ordinal))));
-  }
-
-  void SetUp() override {
-    BaseTest::SetUp();
-    _chdir("C:\\");
-    PlatformSetCurrentTaskForTests(0);
-    session = std::make_unique<testkit::UserSession>();
-    hInst = GetModuleHandle("TIVOR");
-    ASSERT_NE(hInst, 0);
-    DialogRegisterClasses();
+  void BeforeTvdm() override {
     WNDCLASS had;
     if (!GetClassInfo(hInst, "tivor_tabbar", &had)) RegisterTabBarClass(hInst);
-    hTvdm = LoadLibrary((std::string(TIVOR_TEST_BINARY_DIR) + "/bin/TVDM.DLL").c_str());
-    ASSERT_GE(hTvdm, 32);
-    ASSERT_EQ(Tvdm<int WINAPI(HINSTANCE)>(hTvdm, 16)(hInst), 0);
-    WNDCLASS wc{};
-    wc.hInstance = hInst;
-    wc.lpfnWndProc = FrameProc;
-    wc.lpszClassName = "tvx_frame";
-    RegisterClass(&wc);
-    hwndFrame = CreateWindow("tvx_frame", "Tivor", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640, 480,
-                             0, 0, hInst, nullptr);
-    ASSERT_NE(hwndFrame, 0);
-    Tvdm<HWND WINAPI(HWND)>(hTvdm, 20)(hwndFrame);
-    CLIENTCREATESTRUCT ccs{0, 0xFF00};
-    RECT rc;
-    GetClientRect(hwndFrame, &rc);
-    hwndMDIClient = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, rc.right,
-                                 rc.bottom, hwndFrame, HMENU(1), hInst, &ccs);
-    ASSERT_NE(hwndMDIClient, 0);
-    ASSERT_TRUE(LoadDatabase());
+  }
+  void AfterBase() override {
     ASSERT_TRUE(DataDirsInit());
     ASSERT_TRUE(LoadOutBasket());
     FreeResumeIndex();
@@ -76,37 +45,15 @@ class SideWinTest : public BaseTest {
     FreeIndexCategories();
     strcpy(szNickname, "tester");
     strcpy(szMailDomain, "vab.example");
-    answers.clear();
-    lpfnMessageBoxAnswer = &SideWinTest::Queued;
-    testkit::Pump();
   }
-
   void ResetArea() override {
     script.reset();
-    if (hwndFrame && IsWindow(hwndFrame)) DestroyWindow(hwndFrame);
-    testkit::Pump();
-    hwndFrame = hwndMDIClient = 0;
-    if (hTvdm >= 32) {
-      Tvdm<int WINAPI(HINSTANCE)>(hTvdm, 17)(hInst);
-      FreeLibrary(hTvdm);
-    }
-    hTvdm = 0;
-    FreeOutBasket();
+    MdiFrameTest::ResetArea();
+  }
+  void FreeStores() override {
     FreeResumeIndex();
     FreeHelpList();
     FreeIndexCategories();
-    session.reset();
-    BaseTest::ResetArea();
-  }
-
-  // Boxes are answered in order from `answers` (IDYES, IDNO, ...); IDOK when it is empty.
-  static inline std::deque<int> answers;
-  static int Queued(LPCSTR text, UINT style, int) {
-    boxes.emplace_back(text, style);
-    if (answers.empty()) return IDOK;
-    int a = answers.front();
-    answers.pop_front();
-    return a;
   }
   static std::vector<std::string> BoxTexts() {
     std::vector<std::string> v;
@@ -231,7 +178,5 @@ class SideWinTest : public BaseTest {
     return t ? t : CREATETOPIC(c, topic);
   }
 
-  std::unique_ptr<testkit::UserSession> session;
   std::unique_ptr<testkit::ModalScript> script;
-  HINSTANCE hTvdm = 0;
 };
