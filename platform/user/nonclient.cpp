@@ -255,10 +255,11 @@ void DrawNonClient(HWND hwnd, bool active) {
       Frame(hdc, ic, COLOR_WINDOWFRAME);
     }
     RECT tr{0, GetSystemMetrics(SM_CYICON) + 2, all.right, all.bottom};
-    Fill(hdc, tr, isActive ? COLOR_ACTIVECAPTION : ground);
+    Fill(hdc, tr, ground);
     if (seam::HaveText() && &::DrawText) {
       // The icon title font, wrapped at blanks within the icon's spacing as the
-      // icon-title-wrap setting asks, so neighbouring titles never run together.
+      // icon-title-wrap setting asks, so neighbouring titles never run together;
+      // the active one is highlighted behind its text only.
       BOOL wrap = TRUE;
       ::SystemParametersInfo(SPI_GETICONTITLEWRAP, 0, &wrap, 0);
       HGDIOBJ oldFont = ::SelectObject(hdc, ::GetStockObject(ANSI_VAR_FONT));
@@ -266,8 +267,16 @@ void DrawNonClient(HWND hwnd, bool active) {
       ::SetTextColor(hdc, GetSysColor(isActive ? COLOR_CAPTIONTEXT : COLOR_WINDOWTEXT));
       RECT text = tr;
       InflateRect(&text, -1, 0);
-      ::DrawText(hdc, w->text.c_str(), int(w->text.size()), &text,
-                 DT_CENTER | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER));
+      const UINT flags = DT_CENTER | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
+      if (isActive) {
+        RECT need = text;
+        ::DrawText(hdc, w->text.c_str(), int(w->text.size()), &need, flags | DT_CALCRECT);
+        int cx = need.right - need.left, mid = (tr.left + tr.right) / 2;
+        RECT back{std::max(tr.left, mid - cx / 2 - 2), tr.top, std::min(tr.right, mid + (cx + 1) / 2 + 2),
+                  std::min(tr.bottom, need.bottom + 1)};
+        Fill(hdc, back, COLOR_ACTIVECAPTION);
+      }
+      ::DrawText(hdc, w->text.c_str(), int(w->text.size()), &text, flags);
       ::SelectObject(hdc, oldFont);
     }
     ReleaseDC(hwnd, hdc);
