@@ -98,6 +98,7 @@ int ShowTextBox(HWND hwndOwner, int nHelp, UINT uStyle, UINT uText, ...) {
 void DrawTabbedRow(const DRAWITEMSTRUCT FAR* d, LPCSTR lpszRow, const int* xs, int nCols, COLORREF crText, int nIcon) {
   BOOL fSel = (d->itemState & ODS_SELECTED) != 0;
   HDC hdc = d->hDC;
+  SetBkColor(hdc, GetSysColor(fSel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   HBRUSH br = CreateSolidBrush(GetSysColor(fSel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   FillRect(hdc, &d->rcItem, br);
   DeleteObject(br);

@@ -220,6 +220,7 @@ void DrawRow(HWND hwnd, const DRAWITEMSTRUCT FAR* d) {
   HBRUSH br = CreateSolidBrush(back);
   FillRect(hdc, &rc, br);
   DeleteObject(br);
+  SetBkColor(hdc, back);
   SetBkMode(hdc, TRANSPARENT);
   int y = rc.top + ((rc.bottom - rc.top) - sz.cy) / 2;
   int mid = (rc.top + rc.bottom) / 2;

@@ -151,6 +151,7 @@ void DrawPickerRow(const DRAWITEMSTRUCT* d) {
   HBRUSH hbr = CreateSolidBrush(back);
   FillRect(hdc, &rc, hbr);
   DeleteObject(hbr);
+  SetBkColor(hdc, back);
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, fore);
   HPEN pen = CreatePen(PS_SOLID, 1, fore);

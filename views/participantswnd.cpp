@@ -173,6 +173,7 @@ void DrawNameRow(const DRAWITEMSTRUCT FAR* d) {
   BOOL moderator = !text.empty() && text.back() == 'M';
   if (!text.empty()) text.pop_back();
   FillSideRow(d, (d->itemState & ODS_SELECTED) != 0);
+  SetBkColor(d->hDC, GetSysColor(d->itemState & ODS_SELECTED ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   int y = d->rcItem.top + (d->rcItem.bottom - d->rcItem.top - 16) / 2;
   if (hbmGlyphs) DrawTransparentBitmapCell(d->hDC, d->rcItem.left, y, 16, 16, hbmGlyphs, moderator ? 10 : 6);
   HFONT f = SideFont(moderator ? SWF_SMALLBOLD : SWF_SMALL);
