@@ -145,14 +145,16 @@ void DrawPickerRow(HWND hDlg, const DRAWITEMSTRUCT FAR* d) {
   if (d->itemID == (UINT)-1) return;
   DWORD data = (DWORD)d->itemData;
   std::string text;
+  int icon = -1;
   if (IsHeadingRow(data)) {
     text = RowKey(data);
   } else if (LPADDRBOOKNODE n = FindAddressBookNode(data)) {
     BOOL full = IsDlgButtonChecked(hDlg, IDC_MP_FULLNAMES);
     text = n->wKind == AB_GROUP ? n->szName : full && n->szName[0] ? n->szName : n->szAddress;
+    icon = n->wKind == AB_GROUP ? LIC_GROUP : LIC_PERSON;
   }
   int xs[1] = {18};
-  DrawTabbedRow(d, text.c_str(), xs, 1);
+  DrawTabbedRow(d, text.c_str(), xs, 1, CLR_DEFAULT_TEXT, icon);
 }
 
 LRESULT MailInit(HWND hDlg, LPSTR lpszList) {
@@ -288,7 +290,7 @@ LRESULT FaxHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
       std::snprintf(row, sizeof row, "%s\t%s\t%s", n ? n->szName : "", n ? n->szAddress : "", n ? n->szFax : "");
       int x0 = ItemLeft(hDlg, IDC_AB_LIST);
       int xs[3] = {18, ItemLeft(hDlg, IDC_AB_LABEL2) - x0, ItemLeft(hDlg, IDC_AB_LABEL3) - x0};
-      DrawTabbedRow(d, row, xs, 3);
+      DrawTabbedRow(d, row, xs, 3, CLR_DEFAULT_TEXT, n ? (n->wKind == AB_GROUP ? LIC_GROUP : LIC_PERSON) : -1);
       return 1;
     }
     case WM_COMMAND:

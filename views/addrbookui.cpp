@@ -95,12 +95,14 @@ int ShowTextBox(HWND hwndOwner, int nHelp, UINT uStyle, UINT uText, ...) {
   return ShowMessageBox(hwndOwner, nHelp, szScratch, uStyle);
 }
 
-void DrawTabbedRow(const DRAWITEMSTRUCT FAR* d, LPCSTR lpszRow, const int* xs, int nCols, COLORREF crText) {
+void DrawTabbedRow(const DRAWITEMSTRUCT FAR* d, LPCSTR lpszRow, const int* xs, int nCols, COLORREF crText, int nIcon) {
   BOOL fSel = (d->itemState & ODS_SELECTED) != 0;
   HDC hdc = d->hDC;
+  SetBkColor(hdc, GetSysColor(fSel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   HBRUSH br = CreateSolidBrush(GetSysColor(fSel ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   FillRect(hdc, &d->rcItem, br);
   DeleteObject(br);
+  if (nIcon >= 0) DrawListIcon(hdc, d->rcItem.left, d->rcItem.top + (d->rcItem.bottom - d->rcItem.top - 16) / 2, nIcon);
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, fSel                         ? GetSysColor(COLOR_HIGHLIGHTTEXT)
                     : crText != CLR_DEFAULT_TEXT ? crText

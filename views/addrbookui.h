@@ -4,6 +4,7 @@
 #pragma once
 
 #include <tivor.h>
+#include "views/listicons.h"
 #include <tvdm.h>
 
 #include <cstddef>
@@ -34,8 +35,9 @@ LRESULT ControlHelpText(int nDialog, int nControl);
 // A row of text split at TABs, drawn at the given column starts (xs[0] is the first).
 // crText: the text colour of an unselected row (CLR_DEFAULT_TEXT: the window text colour).
 constexpr COLORREF CLR_DEFAULT_TEXT = 0xFFFFFFFFu;
+// nIcon: a cell of the list glyph strip drawn at the row's left, or -1 for none.
 void DrawTabbedRow(const DRAWITEMSTRUCT FAR* lpdis, LPCSTR lpszRow, const int* lpxCols, int nCols,
-                   COLORREF crText = CLR_DEFAULT_TEXT);
+                   COLORREF crText = CLR_DEFAULT_TEXT, int nIcon = -1);
 
 // What these windows and dialogs need of the program around them, handed down once
 // by the shell at start-up; a missing entry means the service is not there.

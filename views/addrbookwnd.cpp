@@ -175,7 +175,7 @@ void DrawRow(HWND hwnd, const DRAWITEMSTRUCT FAR* d) {
     std::snprintf(row, sizeof row, "%s", n->szName);
   else
     std::snprintf(row, sizeof row, "%s\t%s\t%s", n->szName, n->szAddress, n->szFax);
-  DrawTabbedRow(d, row, xs, 3);
+  DrawTabbedRow(d, row, xs, 3, CLR_DEFAULT_TEXT, n->wKind == AB_GROUP ? LIC_GROUP : LIC_PERSON);
 }
 
 void MoveControls(HWND hwnd, int dx, int dy) {

@@ -13,6 +13,7 @@
 #include "msgbase/outbasket.h"
 #include "res/conflist.h"
 #include "views/addrbookui.h"
+#include "views/listicons.h"
 #include "views/purgedlg.h"
 #include "views/topicdlg.h"
 
@@ -219,6 +220,7 @@ void DrawRow(HWND hwnd, const DRAWITEMSTRUCT FAR* d) {
   HBRUSH br = CreateSolidBrush(back);
   FillRect(hdc, &rc, br);
   DeleteObject(br);
+  SetBkColor(hdc, back);
   SetBkMode(hdc, TRANSPARENT);
   int y = rc.top + ((rc.bottom - rc.top) - sz.cy) / 2;
   int mid = (rc.top + rc.bottom) / 2;
@@ -227,15 +229,8 @@ void DrawRow(HWND hwnd, const DRAWITEMSTRUCT FAR* d) {
   char counts[40];
   if (p->wKind == CLK_CONF) {
     HCONF c = static_cast<HCONF>(p->hNode);
-    // The thread box: a square with a minus when expanded, a plus when not.
-    RECT box{rc.left + 4, mid - 4, rc.left + 13, mid + 5};
-    FrameRect(hdc, &box, HBRUSH(GetStockObject(BLACK_BRUSH)));
-    MoveTo(hdc, box.left + 2, mid);
-    LineTo(hdc, box.right - 2, mid);
-    if (!(p->bFlags & CLF_EXPANDED)) {
-      MoveTo(hdc, rc.left + 8, box.top + 2);
-      LineTo(hdc, rc.left + 8, box.bottom - 2);
-    }
+    DrawListIcon(hdc, rc.left + 2, rc.top + (rc.bottom - rc.top - 16) / 2,
+                 p->bFlags & CLF_EXPANDED ? LIC_OPENBOX : LIC_CLOSEDBOX);
     DrawText1(hdc, rc.left + xName, y, name, text);
     if (!(p->bFlags & CLF_EXPANDED)) {
       snprintf(counts, sizeof counts, "%lu/%lu", (unsigned long)c->dwUnread, (unsigned long)c->dwMsgs);

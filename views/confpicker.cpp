@@ -8,6 +8,7 @@
 #include "msgbase/texts.h"
 #include "res/msgbase.h"
 #include "views/basedlg.h"
+#include "views/listicons.h"
 
 HTOPIC(FAR* lpfnPickerCurrentTopic)();
 
@@ -150,6 +151,7 @@ void DrawPickerRow(const DRAWITEMSTRUCT* d) {
   HBRUSH hbr = CreateSolidBrush(back);
   FillRect(hdc, &rc, hbr);
   DeleteObject(hbr);
+  SetBkColor(hdc, back);
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, fore);
   HPEN pen = CreatePen(PS_SOLID, 1, fore);
@@ -157,16 +159,7 @@ void DrawPickerRow(const DRAWITEMSTRUCT* d) {
   int mid = (rc.top + rc.bottom) / 2;
   if (!IsTopicNode(node)) {
     HCONF c = static_cast<HCONF>(node);
-    // A box with a minus when expanded, a plus when not.
-    HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
-    Rectangle(hdc, rc.left + 4, mid - 4, rc.left + 13, mid + 5);
-    SelectObject(hdc, oldBrush);
-    MoveTo(hdc, rc.left + 6, mid);
-    LineTo(hdc, rc.left + 11, mid);
-    if (!picker.expanded.count(c)) {
-      MoveTo(hdc, rc.left + 8, mid - 2);
-      LineTo(hdc, rc.left + 8, mid + 3);
-    }
+    DrawListIcon(hdc, rc.left + 2, mid - 8, picker.expanded.count(c) ? LIC_OPENBOX : LIC_CLOSEDBOX);
     HGDIOBJ old = SelectObject(hdc, BaseListFont(TRUE));
     RECT name{rc.left + 20, rc.top, rc.right, rc.bottom};
     DrawText(hdc, c->rec.szName, -1, &name, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);

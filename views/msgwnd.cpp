@@ -20,6 +20,7 @@
 #include "shell/controls/splitter.h"
 #include "shell/controls/toolbar.h"
 #include "views/basedlg.h"
+#include "views/listicons.h"
 #include "views/maildirdlg.h"
 #include "views/msgcmds.h"
 #include "views/msgrows.h"
@@ -45,7 +46,6 @@ constexpr char kInfoClass[] = "tvx_infobar";
 constexpr DWORD TEXT_CUT = 32000;
 
 BOOL fCreating, fTopicChanged;
-HBITMAP hbmListIcons;
 WNDPROC lpfnListProc, lpfnTextProc;
 
 int ViewMode() { return *MsgWndLinks.lpnViewMode; }
@@ -311,8 +311,7 @@ void DrawRow(HWND h, const DRAWITEMSTRUCT* di) {
   HBRUSH br = CreateSolidBrush(GetNearestColor(dc, back));
   FillRect(dc, &r, br);
   int mid = r.top + (r.bottom - r.top - 16) / 2;
-  if (!hbmListIcons) hbmListIcons = LoadBitmap(hInst, MAKEINTRESOURCE(6167));
-  if (hbmListIcons) {
+  if (GetListIcons()) {
     if (look.nIconCell != MLC_NONE) DrawTransparentBitmapCell(dc, r.left, mid, 16, 16, hbmListIcons, look.nIconCell);
     if (look.fUnreadOverlay) DrawTransparentBitmapCell(dc, r.left, mid, 16, 16, hbmListIcons, MLC_UNREAD);
     if (look.nBoxCell != MLC_NONE) DrawTransparentBitmapCell(dc, r.left + 16, mid, 16, 16, hbmListIcons, look.nBoxCell);

@@ -180,6 +180,7 @@ void DrawRow(const DRAWITEMSTRUCT FAR* d) {
   HBRUSH br = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
   FillRect(hdc, &glyphs, br);
   DeleteObject(br);
+  SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
   if (hbmOutBasketGlyphs) {
     if (Flags(h) & OF_HOLD) DrawTransparentBitmapCell(hdc, rc.left, rc.top, 16, 16, hbmOutBasketGlyphs, 1);
     if (Flags(h) & OF_KEEP) DrawTransparentBitmapCell(hdc, rc.left + 16, rc.top, 16, 16, hbmOutBasketGlyphs, 2);

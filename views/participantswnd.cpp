@@ -173,12 +173,9 @@ void DrawNameRow(const DRAWITEMSTRUCT FAR* d) {
   BOOL moderator = !text.empty() && text.back() == 'M';
   if (!text.empty()) text.pop_back();
   FillSideRow(d, (d->itemState & ODS_SELECTED) != 0);
+  SetBkColor(d->hDC, GetSysColor(d->itemState & ODS_SELECTED ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   int y = d->rcItem.top + (d->rcItem.bottom - d->rcItem.top - 16) / 2;
-  int cell = moderator ? 10 : 6;
-  BITMAP bm{};
-  // A strip without that cell draws nothing rather than what lies beyond it.
-  if (hbmGlyphs && GetObject(hbmGlyphs, sizeof bm, &bm) && bm.bmWidth >= (cell + 1) * 16)
-    DrawTransparentBitmapCell(d->hDC, d->rcItem.left, y, 16, 16, hbmGlyphs, cell);
+  if (hbmGlyphs) DrawTransparentBitmapCell(d->hDC, d->rcItem.left, y, 16, 16, hbmGlyphs, moderator ? 10 : 6);
   HFONT f = SideFont(moderator ? SWF_SMALLBOLD : SWF_SMALL);
   HFONT old = f ? HFONT(SelectObject(d->hDC, f)) : HFONT(0);
   DrawSideText(d->hDC, text.c_str(), d->rcItem.left + 18, d->rcItem.right, &d->rcItem);

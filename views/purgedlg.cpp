@@ -11,6 +11,7 @@
 #include "msgbase/texts.h"
 #include "res/msgbase.h"
 #include "views/basedlg.h"
+#include "views/listicons.h"
 
 HWND hwndPurgeProgress;
 
@@ -504,10 +505,7 @@ void DrawPurgeRow(const DRAWITEMSTRUCT* d) {
   if (!IsTopicNode(node)) {
     HCONF c = static_cast<HCONF>(node);
     HGDIOBJ old = SelectObject(hdc, purgeList.hBold);
-    // The conference glyph: a small closed folder.
-    HGDIOBJ oldBrush = SelectObject(hdc, GetStockObject(GRAY_BRUSH));
-    Rectangle(hdc, rc.left + 2, rc.top + 3, rc.left + 16, rc.top + 13);
-    SelectObject(hdc, oldBrush);
+    DrawListIcon(hdc, rc.left + 2, rc.top + (rc.bottom - rc.top - 16) / 2, LIC_OPENBOX);
     TextOut(hdc, rc.left + 20, rc.top, c->rec.szName, lstrlen(c->rec.szName));
     SelectObject(hdc, old);
   } else {
