@@ -1,5 +1,6 @@
 #include "views/addrbookwnd.h"
 
+#include "views/basedlg.h"
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -574,21 +575,8 @@ LRESULT CALLBACK AddressBookWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM 
 }
 
 BOOL RegisterAddressBookClass(HINSTANCE hInstance) {
-  // The shell registers the class with the MDI dialog base and the book's icon: the
-  // window's own procedure takes its place, keeping the icon.
-  WNDCLASS wc{};
-  if (GetClassInfo(hInstance, "tvx_addrbookwnd", &wc)) {
-    if (wc.lpfnWndProc == AddressBookWndProc) return TRUE;
-    UnregisterClass("tvx_addrbookwnd", hInstance);
-  } else {
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-  }
-  wc.lpfnWndProc = AddressBookWndProc;
-  wc.hInstance = hInstance;
-  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-  wc.lpszClassName = "tvx_addrbookwnd";
-  if (wc.cbWndExtra < 32) wc.cbWndExtra = 32;
-  return RegisterClass(&wc) != 0;
+  // The shell registers the class with the MDI dialog base and the book's icon.
+  return RegisterMdiWindowClass(hInstance, "tvx_addrbookwnd", AddressBookWndProc, nullptr, TRUE);
 }
 
 HWND OpenAddressBookWindow(HWND hwndMDIClient) {

@@ -37,6 +37,24 @@ HWND CreateBaseDialog(HWND hwndOwner, UINT uTemplate, DLGPROC lpfnDlg, LPARAM lP
   return h;
 }
 
+BOOL RegisterMdiWindowClass(HINSTANCE hInstance, LPCSTR lpszClass, WNDPROC lpfnProc, LPCSTR lpszIcon, BOOL fFace) {
+  WNDCLASS wc{};
+  if (GetClassInfo(hInstance, lpszClass, &wc)) {
+    if (wc.lpfnWndProc == lpfnProc) return TRUE;
+    UnregisterClass(lpszClass, hInstance);
+  } else {
+    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    if (lpszIcon) wc.hIcon = LoadIcon(hInstance, lpszIcon);
+  }
+  if (fFace) wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
+  wc.lpfnWndProc = lpfnProc;
+  wc.hInstance = hInstance;
+  wc.lpszClassName = lpszClass;
+  if (wc.cbWndExtra < 32) wc.cbWndExtra = 32;
+  return RegisterClass(&wc) != 0;
+}
+
 UINT HelpTextFor(const HELPTEXT* lpTable, int nCount, int nId) {
   for (int i = 0; i < nCount; ++i)
     if (lpTable[i].nId == nId) return lpTable[i].uText;

@@ -65,6 +65,13 @@ constexpr UINT GAUGE_DELTAPOS = 1026;
 constexpr UINT GAUGE_SETSTYLE = 1027;
 constexpr WPARAM GAUGE_3D = 0x0001;
 
+// Registers an MDI window's class with its own procedure. The shell may have
+// registered the class already with the default procedure (for its icon): the
+// window's procedure takes its place, keeping the icon and brush (the button face
+// always when fFace). A new class gets the button face, the arrow and lpszIcon.
+BOOL RegisterMdiWindowClass(HINSTANCE hInstance, LPCSTR lpszClass, WNDPROC lpfnProc, LPCSTR lpszIcon = nullptr,
+                            BOOL fFace = FALSE);
+
 // The list fonts of these dialogs: the Conference List's face, normal and bold.
 HFONT BaseListFont(BOOL fBold);
 int FontHeight(HFONT hFont);

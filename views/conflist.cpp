@@ -1,5 +1,6 @@
 #include "views/conflist.h"
 
+#include "views/basedlg.h"
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -880,23 +881,7 @@ LRESULT CALLBACK ConfListWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lPa
   return TvdmDefMdiDlgProc(hwnd, uMsg, wParam, lParam);
 }
 
-BOOL RegisterConfListClass(HINSTANCE hInstance) {
-  // The shell may have registered the class with the default procedure: ours
-  // takes its place, keeping its icon and brush.
-  WNDCLASS wc{};
-  if (GetClassInfo(hInstance, kClass, &wc)) {
-    if (wc.lpfnWndProc == ConfListWndProc) return TRUE;
-    UnregisterClass(kClass, hInstance);
-  } else {
-    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-  }
-  wc.lpfnWndProc = ConfListWndProc;
-  wc.hInstance = hInstance;
-  wc.lpszClassName = kClass;
-  if (wc.cbWndExtra < 32) wc.cbWndExtra = 32;
-  return RegisterClass(&wc) != 0;
-}
+BOOL RegisterConfListClass(HINSTANCE hInstance) { return RegisterMdiWindowClass(hInstance, kClass, ConfListWndProc); }
 
 HWND OpenConfListWindow(WINPLACEMENT* lpwp) {
   if (hwndConfList && IsWindow(hwndConfList)) return hwndConfList;

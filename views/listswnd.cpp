@@ -703,20 +703,7 @@ BOOL RegisterListsClass(HINSTANCE hInstance) {
   WNDCLASS cc{};
   if (!GetClassInfo(hInstance, "tvx_biglist", &cc)) RegisterBigListClass(hInstance);
   if (!GetClassInfo(hInstance, "tivor_tabbar", &cc)) RegisterTabBarClass(hInstance);
-  WNDCLASS wc{};
-  if (GetClassInfo(hInstance, kClass, &wc)) {
-    if (wc.lpfnWndProc == ListsWndProc) return TRUE;
-    UnregisterClass(kClass, hInstance);
-  } else {
-    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.hIcon = LoadIcon(hInstance, "VABLIST");
-  }
-  wc.lpfnWndProc = ListsWndProc;
-  wc.hInstance = hInstance;
-  wc.lpszClassName = kClass;
-  if (wc.cbWndExtra < 32) wc.cbWndExtra = 32;
-  return RegisterClass(&wc) != 0;
+  return RegisterMdiWindowClass(hInstance, kClass, ListsWndProc, "VABLIST");
 }
 
 HWND OpenListsWindow(WINPLACEMENT* lpwp) {

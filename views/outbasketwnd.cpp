@@ -1,5 +1,6 @@
 #include "views/outbasketwnd.h"
 
+#include "views/basedlg.h"
 #include <cstdio>
 #include <vector>
 
@@ -364,23 +365,7 @@ LRESULT CALLBACK OutBasketWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lP
   return TvdmDefMdiDlgProc(hwnd, uMsg, wParam, lParam);
 }
 
-BOOL RegisterOutBasketClass(HINSTANCE hInstance) {
-  // The shell may have registered the class with the default procedure: ours
-  // takes its place, keeping its icon and brush.
-  WNDCLASS wc{};
-  if (GetClassInfo(hInstance, kClass, &wc)) {
-    if (wc.lpfnWndProc == OutBasketWndProc) return TRUE;
-    UnregisterClass(kClass, hInstance);
-  } else {
-    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-  }
-  wc.lpfnWndProc = OutBasketWndProc;
-  wc.hInstance = hInstance;
-  wc.lpszClassName = kClass;
-  if (wc.cbWndExtra < 32) wc.cbWndExtra = 32;
-  return RegisterClass(&wc) != 0;
-}
+BOOL RegisterOutBasketClass(HINSTANCE hInstance) { return RegisterMdiWindowClass(hInstance, kClass, OutBasketWndProc); }
 
 HWND OpenOutBasketWindow(WINPLACEMENT* lpwp) {
   if (hwndOutBasket && IsWindow(hwndOutBasket)) return hwndOutBasket;

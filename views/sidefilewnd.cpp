@@ -1,5 +1,6 @@
 #include "views/sidefilewnd.h"
 
+#include "views/basedlg.h"
 #include <cstdarg>
 #include <cstdio>
 
@@ -57,19 +58,7 @@ BOOL OfferToQueue(HWND owner, LPCVOID rec, UINT uQueued, int nQueuedHelp, UINT u
 }
 
 BOOL RegisterSideClass(LPCSTR lpszClass, WNDPROC lpfnProc) {
-  WNDCLASS wc{};
-  if (GetClassInfo(hInst, lpszClass, &wc)) {
-    if (wc.lpfnWndProc == lpfnProc) return TRUE;
-    UnregisterClass(lpszClass, hInst);
-  } else {
-    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-  }
-  wc.lpfnWndProc = lpfnProc;
-  wc.hInstance = hInst;
-  wc.lpszClassName = lpszClass;
-  if (wc.cbWndExtra < 32) wc.cbWndExtra = 32;
-  return RegisterClass(&wc) != 0;
+  return RegisterMdiWindowClass(hInst, lpszClass, lpfnProc);
 }
 
 HWND ActiveMdiChild() { return hwndMDIClient ? HWND(SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0)) : HWND(0); }
