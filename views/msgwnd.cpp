@@ -266,7 +266,9 @@ void Layout(HWND h) {
   HWND header = Child(h, IDC_MW_HEADER), list = List(h);
   RECT rh;
   GetWindowRect(header, &rh);
-  int cyHeader = FontHeight(h, Font(MsgWndLinks.lphfontThreadBold, true)) + 6;
+  // The header bar keeps its own height (its font's); the list starts under it.
+  int cyHeader =
+      rh.bottom > rh.top ? int(rh.bottom - rh.top) : FontHeight(h, Font(MsgWndLinks.lphfontThreadBold, true)) + 6;
   int cyInfo = FontHeight(h, Font(MsgWndLinks.lphfontInfo, false));
   int cyItem = (int)SendMessage(list, LB_GETITEMHEIGHT, 0, 0);
   MSGWNDLAYOUT lay;

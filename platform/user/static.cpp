@@ -1,4 +1,5 @@
 // The STATIC class: texts, icons, frames and rectangles.
+#include "user/controls_internal.h"
 #include "user/dialog_internal.h"
 #include "user/window.h"
 
@@ -23,6 +24,18 @@ void Paint(HWND h, HDC hdc) {
     case SS_BLACKFRAME:
     case SS_GRAYFRAME:
     case SS_WHITEFRAME: {
+      if ((t == SS_GRAYRECT || t == SS_GRAYFRAME) && ctl::Ctl3dWants(h)) {
+        // Under the 3-D look grey frames and rectangles are sunken: the shadow above
+        // and left, the highlight below and right, so a thin one is an etched line.
+        if (t == SS_GRAYRECT) FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+        RECT lo{rc.left + 1, rc.top + 1, rc.right, rc.bottom}, hi{rc.left, rc.top, rc.right - 1, rc.bottom - 1};
+        if (lo.right > lo.left && lo.bottom > lo.top) FrameRect(hdc, &lo, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+        if (hi.right > hi.left && hi.bottom > hi.top)
+          FrameRect(hdc, &hi, GetSysColorBrush(COLOR_BTNSHADOW));
+        else
+          FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNSHADOW));
+        return;
+      }
       int color = (t == SS_BLACKRECT || t == SS_BLACKFRAME) ? COLOR_WINDOWFRAME
                   : (t == SS_GRAYRECT || t == SS_GRAYFRAME) ? COLOR_BACKGROUND
                                                             : COLOR_WINDOW;

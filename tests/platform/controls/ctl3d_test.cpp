@@ -132,6 +132,39 @@ TEST_F(Ctl3dTest, GroupBoxesAreEtchedOnlyUnderTheThreeDLook) {
     EXPECT_EQ(testkit::ScreenPixel(p.x, p.y), GetSysColor(p.colour)) << p.x << "," << p.y;
 }
 
+// A two-pixel grey rectangle is the etched line under a heading; without the 3-D
+// look it keeps the desktop colour, as grey rectangles always had.
+TEST_F(Ctl3dTest, GreyRectanglesAreSunkenUnderTheThreeDLook) {
+  HWND plain = Make("STATIC", SS_GRAYRECT, 92, 10, 10, 120, 2, "");
+  RedrawWindow(plain, nullptr, 0, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+  RECT pr;
+  GetWindowRect(plain, &pr);
+  EXPECT_EQ(testkit::ScreenPixel(pr.left + 5, pr.top), GetSysColor(COLOR_BACKGROUND));
+
+  ASSERT_TRUE(Ctl3dRegister(HINSTANCE(1)));
+  ASSERT_TRUE(Ctl3dSubclassDlgEx(top_, CTL3D_ALL));
+  HWND line = Make("STATIC", SS_GRAYRECT, 93, 10, 30, 120, 2, "");
+  HWND box = Make("STATIC", SS_GRAYFRAME, 94, 10, 40, 120, 40, "");
+  HWND black = Make("STATIC", SS_BLACKRECT, 95, 10, 90, 120, 2, "");
+  for (HWND w : {line, box, black}) {
+    ASSERT_TRUE(Ctl3dSubclassCtl(w));
+    RedrawWindow(w, nullptr, 0, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+  RECT l, b, k;
+  GetWindowRect(line, &l);
+  GetWindowRect(box, &b);
+  GetWindowRect(black, &k);
+  struct Px {
+    int x, y, colour;
+  };
+  int y = (b.top + b.bottom) / 2;
+  for (Px p :
+       {Px{l.left + 5, l.top, COLOR_BTNSHADOW}, Px{l.left + 5, l.top + 1, COLOR_BTNHIGHLIGHT},
+        Px{b.left, y, COLOR_BTNSHADOW}, Px{b.left + 1, y, COLOR_BTNHIGHLIGHT}, Px{b.left + 5, b.top, COLOR_BTNSHADOW},
+        Px{b.left + 5, b.bottom - 1, COLOR_BTNHIGHLIGHT}, Px{k.left + 5, k.top + 1, COLOR_WINDOWFRAME}})
+    EXPECT_EQ(testkit::ScreenPixel(p.x, p.y), GetSysColor(p.colour)) << p.x << "," << p.y;
+}
+
 TEST_F(Ctl3dTest, AutoSubclassGreysDialogsMadeAfterIt) {
   DialogRegisterClasses();
   HWND before = CreateWindow(WC_DIALOG, "", WS_POPUP, 0, 0, 100, 100, top_, 0, 0, nullptr);

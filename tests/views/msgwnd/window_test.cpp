@@ -169,6 +169,12 @@ TEST_F(MsgWindow, TheMouseSelectsAndTheSplitBarHidesTheList) {
   testkit::Pump();
   EXPECT_TRUE(IsWindowVisible(List(h)));
   EXPECT_EQ(GetMessageWindowData(h)->wSplit, 50);
+  // The list starts right under the header bar: a gap there is painted by nobody and
+  // keeps whatever a menu or dialog left over it.
+  RECT rh;
+  GetWindowRect(GetDlgItem(h, IDC_MW_HEADER), &rh);
+  GetWindowRect(List(h), &rl);
+  EXPECT_EQ(rl.top, rh.bottom);
 }
 
 TEST_F(MsgWindow, DoubleClickTogglesTheThreadAtTheLeftElseMarks) {
