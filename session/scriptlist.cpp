@@ -14,6 +14,7 @@
 #include "msgbase/outbasket.h"
 #include "msgbase/texts.h"
 #include "res/resource.h"
+#include "session/upcalls.h"
 
 LPSCRIPTNODE lpScriptList;
 LPSCRIPTNODE lpScriptListTail;
@@ -552,6 +553,12 @@ static LRESULT InputHandler(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) 
       SetWindowText(hDlg, lpIn->szCaption);
       SetDlgItemText(hDlg, IDC_IN_PROMPT, lpIn->szPrompt);
       WORD cchMax = lpIn->cchMax ? lpIn->cchMax : 80;
+      /* The answer starts as the word selected in the active message window. */
+      char szWord[256] = "";
+      int nWord = cchMax - 1 < (int)sizeof szWord - 1 ? cchMax - 1 : (int)sizeof szWord - 1;
+      if (SessionHost.lpfnSelectedWord) SessionHost.lpfnSelectedWord(szWord, nWord);
+      szWord[nWord] = 0;
+      SetDlgItemText(hDlg, IDC_IN_EDIT, szWord);
       SendDlgItemMessage(hDlg, IDC_IN_EDIT, EM_LIMITTEXT, (WPARAM)(cchMax - 1), 0);
       SendDlgItemMessage(hDlg, IDC_IN_EDIT, EM_SETSEL, 0, MAKELONG(0, 0x7FFF));
       EnableWindow(GetDlgItem(hDlg, IDOK), GetWindowTextLength(GetDlgItem(hDlg, IDC_IN_EDIT)) > 0);

@@ -25,7 +25,9 @@
   X(BOOL, CloseAfterSession, (), "the frame's close during a connection", 1, "the run never closes the frame")        \
   X(void, NoteConnectTicks, (DWORD dwTicks), "the frame's clock pane", 1, "the clock shows the time of day")          \
   X(void, GetDownloadDir, (LPSTR lpszDir, size_t cbDir), "the Directories settings", 1,                               \
-    "downloads land in the current directory")
+    "downloads land in the current directory")                                                                        \
+  X(int, SelectedWord, (LPSTR lpszWord, int nMax), "the active message window's text pane", 1,                        \
+    "the templates' Input starts empty")
 
 struct SESSIONHOST {
 #define SESSION_UPCALL_MEMBER(result, name, params, who, built, none) result(FAR* lpfn##name) params;

@@ -204,15 +204,15 @@ LRESULT Lists(HWND, WORD, HWND, WORD) {
   if (h && IsIconic(h)) SendMessage(hwndMDIClient, WM_MDIRESTORE, WPARAM(h), 0);
   return 1;
 }
-// The conference to start from: the one of the Conference List's selected row, or of
-// the active message window's topic.
+// The name to start from: the conference of the Conference List's selected row, or
+// the active message window's selected word or else its topic's conference.
 LPCSTR CurrentConferenceName() {
   HCONF c = nullptr;
-  if (hwndConfList && hwndActiveChild == hwndConfList) {
+  if (hwndConfList && HWND(LOWORD(SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0))) == hwndConfList) {
     SelectedConference(&c);
   } else if (hwndMsgWnd && hwndActiveChild == hwndMsgWnd) {
-    CURMSG cm{};
-    if (GETCURRENTMSG(&cm)) c = cm.hConf;
+    static char szName[93];  // the selected word, else the conference's name
+    return MessageWindowStartName(hwndMsgWnd, szName, sizeof szName) ? szName : nullptr;
   }
   return c ? c->rec.szName : nullptr;
 }
@@ -245,6 +245,7 @@ BOOL PrintListsWindow(HWND hwndChild) {
 
 // The View menu's commands for the list act on the Conference List.
 LRESULT ConfListMenuCommand(HWND hwndFrame, WORD wId, HWND, WORD) {
+  if (wId == 2174 && hwndMsgWnd && hwndActiveChild == hwndMsgWnd) return 0;  // the message window's own
   if (!hwndConfList) ConferenceList(hwndFrame, 2010, 0, 0);
   if (hwndConfList) ConfListCommand(hwndConfList, wId, 0);
   return 1;

@@ -13,6 +13,7 @@
 #include "res/shell.h"
 #include "views/checkdlg.h"
 #include "views/compose.h"
+#include "views/msgwnd.h"
 #include "session/scratchpad.h"
 #include "shell/tvdmbind.h"
 #include "session/templates.h"
@@ -56,6 +57,7 @@ LRESULT CALLBACK MessageBoxHelpHook(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) 
 }
 
 BOOL CloseAfterSession() { return fCloseAfterSession; }
+int ActiveSelectedWord(LPSTR lpszWord, int nMax) { return SelectedWord(hwndMsgWnd, lpszWord, nMax); }
 void DownloadDir(LPSTR lpszDir, size_t cbDir) { lstrcpyn(lpszDir, szDownloadDir, int(cbDir)); }
 
 // The tool-bar buttons of the transfers come with the tool bar.
@@ -112,6 +114,7 @@ void InstallUpcalls() {
   SessionHost.lpfnCloseAfterSession = CloseAfterSession;  // the frame's close during a run
   SessionHost.lpfnNoteConnectTicks = NoteConnectTicks;    // the frame's clock pane
   SessionHost.lpfnGetDownloadDir = DownloadDir;           // the Directories settings
+  SessionHost.lpfnSelectedWord = ActiveSelectedWord;      // the active message window's text pane
   static const TRANSFERHOST shell = {nullptr,       nullptr, nullptr, nullptr, nullptr,
                                      SetInTransfer, nullptr, nullptr, nullptr};
   TransferUseProgramServices(&shell);  // fInTransfer; tool-bar buttons with the tool bar

@@ -813,14 +813,9 @@ LRESULT Command(HWND h, WPARAM wp, LPARAM lp) {
     case 2050:
       SendMessage(Child(h, IDC_MW_HEADER), HBM_BEGINKEYDRAG, 0, 0);
       return 0;
-    case 2174: {
-      // The topic after this one, or the first of the next conference, wrapping.
-      MSGPOS from{d->hTopic, nullptr}, to;
-      if (!d->hTopic || MoveMessagePosition(9016, ViewMode(), &from, &to) != MV_MOVED) return 0;
-      HMSG m = TopicEntryMessage(to.hTopic, ViewMode());
-      OpenMessageWindow(to.hTopic, m ? m : GETLASTMSG(to.hTopic, ViewMode()), TRUE);
-      return 0;
-    }
+    case 2174:
+      NewMessageWindow(h);
+      return 1;
   }
   return CallWindowProc(MsgWndLinks.lpfnDefProc, h, WM_COMMAND, wp, lp);
 }

@@ -88,6 +88,19 @@ HMSG MessageWindowMessage(HWND hwnd);
 // The caret of the active message window's text pane as an offset into hMsg's text,
 // with the character there; -1 when that window does not show hMsg or text is selected.
 LONG MessageWindowCaret(HMSG hMsg, int* lpchAtCaret);
+// The word selected in the window's text pane, in the text as shown: leading blanks
+// skipped, then, when at least two characters of the selection remain, the
+// characters up to the next blank, CR or LF, at most nMax and never past the
+// selection. lpszWord holds nMax + 1; empty otherwise. Returns the word's length.
+int SelectedWord(HWND hwnd, LPSTR lpszWord, int nMax);
+// What the join and create-topic dialogs start from in a message window: its
+// selected word (at most 92 characters), else its topic's conference name; FALSE
+// (and empty) when it has neither.
+BOOL MessageWindowStartName(HWND hwnd, LPSTR lpszName, size_t cbName);
+// New Message Window: a further window on the topic the selected word names
+// ("conference/topic" or a conference, exact names), else on the topic after the
+// window's own, at its first unread message or else its last; 0 when none opened.
+HWND NewMessageWindow(HWND hwnd);
 // The author of the current message of the last focused message window ("" none).
 void LastMessageAuthor(LPSTR lpszAuthor, size_t cbAuthor);
 // The topic of the last focused message window; 0 when none is open.
