@@ -121,4 +121,5 @@ void InstallUpcalls() {
   // The side-file stores (views/upcalls.h).
   ViewsHost.lpfnDownloadDirectory = DownloadDirectory;  // the directories settings
   ViewsHost.lpfnUncompressList = UncompressDownload;    // the ARC extractor
+  ViewsHost.lpfnDefMdiDlgProc = DEFTIVORMDIDLGPROC;     // the MDI dialog base
 }

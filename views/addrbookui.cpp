@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "msgbase/texts.h"
+#include "views/upcalls.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ HWND TvdmMdiDialog(HWND hwnd, int nTemplate, const MDICREATESTRUCT FAR* lpMdiCre
 }
 
 LRESULT TvdmDefMdiDlgProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  // The program's MDI dialog base first: the active window, the menus' state, the
+  // edit commands; it passes on to TVDM's.
+  if (ViewsHost.lpfnDefMdiDlgProc) return ViewsHost.lpfnDefMdiDlgProc(hwnd, uMsg, wParam, lParam);
   using DEFPROC = LRESULT(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
   auto lpfn = reinterpret_cast<DEFPROC>(TvdmProc(6));
   return lpfn ? lpfn(hwnd, uMsg, wParam, lParam) : DefMDIChildProc(hwnd, uMsg, wParam, lParam);

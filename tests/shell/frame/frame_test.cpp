@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "msgbase/outbasket.h"
+#include "msgbase/texts.h"
 #include "res/addrbook.h"
 #include "session/sessionstate.h"
 #include "shell/controls/tabbar.h"
@@ -318,7 +319,25 @@ TEST_F(ShellTest, EscClosesAnMdiDialogWindowThroughCancel) {
   ASSERT_NE(e.wnd, 0);
   PressThroughFilter(e.wnd, VK_ESCAPE);
   EXPECT_FALSE(IsWindow(e.wnd));
-  EXPECT_EQ(hwndActiveMdiDlg, 0);
+  // The window the MDI client activates next (a list window opened at start) takes the keys.
+  HWND next = HWND(SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0));
+  EXPECT_NE(hwndActiveMdiDlg, e.wnd);
+  EXPECT_EQ(hwndActiveMdiDlg, next);
+  EXPECT_EQ(hwndActiveChild, next);
+}
+
+// The list windows are MDI dialog windows: activated, they are the active child and
+// take the dialog keys, so the frame's menus and commands follow them.
+TEST_F(ShellTest, ListWindowsBecomeTheActiveChildWhenActivated) {
+  ASSERT_TRUE(Start());
+  for (HWND* w : {&hwndConfList, &hwndOutBasket}) {
+    ASSERT_NE(*w, 0);
+    SendMessage(hwndMDIClient, WM_MDIRESTORE, WPARAM(*w), 0);
+    SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(*w), 0);
+    testkit::Pump();
+    EXPECT_EQ(hwndActiveChild, *w);
+    EXPECT_EQ(hwndActiveMdiDlg, *w);
+  }
 }
 
 // The shell registers the book's class for its icon: the window must still build
