@@ -86,11 +86,17 @@ RectList VisibleRegion(HWND hwnd, bool client, bool clipChildren, bool clipSibli
     if (vis.empty()) return vis;
     cur = cw->parent;
   }
-  if (clipChildren)
+  if (clipChildren) {
+    // A child shows only inside its parent's client area (none for an icon), so only
+    // that part of it hides the parent.
+    RECT inside = ScreenClientRect(hwnd);
     for (HWND k : w->children) {
       Window* kw = FindLocal(k);
-      if (kw && (kw->style & WS_VISIBLE)) Subtract(vis, ScreenWindowRect(k));
+      if (!kw || !(kw->style & WS_VISIBLE)) continue;
+      RECT part = RectIntersect(ScreenWindowRect(k), inside);
+      if (!RectEmpty(part)) Subtract(vis, part);
     }
+  }
   return vis;
 }
 

@@ -169,6 +169,29 @@ TEST_F(MdiTest, TheActiveChildKeepsTheActiveCaptionWhenItsFrameIsRepainted) {
             GetSysColor(COLOR_ACTIVECAPTION));
 }
 
+// An icon's controls are hidden with its client area: they must not cut holes in the
+// icon when it is drawn.
+TEST_F(MdiTest, AnIconIsDrawnWholeOverItsOwnControls) {
+  HWND a = NewChild("Alpha", 0, 10, 200);
+  ASSERT_NE(a, 0);
+  HWND list =
+      CreateWindow("LISTBOX", nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 180, 120, a, HMENU(5), 0, nullptr);
+  ASSERT_NE(list, 0);
+  testkit::Pump();
+  ShowWindow(a, SW_MINIMIZE);
+  testkit::Pump();
+  ASSERT_TRUE(IsIconic(a));
+  RECT r;
+  GetWindowRect(a, &r);
+  int ix = r.left + (r.right - r.left - GetSystemMetrics(SM_CXICON)) / 2;
+  struct Px {
+    int x, y, colour;
+  };
+  for (Px p : {Px{ix, r.top, COLOR_WINDOWFRAME}, Px{ix + 5, r.top + 5, COLOR_WINDOW},
+               Px{ix + GetSystemMetrics(SM_CXICON) - 1, r.top + 10, COLOR_WINDOWFRAME}})
+    EXPECT_EQ(testkit::ScreenPixel(p.x, p.y), GetSysColor(p.colour)) << p.x - r.left << "," << p.y - r.top;
+}
+
 TEST_F(MdiTest, WindowMenuListsChildrenAndIdsStayContiguous) {
   HWND a = NewChild("Alpha");
   HWND b = NewChild("Beta");
