@@ -357,7 +357,7 @@ void BM_MakeSamePrefixTopics(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
   Open();
 }
-BENCHMARK(BM_MakeSamePrefixTopics)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_MakeSamePrefixTopics)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 
