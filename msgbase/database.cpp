@@ -9,6 +9,7 @@
 #include "texts.h"
 #include "upcalls.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -293,6 +294,45 @@ BOOL FlushTopicWrites() {
   return !appends::TakeFailure();
 }
 
+namespace {
+
+constexpr unsigned kFirstNumber = 1000, kLastNumber = 65535;
+
+// The number of a base name made under the two characters ("ab1234" -> 1234; case
+// aside, as DOS names are), or 0 for another kind of name.
+unsigned NumberUnder(const char (&base)[9], char c1, char c2) {
+  if (toupper((unsigned char)base[0]) != toupper((unsigned char)c1) ||
+      toupper((unsigned char)base[1]) != toupper((unsigned char)c2) || base[2] < '1' || base[2] > '9')
+    return 0;
+  unsigned n = 0;
+  for (size_t i = 2; i < sizeof base && base[i]; ++i) {
+    if (base[i] < '0' || base[i] > '9') return 0;
+    n = n * 10 + unsigned(base[i] - '0');
+    if (n > kLastNumber) return 0;
+  }
+  return n >= kFirstNumber ? n : 0;
+}
+
+// The numbers under the two characters that the loaded base gives its topics' or its
+// conferences' files. One of them is never handed out again, even when its files went:
+// two topics on one base name would write into each other's files. One walk of the
+// tree instead of a look at the disk for each number.
+std::vector<bool> NumbersInUse(char c1, char c2, bool topics) {
+  std::vector<bool> used(kLastNumber + 1 - kFirstNumber);
+  auto note = [&](const char(&base)[9]) {
+    if (unsigned n = NumberUnder(base, c1, c2)) used[n - kFirstNumber] = true;
+  };
+  for (HCONF c = lpFirstConf; c; c = c->lpNext) {
+    if (!topics)
+      note(c->rec.szFileName);
+    else
+      for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) note(t->rec.szFileName);
+  }
+  return used;
+}
+
+}  // namespace
+
 BOOL MakeUniqueFileName(LPCSTR name, LPCSTR ext, BOOL fCreate, LPSTR out, int nFolder) {
   char c1 = name[0], c2 = name[0] ? name[1] : 0;
   if (!IsFileNameChar((unsigned char)c1)) c1 = '_';
@@ -300,7 +340,10 @@ BOOL MakeUniqueFileName(LPCSTR name, LPCSTR ext, BOOL fCreate, LPSTR out, int nF
   const char* e = ext[0] == '.' ? ext + 1 : ext;
   bool topic = strcmp(e, "TXT") == 0;
   bool conf = strcmp(e, "CNF") == 0;
-  for (unsigned n = 1000; n <= 65535; ++n) {
+  std::vector<bool> used;
+  if (nFolder == FOLDER_DATA && (topic || conf)) used = NumbersInUse(c1, c2, topic);
+  for (unsigned n = kFirstNumber; n <= kLastNumber; ++n) {
+    if (!used.empty() && used[n - kFirstNumber]) continue;
     char base[9], file[16];
     snprintf(base, sizeof base, "%c%c%u", c1, c2, n);
     snprintf(file, sizeof file, "%s.%s", base, e);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #ifndef MB_RETRYCANCEL
@@ -634,10 +635,15 @@ extern "C" BOOL WINAPI REMOVEOBJECT(HOBJECT hObject) {
 
 BOOL RemoveObjects(const HOBJECT* lphObjects, int nCount) {
   if (fOutBasketPartial) return FALSE;
+  // The live nodes in one walk, not a walk of the list for each handle; a handle
+  // given twice is dropped once.
+  std::unordered_set<HOBJECT> live;
+  for (HOBJECT h = lpFirstObject; h; h = h->lpNext)
+    if (h->bTag == TAG_OBJECT) live.insert(h);
   std::vector<std::string> scripts;
   int n = 0;
   for (int i = 0; i < nCount; ++i)
-    if (IsObjectNode(lphObjects[i])) {
+    if (live.erase(lphObjects[i])) {
       DropObject(lphObjects[i], &scripts);
       ++n;
     }

@@ -173,7 +173,8 @@ LRESULT CALLBACK ListProc(HWND hList, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         case VK_SHIFT:
           break;
         default:
-          if (wParam != VK_SPACE && (wParam < '0' || wParam > 'Z')) ResetTyped();
+          // Only a key that types nothing empties the buffer: the "." of a name is typed too.
+          if (!MapVirtualKey(UINT(wParam), 2)) ResetTyped();
       }
       break;
     case WM_SYSKEYDOWN:

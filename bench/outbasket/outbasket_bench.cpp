@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/config.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/faults.h"
 #include "msgbase/eventlog.h"
 #include "msgbase/files.h"
+#include "msgbase/objrec.h"
 #include "msgbase/outbasket.h"
 
 namespace {
@@ -164,6 +167,57 @@ void BM_LoadWithCompaction(benchmark::State& state) {
   Sizes(state);
 }
 BENCHMARK(BM_LoadWithCompaction)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Delete All of the out-basket window over n objects: every object, taken from the
+// last, removed in one call. The files go with the last object, so nothing is
+// written; with the first object kept (one a running script carries) the index is
+// written once. Counters: bytes written, file operations, and the time per object,
+// which stays the same whatever n is.
+void BM_DeleteAll(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const bool fKeepFirst = state.range(1) != 0;
+  long long written = 0, ops = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreeOutBasket();
+    platform::dos::ResetForTests();
+    fs::remove_all(gRoot + "/c/TIVOR/DATA");
+    fs::create_directories(gRoot + "/c/TIVOR/DATA");
+    for (int i = 0; i < n; ++i) {
+      CONFNAMEOBJ r{};
+      BuildConfNameObject(&r, OBJ_RESIGN, ("conference" + std::to_string(i)).c_str());
+      AddObjectNode(&r);
+    }
+    fOutBasketDirty = TRUE;
+    SaveOutBasket();
+    long long before = BytesWritten();
+    platform::faults::Reset();
+    state.ResumeTiming();
+    std::vector<HOBJECT> drop;
+    for (HOBJECT h = lpLastObject; h; h = h->lpPrev)
+      if (!fKeepFirst || h != lpFirstObject) drop.push_back(h);
+    RemoveObjects(drop.data(), int(drop.size()));
+    state.PauseTiming();
+    written += BytesWritten() - before;
+    ops += platform::faults::MutatingOps();
+    if (GETOBJECTCOUNT() != (fKeepFirst ? 1 : 0)) {
+      state.SkipWithError("objects are left");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["bytes_written/op"] = (double)written / (double)state.iterations();
+  state.counters["file_ops/op"] = (double)ops / (double)state.iterations();
+  state.counters["us_per_object"] = benchmark::Counter(double(n) * double(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DeleteAll)
+    ->ArgNames({"objects", "kept"})
+    ->Args({1000, 0})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

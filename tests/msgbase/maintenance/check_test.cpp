@@ -63,7 +63,8 @@ TEST_F(CheckTest, WrongUnreadCountIsFixedAndReportedOrOnlyReported) {
     std::filesystem::remove(base_ + "/c/REPAIR.LOG");
     for (auto& e : std::filesystem::directory_iterator(base_ + "/c/TIVOR/DATA"))
       if (!e.is_directory()) std::filesystem::remove(e.path());
-    ASSERT_TRUE(LoadDatabase());
+    // An empty base: the last case's conference must not stay loaded beside the new one.
+    Reload();
     HTOPIC t = DriftedTopic();
     chosen = REPAIROPTIONS{c.fix, c.report, FALSE, FALSE};
     MsgbaseHost.lpfnRepairOptionsDialog = &CheckTest::Choose;

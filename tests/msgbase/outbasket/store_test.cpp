@@ -3,6 +3,8 @@
 // load does with damaged or leftover files.
 #include "ob_fixture.h"
 
+#include "platform/dos/faults.h"
+
 namespace {
 
 using OutBasketStoreTest = OutBasketTest;
@@ -24,6 +26,27 @@ TEST_F(OutBasketStoreTest, QueuedObjectsPersistWithTheirTexts) {
   Reload();
   EXPECT_EQ(Items(), before);
   EXPECT_EQ(Text(GETOUTBASKETOBJECT(0)), "first\r\n");
+}
+
+// Removing many at once: each live object of the array goes once (a handle given
+// twice, a null or one that is no object is passed over) and the files are saved once.
+TEST_F(OutBasketStoreTest, RemovingManyDropsEachLiveObjectOnceWithOneSave) {
+  MAILOBJ m1 = Mail("alice"), m2 = Mail("bob"), m3 = Mail("carol");
+  HOBJECT a = PUTOBJECT(0, &m1, "one"), b = PUTOBJECT(0, &m2, "two"), c = PUTOBJECT(0, &m3, "three");
+  ASSERT_TRUE(a && b && c);
+  OBJNODE stranger{};
+  HOBJECT list[] = {c, a, nullptr, c, &stranger};
+  platform::faults::Reset();
+  EXPECT_TRUE(RemoveObjects(list, 5));
+  EXPECT_LE(platform::faults::MutatingOps(), 4) << "one save, not one per object";
+  EXPECT_EQ(GETOBJECTCOUNT(), 1);
+  EXPECT_EQ(GETOUTBASKETOBJECT(0), b);
+  Reload();
+  EXPECT_EQ(GETOBJECTCOUNT(), 1);
+  EXPECT_NE(FINDOBJECT(&m2), nullptr);
+  EXPECT_EQ(FINDOBJECT(&m1), nullptr);
+  EXPECT_EQ(FINDOBJECT(&m3), nullptr);
+  EXPECT_EQ(Text(GETOUTBASKETOBJECT(0)), "two");
 }
 
 TEST_F(OutBasketStoreTest, FindMatchesTypeAndBodyButNotTextOrHeader) {

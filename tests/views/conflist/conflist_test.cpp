@@ -189,6 +189,32 @@ TEST_F(ConfListTest, TypeAheadFindsPrefixesAndSpaceMovesOn) {
   EXPECT_EQ(Selected(h), "aaaaaaaaaaaaaaaaaaaa1");
 }
 
+// Typed on the keyboard: the keys of punctuation add to the buffer like letters; a key
+// that types nothing empties it.
+TEST_F(ConfListTest, KeysOfPunctuationTypeAheadAndOthersStartAnew) {
+  Base();
+  Conference("comp.ai", {"general"});
+  Conference("comp.binaries", {"general"});
+  Conference("comp_sci", {"general"});
+  testkit::Pump();
+  HWND h = Open();
+  SetFocus(List(h));
+  testkit::TypeText("comp.b");
+  testkit::Pump();
+  EXPECT_EQ(Selected(h), "comp.binaries");
+  testkit::TypeText("i");
+  testkit::Pump();
+  EXPECT_EQ(Selected(h), "comp.binaries");
+  testkit::Key(VK_F5);
+  testkit::TypeText("comp_");
+  testkit::Pump();
+  EXPECT_EQ(Selected(h), "comp_sci");
+  testkit::Key(VK_F5);
+  testkit::TypeText("s");
+  testkit::Pump();
+  EXPECT_EQ(Selected(h), "sports");
+}
+
 TEST_F(ConfListTest, OpenGoesToTheFirstUnreadOrTheLastThread) {
   Base();
   HWND h = Open();
