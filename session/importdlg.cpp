@@ -64,12 +64,13 @@ BOOL CheckImportLibrary(HWND hwndOwner, LPSTR lpszDescription, size_t cbDescript
            lpszPath);
     return FALSE;
   }
-  OFSTRUCT of;
-  if (OpenFile(lpszPath, &of, OF_EXIST) == HFILE_ERROR) {
+  // The path may be a host path (a program outside every drive), which OpenFile
+  // does not take: the loader's own answer tells a missing file.
+  HINSTANCE h = LoadLibrary(lpszPath);
+  if (h == HINSTANCE(2) || h == HINSTANCE(3)) {
     Refuse(hwndOwner, 460, "%s\n\nUtility file not found", lpszPath);
     return FALSE;
   }
-  HINSTANCE h = LoadLibrary(lpszPath);
   if (h < HINSTANCE(32)) {
     Refuse(hwndOwner, 461, "%s\n\nCan't load utility file", lpszPath);
     return FALSE;
@@ -97,38 +98,68 @@ BOOL CheckImportLibrary(HWND hwndOwner, LPSTR lpszDescription, size_t cbDescript
   return TRUE;
 }
 
-// Filters are code: none is loaded from the folder that downloads go to.
-static BOOL FiltersMayLoad() {
-  char szDownload[PATH_MAX_DOS] = {}, szHere[PATH_MAX_DOS] = {};
+namespace {
+
+// The folder of a file name, DOS ("C:\TIVOR") or host ("/opt/tivor"), without a
+// trailing separator.
+void FolderOf(LPSTR lpszPath) {
+  LPSTR cut = nullptr;
+  for (LPSTR p = lpszPath; *p; ++p)
+    if (*p == '\\' || *p == '/') cut = p;
+  if (cut) *(cut == lpszPath || (cut == lpszPath + 2 && lpszPath[1] == ':') ? cut + 1 : cut) = 0;
+}
+
+// Filters are code: they load only from the program's own folder, and not at all
+// when that is where downloads go.
+BOOL FiltersMayLoad() {
+  char szProgram[PATH_MAX_DOS] = {}, szDownload[PATH_MAX_DOS] = {};
+  if (!GetModuleFileName(ProgramInstance(), szProgram, sizeof szProgram)) return FALSE;
+  FolderOf(szProgram);
   if (SessionHost.lpfnGetDownloadDir) SessionHost.lpfnGetDownloadDir(szDownload, sizeof szDownload);
-  if (!szDownload[0] || !_getcwd(szHere, sizeof szHere)) return TRUE;
-  for (char* p : {szDownload, szHere}) {
-    size_t n = strlen(p);
-    while (n > 3 && (p[n - 1] == '\\' || p[n - 1] == '/')) p[--n] = 0;
-  }
-  if (lstrcmpi(szDownload, szHere) != 0) return TRUE;
-  AddEventLogLine(LOG_WARNING | LOG_DISKIO, "Import filters not loaded from the download directory %s", szHere);
+  if (!szDownload[0] || szProgram[0] == '/') return TRUE;  // no drive path names a host folder
+  char szFull[PATH_MAX_DOS];
+  if (_fullpath(szFull, szDownload, sizeof szFull)) lstrcpyn(szDownload, szFull, sizeof szDownload);
+  size_t n = strlen(szDownload);
+  while (n > 3 && szDownload[n - 1] == '\\') szDownload[--n] = 0;
+  if (lstrcmpi(szDownload, szProgram) != 0) return TRUE;
+  AddEventLogLine(LOG_WARNING | LOG_DISKIO, "Import filters not loaded from the download directory %s", szProgram);
   return FALSE;
 }
+
+BOOL CALLBACK AddFilterRow(LPCSTR lpszName, LPCSTR lpszPath, LPARAM lParam) {
+  HWND hDlg = HWND(lParam);
+  HINSTANCE h = LoadLibrary(lpszPath);
+  if (h < HINSTANCE(32)) return TRUE;
+  BOOL fImport = GetProcAddress(h, "Import") != nullptr;
+  FreeLibrary(h);
+  if (!fImport) return TRUE;
+  char description[120];
+  if (!CheckImportLibrary(hDlg, description, sizeof description, lpszPath)) return TRUE;
+  char row[140];
+  snprintf(row, sizeof row, "%s\t%s", description, lpszName);
+  SendDlgItemMessage(hDlg, IDC_IMP_LIST, LB_ADDSTRING, 0, LPARAM(row));
+  return TRUE;
+}
+
+struct FILTERFIND {
+  LPCSTR lpszName;
+  char szPath[PATH_MAX_DOS];
+};
+
+BOOL CALLBACK FindFilter(LPCSTR lpszName, LPCSTR lpszPath, LPARAM lParam) {
+  FILTERFIND* lpFind = reinterpret_cast<FILTERFIND*>(lParam);
+  if (lstrcmpi(lpszName, lpFind->lpszName) != 0) return TRUE;
+  lstrcpyn(lpFind->szPath, lpszPath, sizeof lpFind->szPath);
+  return FALSE;
+}
+
+}  // namespace
 
 void FillImportList(HWND hDlg) {
   HWND hList = GetDlgItem(hDlg, IDC_IMP_LIST);
   SendMessage(hList, LB_ADDSTRING, 0, LPARAM(szScratchpadRow));
   SendMessage(hList, LB_ADDSTRING, 0, LPARAM(szUsenetRow));
-  struct find_t f;
-  unsigned e = FiltersMayLoad() ? _dos_findfirst("*.CNV", _A_NORMAL, &f) : 1;
-  for (; e == 0; e = _dos_findnext(&f)) {
-    HINSTANCE h = LoadLibrary(f.name);
-    if (h < HINSTANCE(32)) continue;
-    BOOL fImport = GetProcAddress(h, "Import") != nullptr;
-    FreeLibrary(h);
-    if (!fImport) continue;
-    char description[120];
-    if (!CheckImportLibrary(hDlg, description, sizeof description, f.name)) continue;
-    char row[140];
-    snprintf(row, sizeof row, "%s\t%s", description, f.name);
-    SendMessage(hList, LB_ADDSTRING, 0, LPARAM(row));
-  }
+  if (FiltersMayLoad()) EnumModuleFolder(ProgramInstance(), "*.CNV", AddFilterRow, LPARAM(hDlg));
   int stop = kTabStop;
   SendMessage(hList, LB_SETTABSTOPS, 1, LPARAM(&stop));
 }
@@ -274,8 +305,12 @@ int RunImport(HWND hwndParent) {
     ReadScratchpad(hwndParent, nullptr, 0);
   } else if (lstrcmpi(chosen, "USENET.CNV") == 0) {
     ReadScratchpad(hwndParent, nullptr, 1);
-  } else if (chosen[0] && !strpbrk(chosen, "\\/:") && FiltersMayLoad()) {
-    HINSTANCE h = LoadLibrary(chosen);
+  } else if (chosen[0] && FiltersMayLoad()) {
+    // The chosen name is loaded from the program's folder by its full path, never
+    // as a bare name that the current directory could answer.
+    FILTERFIND find{chosen, {}};
+    EnumModuleFolder(ProgramInstance(), "*.CNV", FindFilter, LPARAM(&find));
+    HINSTANCE h = find.szPath[0] ? LoadLibrary(find.szPath) : HINSTANCE(0);
     if (h >= HINSTANCE(32)) {
       if (FARPROC fp = GetProcAddress(h, "Import")) ProcAs<IMPORTPROC>(fp)(hwndParent);
       FreeLibrary(h);

@@ -1,6 +1,6 @@
 // The Import command: the list of the built-in scratchpad readers and the import
-// filters (".CNV" libraries in the current directory), and the scratchpad-name
-// dialogs.
+// filters (".CNV" libraries in the program's own folder, never one that downloads
+// reach), and the scratchpad-name dialogs.
 #pragma once
 
 #include <windows.h>
@@ -21,7 +21,8 @@ BOOL CALLBACK ImportScratchpadDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARA
 // first taken from the buffer; TRUE on Start with the buffer holding the new name.
 BOOL ImportAskScratchpadName(HWND hwndParent, WORD fUsenet, LPSTR lpszName, size_t cbName);
 // The check a filter passes before it is listed: it loads, has AddonVersion and
-// needs no newer program. TRUE with its description copied.
+// needs no newer program. lpszPath is the full name (a DOS or a host path); every
+// refusal shows its box. TRUE with its description copied.
 BOOL CheckImportLibrary(HWND hwndOwner, LPSTR lpszDescription, size_t cbDescription, LPCSTR lpszPath);
 // While an import runs: TRUE (the command is refused, and the frame stays closed).
 BOOL IsImportRunning(void);

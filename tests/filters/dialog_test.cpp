@@ -3,10 +3,15 @@
 
 #include <tvdm.h>
 
+#include "platform/testkit/module_kit.h"
 #include "tests/support/golden.h"
 
 TEST_F(FilterTest, FilesThatAreNotLibrariesAreLeftOutSilently) {
-  Put(base_ + "/c/JUNK.CNV", "not a library at all");
+  // Beside the program, as installed in C:\TIVOR, with the three filters.
+  testkit::ProgramAt at(base_ + "/c/TIVOR/TIVOR.EXE");
+  for (const char* f : {"MOOND1.CNV", "BK1.CNV", "BK2.CNV"})
+    std::filesystem::copy_file(std::string(TIVOR_TEST_BINARY_DIR) + "/bin/" + f, base_ + "/c/TIVOR/" + f);
+  Put(base_ + "/c/TIVOR/JUNK.CNV", "not a library at all");
   testkit::ModalScript script;
   std::vector<std::string> seen;
   script.Then(MSGF_DIALOGBOX, [&] {

@@ -1,6 +1,7 @@
-// A headless session over a fresh message base with the three filters copied into
-// the current directory (C:\), the readers' folders laid out on C:, and helpers
-// that run an import through the Import dialog and read back what it stored.
+// A headless session over a fresh message base, the current directory C:\ and the
+// three filters beside the program (the test binary), the readers' folders laid out
+// on C:, and helpers that run an import through the Import dialog and read back what
+// it stored.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 
 extern char szStandInNickname[41];
 extern char szStandInFolder[144];
+// What the planted test filter reported: the file of each load, "Import" per import.
+extern std::vector<std::string> aTestFilterReports;
 
 // One stored message as the tests compare it.
 struct Got {
@@ -40,9 +43,7 @@ class FilterTest : public BaseTest {
     BaseTest::SetUp();
     strcpy(szStandInNickname, "me");
     szStandInFolder[0] = 0;
-    for (const char* f : {"MOOND1.CNV", "BK1.CNV", "BK2.CNV"})
-      std::filesystem::copy_file(std::string(TIVOR_TEST_BINARY_DIR) + "/bin/" + f, base_ + "/c/" + f,
-                                 std::filesystem::copy_options::overwrite_existing);
+    aTestFilterReports.clear();
     _chdir("C:\\");
     session = std::make_unique<testkit::UserSession>();
     hInst = GetModuleHandle("TIVOR");

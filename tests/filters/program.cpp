@@ -1,6 +1,6 @@
 // The filter tests are a stand-in TIVOR: the program's resources, and the exports the
-// import filters bind by ordinal, taken from the message base itself; the nickname
-// and the folder picker are the tests' own.
+// import filters bind by ordinal, taken from the message base itself; the nickname,
+// the folder picker and the planted filter's reports are the tests' own.
 #include <windows.h>
 
 #include <tivor.h>
@@ -11,12 +11,14 @@
 
 char szStandInNickname[41] = "me";
 char szStandInFolder[144];
+std::vector<std::string> aTestFilterReports;
 
 namespace {
 int WINAPI StandInGetRegistry(LPSTR lpszBuffer) {
   strcpy(lpszBuffer, szStandInNickname);
   return int(strlen(lpszBuffer));
 }
+void WINAPI TestFilterReport(LPCSTR lpszWhat) { aTestFilterReports.push_back(lpszWhat); }
 int WINAPI StandInChangeDirectory(LPCHANGEDIRREC lpRec) {
   if (!szStandInFolder[0]) return 0;
   strcpy(lpRec->szPath, szStandInFolder);
@@ -40,6 +42,7 @@ MODULE_EXPORT(49, "UNLOCKTOPIC", UNLOCKTOPIC)
 MODULE_EXPORT(58, "GETREGISTRY", StandInGetRegistry)
 MODULE_EXPORT(96, "MARKMSGPRIORITY", MARKMSGPRIORITY)
 MODULE_EXPORT(98, "CHANGEDIRECTORY", StandInChangeDirectory)
+MODULE_EXPORT(900, "TESTFILTERREPORT", TestFilterReport)
 MODULE_EXPORTS_END
 #pragma GCC diagnostic pop
 MODULE_PROGRAM("TIVOR", aFilterStandInExports, MODULE_NO_IMPORTS)

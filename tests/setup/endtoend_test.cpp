@@ -185,7 +185,9 @@ TEST_F(SetupEndToEnd, TheBuildsDisksInstallATivorThatStarts) {
   testkit::Press(script, IDOK);              // Setup is complete
   EXPECT_EQ(SetupWinMain(hInst), 1);
   EXPECT_TRUE(script.Done()) << testing::PrintToString(script.Asked());
-  for (const char* f : {"TIVOR.EXE", "_TVSETUP.EXE", "TVDM.DLL", "TVCOMM16.DLL", "TVREG100.DLL", "MODEMS.INI"})
+  // The import filters lie beside the program, where it looks for them.
+  for (const char* f : {"TIVOR.EXE", "_TVSETUP.EXE", "TVDM.DLL", "TVCOMM16.DLL", "TVREG100.DLL", "MOOND1.CNV",
+                        "BK1.CNV", "BK2.CNV", "MODEMS.INI"})
     EXPECT_TRUE(Has(std::string("c/APPS/TIVOR/") + f)) << f;
   EXPECT_FALSE(Has("c/APPS/TIVOR/~TVSETUP.LMV"));
 

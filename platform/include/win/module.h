@@ -188,6 +188,16 @@ WINAPI_EXPORT HMODULE WINAPI GetModuleHandle(LPCSTR lpszModuleName);
 WINAPI_EXPORT int WINAPI GetModuleFileName(HINSTANCE hInstance, LPSTR lpszFileName, int cbFileName);
 WINAPI_EXPORT int WINAPI GetModuleUsage(HINSTANCE hInstance);
 
+/* The files of a module's own folder, the folder of the file GetModuleFileName
+ * names (a program's plug-ins lie beside it). lpfn gets each regular file whose
+ * name matches lpszPattern (DOS wildcards, "*.CNV"; case does not matter), in name
+ * order: its DOS name (upper case, 8.3) and the full name that LoadLibrary takes,
+ * the DOS path when the folder lies on a drive, else the host path. Host names
+ * that are no DOS names are left out. lpfn returning FALSE stops the walk. The
+ * result is the number of files passed, -1 for an unknown module. */
+typedef BOOL(CALLBACK* MODULEFOLDERPROC)(LPCSTR lpszName, LPCSTR lpszPath, LPARAM lParam);
+WINAPI_EXPORT int EnumModuleFolder(HINSTANCE hModule, LPCSTR lpszPattern, MODULEFOLDERPROC lpfn, LPARAM lParam);
+
 /* ---- Resources ------------------------------------------------------------ */
 
 #define RT_CURSOR MAKEINTRESOURCE(1)

@@ -6,6 +6,7 @@
 #include "connect_fixture.h"
 #include "msgbase/intl.h"
 #include "msgbase/msgbase.h"
+#include "platform/testkit/module_kit.h"
 #include "platform/testkit/screen_kit.h"
 #include "platform/testkit/user_kit.h"
 #include "res/connect.h"
@@ -252,6 +253,8 @@ class ImportFolder : public ConnectTest {
 };
 
 TEST_F(ImportFolder, NoFilterIsLoadedFromTheDownloadDirectory) {
+  // The program as installed in C:\TIVOR, its filter beside it.
+  testkit::ProgramAt at(C("TIVOR/TIVOR.EXE"));
   std::filesystem::copy_file(std::string(TIVOR_TEST_BINARY_DIR) + "/bin/MOOND1.CNV", C("TIVOR/MOOND1.CNV"));
   ASSERT_TRUE(StartTivor());
   EXPECT_EQ(Rows().size(), 3u) << "the filter beside the program is listed";
