@@ -286,12 +286,11 @@ BOOL UncompressWithProgress(HWND hwndParent, LPCSTR lpszArchive, LPCSTR lpszOutp
     return TRUE;
   }
   DosRemove(lpszOutput);
-  if (!fAutoMode)
-    ShowMessageBox(hwndFrame, HELP_UNCOMPRESSERROR,
-                   Text(IDS_UNCOMPRESSERROR,
-                        "Error uncompressing file.\n\nFile may be invalid or there was not enough disk space to "
-                        "uncompress the file."),
-                   MB_OK | MB_ICONEXCLAMATION);
+  LPCSTR lpszText = Text(IDS_UNCOMPRESSERROR,
+                         "Error uncompressing file.\n\nFile may be invalid or there was not enough disk space to "
+                         "uncompress the file.");
+  if (!fAutoMode) ShowMessageBox(hwndFrame, HELP_UNCOMPRESSERROR, lpszText, MB_OK | MB_ICONEXCLAMATION);
+  LogInPlaceOfBox(LOG_DISKIO | LOG_ERROR, lpszText);
   return FALSE;
 }
 
@@ -369,13 +368,12 @@ int RunOnlineSession(HWND hwndParent, LPCSTR lpszScript, WORD wFlags) {
       RunProgramAndWait(szCmdLine, SW_SHOW, hInst);
       fRead = true;
     } else if (!ConfigurationComplete()) {
-      if (!fAutoMode)
-        ShowMessageBox(hwndFrame, HELP_CONFIGINCOMPLETE,
-                       Text(IDS_CONFIGINCOMPLETE,
-                            "Your Tivor configuration is incomplete. Ensure that your Vab name and password is set in "
-                            "the Vab Settings dialog, and that at least one phone number and connection script is "
-                            "defined in the Communications Settings dialog."),
-                       MB_OK | MB_ICONEXCLAMATION);
+      LPCSTR lpszText = Text(IDS_CONFIGINCOMPLETE,
+                             "Your Tivor configuration is incomplete. Ensure that your Vab name and password is set "
+                             "in the Vab Settings dialog, and that at least one phone number and connection script "
+                             "is defined in the Communications Settings dialog.");
+      if (!fAutoMode) ShowMessageBox(hwndFrame, HELP_CONFIGINCOMPLETE, lpszText, MB_OK | MB_ICONEXCLAMATION);
+      LogInPlaceOfBox(LOG_COMMS | LOG_ERROR, lpszText);
       SessionButtons(TRUE);
       fInSession = 0;
       ZmodemSetSettings(&zsBefore);

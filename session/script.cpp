@@ -777,17 +777,16 @@ int EvaluateCondition(void) {
 // ---------------------------------------------------------------- errors and hooks
 
 void ScriptError(LPCSTR lpszFormat, ...) {
-  if (!fAutoMode) {
-    char szMessage[300];
-    va_list args;
-    va_start(args, lpszFormat);
-    vsnprintf(szMessage, sizeof szMessage, lpszFormat, args);
-    va_end(args);
-    char szText[600];
-    FormatText(szText, sizeof szText, "Script Error in '%s', line %d\n\n%s", BaseName(szScriptName), int(nScriptLine),
-               szMessage);
-    ShowMessageBox(GetFocus(), HELP_SCRIPTERROR, szText, MB_OK | MB_ICONEXCLAMATION);
-  }
+  char szMessage[300];
+  va_list args;
+  va_start(args, lpszFormat);
+  vsnprintf(szMessage, sizeof szMessage, lpszFormat, args);
+  va_end(args);
+  char szText[600];
+  FormatText(szText, sizeof szText, "Script Error in '%s', line %d\n\n%s", BaseName(szScriptName), int(nScriptLine),
+             szMessage);
+  if (!fAutoMode) ShowMessageBox(GetFocus(), HELP_SCRIPTERROR, szText, MB_OK | MB_ICONEXCLAMATION);
+  LogInPlaceOfBox(LOG_COMMS | LOG_ERROR, szText);
   nSessionState = SS_SCRIPTERROR;
 }
 
@@ -802,11 +801,10 @@ int RunScript(int idPort, LPCSTR lpszFile) {
   JoinPath(szPath, szScriptDir, lpszFile);
   SCRIPTFILE f;
   if (!LoadScriptFile(szPath, f)) {
-    if (!fAutoMode) {
-      char szText[300];
-      FormatText(szText, sizeof szText, "%s\n\nScript file not found", lpszFile);
-      ShowMessageBox(GetFocus(), HELP_SCRIPTNOTFOUND, szText, MB_OK | MB_ICONEXCLAMATION);
-    }
+    char szText[300];
+    FormatText(szText, sizeof szText, "%s\n\nScript file not found", lpszFile);
+    if (!fAutoMode) ShowMessageBox(GetFocus(), HELP_SCRIPTNOTFOUND, szText, MB_OK | MB_ICONEXCLAMATION);
+    LogInPlaceOfBox(LOG_COMMS | LOG_ERROR, szText);
     return 0;
   }
   // A script run from outside starts with no loops of an earlier one.

@@ -28,3 +28,8 @@ extern int iConnectedPhone; /* the phone entry that answered (0-2) */
 extern int idSessionPort;   /* the port the wait primitives read */
 extern HWND hwndTerminal;   /* where received text is shown (0: nowhere) */
 extern int nReceiveTimeout; /* seconds; 0 waits without limit */
+
+// An unattended run (fAutoMode) shows no boxes: what a box would have said of a
+// failure goes to the event log instead, on one line, so a scheduled connection that
+// did not run says why. Does nothing while boxes are shown.
+void LogInPlaceOfBox(WORD wKind, LPCSTR lpszText);

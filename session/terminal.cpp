@@ -1089,7 +1089,9 @@ int OpenTerminalWindow(HWND hwndMDIClient, BOOL fNotify) {
     char sz[300];
     LPCSTR lpszFormat = LoadText(IDS_CANNOTCONNECT);
     FormatText(sz, sizeof sz, *lpszFormat ? lpszFormat : "Cannot connect to %s. Check your port settings", szCommPort);
-    ShowMessageBox(hwndFrame ? hwndFrame : hwndMDIClient, HELP_CANNOTCONNECT, sz, MB_OK | MB_ICONEXCLAMATION);
+    if (!fAutoMode)
+      ShowMessageBox(hwndFrame ? hwndFrame : hwndMDIClient, HELP_CANNOTCONNECT, sz, MB_OK | MB_ICONEXCLAMATION);
+    LogInPlaceOfBox(LOG_COMMS | LOG_ERROR, sz);
     fClosingTerminal = TRUE;
     FreeTerminal();
     SendMessage(hwndMDIClient, WM_MDIDESTROY, (WPARAM)hwnd, 0);

@@ -121,6 +121,40 @@ TEST_F(Unattended, ARefusedPasswordUnderQuitIsLoggedLosesNothingAndCloses) {
   EXPECT_EQ(ChatMessages(), 0u);
 }
 
+// What would have been a box of a failure is the event log's line under quit: a
+// scheduled run that did not connect says why, and loses nothing queued.
+TEST_F(Unattended, FailuresThatWouldShowABoxAreLoggedUnderQuit) {
+  struct Case {
+    const char* what;
+    const char* key;
+    const char* value;
+    const char* logged;
+  } cases[] = {
+      {"no such port", "port", "COM4", "Cannot connect to COM4. Check your port settings"},
+      {"no phone entry", "phone1", "", "Your Tivor configuration is incomplete."},
+  };
+  StartService(std::string(kGood) + "scratchpad " + pad_ + "\n");
+  QueueBeforeTheStart();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Settings("port", "TELNET");
+    Settings("phone1", "TELNET.SCR 0");
+    Settings(c.key, c.value);
+    size_t before = Slurp(C("TIVOR/DATA/EVENT.LOG")).size();
+    RunScheduled("/quit");
+    EXPECT_TRUE(closed_);
+    EXPECT_TRUE(shelltest::Boxes().empty()) << shelltest::Boxes()[0].text;
+    EXPECT_EQ(modals_, 0) << testing::PrintToString(asked_);
+    std::string log = Slurp(C("TIVOR/DATA/EVENT.LOG"));
+    EXPECT_NE(log.find(c.logged, before), std::string::npos) << log.substr(std::min(before, log.size()));
+    quit_ = false;
+  }
+  Settings("port", "TELNET");
+  Settings("phone1", "TELNET.SCR 0");
+  StartAgain();
+  EXPECT_EQ(CountObjects(), 2) << "everything queued waits for the next connection";
+}
+
 TEST_F(Unattended, AnAutoStartConnectsAndLeavesTheProgramOpen) {
   StartService(std::string(kGood) + "scratchpad " + pad_ + "\n");
   QueueBeforeTheStart();

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "session/commsettings.h"
+#include "msgbase/eventlog.h"
+#include "msgbase/files.h"
 #include "msgbase/intl.h"
 #include "msgbase/texts.h"
 #include "session/commsettings.h"
@@ -21,15 +24,28 @@ using Interpreter = ScriptTest;
 // Each marker line appends its text to out.txt, so the file shows what ran.
 std::string Mark(const std::string& text) { return "copy \"out.txt\" << +\n " + text + "\n<<\n"; }
 
+// Unattended, what the boxes would have said is the event log's, on one line each.
 TEST_F(Interpreter, MissingFileAsksNothingUnattendedAndReturns0) {
+  std::filesystem::create_directories(base_ + "/c/DATA");
+  std::strcpy(szDataDir, "C:\\DATA");
+  ResetEventLog();
   EXPECT_EQ(Run("nothere.scr"), 0);
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], "nothere.scr\n\nScript file not found");
+  std::string logged = ReadFile("DATA/EVENT.LOG");
+  EXPECT_EQ(logged.find("Script file not found"), std::string::npos) << "the box said it";
   fAutoMode = TRUE;
   g_boxes.clear();
   EXPECT_EQ(Run("nothere.scr"), 0);
   EXPECT_TRUE(g_boxes.empty());
   EXPECT_EQ(nSessionState, SS_RUNNING);
+  WriteScript("bad.scr", "frobnicate 12\n");
+  Run("bad.scr");
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(nSessionState, SS_SCRIPTERROR);
+  logged = ReadFile("DATA/EVENT.LOG");
+  EXPECT_NE(logged.find("nothere.scr: Script file not found"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("Script Error in 'bad.scr', line 1: "), std::string::npos) << logged;
 }
 
 TEST_F(Interpreter, HereDocumentDropsFirstCharacterAndEndsAtExactMarker) {
