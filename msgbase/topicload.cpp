@@ -9,7 +9,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 LOADFAIL nLastLoadFailure;
 MSGBASEHOST MsgbaseHost;
@@ -51,11 +52,10 @@ void FreeTopicMsgs(HTOPIC t) {
   if (lpThdTopic == t || lpTxtTopic == t) CloseThdFile();
   for (HMSG m = t->lpFirstMsg; m;) {
     HMSG next = m->lpNextNum;
-    m->bTag = 0;  // a stale handle must not pass for a message
-    FreeMem(m);
+    FreeMsgNode(m);
     m = next;
   }
-  DropTopicIndex(t);
+  DropTopicIndex(t);  // and the loads' node blocks with it
   t->lpFirstMsg = t->lpLastMsg = t->lpFirstThread = t->lpLastThread = nullptr;
   t->lpLastInserted = nullptr;
   t->rec.wFlags |= TF_NOTLOADED;
@@ -63,7 +63,29 @@ void FreeTopicMsgs(HTOPIC t) {
 
 namespace {
 void FinishLoad(HTOPIC t, BOOL fRepair);
+
+// The whole file in one read; false (with the reason) when it cannot be had.
+bool ReadThdFile(HFILE h, std::unique_ptr<BYTE[]>* lpBuf, DWORD* lpdwSize) {
+  LONG size = _llseek(h, 0, 2);
+  if (size < 0 || _llseek(h, 0, 0) != 0) {
+    nLastLoadFailure = LF_READ;
+    return false;
+  }
+  *lpdwSize = (DWORD)size;
+  if (!size) return true;
+  lpBuf->reset(new (std::nothrow) BYTE[(size_t)size]);
+  if (!*lpBuf) {
+    nLastLoadFailure = LF_NOMEMORY;
+    return false;
+  }
+  if (ReadAll(h, lpBuf->get(), (DWORD)size) != size) {
+    nLastLoadFailure = LF_READ;
+    return false;
+  }
+  return true;
 }
+
+}  // namespace
 
 BOOL LoadTopicMsgs(HTOPIC t, BOOL fRepair) {
   nLastLoadFailure = LF_NONE;
@@ -84,33 +106,38 @@ BOOL LoadTopicMsgs(HTOPIC t, BOOL fRepair) {
   bool busy = hwndFrame && GetActiveWindow() == hwndFrame;
   if (busy) hcurOld = SetCursor(LoadCursor(0, IDC_WAIT));
 
-  constexpr DWORD kChunk = THDREC_SIZE * 3884;  // about 1 MB
-  std::vector<BYTE> buf(kChunk);
-  DWORD pos = 0;
-  bool ok = true;
-  for (;;) {
-    long got = ReadAll(h, buf.data(), kChunk);
-    if (got < 0) {
-      nLastLoadFailure = LF_READ;
-      ok = false;
-      break;
-    }
-    DWORD whole = (DWORD)got / THDREC_SIZE;
-    for (DWORD i = 0; i < whole && ok; ++i, pos += THDREC_SIZE) {
-      THDREC r;
-      ReadThdRec(buf.data() + i * THDREC_SIZE, &r);
-      if (r.wAttr & MA_REMOVED) continue;
-      // Writes go to dwThdPos: it must name the slot the record came from.
-      r.dwThdPos = pos;
-      BOOL replaced;
-      if (!InsertMsgNode(t, &r, nullptr, &replaced, isMail, TRUE)) {
-        nLastLoadFailure = LF_NOMEMORY;
-        ok = false;
-      }
-    }
-    if (!ok || (DWORD)got < kChunk) break;  // a short last slot ends the file
-  }
+  std::unique_ptr<BYTE[]> buf;
+  DWORD size = 0;
+  bool ok = ReadThdFile(h, &buf, &size);
   _lclose(h);
+  // A short last slot ends the file.
+  const DWORD slots = ok ? size / THDREC_SIZE : 0;
+  HMSG block = nullptr;
+  if (slots) {
+    // Every node of the file in one block; a slot that replaces an earlier one, or
+    // is free, leaves its node unused.
+    block = static_cast<HMSG>(AllocGlobalMem(slots * (DWORD)sizeof(MSGNODE)));
+    if (!block) {
+      nLastLoadFailure = LF_NOMEMORY;
+      ok = false;
+    } else {
+      TopicIndex(t)->nodeBlocks.push_back(block);
+    }
+  }
+  for (DWORD i = 0; i < slots && ok; ++i) {
+    const BYTE* p = buf.get() + (size_t)i * THDREC_SIZE;
+    if (ThdRecAttr(p) & MA_REMOVED) continue;
+    HMSG m = block + i;
+    m->bInBlock = 1;
+    ReadThdRec(p, &m->rec);
+    // Writes go to dwThdPos: it must name the slot the record came from.
+    m->rec.dwThdPos = i * (DWORD)THDREC_SIZE;
+    BOOL replaced;
+    if (!InsertMsgNode(t, &m->rec, nullptr, &replaced, isMail, TRUE, m)) {
+      nLastLoadFailure = LF_NOMEMORY;
+      ok = false;
+    }
+  }
   if (busy) SetCursor(hcurOld);
   if (!ok) {
     FreeTopicMsgs(t);

@@ -303,6 +303,9 @@ void SetSearchingText(HWND hDlg, HTOPIC t) {
 
 bool EscapePressed() { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; }
 
+// Messages searched between two looks at the user's input.
+constexpr DWORD INPUT_INTERVAL = 32;
+
 }  // namespace
 
 void(FAR* lpfnFindShowMatch)(HTOPIC, HMSG, DWORD, DWORD) = DefaultShowMatch;
@@ -454,6 +457,7 @@ int FindInMessages(HWND hDlg) {
   fSearching = TRUE;
   const bool markAll = FindCriteria.fMarkAll != 0;
   int count = 0;
+  DWORD nWalked = 0;
   bool matched = false, stopped = false;
   for (;;) {
     if (confDone) {
@@ -484,7 +488,10 @@ int FindInMessages(HWND hDlg) {
     topicDone = false;
     SetSearchingText(hDlg, t);
     while (m) {
-      if ((hDlg && (!PumpMessage(hDlg) || fDialogClosed)) || EscapePressed()) {
+      // The queue and the Esc key are looked at every few messages: the interface
+      // stays as alive, and a walk over headers alone is not held up by it.
+      bool look = (nWalked++ % INPUT_INTERVAL) == 0;
+      if ((hDlg && ((look && !PumpMessage(hDlg)) || fDialogClosed)) || (look && EscapePressed())) {
         stopped = true;
         break;
       }

@@ -136,6 +136,26 @@ void BM_FindByAuthor(benchmark::State& state) {
 }
 BENCHMARK(BM_FindByAuthor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The first author search of a session: every topic's messages are read from its
+// .THD file on the way.
+void BM_FirstFindByAuthor(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    EndFindSearch();
+    for (HCONF c = lpFirstConf; c; c = c->lpNext)
+      for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) UnloadTopicMsgs(t);
+    Criteria("", "nobody");
+    StartFindSearch();
+    state.ResumeTiming();
+    if (FindInMessages(0) != 0) state.SkipWithError("found an author that is not there");
+  }
+}
+BENCHMARK(BM_FirstFindByAuthor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
 void BM_ExportEverything(benchmark::State& state) {
   std::string out = gRoot + "/c/ALL.TXT";
   double cat = 0;

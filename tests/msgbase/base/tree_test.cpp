@@ -2,6 +2,7 @@
 // Mail numbers, inherited attributes and the counts, checked again after a reload.
 #include "base_fixture.h"
 
+#include "msgbase/delete.h"
 #include "msgbase/records.h"
 
 #include <random>
@@ -303,7 +304,7 @@ TEST_F(TreeTest, LoadOutOfMemoryLeavesNoPartialNodes) {
   ASSERT_TRUE(LoadDatabase());
   topic = OPENTOPIC(OPENCONFERENCE("Conf"), "Topic");
   LOCKTOPIC(topic);  // a locked topic must not keep a partial load either
-  AllocFailNth(10);
+  AllocFailNth(1);   // the block that holds the file's nodes
   EXPECT_FALSE(LoadTopicMsgs(topic, TRUE));
   EXPECT_EQ(nLastLoadFailure, LF_NOMEMORY);
   EXPECT_EQ(topic->lpFirstMsg, nullptr);
@@ -311,6 +312,29 @@ TEST_F(TreeTest, LoadOutOfMemoryLeavesNoPartialNodes) {
   ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
   EXPECT_EQ(Numbers(topic).size(), std::string("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20").size());
   UNLOCKTOPIC(topic);
+  ExpectCountsExact();
+}
+
+TEST_F(TreeTest, LoadedTopicTakesDeletionsReplacementsAndNewMessages) {
+  std::mt19937 rng(5);
+  for (DWORD n = 1; n <= 1500; ++n) Store(topic, n, n > 1 && rng() % 2 ? 1 + rng() % (n - 1) : 0, "t");
+  Reload();  // the nodes now come from the load
+  std::vector<HMSG> gone;
+  for (HMSG m = topic->lpFirstMsg; m; m = m->lpNextNum)
+    if (m->rec.dwNumber % 7 == 0 && !m->dwComments) gone.push_back(m);
+  ASSERT_GT(gone.size(), 50u);
+  for (HMSG m : gone) EXPECT_TRUE(DELETEMSG(m));
+  EXPECT_FALSE(DELETEMSG(gone[0])) << "a deleted message's handle is no message";
+  HMSG again = Store(topic, 10, GETMSG(topic->lpFirstMsg, 10)->rec.dwCommentTo, "replaced");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(GETMSG(topic->lpFirstMsg, 10), again);
+  for (DWORD n = 1501; n <= 1510; ++n) Store(topic, n, n - 1000, "new");
+  EXPECT_EQ(topic->rec.dwMsgs, 1510 - gone.size());
+  ExpectCountsExact();
+  std::string numbers = Numbers(topic), thread = Thread(topic);
+  Reload();
+  EXPECT_EQ(Numbers(topic), numbers);
+  EXPECT_EQ(Thread(topic), thread);
   ExpectCountsExact();
 }
 
