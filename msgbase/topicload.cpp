@@ -62,7 +62,18 @@ void FreeTopicMsgs(HTOPIC t) {
 }
 
 namespace {
-void FinishLoad(HTOPIC t, BOOL fRepair);
+
+// A topic's counts as the load finds them.
+struct LOADCOUNTS {
+  DWORD dwMsgs, dwUnread, dwMarked, dwPriority;
+  void Add(WORD wAttr, long nStep) {
+    dwUnread += DWORD(!(wAttr & MA_READ) ? nStep : 0);
+    dwMarked += DWORD((wAttr & MA_MARKED) ? nStep : 0);
+    dwPriority += DWORD((wAttr & MA_PRIORITY) ? nStep : 0);
+  }
+};
+
+void FinishLoad(HTOPIC t, BOOL fRepair, const LOADCOUNTS& k);
 
 // The whole file in one read; false (with the reason) when it cannot be had.
 bool ReadThdFile(HFILE h, std::unique_ptr<BYTE[]>* lpBuf, DWORD* lpdwSize) {
@@ -124,6 +135,9 @@ BOOL LoadTopicMsgs(HTOPIC t, BOOL fRepair) {
       TopicIndex(t)->nodeBlocks.push_back(block);
     }
   }
+  // Counted as the nodes are made: a node's attributes change later in the load only
+  // when a later slot of its number replaces it.
+  LOADCOUNTS k{};
   for (DWORD i = 0; i < slots && ok; ++i) {
     const BYTE* p = buf.get() + (size_t)i * THDREC_SIZE;
     if (ThdRecAttr(p) & MA_REMOVED) continue;
@@ -132,11 +146,18 @@ BOOL LoadTopicMsgs(HTOPIC t, BOOL fRepair) {
     ReadThdRec(p, &m->rec);
     // Writes go to dwThdPos: it must name the slot the record came from.
     m->rec.dwThdPos = i * (DWORD)THDREC_SIZE;
+    DWORD n = m->rec.dwNumber == 0xFFFFFFFF ? t->rec.dwLast + 1 : m->rec.dwNumber;
+    HMSG old = t->lpLastMsg && n <= t->lpLastMsg->rec.dwNumber ? IndexFindNumber(t, n) : nullptr;
+    if (old) k.Add(old->rec.wAttr, -1);
     BOOL replaced;
-    if (!InsertMsgNode(t, &m->rec, nullptr, &replaced, isMail, TRUE, m)) {
+    HMSG got = InsertMsgNode(t, &m->rec, nullptr, &replaced, isMail, TRUE, m);
+    if (!got) {
       nLastLoadFailure = LF_NOMEMORY;
       ok = false;
+      break;
     }
+    if (!replaced) ++k.dwMsgs;
+    k.Add(got->rec.wAttr, 1);
   }
   if (busy) SetCursor(hcurOld);
   if (!ok) {
@@ -145,26 +166,21 @@ BOOL LoadTopicMsgs(HTOPIC t, BOOL fRepair) {
     return FALSE;
   }
 
-  FinishLoad(t, fRepair);
+  FinishLoad(t, fRepair, k);
   return TRUE;
 }
 
 void AcceptEmptyTopic(HTOPIC t) {
   FreeTopicMsgs(t);
-  FinishLoad(t, TRUE);
+  FinishLoad(t, TRUE, LOADCOUNTS{});
 }
 
 namespace {
 
-void FinishLoad(HTOPIC t, BOOL fRepair) {
-  // Counted from the final nodes, so a slot that replaced an earlier one counts once.
-  DWORD msgs = 0, unread = 0, marked = 0, prio = 0, first = 0, last = 0;
-  for (HMSG m = t->lpFirstMsg; m; m = m->lpNextNum) {
-    ++msgs;
-    if (!(m->rec.wAttr & MA_READ)) ++unread;
-    if (m->rec.wAttr & MA_MARKED) ++marked;
-    if (m->rec.wAttr & MA_PRIORITY) ++prio;
-  }
+void FinishLoad(HTOPIC t, BOOL fRepair, const LOADCOUNTS& k) {
+  // A slot that replaced an earlier one counts once.
+  const DWORD msgs = k.dwMsgs, unread = k.dwUnread, marked = k.dwMarked, prio = k.dwPriority;
+  DWORD first = 0, last = 0;
   if (t->lpFirstMsg) {
     first = t->lpFirstMsg->rec.dwNumber;
     last = t->lpLastMsg->rec.dwNumber;

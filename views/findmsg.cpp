@@ -116,6 +116,7 @@ struct FINDPLACE {
 };
 FINDPLACE Place;
 HTOPIC hLockedTopic;  // the topic the search holds a lock on, 0 none
+HTOPIC hWalkLoaded;   // the topic whose messages the walk loaded for itself
 LPSTR lpszHeldText;   // the current message's text while a search goes on inside it
 DWORD dwHeldLength;
 DWORD dwHeldRecLength;  // the message's text length when its text was taken
@@ -157,10 +158,18 @@ void FreeHeldText() {
   dwHeldLength = dwSearchOffset = 0;
 }
 
+// Letting go of the topic lets go of its messages too when the walk loaded them for
+// itself and nobody else holds them: a walk over the whole base never keeps every
+// topic in memory.
 void ReleaseLock() {
-  // A topic deleted meanwhile took its lock with it.
-  if (hLockedTopic && IsLiveTopic(hLockedTopic)) ReleaseTopicLock(hLockedTopic);
+  HTOPIC t = hLockedTopic;
   hLockedTopic = nullptr;
+  bool drop = t && t == hWalkLoaded;
+  if (drop) hWalkLoaded = nullptr;
+  // A topic deleted meanwhile took its lock with it.
+  if (!t || !IsLiveTopic(t)) return;
+  ReleaseTopicLock(t);
+  if (drop) UnloadTopicMsgs(t);
 }
 
 void HoldLock(HTOPIC t) {
@@ -481,7 +490,13 @@ int FindInMessages(HWND hDlg) {
       }
     }
     HoldLock(t);
-    if (topicDone || !LoadTopic(t))
+    bool have = false;
+    if (!topicDone) {
+      bool wasLoaded = (t->rec.wFlags & TF_NOTLOADED) == 0;
+      have = LoadTopic(t);
+      if (have && !wasLoaded) hWalkLoaded = t;
+    }
+    if (!have)
       m = nullptr;
     else if (!m)
       m = t->lpFirstMsg;

@@ -4,6 +4,7 @@
 // cat into a file for the export.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -190,10 +191,13 @@ int main(int argc, char** argv) {
   // The first search loads every topic, as the first press of a session does.
   Criteria("", "nobody");
   StartFindSearch();
+  rusage u0, u1;
+  getrusage(RUSAGE_SELF, &u0);
   auto t0 = std::chrono::steady_clock::now();
   FindInMessages(0);
-  printf("first author search, loading every topic: %.0f ms\n",
-         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  getrusage(RUSAGE_SELF, &u1);
+  printf("first author search, loading every topic: %.0f ms, %ld page faults\n", ms, u1.ru_minflt - u0.ru_minflt);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -395,6 +395,33 @@ TEST_F(TreeTest, DuplicateSlotsLoadAsOneTheLaterWinning) {
   EXPECT_EQ(m->rec.dwThdPos, 1080u);
 }
 
+TEST_F(TreeTest, ALaterSlotOfANumberCountsWithItsOwnAttributes) {
+  Store(topic, 1, 0, "one");
+  Store(topic, 2, 1, "two");
+  MARKMSG(Store(topic, 3, 0, "three"), TRUE);
+  ASSERT_TRUE(SaveDatabase());
+  std::string thdPath = Data(std::string(topic->rec.szFileName) + ".THD");
+  std::string thd = Slurp(thdPath);
+  auto slot = [&](size_t i, WORD attr) {
+    std::string s = thd.substr(i * 270, 270);
+    s[180] = (char)(attr & 0xFF);
+    s[181] = (char)(attr >> 8);
+    return s;
+  };
+  // Number 1 again, read and with priority; number 3 again, read and not marked.
+  Put(thdPath, thd + slot(0, MA_READ | MA_PRIORITY) + slot(2, MA_READ));
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  topic = OPENTOPIC(OPENCONFERENCE("Conf"), "Topic");
+  ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+  EXPECT_EQ(Numbers(topic), "1 2 3");
+  EXPECT_EQ(topic->rec.dwMsgs, 3u);
+  EXPECT_EQ(topic->rec.dwUnread, 1u);    // 2 alone
+  EXPECT_EQ(topic->rec.dwMarked, 0u);    // the mark went with 3's first slot
+  EXPECT_EQ(topic->rec.dwPriority, 1u);  // 1; its comment came before it had priority
+  ExpectCountsExact();
+}
+
 TEST_F(TreeTest, GarbageFilesNeverCrashTheLoad) {
   Store(topic, 1, 0, "t");
   ASSERT_TRUE(SaveDatabase());

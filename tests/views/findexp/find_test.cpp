@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "msgbase/dates.h"
@@ -218,6 +219,58 @@ TEST_F(FindTest, MarkAllMarksEveryMatchAndSaysHowMany) {
   Begin({.text = "zebra", .markAll = TRUE});
   EXPECT_EQ(Press(), 0);
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FindTest, AWalkOverUnloadedTopicsDropsWhatItLoadedAndFindsAndMarksTheSame) {
+  ASSERT_TRUE(SaveDatabase());
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  one = OPENTOPIC(OPENCONFERENCE("alpha"), "one");
+  two = OPENTOPIC(OPENCONFERENCE("alpha"), "two");
+  three = OPENTOPIC(OPENCONFERENCE("beta"), "three");
+  four = OPENTOPIC(OPENCONFERENCE("gamma"), "four");
+  // A window holds one topic, with a handle into it.
+  ASSERT_TRUE(LoadTopicMsgs(three, TRUE));
+  LOCKTOPIC(three);
+  HMSG held = GETMSG(three->lpFirstMsg, 31);
+  ASSERT_NE(held, nullptr);
+  auto loaded = [](HTOPIC t) { return !(t->rec.wFlags & TF_NOTLOADED); };
+
+  EXPECT_EQ(Walk({.author = "ann"}),
+            (std::vector<std::string>{"alpha/one#10", "alpha/one#12", "beta/three#31", "gamma/four#40"}));
+  EXPECT_EQ(Walk({.from = Packed(1994, 1, 1), .to = Packed(1994, 12, 31)}),
+            (std::vector<std::string>{"alpha/one#10", "alpha/one#12", "beta/three#30"}));
+  for (HTOPIC t : {one, two, four}) EXPECT_FALSE(loaded(t)) << t->rec.szName << " stays loaded after the walk";
+  EXPECT_TRUE(loaded(three));
+  EXPECT_EQ(held->bTag, TAG_MSG) << "the held topic keeps its messages";
+
+  // A press that stops at a match keeps its topic until the walk moves on.
+  Begin({.author = "bob"});
+  ASSERT_EQ(Press(), 1);
+  EXPECT_TRUE(loaded(one));
+  ASSERT_EQ(Press(), 1);
+  EXPECT_EQ(hits.back(), "beta/three#30");
+  EXPECT_FALSE(loaded(one));
+  EndFindSearch();
+
+  // Marks made on the way reach the files and every count.
+  Begin({.author = "ann", .markAll = TRUE});
+  EXPECT_EQ(Press(), 4);
+  EndFindSearch();
+  EXPECT_TRUE(ISMARKED(held));
+  EXPECT_EQ(dwTotalMarked, 4u);
+  UNLOCKTOPIC(three);
+  ExpectCountsExact();
+  ASSERT_TRUE(SaveDatabase());
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  for (auto [c, t, n] :
+       {std::tuple{"alpha", "one", 10}, {"alpha", "one", 12}, {"beta", "three", 31}, {"gamma", "four", 40}}) {
+    HTOPIC topic = OPENTOPIC(OPENCONFERENCE(c), t);
+    ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+    EXPECT_TRUE(ISMARKED(GETMSG(topic->lpFirstMsg, DWORD(n)))) << n;
+  }
+  EXPECT_EQ(dwTotalMarked, 4u);
 }
 
 TEST_F(FindTest, HiddenHeadersAreNotSearchedAndTheMatchIsPlacedInTheWholeText) {
