@@ -141,6 +141,12 @@ BOOL LoadTopicMsgs(HTOPIC hTopic, BOOL fRepair);
 enum LOADFAIL { LF_NONE, LF_NOFILE, LF_NOMEMORY, LF_READ };
 extern LOADFAIL nLastLoadFailure;
 void UnloadTopicMsgs(HTOPIC hTopic);
+// For a search over records alone: reads an unloaded topic's records without making
+// its messages. FALSE only when the file was read whole, none of the records a load
+// would keep is wanted (lpfnWanted), and a load would find the counts the topic has
+// now, so that loading it would show or change nothing; TRUE when the topic is
+// loaded, may hold a wanted message, or only a load can tell.
+BOOL TopicNeedsLoad(HTOPIC hTopic, BOOL (*lpfnWanted)(const THDREC* lpRec, LPVOID lpData), LPVOID lpData);
 void ReleaseTopicLock(HTOPIC hTopic);
 void SweepIdleTopics();
 void FreeTopicMsgs(HTOPIC hTopic);  // unconditionally; the topic becomes unloaded

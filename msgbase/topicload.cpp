@@ -7,10 +7,12 @@
 #include "msgbase/upcalls.h"
 #include "texts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 LOADFAIL nLastLoadFailure;
 MSGBASEHOST MsgbaseHost;
@@ -75,26 +77,18 @@ struct LOADCOUNTS {
 
 void FinishLoad(HTOPIC t, BOOL fRepair, const LOADCOUNTS& k);
 
-// The whole file in one read; false (with the reason) when it cannot be had.
-bool ReadThdFile(HFILE h, std::unique_ptr<BYTE[]>* lpBuf, DWORD* lpdwSize) {
+// The file's size in whole slots (a short last slot ends the file); false when the
+// file cannot be measured.
+bool CountSlots(HFILE h, DWORD* lpdwSlots) {
   LONG size = _llseek(h, 0, 2);
-  if (size < 0 || _llseek(h, 0, 0) != 0) {
-    nLastLoadFailure = LF_READ;
-    return false;
-  }
-  *lpdwSize = (DWORD)size;
-  if (!size) return true;
-  lpBuf->reset(new (std::nothrow) BYTE[(size_t)size]);
-  if (!*lpBuf) {
-    nLastLoadFailure = LF_NOMEMORY;
-    return false;
-  }
-  if (ReadAll(h, lpBuf->get(), (DWORD)size) != size) {
-    nLastLoadFailure = LF_READ;
-    return false;
-  }
+  if (size < 0 || _llseek(h, 0, 0) != 0) return false;
+  *lpdwSlots = DWORD(size) / (DWORD)THDREC_SIZE;
   return true;
 }
+
+// Slots read at a time: a piece small enough to stay in the cache while its records
+// are taken apart.
+constexpr DWORD PIECE_SLOTS = 240;
 
 }  // namespace
 
@@ -117,17 +111,16 @@ BOOL LoadTopicMsgs(HTOPIC t, BOOL fRepair) {
   bool busy = hwndFrame && GetActiveWindow() == hwndFrame;
   if (busy) hcurOld = SetCursor(LoadCursor(0, IDC_WAIT));
 
-  std::unique_ptr<BYTE[]> buf;
-  DWORD size = 0;
-  bool ok = ReadThdFile(h, &buf, &size);
-  _lclose(h);
-  // A short last slot ends the file.
-  const DWORD slots = ok ? size / THDREC_SIZE : 0;
+  DWORD slots = 0;
+  bool ok = CountSlots(h, &slots);
+  if (!ok) nLastLoadFailure = LF_READ;
+  std::unique_ptr<BYTE[]> piece;
   HMSG block = nullptr;
-  if (slots) {
+  if (ok && slots) {
     // Every node of the file in one block; a slot that replaces an earlier one, or
     // is free, leaves its node unused.
-    block = static_cast<HMSG>(AllocGlobalMem(slots * (DWORD)sizeof(MSGNODE)));
+    piece.reset(new (std::nothrow) BYTE[PIECE_SLOTS * THDREC_SIZE]);
+    block = piece ? static_cast<HMSG>(AllocGlobalMem(slots * (DWORD)sizeof(MSGNODE))) : nullptr;
     if (!block) {
       nLastLoadFailure = LF_NOMEMORY;
       ok = false;
@@ -138,27 +131,40 @@ BOOL LoadTopicMsgs(HTOPIC t, BOOL fRepair) {
   // Counted as the nodes are made: a node's attributes change later in the load only
   // when a later slot of its number replaces it.
   LOADCOUNTS k{};
-  for (DWORD i = 0; i < slots && ok; ++i) {
-    const BYTE* p = buf.get() + (size_t)i * THDREC_SIZE;
-    if (ThdRecAttr(p) & MA_REMOVED) continue;
-    HMSG m = block + i;
-    m->bInBlock = 1;
-    ReadThdRec(p, &m->rec);
-    // Writes go to dwThdPos: it must name the slot the record came from.
-    m->rec.dwThdPos = i * (DWORD)THDREC_SIZE;
-    DWORD n = m->rec.dwNumber == 0xFFFFFFFF ? t->rec.dwLast + 1 : m->rec.dwNumber;
-    HMSG old = t->lpLastMsg && n <= t->lpLastMsg->rec.dwNumber ? IndexFindNumber(t, n) : nullptr;
-    if (old) k.Add(old->rec.wAttr, -1);
-    BOOL replaced;
-    HMSG got = InsertMsgNode(t, &m->rec, nullptr, &replaced, isMail, TRUE, m);
-    if (!got) {
-      nLastLoadFailure = LF_NOMEMORY;
+  for (DWORD first = 0; ok && first < slots; first += PIECE_SLOTS) {
+    DWORD want = std::min(PIECE_SLOTS, slots - first);
+    long got = ReadAll(h, piece.get(), want * (DWORD)THDREC_SIZE);
+    if (got < 0) {
+      nLastLoadFailure = LF_READ;
       ok = false;
       break;
     }
-    if (!replaced) ++k.dwMsgs;
-    k.Add(got->rec.wAttr, 1);
+    DWORD whole = DWORD(got) / (DWORD)THDREC_SIZE;  // a file cut meanwhile ends here
+    for (DWORD j = 0; j < whole; ++j) {
+      const BYTE* p = piece.get() + (size_t)j * THDREC_SIZE;
+      if (ThdRecAttr(p) & MA_REMOVED) continue;
+      const DWORD i = first + j;
+      HMSG m = block + i;
+      m->bInBlock = 1;
+      ReadThdRec(p, &m->rec);
+      // Writes go to dwThdPos: it must name the slot the record came from.
+      m->rec.dwThdPos = i * (DWORD)THDREC_SIZE;
+      DWORD n = m->rec.dwNumber == 0xFFFFFFFF ? t->rec.dwLast + 1 : m->rec.dwNumber;
+      HMSG old = t->lpLastMsg && n <= t->lpLastMsg->rec.dwNumber ? IndexFindNumber(t, n) : nullptr;
+      if (old) k.Add(old->rec.wAttr, -1);
+      BOOL replaced;
+      HMSG placed = InsertMsgNode(t, &m->rec, nullptr, &replaced, isMail, TRUE, m);
+      if (!placed) {
+        nLastLoadFailure = LF_NOMEMORY;
+        ok = false;
+        break;
+      }
+      if (!replaced) ++k.dwMsgs;
+      k.Add(placed->rec.wAttr, 1);
+    }
+    if (whole < want) break;
   }
+  _lclose(h);
   if (busy) SetCursor(hcurOld);
   if (!ok) {
     FreeTopicMsgs(t);
@@ -168,6 +174,67 @@ BOOL LoadTopicMsgs(HTOPIC t, BOOL fRepair) {
 
   FinishLoad(t, fRepair, k);
   return TRUE;
+}
+
+BOOL TopicNeedsLoad(HTOPIC t, BOOL (*lpfnWanted)(const THDREC*, LPVOID), LPVOID lpData) {
+  if (!(t->rec.wFlags & TF_NOTLOADED)) return TRUE;
+  char name[16];
+  snprintf(name, sizeof name, "%s.THD", t->rec.szFileName);
+  HFILE h = TVOPENFILE(name, FOLDER_DATA, OF_READ);
+  if (h == HFILE_ERROR) return TRUE;  // the load says why
+  DWORD slots = 0;
+  std::unique_ptr<BYTE[]> piece(new (std::nothrow) BYTE[PIECE_SLOTS * THDREC_SIZE]);
+  bool sure = piece && CountSlots(h, &slots);
+  // What a load would make of the records, for files whose numbers only rise: no
+  // record replaces another, and a parent comes before its comments with the
+  // attributes it passes on.
+  struct SEEN {
+    DWORD dwNumber;
+    WORD wAttr;
+  };
+  std::vector<SEEN> seen;
+  if (sure) seen.reserve(slots);
+  LOADCOUNTS k{};
+  DWORD first = 0, last = 0;
+  for (DWORD at = 0; sure && at < slots; at += PIECE_SLOTS) {
+    DWORD want = std::min(PIECE_SLOTS, slots - at);
+    long got = ReadAll(h, piece.get(), want * (DWORD)THDREC_SIZE);
+    if (got != long(want * THDREC_SIZE)) {
+      sure = false;
+      break;
+    }
+    for (DWORD j = 0; j < want; ++j) {
+      const BYTE* p = piece.get() + (size_t)j * THDREC_SIZE;
+      if (ThdRecAttr(p) & MA_REMOVED) continue;
+      THDREC r;
+      ReadThdRec(p, &r);
+      if (r.dwNumber == 0xFFFFFFFF || (!seen.empty() && r.dwNumber <= last) || lpfnWanted(&r, lpData)) {
+        sure = false;
+        break;
+      }
+      WORD a = r.wAttr;
+      if (r.dwCommentTo && r.dwCommentTo < r.dwNumber) {
+        auto it = std::lower_bound(seen.begin(), seen.end(), r.dwCommentTo,
+                                   [](const SEEN& e, DWORD n) { return e.dwNumber < n; });
+        if (it != seen.end() && it->dwNumber == r.dwCommentTo) {
+          if (it->wAttr & MA_IGNORED) a |= MA_IGNORED | MA_READ;
+          if (it->wAttr & MA_PRIORITY) a |= MA_PRIORITY;
+        }
+      }
+      if (t->rec.wFlags & TF_NOUNREAD) a |= MA_READ;
+      seen.push_back({r.dwNumber, a});
+      if (!k.dwMsgs) first = r.dwNumber;
+      last = r.dwNumber;
+      ++k.dwMsgs;
+      k.Add(a, 1);
+    }
+  }
+  _lclose(h);
+  if (!sure) return TRUE;
+  // A load would repair counts that differ; only it may do that.
+  const TOPICREC& c = t->rec;
+  return k.dwMsgs != c.dwMsgs || k.dwUnread != c.dwUnread || k.dwMarked != c.dwMarked || k.dwPriority != c.dwPriority ||
+         first != c.dwFirst || last != c.dwLast;
 }
 
 void AcceptEmptyTopic(HTOPIC t) {

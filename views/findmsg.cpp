@@ -116,7 +116,6 @@ struct FINDPLACE {
 };
 FINDPLACE Place;
 HTOPIC hLockedTopic;  // the topic the search holds a lock on, 0 none
-HTOPIC hWalkLoaded;   // the topic whose messages the walk loaded for itself
 LPSTR lpszHeldText;   // the current message's text while a search goes on inside it
 DWORD dwHeldLength;
 DWORD dwHeldRecLength;  // the message's text length when its text was taken
@@ -158,18 +157,10 @@ void FreeHeldText() {
   dwHeldLength = dwSearchOffset = 0;
 }
 
-// Letting go of the topic lets go of its messages too when the walk loaded them for
-// itself and nobody else holds them: a walk over the whole base never keeps every
-// topic in memory.
 void ReleaseLock() {
-  HTOPIC t = hLockedTopic;
-  hLockedTopic = nullptr;
-  bool drop = t && t == hWalkLoaded;
-  if (drop) hWalkLoaded = nullptr;
   // A topic deleted meanwhile took its lock with it.
-  if (!t || !IsLiveTopic(t)) return;
-  ReleaseTopicLock(t);
-  if (drop) UnloadTopicMsgs(t);
+  if (hLockedTopic && IsLiveTopic(hLockedTopic)) ReleaseTopicLock(hLockedTopic);
+  hLockedTopic = nullptr;
 }
 
 void HoldLock(HTOPIC t) {
@@ -292,11 +283,13 @@ DWORD HeaderLength(HMSG m, const char* p, DWORD n) {
 // The search inside a text stops once it has moved past this offset.
 constexpr DWORD SEARCH_OFFSET_LIMIT = 31999;
 
-bool CheapConditionsHold(HMSG m) {
-  if (FindCriteria.szAuthor[0] && lstrcmpi(m->rec.szAuthor, FindCriteria.szAuthor) != 0) return false;
-  WORD d = m->rec.wDate;
-  return d >= FindCriteria.wDateFrom && d <= FindCriteria.wDateTo;
+// The conditions a message's record alone decides: the author and the date.
+bool RecordConditionsHold(const THDREC& r) {
+  if (FindCriteria.szAuthor[0] && lstrcmpi(r.szAuthor, FindCriteria.szAuthor) != 0) return false;
+  return r.wDate >= FindCriteria.wDateFrom && r.wDate <= FindCriteria.wDateTo;
 }
+bool CheapConditionsHold(HMSG m) { return RecordConditionsHold(m->rec); }
+BOOL RecordWanted(const THDREC* lpRec, LPVOID) { return RecordConditionsHold(*lpRec); }
 
 void DefaultShowMatch(HTOPIC t, HMSG m, DWORD dwStart, DWORD dwLength) {
   HWND h = OpenMessageWindow(t, m, FALSE);
@@ -490,13 +483,10 @@ int FindInMessages(HWND hDlg) {
       }
     }
     HoldLock(t);
-    bool have = false;
-    if (!topicDone) {
-      bool wasLoaded = (t->rec.wFlags & TF_NOTLOADED) == 0;
-      have = LoadTopic(t);
-      if (have && !wasLoaded) hWalkLoaded = t;
-    }
-    if (!have)
+    // A search by author or date looks at an unloaded topic's records first and
+    // loads the topic only when one of them may match.
+    bool skip = !topicDone && !m && !FindCriteria.szText[0] && !TopicNeedsLoad(t, RecordWanted, nullptr);
+    if (skip || topicDone || !LoadTopic(t))
       m = nullptr;
     else if (!m)
       m = t->lpFirstMsg;

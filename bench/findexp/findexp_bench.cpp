@@ -104,6 +104,11 @@ double TimeShell(const std::string& cmd) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+void LoadEveryTopic() {
+  for (HCONF c = lpFirstConf; c; c = c->lpNext)
+    for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) LoadTopicMsgs(t, TRUE);
+}
+
 void Criteria(const char* text, const char* author) {
   FindCriteria = FINDCRITERIA{};
   lstrcpyn(FindCriteria.szText, text, sizeof FindCriteria.szText);
@@ -137,8 +142,8 @@ void BM_FindByAuthor(benchmark::State& state) {
 }
 BENCHMARK(BM_FindByAuthor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The first author search of a session: every topic's messages are read from its
-// .THD file on the way.
+// The first author search of a session: every topic is unloaded, and the search
+// reads each one's .THD on the way.
 void BM_FirstFindByAuthor(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -150,6 +155,7 @@ void BM_FirstFindByAuthor(benchmark::State& state) {
     state.ResumeTiming();
     if (FindInMessages(0) != 0) state.SkipWithError("found an author that is not there");
   }
+  LoadEveryTopic();
 }
 BENCHMARK(BM_FirstFindByAuthor)
     ->Unit(benchmark::kMillisecond)
@@ -188,7 +194,7 @@ int main(int argc, char** argv) {
   fAutoMode = TRUE;
   LoadDatabase();
   BuildBase();
-  // The first search loads every topic, as the first press of a session does.
+  // The first search meets every topic unloaded, as the first press of a session does.
   Criteria("", "nobody");
   StartFindSearch();
   rusage u0, u1;
@@ -197,7 +203,11 @@ int main(int argc, char** argv) {
   FindInMessages(0);
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   getrusage(RUSAGE_SELF, &u1);
-  printf("first author search, loading every topic: %.0f ms, %ld page faults\n", ms, u1.ru_minflt - u0.ru_minflt);
+  printf("first author search of the session: %.0f ms, %ld page faults\n", ms, u1.ru_minflt - u0.ru_minflt);
+  EndFindSearch();
+  // The other searches run over a base whose topics are loaded, as after a session's
+  // first text search.
+  LoadEveryTopic();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

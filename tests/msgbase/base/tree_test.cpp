@@ -422,6 +422,125 @@ TEST_F(TreeTest, ALaterSlotOfANumberCountsWithItsOwnAttributes) {
   ExpectCountsExact();
 }
 
+BOOL AuthorIsX(const THDREC* r, LPVOID) { return strcmp(r->szAuthor, "x") == 0; }
+
+// Whenever the scan of a topic's records says no load is needed, a load finds no
+// wanted message and repairs nothing; over files a load handles in every way.
+TEST_F(TreeTest, AScanSparesTheLoadOnlyWhenTheLoadWouldShowAndChangeNothing) {
+  std::string thdPath = Data(std::string(topic->rec.szFileName) + ".THD");
+  std::mt19937 rng(3);
+  const WORD attrs[] = {MA_READ, MA_MARKED, MA_IGNORED, MA_PRIORITY, MA_DELETED, MA_READLOCK};
+  int spared = 0, needed = 0;
+  for (int round = 0; round < 120; ++round) {
+    CloseThdFile();
+    UnloadTopicMsgs(topic);
+    topic->rec.wFlags = WORD((topic->rec.wFlags & ~TF_NOUNREAD) | (round % 5 == 0 ? TF_NOUNREAD : 0));
+    std::string thd;
+    DWORD n = 0;
+    for (int i = 0, count = 1 + int(rng() % 25); i < count; ++i) {
+      THDREC r{};
+      n = rng() % 15 ? n + 1 + rng() % 3 : n;  // now and then a number again
+      r.dwNumber = n;
+      r.dwCommentTo = n > 1 && rng() % 2 ? 1 + rng() % (n - 1) : 0;
+      snprintf(r.szAuthor, sizeof r.szAuthor, "%s", round % 3 == 0 && rng() % 20 == 0 ? "x" : "someone");
+      for (WORD a : attrs)
+        if (rng() % 3 == 0) r.wAttr |= a;
+      if (rng() % 12 == 0) r.wAttr |= MA_REMOVED;
+      BYTE b[THDREC_SIZE];
+      WriteThdRec(b, &r);
+      thd.append((const char*)b, sizeof b);
+    }
+    if (round % 7 == 0) thd += std::string(100, 'j');  // a torn last slot
+    Put(thdPath, thd);
+    // The stored counts: those a load makes, and now and then one off.
+    ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+    UnloadTopicMsgs(topic);
+    DWORD* counts[] = {&topic->rec.dwMsgs,     &topic->rec.dwUnread, &topic->rec.dwMarked,
+                       &topic->rec.dwPriority, &topic->rec.dwFirst,  &topic->rec.dwLast};
+    if (round % 4 == 1) *counts[rng() % 6] += 1;
+    std::vector<DWORD> before;
+    for (DWORD* c : counts) before.push_back(*c);
+    fDatabaseDirty = FALSE;
+
+    BOOL need = TopicNeedsLoad(topic, AuthorIsX, nullptr);
+    EXPECT_TRUE(topic->rec.wFlags & TF_NOTLOADED) << "the scan loads nothing";
+    ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+    if (!need) {
+      for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(*counts[i], before[i]) << "round " << round << " count " << i;
+      EXPECT_FALSE(fDatabaseDirty) << "round " << round << ": the load repaired the topic";
+      for (HMSG m = topic->lpFirstMsg; m; m = m->lpNextNum) EXPECT_STRNE(m->rec.szAuthor, "x") << "round " << round;
+    }
+    (need ? needed : spared)++;
+    if (HasFailure()) return;
+  }
+  // Both answers were met, many times each.
+  EXPECT_GT(spared, 20);
+  EXPECT_GT(needed, 20);
+  // A loaded topic is never scanned.
+  EXPECT_TRUE(TopicNeedsLoad(topic, AuthorIsX, nullptr));
+}
+
+// The files a scan must spare a load for, and those it must not.
+TEST_F(TreeTest, AScanSparesTheLoadOfConsistentTopicsWithoutAWantedRecord) {
+  std::string thdPath = Data(std::string(topic->rec.szFileName) + ".THD");
+  struct REC {
+    DWORD n, c;
+    WORD attr;
+    const char* author;
+  };
+  struct Case {
+    const char* name;
+    std::vector<REC> recs;
+    WORD flags;
+    bool offCount;
+    BOOL need;
+  } cases[] = {
+      {"plain", {{1, 0, 0, "a"}, {2, 1, MA_READ, "a"}, {5, 0, MA_MARKED, "a"}}, 0, false, FALSE},
+      {"ignore and priority passed on",
+       {{1, 0, MA_IGNORED | MA_READ, "a"}, {2, 1, 0, "a"}, {3, 0, MA_PRIORITY, "a"}, {4, 3, 0, "a"}, {6, 4, 0, "a"}},
+       0,
+       false,
+       FALSE},
+      {"stored unread in a topic that does not mark unread",
+       {{1, 0, 0, "a"}, {2, 0, 0, "a"}},
+       TF_NOUNREAD,
+       false,
+       FALSE},
+      {"freed slots", {{1, 0, 0, "a"}, {2, 0, MA_REMOVED, "x"}, {3, 0, 0, "a"}}, 0, false, FALSE},
+      {"a wanted record", {{1, 0, 0, "a"}, {2, 0, MA_DELETED, "x"}}, 0, false, TRUE},
+      {"a number again", {{1, 0, 0, "a"}, {2, 0, 0, "a"}, {2, 0, MA_READ, "a"}}, 0, false, TRUE},
+      {"numbers falling", {{3, 0, 0, "a"}, {1, 0, 0, "a"}}, 0, false, TRUE},
+      {"a count off", {{1, 0, 0, "a"}}, 0, true, TRUE},
+  };
+  for (const Case& c : cases) {
+    CloseThdFile();
+    UnloadTopicMsgs(topic);
+    topic->rec.wFlags = WORD((topic->rec.wFlags & ~TF_NOUNREAD) | c.flags);
+    std::string thd;
+    for (const REC& x : c.recs) {
+      THDREC r{};
+      r.dwNumber = x.n;
+      r.dwCommentTo = x.c;
+      r.wAttr = x.attr;
+      snprintf(r.szAuthor, sizeof r.szAuthor, "%s", x.author);
+      BYTE b[THDREC_SIZE];
+      WriteThdRec(b, &r);
+      thd.append((const char*)b, sizeof b);
+    }
+    Put(thdPath, thd);
+    ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+    UnloadTopicMsgs(topic);
+    if (c.offCount) topic->rec.dwMarked++;
+    EXPECT_EQ(TopicNeedsLoad(topic, AuthorIsX, nullptr), c.need) << c.name;
+  }
+  // A topic whose file cannot be read is left to the load to report.
+  CloseThdFile();
+  UnloadTopicMsgs(topic);
+  ASSERT_EQ(remove(thdPath.c_str()), 0);
+  EXPECT_TRUE(TopicNeedsLoad(topic, AuthorIsX, nullptr));
+}
+
 TEST_F(TreeTest, GarbageFilesNeverCrashTheLoad) {
   Store(topic, 1, 0, "t");
   ASSERT_TRUE(SaveDatabase());
