@@ -163,6 +163,20 @@ BENCHMARK(BM_FirstFindByAuthor)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
+// What every search that must make the messages pays: each topic loaded from its
+// .THD, all of them at once.
+void BM_LoadEveryTopic(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    EndFindSearch();
+    for (HCONF c = lpFirstConf; c; c = c->lpNext)
+      for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) UnloadTopicMsgs(t);
+    state.ResumeTiming();
+    LoadEveryTopic();
+  }
+}
+BENCHMARK(BM_LoadEveryTopic)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+
 void BM_ExportEverything(benchmark::State& state) {
   std::string out = gRoot + "/c/ALL.TXT";
   double cat = 0;
@@ -207,7 +221,10 @@ int main(int argc, char** argv) {
   EndFindSearch();
   // The other searches run over a base whose topics are loaded, as after a session's
   // first text search.
+  t0 = std::chrono::steady_clock::now();
   LoadEveryTopic();
+  printf("first load of every topic of the session: %.0f ms\n",
+         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
