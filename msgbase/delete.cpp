@@ -159,8 +159,7 @@ BOOL UnlinkMsg(HMSG m, BOOL fFreeSlot, WPARAM wParam) {
       UnlockMsgRecord(h, m);
     }
   }
-  m->bTag = 0;
-  FreeMem(m);
+  FreeMsgNode(m);
   return TRUE;
 }
 

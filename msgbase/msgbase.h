@@ -56,6 +56,7 @@ typedef tagTOPICNODE TOPICNODE;
 // must not wrap to a root. They are cut to the interface's widths in MSGINFO.
 struct tagMSGNODE {
   BYTE bTag;
+  BYTE bInBlock;  // one of the nodes a load makes in one block (freed with the topic)
   HMSG lpNextNum, lpPrevNum;
   HTOPIC hTopic;
   HMSG lpNextThread, lpPrevThread;
@@ -109,8 +110,13 @@ HCONF InsertConferenceNode(const CONFREC* lpRec, BOOL fSorted);
 HTOPIC InsertTopicNode(HCONF hConf, const TOPICREC* lpRec);
 // fLoading: the record comes from the topic's file; the topic, conference and total
 // counts are left to the load, which counts the final nodes.
+// hSpare: a zeroed node for the message (a load's, from its block), used unless the
+// record replaces a message; lpRec may be its own record.
 HMSG InsertMsgNode(HTOPIC hTopic, THDREC* lpRec, DWORD FAR* lpdwOldPos, BOOL FAR* lpfReplaced, BOOL fLocalNum,
-                   BOOL fLoading = FALSE);
+                   BOOL fLoading = FALSE, HMSG hSpare = nullptr);
+// Lets go of a message node that is out of every list; the handle reads as no
+// message from then on.
+void FreeMsgNode(HMSG hMsg);
 BOOL IsMailConference(HCONF hConf);
 BOOL IsUsenetConference(HCONF hConf);
 BOOL IsTopicNode(LPCVOID lpNode);
@@ -135,6 +141,12 @@ BOOL LoadTopicMsgs(HTOPIC hTopic, BOOL fRepair);
 enum LOADFAIL { LF_NONE, LF_NOFILE, LF_NOMEMORY, LF_READ };
 extern LOADFAIL nLastLoadFailure;
 void UnloadTopicMsgs(HTOPIC hTopic);
+// For a search over records alone: reads an unloaded topic's records without making
+// its messages. FALSE only when the file was read whole, none of the records a load
+// would keep is wanted (lpfnWanted), and a load would find the counts the topic has
+// now, so that loading it would show or change nothing; TRUE when the topic is
+// loaded, may hold a wanted message, or only a load can tell.
+BOOL TopicNeedsLoad(HTOPIC hTopic, BOOL (*lpfnWanted)(const THDREC* lpRec, LPVOID lpData), LPVOID lpData);
 void ReleaseTopicLock(HTOPIC hTopic);
 void SweepIdleTopics();
 void FreeTopicMsgs(HTOPIC hTopic);  // unconditionally; the topic becomes unloaded

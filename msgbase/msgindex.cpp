@@ -1,5 +1,7 @@
 #include "msgindex.h"
 
+#include "alloc.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +11,8 @@ TOPICINDEX* TopicIndex(HTOPIC t) {
 }
 
 void DropTopicIndex(HTOPIC t) {
+  if (t->lpIndex)
+    for (LPVOID b : t->lpIndex->nodeBlocks) FreeGlobalMem(b);
   delete t->lpIndex;
   t->lpIndex = nullptr;
 }
@@ -56,43 +60,95 @@ void OrphanRemove(TOPICINDEX* x, DWORD commentTo, HMSG m) {
 
 }  // namespace
 
-namespace {
-
-// Numbers mostly arrive in ascending order: those go in at the end without a search.
-void Put(std::map<DWORD, HMSG>& map, DWORD n, HMSG m) {
-  if (map.empty() || map.rbegin()->first < n)
-    map.emplace_hint(map.end(), n, m);
-  else
-    map[n] = m;
+size_t NUMBERINDEX::FirstRunNotBelow(DWORD n) const {
+  size_t lo = 0, hi = aRuns.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (aRuns[mid].back().n < n)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
 }
 
-}  // namespace
+HMSG NUMBERINDEX::Find(DWORD n) const {
+  size_t i = FirstRunNotBelow(n);
+  if (i == aRuns.size()) return nullptr;
+  const auto& r = aRuns[i];
+  auto it = std::lower_bound(r.begin(), r.end(), n, [](const ENTRY& e, DWORD k) { return e.n < k; });
+  return it != r.end() && it->n == n ? it->m : nullptr;
+}
+
+HMSG NUMBERINDEX::After(DWORD n) const {
+  if (!nCount || aRuns.back().back().n <= n) return nullptr;
+  size_t i = FirstRunNotBelow(n);
+  const auto* r = &aRuns[i];
+  if (r->back().n == n) r = &aRuns[i + 1];  // n ends its run: the next run starts above it
+  auto it = std::upper_bound(r->begin(), r->end(), n, [](DWORD k, const ENTRY& e) { return k < e.n; });
+  return it->m;
+}
+
+void NUMBERINDEX::Put(DWORD n, HMSG m) {
+  if (aRuns.empty() || aRuns.back().back().n < n) {
+    if (aRuns.empty() || aRuns.back().size() >= RUN) {
+      aRuns.emplace_back();
+      aRuns.back().reserve(RUN);
+    }
+    aRuns.back().push_back({n, m});
+    ++nCount;
+    return;
+  }
+  size_t i = FirstRunNotBelow(n);
+  auto& r = aRuns[i];
+  auto it = std::lower_bound(r.begin(), r.end(), n, [](const ENTRY& e, DWORD k) { return e.n < k; });
+  if (it->n == n) {
+    it->m = m;
+    return;
+  }
+  r.insert(it, {n, m});
+  ++nCount;
+  if (r.size() >= 2 * RUN) {
+    std::vector<ENTRY> tail(r.begin() + RUN, r.end());
+    r.resize(RUN);
+    aRuns.insert(aRuns.begin() + long(i) + 1, std::move(tail));
+  }
+}
+
+void NUMBERINDEX::Remove(DWORD n, HMSG m) {
+  size_t i = FirstRunNotBelow(n);
+  if (i == aRuns.size()) return;
+  auto& r = aRuns[i];
+  auto it = std::lower_bound(r.begin(), r.end(), n, [](const ENTRY& e, DWORD k) { return e.n < k; });
+  if (it == r.end() || it->n != n || it->m != m) return;
+  r.erase(it);
+  --nCount;
+  if (r.empty()) aRuns.erase(aRuns.begin() + long(i));
+}
 
 void IndexAddNumber(HTOPIC t, HMSG m) {
   TOPICINDEX* x = TopicIndex(t);
-  Put(x->byNumber, m->rec.dwNumber, m);
+  x->byNumber.Put(m->rec.dwNumber, m);
   OrigAdd(x, m);
   IdAdd(x, m);
 }
 
 void IndexRemoveNumber(HTOPIC t, HMSG m) {
   TOPICINDEX* x = TopicIndex(t);
-  auto it = x->byNumber.find(m->rec.dwNumber);
-  if (it != x->byNumber.end() && it->second == m) x->byNumber.erase(it);
+  x->byNumber.Remove(m->rec.dwNumber, m);
   OrigRemove(x, m->rec.dwOrigNumber, m->rec.dwNumber);
   IdRemove(x, m->rec.szMessageId, m->rec.dwNumber);
 }
 
 void IndexAddRoot(HTOPIC t, HMSG m) {
   TOPICINDEX* x = TopicIndex(t);
-  Put(x->roots, m->rec.dwNumber, m);
+  x->roots.Put(m->rec.dwNumber, m);
   OrphanAdd(x, m);
 }
 
 void IndexRemoveRoot(HTOPIC t, HMSG m) {
   TOPICINDEX* x = TopicIndex(t);
-  auto it = x->roots.find(m->rec.dwNumber);
-  if (it != x->roots.end() && it->second == m) x->roots.erase(it);
+  x->roots.Remove(m->rec.dwNumber, m);
   OrphanRemove(x, m->rec.dwCommentTo, m);
 }
 
@@ -110,12 +166,7 @@ void IndexRecordChanged(HTOPIC t, HMSG m) {
   if (!m->lpRoot) OrphanAdd(x, m);
 }
 
-HMSG IndexFindNumber(HTOPIC t, DWORD n) {
-  TOPICINDEX* x = TopicIndex(t);
-  if (x->byNumber.empty() || x->byNumber.rbegin()->first < n) return nullptr;
-  auto it = x->byNumber.find(n);
-  return it == x->byNumber.end() ? nullptr : it->second;
-}
+HMSG IndexFindNumber(HTOPIC t, DWORD n) { return TopicIndex(t)->byNumber.Find(n); }
 
 HMSG IndexHighestWithOrig(HTOPIC t, DWORD orig) {
   TOPICINDEX* x = TopicIndex(t);

@@ -195,6 +195,8 @@ void ReadThdRec(const BYTE* p, THDREC* r) {
   r->dwOrigNumber = rd.D();
 }
 
+WORD ThdRecAttr(const BYTE* p) { return (WORD)(p[180] | (p[181] << 8)); }
+
 void WriteThdRec(BYTE* p, const THDREC* r) {
   Wr w{p};
   w.D(r->dwNumber);

@@ -113,6 +113,7 @@ void WriteConfRec(BYTE* p, const CONFREC* r);
 void ReadTopicRec(const BYTE* p, TOPICREC* r);
 void WriteTopicRec(BYTE* p, const TOPICREC* r);
 void ReadThdRec(const BYTE* p, THDREC* r);
+WORD ThdRecAttr(const BYTE* p);  // the attribute word of a stored THDREC
 void WriteThdRec(BYTE* p, const THDREC* r);
 void ReadTxtHeader(const BYTE* p, TXTHEADER* r);
 void WriteTxtHeader(BYTE* p, const TXTHEADER* r);

@@ -261,7 +261,13 @@ extern "C" HTOPIC WINAPI CREATETOPIC(HCONF c, LPCSTR name) {
   return t;
 }
 
-HMSG InsertMsgNode(HTOPIC t, THDREC* r, DWORD FAR* lpdwOldPos, BOOL FAR* lpfReplaced, BOOL fLocalNum, BOOL fLoading) {
+void FreeMsgNode(HMSG m) {
+  m->bTag = 0;  // a stale handle must not pass for a message
+  if (!m->bInBlock) FreeMem(m);
+}
+
+HMSG InsertMsgNode(HTOPIC t, THDREC* r, DWORD FAR* lpdwOldPos, BOOL FAR* lpfReplaced, BOOL fLocalNum, BOOL fLoading,
+                   HMSG hSpare) {
   if (lpdwOldPos) *lpdwOldPos = 0;
   if (lpfReplaced) *lpfReplaced = FALSE;
   if (r->dwNumber == 0xFFFFFFFF) r->dwNumber = t->rec.dwLast + 1;
@@ -288,15 +294,14 @@ HMSG InsertMsgNode(HTOPIC t, THDREC* r, DWORD FAR* lpdwOldPos, BOOL FAR* lpfRepl
     m->rec = *r;
     IndexRecordChanged(t, m);
   } else {
-    m = static_cast<HMSG>(AllocMem(sizeof(MSGNODE)));
+    m = hSpare ? hSpare : static_cast<HMSG>(AllocMem(sizeof(MSGNODE)));
     if (!m) return nullptr;
     m->bTag = TAG_MSG;
     m->hTopic = t;
-    m->rec = *r;
+    if (&m->rec != r) m->rec = *r;
     m->wExpanded = 1;
     TOPICINDEX* x = TopicIndex(t);
-    auto succ = x->byNumber.empty() || x->byNumber.rbegin()->first < n ? x->byNumber.end() : x->byNumber.upper_bound(n);
-    NumberInsertBefore(t, succ == x->byNumber.end() ? nullptr : succ->second, m);
+    NumberInsertBefore(t, x->byNumber.After(n), m);
     if (parent) {
       m->dwDepth = parent->dwDepth + 1;
       parent->dwComments++;
@@ -304,8 +309,7 @@ HMSG InsertMsgNode(HTOPIC t, THDREC* r, DWORD FAR* lpdwOldPos, BOOL FAR* lpfRepl
       parent->lpLastComment = m;
       m->lpRoot = parent->lpRoot ? parent->lpRoot : parent;
     } else {
-      auto next = x->roots.empty() || x->roots.rbegin()->first < n ? x->roots.end() : x->roots.upper_bound(n);
-      ThreadInsertBefore(t, next == x->roots.end() ? nullptr : next->second, m);
+      ThreadInsertBefore(t, x->roots.After(n), m);
     }
     IndexAddNumber(t, m);
     if (!m->lpRoot) IndexAddRoot(t, m);

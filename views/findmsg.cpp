@@ -283,11 +283,13 @@ DWORD HeaderLength(HMSG m, const char* p, DWORD n) {
 // The search inside a text stops once it has moved past this offset.
 constexpr DWORD SEARCH_OFFSET_LIMIT = 31999;
 
-bool CheapConditionsHold(HMSG m) {
-  if (FindCriteria.szAuthor[0] && lstrcmpi(m->rec.szAuthor, FindCriteria.szAuthor) != 0) return false;
-  WORD d = m->rec.wDate;
-  return d >= FindCriteria.wDateFrom && d <= FindCriteria.wDateTo;
+// The conditions a message's record alone decides: the author and the date.
+bool RecordConditionsHold(const THDREC& r) {
+  if (FindCriteria.szAuthor[0] && lstrcmpi(r.szAuthor, FindCriteria.szAuthor) != 0) return false;
+  return r.wDate >= FindCriteria.wDateFrom && r.wDate <= FindCriteria.wDateTo;
 }
+bool CheapConditionsHold(HMSG m) { return RecordConditionsHold(m->rec); }
+BOOL RecordWanted(const THDREC* lpRec, LPVOID) { return RecordConditionsHold(*lpRec); }
 
 void DefaultShowMatch(HTOPIC t, HMSG m, DWORD dwStart, DWORD dwLength) {
   HWND h = OpenMessageWindow(t, m, FALSE);
@@ -302,6 +304,9 @@ void SetSearchingText(HWND hDlg, HTOPIC t) {
 }
 
 bool EscapePressed() { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; }
+
+// Messages searched between two looks at the user's input.
+constexpr DWORD INPUT_INTERVAL = 32;
 
 }  // namespace
 
@@ -454,6 +459,7 @@ int FindInMessages(HWND hDlg) {
   fSearching = TRUE;
   const bool markAll = FindCriteria.fMarkAll != 0;
   int count = 0;
+  DWORD nWalked = 0;
   bool matched = false, stopped = false;
   for (;;) {
     if (confDone) {
@@ -477,14 +483,20 @@ int FindInMessages(HWND hDlg) {
       }
     }
     HoldLock(t);
-    if (topicDone || !LoadTopic(t))
+    // A search by author or date looks at an unloaded topic's records first and
+    // loads the topic only when one of them may match.
+    bool skip = !topicDone && !m && !FindCriteria.szText[0] && !TopicNeedsLoad(t, RecordWanted, nullptr);
+    if (skip || topicDone || !LoadTopic(t))
       m = nullptr;
     else if (!m)
       m = t->lpFirstMsg;
     topicDone = false;
     SetSearchingText(hDlg, t);
     while (m) {
-      if ((hDlg && (!PumpMessage(hDlg) || fDialogClosed)) || EscapePressed()) {
+      // The queue and the Esc key are looked at every few messages: the interface
+      // stays as alive, and a walk over headers alone is not held up by it.
+      bool look = (nWalked++ % INPUT_INTERVAL) == 0;
+      if ((hDlg && ((look && !PumpMessage(hDlg)) || fDialogClosed)) || (look && EscapePressed())) {
         stopped = true;
         break;
       }

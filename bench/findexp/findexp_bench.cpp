@@ -4,6 +4,7 @@
 // cat into a file for the export.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -103,6 +104,11 @@ double TimeShell(const std::string& cmd) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+void LoadEveryTopic() {
+  for (HCONF c = lpFirstConf; c; c = c->lpNext)
+    for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) LoadTopicMsgs(t, TRUE);
+}
+
 void Criteria(const char* text, const char* author) {
   FindCriteria = FINDCRITERIA{};
   lstrcpyn(FindCriteria.szText, text, sizeof FindCriteria.szText);
@@ -136,6 +142,41 @@ void BM_FindByAuthor(benchmark::State& state) {
 }
 BENCHMARK(BM_FindByAuthor)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The first author search of a session: every topic is unloaded, and the search
+// reads each one's .THD on the way.
+void BM_FirstFindByAuthor(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    EndFindSearch();
+    for (HCONF c = lpFirstConf; c; c = c->lpNext)
+      for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) UnloadTopicMsgs(t);
+    Criteria("", "nobody");
+    StartFindSearch();
+    state.ResumeTiming();
+    if (FindInMessages(0) != 0) state.SkipWithError("found an author that is not there");
+  }
+  LoadEveryTopic();
+}
+BENCHMARK(BM_FirstFindByAuthor)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// What every search that must make the messages pays: each topic loaded from its
+// .THD, all of them at once.
+void BM_LoadEveryTopic(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    EndFindSearch();
+    for (HCONF c = lpFirstConf; c; c = c->lpNext)
+      for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) UnloadTopicMsgs(t);
+    state.ResumeTiming();
+    LoadEveryTopic();
+  }
+}
+BENCHMARK(BM_LoadEveryTopic)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+
 void BM_ExportEverything(benchmark::State& state) {
   std::string out = gRoot + "/c/ALL.TXT";
   double cat = 0;
@@ -167,12 +208,22 @@ int main(int argc, char** argv) {
   fAutoMode = TRUE;
   LoadDatabase();
   BuildBase();
-  // The first search loads every topic, as the first press of a session does.
+  // The first search meets every topic unloaded, as the first press of a session does.
   Criteria("", "nobody");
   StartFindSearch();
+  rusage u0, u1;
+  getrusage(RUSAGE_SELF, &u0);
   auto t0 = std::chrono::steady_clock::now();
   FindInMessages(0);
-  printf("first author search, loading every topic: %.0f ms\n",
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  getrusage(RUSAGE_SELF, &u1);
+  printf("first author search of the session: %.0f ms, %ld page faults\n", ms, u1.ru_minflt - u0.ru_minflt);
+  EndFindSearch();
+  // The other searches run over a base whose topics are loaded, as after a session's
+  // first text search.
+  t0 = std::chrono::steady_clock::now();
+  LoadEveryTopic();
+  printf("first load of every topic of the session: %.0f ms\n",
          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 // Mail numbers, inherited attributes and the counts, checked again after a reload.
 #include "base_fixture.h"
 
+#include "msgbase/delete.h"
 #include "msgbase/records.h"
 
 #include <random>
@@ -303,7 +304,7 @@ TEST_F(TreeTest, LoadOutOfMemoryLeavesNoPartialNodes) {
   ASSERT_TRUE(LoadDatabase());
   topic = OPENTOPIC(OPENCONFERENCE("Conf"), "Topic");
   LOCKTOPIC(topic);  // a locked topic must not keep a partial load either
-  AllocFailNth(10);
+  AllocFailNth(1);   // the block that holds the file's nodes
   EXPECT_FALSE(LoadTopicMsgs(topic, TRUE));
   EXPECT_EQ(nLastLoadFailure, LF_NOMEMORY);
   EXPECT_EQ(topic->lpFirstMsg, nullptr);
@@ -311,6 +312,29 @@ TEST_F(TreeTest, LoadOutOfMemoryLeavesNoPartialNodes) {
   ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
   EXPECT_EQ(Numbers(topic).size(), std::string("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20").size());
   UNLOCKTOPIC(topic);
+  ExpectCountsExact();
+}
+
+TEST_F(TreeTest, LoadedTopicTakesDeletionsReplacementsAndNewMessages) {
+  std::mt19937 rng(5);
+  for (DWORD n = 1; n <= 1500; ++n) Store(topic, n, n > 1 && rng() % 2 ? 1 + rng() % (n - 1) : 0, "t");
+  Reload();  // the nodes now come from the load
+  std::vector<HMSG> gone;
+  for (HMSG m = topic->lpFirstMsg; m; m = m->lpNextNum)
+    if (m->rec.dwNumber % 7 == 0 && !m->dwComments) gone.push_back(m);
+  ASSERT_GT(gone.size(), 50u);
+  for (HMSG m : gone) EXPECT_TRUE(DELETEMSG(m));
+  EXPECT_FALSE(DELETEMSG(gone[0])) << "a deleted message's handle is no message";
+  HMSG again = Store(topic, 10, GETMSG(topic->lpFirstMsg, 10)->rec.dwCommentTo, "replaced");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(GETMSG(topic->lpFirstMsg, 10), again);
+  for (DWORD n = 1501; n <= 1510; ++n) Store(topic, n, n - 1000, "new");
+  EXPECT_EQ(topic->rec.dwMsgs, 1510 - gone.size());
+  ExpectCountsExact();
+  std::string numbers = Numbers(topic), thread = Thread(topic);
+  Reload();
+  EXPECT_EQ(Numbers(topic), numbers);
+  EXPECT_EQ(Thread(topic), thread);
   ExpectCountsExact();
 }
 
@@ -369,6 +393,152 @@ TEST_F(TreeTest, DuplicateSlotsLoadAsOneTheLaterWinning) {
   // A new message goes after the last whole slot, over the torn one.
   HMSG m = Store(topic, 3, 0, "three");
   EXPECT_EQ(m->rec.dwThdPos, 1080u);
+}
+
+TEST_F(TreeTest, ALaterSlotOfANumberCountsWithItsOwnAttributes) {
+  Store(topic, 1, 0, "one");
+  Store(topic, 2, 1, "two");
+  MARKMSG(Store(topic, 3, 0, "three"), TRUE);
+  ASSERT_TRUE(SaveDatabase());
+  std::string thdPath = Data(std::string(topic->rec.szFileName) + ".THD");
+  std::string thd = Slurp(thdPath);
+  auto slot = [&](size_t i, WORD attr) {
+    std::string s = thd.substr(i * 270, 270);
+    s[180] = (char)(attr & 0xFF);
+    s[181] = (char)(attr >> 8);
+    return s;
+  };
+  // Number 1 again, read and with priority; number 3 again, read and not marked.
+  Put(thdPath, thd + slot(0, MA_READ | MA_PRIORITY) + slot(2, MA_READ));
+  FreeDatabase();
+  ASSERT_TRUE(LoadDatabase());
+  topic = OPENTOPIC(OPENCONFERENCE("Conf"), "Topic");
+  ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+  EXPECT_EQ(Numbers(topic), "1 2 3");
+  EXPECT_EQ(topic->rec.dwMsgs, 3u);
+  EXPECT_EQ(topic->rec.dwUnread, 1u);    // 2 alone
+  EXPECT_EQ(topic->rec.dwMarked, 0u);    // the mark went with 3's first slot
+  EXPECT_EQ(topic->rec.dwPriority, 1u);  // 1; its comment came before it had priority
+  ExpectCountsExact();
+}
+
+BOOL AuthorIsX(const THDREC* r, LPVOID) { return strcmp(r->szAuthor, "x") == 0; }
+
+// Whenever the scan of a topic's records says no load is needed, a load finds no
+// wanted message and repairs nothing; over files a load handles in every way.
+TEST_F(TreeTest, AScanSparesTheLoadOnlyWhenTheLoadWouldShowAndChangeNothing) {
+  std::string thdPath = Data(std::string(topic->rec.szFileName) + ".THD");
+  std::mt19937 rng(3);
+  const WORD attrs[] = {MA_READ, MA_MARKED, MA_IGNORED, MA_PRIORITY, MA_DELETED, MA_READLOCK};
+  int spared = 0, needed = 0;
+  for (int round = 0; round < 120; ++round) {
+    CloseThdFile();
+    UnloadTopicMsgs(topic);
+    topic->rec.wFlags = WORD((topic->rec.wFlags & ~TF_NOUNREAD) | (round % 5 == 0 ? TF_NOUNREAD : 0));
+    std::string thd;
+    DWORD n = 0;
+    for (int i = 0, count = 1 + int(rng() % 25); i < count; ++i) {
+      THDREC r{};
+      n = rng() % 15 ? n + 1 + rng() % 3 : n;  // now and then a number again
+      r.dwNumber = n;
+      r.dwCommentTo = n > 1 && rng() % 2 ? 1 + rng() % (n - 1) : 0;
+      snprintf(r.szAuthor, sizeof r.szAuthor, "%s", round % 3 == 0 && rng() % 20 == 0 ? "x" : "someone");
+      for (WORD a : attrs)
+        if (rng() % 3 == 0) r.wAttr |= a;
+      if (rng() % 12 == 0) r.wAttr |= MA_REMOVED;
+      BYTE b[THDREC_SIZE];
+      WriteThdRec(b, &r);
+      thd.append((const char*)b, sizeof b);
+    }
+    if (round % 7 == 0) thd += std::string(100, 'j');  // a torn last slot
+    Put(thdPath, thd);
+    // The stored counts: those a load makes, and now and then one off.
+    ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+    UnloadTopicMsgs(topic);
+    DWORD* counts[] = {&topic->rec.dwMsgs,     &topic->rec.dwUnread, &topic->rec.dwMarked,
+                       &topic->rec.dwPriority, &topic->rec.dwFirst,  &topic->rec.dwLast};
+    if (round % 4 == 1) *counts[rng() % 6] += 1;
+    std::vector<DWORD> before;
+    for (DWORD* c : counts) before.push_back(*c);
+    fDatabaseDirty = FALSE;
+
+    BOOL need = TopicNeedsLoad(topic, AuthorIsX, nullptr);
+    EXPECT_TRUE(topic->rec.wFlags & TF_NOTLOADED) << "the scan loads nothing";
+    ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+    if (!need) {
+      for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(*counts[i], before[i]) << "round " << round << " count " << i;
+      EXPECT_FALSE(fDatabaseDirty) << "round " << round << ": the load repaired the topic";
+      for (HMSG m = topic->lpFirstMsg; m; m = m->lpNextNum) EXPECT_STRNE(m->rec.szAuthor, "x") << "round " << round;
+    }
+    (need ? needed : spared)++;
+    if (HasFailure()) return;
+  }
+  // Both answers were met, many times each.
+  EXPECT_GT(spared, 20);
+  EXPECT_GT(needed, 20);
+  // A loaded topic is never scanned.
+  EXPECT_TRUE(TopicNeedsLoad(topic, AuthorIsX, nullptr));
+}
+
+// The files a scan must spare a load for, and those it must not.
+TEST_F(TreeTest, AScanSparesTheLoadOfConsistentTopicsWithoutAWantedRecord) {
+  std::string thdPath = Data(std::string(topic->rec.szFileName) + ".THD");
+  struct REC {
+    DWORD n, c;
+    WORD attr;
+    const char* author;
+  };
+  struct Case {
+    const char* name;
+    std::vector<REC> recs;
+    WORD flags;
+    bool offCount;
+    BOOL need;
+  } cases[] = {
+      {"plain", {{1, 0, 0, "a"}, {2, 1, MA_READ, "a"}, {5, 0, MA_MARKED, "a"}}, 0, false, FALSE},
+      {"ignore and priority passed on",
+       {{1, 0, MA_IGNORED | MA_READ, "a"}, {2, 1, 0, "a"}, {3, 0, MA_PRIORITY, "a"}, {4, 3, 0, "a"}, {6, 4, 0, "a"}},
+       0,
+       false,
+       FALSE},
+      {"stored unread in a topic that does not mark unread",
+       {{1, 0, 0, "a"}, {2, 0, 0, "a"}},
+       TF_NOUNREAD,
+       false,
+       FALSE},
+      {"freed slots", {{1, 0, 0, "a"}, {2, 0, MA_REMOVED, "x"}, {3, 0, 0, "a"}}, 0, false, FALSE},
+      {"a wanted record", {{1, 0, 0, "a"}, {2, 0, MA_DELETED, "x"}}, 0, false, TRUE},
+      {"a number again", {{1, 0, 0, "a"}, {2, 0, 0, "a"}, {2, 0, MA_READ, "a"}}, 0, false, TRUE},
+      {"numbers falling", {{3, 0, 0, "a"}, {1, 0, 0, "a"}}, 0, false, TRUE},
+      {"a count off", {{1, 0, 0, "a"}}, 0, true, TRUE},
+  };
+  for (const Case& c : cases) {
+    CloseThdFile();
+    UnloadTopicMsgs(topic);
+    topic->rec.wFlags = WORD((topic->rec.wFlags & ~TF_NOUNREAD) | c.flags);
+    std::string thd;
+    for (const REC& x : c.recs) {
+      THDREC r{};
+      r.dwNumber = x.n;
+      r.dwCommentTo = x.c;
+      r.wAttr = x.attr;
+      snprintf(r.szAuthor, sizeof r.szAuthor, "%s", x.author);
+      BYTE b[THDREC_SIZE];
+      WriteThdRec(b, &r);
+      thd.append((const char*)b, sizeof b);
+    }
+    Put(thdPath, thd);
+    ASSERT_TRUE(LoadTopicMsgs(topic, TRUE));
+    UnloadTopicMsgs(topic);
+    if (c.offCount) topic->rec.dwMarked++;
+    EXPECT_EQ(TopicNeedsLoad(topic, AuthorIsX, nullptr), c.need) << c.name;
+  }
+  // A topic whose file cannot be read is left to the load to report.
+  CloseThdFile();
+  UnloadTopicMsgs(topic);
+  ASSERT_EQ(remove(thdPath.c_str()), 0);
+  EXPECT_TRUE(TopicNeedsLoad(topic, AuthorIsX, nullptr));
 }
 
 TEST_F(TreeTest, GarbageFilesNeverCrashTheLoad) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "msgbase/dates.h"
@@ -218,6 +219,64 @@ TEST_F(FindTest, MarkAllMarksEveryMatchAndSaysHowMany) {
   Begin({.text = "zebra", .markAll = TRUE});
   EXPECT_EQ(Press(), 0);
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FindTest, AnAuthorOrDateSearchLoadsOnlyTheTopicsThatMayMatchAndFindsTheSame) {
+  auto reload = [&] {
+    ASSERT_TRUE(SaveDatabase());
+    FreeDatabase();
+    ASSERT_TRUE(LoadDatabase());
+    one = Topic("alpha", "one");
+    two = Topic("alpha", "two");
+    three = Topic("beta", "three");
+    four = Topic("gamma", "four");
+  };
+  auto loaded = [](HTOPIC t) { return !(t->rec.wFlags & TF_NOTLOADED); };
+  reload();
+  // A window holds one topic, with a handle into it.
+  ASSERT_TRUE(LoadTopicMsgs(three, TRUE));
+  LOCKTOPIC(three);
+  HMSG held = GETMSG(three->lpFirstMsg, 31);
+  ASSERT_NE(held, nullptr);
+
+  EXPECT_EQ(Walk({.author = "ann"}),
+            (std::vector<std::string>{"alpha/one#10", "alpha/one#12", "beta/three#31", "gamma/four#40"}));
+  EXPECT_FALSE(loaded(two)) << "no record of it could match";
+  EXPECT_TRUE(loaded(one) && loaded(four));
+  EXPECT_EQ(Walk({.to = Packed(1993, 12, 31)}), (std::vector<std::string>{"alpha/one#11"}));
+  EXPECT_FALSE(loaded(two));
+  EXPECT_EQ(held->bTag, TAG_MSG);
+  UNLOCKTOPIC(three);
+
+  // A message marked for deletion is found as a loaded topic would find it; a
+  // deleted one is not.
+  MARKMSGDELETE(Msg(two, 20), TRUE);
+  UnloadTopicMsgs(two);
+  EXPECT_EQ(Walk({.author = "cy"}), (std::vector<std::string>{"alpha/two#20"}));
+  DELETEMSG(Msg(two, 20));
+  UnloadTopicMsgs(two);
+  EXPECT_EQ(Walk({.author = "cy"}), (std::vector<std::string>{}));
+
+  // Counts that a load would repair make the search load the topic, as it always did.
+  reload();
+  two->rec.dwUnread++;
+  two->hConf->dwUnread++;
+  dwTotalUnread++;
+  EXPECT_EQ(Walk({.author = "nobody"}), (std::vector<std::string>{}));
+  EXPECT_TRUE(loaded(two));
+  EXPECT_EQ(two->rec.dwUnread, 0u);
+  ExpectCountsExact();
+
+  // Marks made over unloaded topics reach the files and every count.
+  reload();
+  Begin({.author = "ann", .markAll = TRUE});
+  EXPECT_EQ(Press(), 4);
+  EndFindSearch();
+  EXPECT_EQ(dwTotalMarked, 4u);
+  reload();
+  for (auto [t, n] : {std::pair{one, 10}, {one, 12}, {three, 31}, {four, 40}}) EXPECT_TRUE(ISMARKED(Msg(t, n))) << n;
+  EXPECT_FALSE(ISMARKED(Msg(one, 11)));
+  ExpectCountsExact();
 }
 
 TEST_F(FindTest, HiddenHeadersAreNotSearchedAndTheMatchIsPlacedInTheWholeText) {
