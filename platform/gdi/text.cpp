@@ -429,6 +429,34 @@ WINAPI_EXPORT int WINAPI DrawText(HDC hdc, LPCSTR text, int count, RECT FAR* rc,
       y = dev.bottom - lineH;
   }
   const RECT* limit = (fmt & DT_NOCLIP) ? nullptr : &dev;
+  if (Recording(*dc)) {
+    // A page or metafile keeps each line (each run between tabs) as text of its own,
+    // clipped to the rectangle unless asked not to.
+    const RECT logical{rc->left, rc->top, rc->right, rc->bottom};
+    const UINT options = limit ? ETO_CLIPPED : 0;
+    auto lx = [&](int devX) { return rc->left + ToLogicalX(*dc, devX - dev.left); };
+    auto ly = [&](int devY) { return rc->top + ToLogicalY(*dc, devY - dev.top); };
+    for (auto& raw : lines) {
+      Line l;
+      StripPrefix(raw, prefixes, l);
+      const auto* u = reinterpret_cast<const unsigned char*>(l.text.data());
+      int len = int(l.text.size()), w = LineWidth(*dc, rf, l.text, expand, tabW);
+      int pen = (fmt & DT_CENTER) ? dev.left + (maxW - w) / 2 : (fmt & DT_RIGHT) ? dev.right - w : dev.left;
+      for (int i = 0; i <= len;) {
+        int j = i;
+        while (expand && j < len && u[j] != '\t') ++j;
+        if (!expand) j = len;
+        if (j > i)
+          RecText(*dc, lx(pen), ly(y), options, limit ? &logical : nullptr, l.text.data() + i, j - i, nullptr, true);
+        pen += Sum(Advances(*dc, rf, u + i, j - i, nullptr));
+        if (j >= len) break;
+        pen = dev.left + ((pen - dev.left) / std::max(1, tabW) + 1) * std::max(1, tabW);
+        i = j + 1;
+      }
+      y += lineH;
+    }
+    return ToLogicalY(*dc, total);
+  }
   for (auto& raw : lines) {
     Line l;
     StripPrefix(raw, prefixes, l);

@@ -208,6 +208,53 @@ TEST_F(PrintTest, TabbedTextOutLaysItsColumnsOnThePage) {
   EXPECT_NEAR(two - one, 144, 2);
 }
 
+// DrawText lays its words on the page as on the screen: centred, wrapped, right-aligned.
+TEST_F(PrintTest, DrawTextWrapsAndAlignsOnThePage) {
+  HDC dc = Printer();
+  ASSERT_NE(dc, 0);
+  DOCINFO di{sizeof(DOCINFO), "drawtext", nullptr};
+  ASSERT_GT(StartDoc(dc, &di), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  HFONT font = CreateFont(-MulDiv(12, 300, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  RECT centre{0, 300, 2400, 400};
+  int h = DrawText(dc, "Centred", -1, &centre, DT_CENTER | DT_SINGLELINE);
+  EXPECT_GT(h, 0);
+  RECT right{0, 500, 2400, 600};
+  DrawText(dc, "Right", -1, &right, DT_RIGHT | DT_SINGLELINE);
+  RECT wrap{0, 700, 600, 1400};  // two inches wide
+  const char* para = "alpha beta gamma delta epsilon zeta eta theta iota kappa";
+  int hw = DrawText(dc, para, -1, &wrap, DT_WORDBREAK);
+  EXPECT_GT(hw, h * 2) << "the paragraph takes several lines";
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  ASSERT_EQ(print::Jobs().size(), 1u);
+  std::string boxes = Run("pdftotext -bbox '" + print::Jobs()[0].path + "' -");
+  auto attr = [&](const std::string& word, const char* name) {
+    size_t at = boxes.find(">" + word + "</word>");
+    if (at == std::string::npos) return -1.0;
+    size_t x = boxes.rfind(std::string(name) + "=\"", at);
+    return x == std::string::npos ? -1.0 : std::atof(boxes.c_str() + x + strlen(name) + 2);
+  };
+  // The page's printable area starts where the left-aligned paragraph does.
+  double x0 = attr("alpha", "xMin");
+  ASSERT_GE(x0, 0) << boxes;
+  double cl = attr("Centred", "xMin"), cr = attr("Centred", "xMax");
+  ASSERT_GE(cl, 0) << boxes;
+  EXPECT_NEAR((cl + cr) / 2 - x0, 288, 3) << "centred on the 8-inch line";
+  double rr = attr("Right", "xMax");
+  ASSERT_GE(rr, 0) << boxes;
+  EXPECT_NEAR(rr - x0, 576, 3) << "ends at 8 inches";
+  double alpha = attr("alpha", "yMin"), kappa = attr("kappa", "yMin");
+  ASSERT_GE(kappa, 0) << boxes;
+  EXPECT_GT(kappa, alpha + 20) << "the words wrap onto later lines";
+  EXPECT_LE(attr("kappa", "xMax") - x0, 144 + 2) << "within the two-inch box";
+}
+
 BOOL CALLBACK RefuseSecondPage(HDC, int) {
   static int calls = 0;
   return ++calls < 2;
