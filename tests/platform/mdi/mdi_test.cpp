@@ -273,6 +273,27 @@ TEST_F(MdiTest, MaximiseTakesTheMenuBarPositionAndMovesWithActivation) {
   EXPECT_EQ(GetMenuItemCount(bar_), items);
 }
 
+// The maximised child's restore button stands at the right end of the menu bar, not
+// after the last menu title.
+TEST_F(MdiTest, TheRestoreButtonSitsAtTheRightEndOfTheMenuBar) {
+  HWND a = NewChild("Alpha");
+  SendMessage(client_, WM_MDIMAXIMIZE, WPARAM(a), 0);
+  DrawMenuBar(frame_);
+  testkit::Pump();
+  RedrawWindow(frame_, nullptr, 0, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  testkit::Pump();
+  POINT top{0, 0};
+  ClientToScreen(frame_, &top);
+  RECT wr;
+  GetWindowRect(frame_, &wr);
+  int y = top.y - GetSystemMetrics(SM_CYMENU) / 2;
+  int face = 0;  // the button's face among the bar's last pixels before the frame
+  for (int x = wr.right - 32; x < wr.right - GetSystemMetrics(SM_CXFRAME); ++x)
+    face += testkit::ScreenPixel(x, y) == GetSysColor(COLOR_BTNFACE);
+  EXPECT_GT(face, 8) << "the button at the bar's end";
+  EXPECT_EQ(testkit::ScreenPixel((wr.left + wr.right) / 2, y), GetSysColor(COLOR_MENU)) << "nothing midway";
+}
+
 TEST_F(MdiTest, SetMenuSwapsTheBarAndMovesTheWindowList) {
   HWND a = NewChild("Alpha");
   NewChild("Beta");
