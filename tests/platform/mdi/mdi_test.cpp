@@ -169,6 +169,25 @@ TEST_F(MdiTest, TheActiveChildKeepsTheActiveCaptionWhenItsFrameIsRepainted) {
             GetSysColor(COLOR_ACTIVECAPTION));
 }
 
+// A click on a child, its caption or its client area, activates it even while an
+// icon is the active child.
+TEST_F(MdiTest, AClickActivatesAChildWhileAnIconIsActive) {
+  HWND a = NewChild("Alpha", 0, 10, 200);
+  HWND b = NewChild("Beta", WS_MINIMIZE);
+  ASSERT_EQ(Active(), b);
+  RECT r;
+  GetWindowRect(a, &r);
+  testkit::Click(r.left + 60, r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2);
+  testkit::Pump();
+  EXPECT_EQ(Active(), a) << "caption";
+  SendMessage(client_, WM_MDIACTIVATE, WPARAM(b), 0);
+  testkit::Pump();
+  ASSERT_EQ(Active(), b);
+  testkit::Click(r.left + 60, r.top + 60);
+  testkit::Pump();
+  EXPECT_EQ(Active(), a) << "client area";
+}
+
 // An icon's controls are hidden with its client area: they must not cut holes in the
 // icon when it is drawn.
 TEST_F(MdiTest, AnIconIsDrawnWholeOverItsOwnControls) {
