@@ -686,13 +686,14 @@ BOOL ConfListCommand(HWND hwnd, WORD wId, WORD wNotify) {
         }
       }
       return TRUE;
+    // The opened message window keeps the focus.
     case IDC_CL_OPEN:
     case IDOK:
       Open(hwnd, FALSE);
-      break;
+      return TRUE;
     case IDM_CL_NEWWINDOW:
       Open(hwnd, TRUE);
-      break;
+      return TRUE;
     case IDCANCEL:
       PostMessage(hwnd, WM_CLOSE, 0, 0);
       return TRUE;

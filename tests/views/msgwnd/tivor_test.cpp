@@ -337,4 +337,29 @@ TEST_F(TivorMsgWnd, PrintInAMessageWindowGoesToTheMessagePrinting) {
   EXPECT_TRUE(caption == "Print" || noPrinter) << "caption '" << caption << "'";
 }
 
+// Enter on a topic of the Conference List opens it with the keyboard in the message
+// list: Down then moves to the next row.
+TEST_F(TivorMsgWnd, OpeningFromTheConferenceListGivesTheListTheKeyboard) {
+  ASSERT_TRUE(Start());
+  Base b = MakeBase();
+  testkit::Pump();
+  SendMessage(hwndMDIClient, WM_MDIRESTORE, WPARAM(hwndConfList), 0);
+  SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(hwndConfList), 0);
+  testkit::Pump();
+  HWND confs = GetDlgItem(hwndConfList, 6018);
+  SendMessage(hwndConfList, WM_SELECTTOPIC, 0, LPARAM(b.apples));
+  SetFocus(confs);
+  testkit::Pump();
+  ASSERT_EQ(ConfListItem(confs, int(SendMessage(confs, LB_GETCURSEL, 0, 0)))->hNode, b.apples);
+  SendMessage(hwndConfList, WM_COMMAND, 6027, 0);  // Open, as Enter on the list
+  testkit::Pump();
+  ASSERT_NE(hwndLastMsgWnd, 0);
+  EXPECT_EQ(hwndActiveChild, hwndLastMsgWnd);
+  EXPECT_EQ(GetFocus(), GetDlgItem(hwndLastMsgWnd, IDC_MW_LIST));
+  EXPECT_EQ(Current(), "apples/1");
+  testkit::Key(VK_DOWN);
+  testkit::Pump();
+  EXPECT_EQ(Current(), "apples/2");
+}
+
 }  // namespace
