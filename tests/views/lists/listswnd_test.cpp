@@ -483,6 +483,18 @@ TEST_F(ListsWindow, MissingOldAndDamagedListsLeaveTheWindowOpen) {
     Tab(h, LT_USERS);
     EXPECT_EQ(ItemText(h, IDC_LW_STATE), c.state);
     EXPECT_EQ(ItemText(h, IDC_LW_COUNT), "");
+    {  // the whole text shows on the state line
+      HWND st = GetDlgItem(h, IDC_LW_STATE);
+      HDC dc = GetDC(st);
+      HGDIOBJ old = SelectObject(dc, HFONT(SendMessage(st, WM_GETFONT, 0, 0)));
+      SIZE sz{};
+      GetTextExtentPoint(dc, c.state.c_str(), int(c.state.size()), &sz);
+      SelectObject(dc, old);
+      ReleaseDC(st, dc);
+      RECT rc;
+      GetClientRect(st, &rc);
+      EXPECT_LE(sz.cx, rc.right) << "the state line is cut";
+    }
     EXPECT_FALSE(Enabled(h, IDC_LW_FIND));
     EXPECT_EQ(SendMessage(List(h), BLM_GETCOUNT, 0, 0), 0);
     Command(h, IDC_LW_RESUME);  // nothing selected: nothing happens
