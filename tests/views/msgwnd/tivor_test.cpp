@@ -2,12 +2,17 @@
 // keyboard reads on from there.
 #include <gtest/gtest.h>
 
+#include <commdlg.h>
+
 #include <filesystem>
 #include <string>
 
 #include "msgbase/delete.h"
+#include "platform/testkit/commdlg_kit.h"
 #include "platform/testkit/screen_kit.h"
+#include "msgbase/eventlog.h"
 #include "msgbase/outbasket.h"
+#include "res/msgbase.h"
 #include "res/msgwnd.h"
 #include "shell/controls/headerbar.h"
 #include "shell/controls/statusbar.h"
@@ -360,6 +365,36 @@ TEST_F(TivorMsgWnd, OpeningFromTheConferenceListGivesTheListTheKeyboard) {
   testkit::Key(VK_DOWN);
   testkit::Pump();
   EXPECT_EQ(Current(), "apples/2");
+}
+
+// The program's own Event Log offers Save As once the log holds an entry: the common
+// Save As dialog asks for the file, which then holds the entry.
+TEST_F(TivorMsgWnd, EventLogSaveAsAsksForTheFileAndWritesIt) {
+  ASSERT_TRUE(Start());
+  ADDEVENTLOGITEM(LOG_WARNING | LOG_DATABASE, "Low disk");
+  bool enabled = false;
+  testkit::FileDialogView asked;
+  testkit::ModalScript s;
+  testkit::Look(s, [&](HWND dlg) {
+    enabled = IsWindowEnabled(GetDlgItem(dlg, IDC_EL_SAVEAS)) != 0;
+    if (enabled) PostMessage(dlg, WM_COMMAND, IDC_EL_SAVEAS, 0);
+  });
+  testkit::Look(s, [&](HWND dlg) { asked = testkit::ViewFileDialog(dlg); });
+  testkit::TypeAndPress(s, edt1, "C:\\EVENTS.LOG");
+  testkit::Press(s, IDOK);
+  SendMessage(hwndFrame, WM_COMMAND, 2144, 0);  // File > Event Log
+  testkit::Pump();
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(asked.title, "Save Event Log");
+  ASSERT_FALSE(asked.filters.empty());
+  EXPECT_NE(asked.filters[0].find("*.LOG"), std::string::npos) << asked.filters[0];
+  EXPECT_TRUE(s.Done());
+  char saved[200] = {};
+  HFILE f = _lopen("C:\\EVENTS.LOG", OF_READ);
+  ASSERT_NE(f, HFILE_ERROR);
+  _lread(f, saved, sizeof saved - 1);
+  _lclose(f);
+  EXPECT_NE(std::string(saved).find("Low disk"), std::string::npos) << saved;
 }
 
 }  // namespace
