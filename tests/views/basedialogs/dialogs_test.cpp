@@ -24,7 +24,7 @@ class BaseDialogs : public DialogTest {
   void ResetArea() override {
     MsgbaseHost.lpfnRepairOptionsDialog = nullptr;
     MsgbaseHost.lpfnCheckProgress = nullptr;
-    lpfnPickerCurrentTopic = nullptr;
+    lpfnPickerCurrentTopic = LastMessageWindowTopic;
     lpfnEventLogSaveName = EventLogSaveName;
     WritePrivateProfileString(nullptr, nullptr, nullptr, szIniFile);
     snprintf(szIniFile, sizeof szIniFile, "%s", "TIVOR.INI");
@@ -333,7 +333,7 @@ TEST_F(SettingsDialogs, TopicSettingsShowWriteAndTellWhatTheListShows) {
   lpfnTopicCaptionChanged = [](HTOPIC h) { renewed.push_back(h); };
   SetCheck(hDlg, IDC_TPS_READONLY, 0);
   Command(hDlg, IDOK);
-  lpfnTopicCaptionChanged = nullptr;
+  lpfnTopicCaptionChanged = RenewTopicCaption;
   EXPECT_EQ(renewed, std::vector<HTOPIC>{t});
   EXPECT_EQ(t->rec.wFlags & TF_READONLY, 0);
   EXPECT_STREQ(t->rec.szSignature, "GLOBAL");

@@ -18,6 +18,7 @@
 #include "shell/controls/statusbar.h"
 #include "shell/controls/toolbar.h"
 #include "tests/shell/frame/shell_fixture.h"
+#include "views/confpicker.h"
 #include "views/conflist.h"
 #include "views/msgwnd.h"
 
@@ -395,6 +396,42 @@ TEST_F(TivorMsgWnd, EventLogSaveAsAsksForTheFileAndWritesIt) {
   _lread(f, saved, sizeof saved - 1);
   _lclose(f);
   EXPECT_NE(std::string(saved).find("Low disk"), std::string::npos) << saved;
+}
+
+// Settings made for the topic a message window shows reach that window's caption, and
+// the conference picker opens on that topic.
+TEST_F(TivorMsgWnd, TheTopicReadIsTheOneSettingsAndThePickerStartFrom) {
+  ASSERT_TRUE(Start());
+  Base b = MakeBase();
+  HWND w = OpenMessageWindow(b.pears, GETNEXTMSG(b.pears, nullptr, MO_CHRONOLOGICAL), FALSE);
+  ASSERT_NE(w, 0);
+  testkit::Pump();
+  char caption[80] = {};
+  GetWindowText(w, caption, sizeof caption);
+  EXPECT_STREQ(caption, "chat/pears");
+  // Topic Settings from the Conference List on the same topic: files allowed.
+  SendMessage(hwndConfList, WM_SELECTTOPIC, 0, LPARAM(b.pears));
+  testkit::ModalScript s;
+  testkit::Look(s, [](HWND dlg) { CheckDlgButton(dlg, IDC_TPS_FILES, 1); });
+  testkit::Press(s, IDOK);
+  SendMessage(hwndConfList, WM_COMMAND, 6248, 0);  // Settings...
+  testkit::Pump();
+  EXPECT_TRUE(s.Done());
+  EXPECT_TRUE(b.pears->rec.wFlags & TF_FILES);
+  GetWindowText(w, caption, sizeof caption);
+  EXPECT_STREQ(caption, "chat/pears (F)");
+  // The picker's selected row is the window's topic.
+  LPVOID selected = nullptr;
+  testkit::ModalScript p;
+  testkit::Look(p, [&](HWND dlg) {
+    HWND l = GetDlgItem(dlg, IDC_MB_LIST);
+    selected = reinterpret_cast<LPVOID>(SendMessage(l, LB_GETITEMDATA, WPARAM(SendMessage(l, LB_GETCURSEL, 0, 0)), 0));
+  });
+  testkit::Press(p, IDCANCEL);
+  CONFPICKREC r{CPM_TOPICONLY, "Copy Message", "", 285};
+  ConfPickerCommand(hwndFrame, &r);
+  testkit::Pump();
+  EXPECT_EQ(selected, LPVOID(b.pears));
 }
 
 }  // namespace
