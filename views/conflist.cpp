@@ -28,6 +28,9 @@ BOOL(FAR* lpfnFrameClosing)();
 
 namespace {
 
+// The conference record's flag for a conference whose topics the list shows.
+constexpr WORD kTopicsShown = 0x0001;
+
 constexpr int TYPEAHEAD_MAX = 20;
 char szTyped[TYPEAHEAD_MAX + 1];
 int nTyped;
@@ -586,10 +589,10 @@ int RefillConfList(HWND hwnd, LPVOID lpSelect, int nMode, int nTop, BOOL fMain) 
     else if (fMain && (nMode & 3) == RCL_ALLCOLLAPSED)
       expand = FALSE;
     else
-      expand = !(nMode & RCL_COLLAPSED) && (!fMain || TestConferenceExpanded(c, 2));
+      expand = !(nMode & RCL_COLLAPSED) && (!fMain || TestConferenceExpanded(c, kTopicsShown));
     CONFLISTITEM* p = ConfListItem(hList, confRow);
     p->bFlags = expand ? CLF_EXPANDED : 0;
-    if (fMain) SetConferenceExpanded(c, 2, expand);
+    if (fMain) SetConferenceExpanded(c, kTopicsShown, expand);
     if (!expand) continue;
     for (HTOPIC t = c->lpFirstTopic; t; t = t->lpNext) {
       if ((nMode & RCL_NOMAILMSGS) && IsMailConference(c) && lstrcmpi(t->rec.szName, "messages") == 0) continue;
@@ -638,7 +641,7 @@ BOOL ExpandConfRow(HWND hwnd, int nRow, BOOL fAuto) {
     if (at >= top + visible) ++top;
   }
   p->bFlags = CLF_EXPANDED | (fAuto ? CLF_AUTO : 0);
-  SetConferenceExpanded(c, 2, TRUE);
+  SetConferenceExpanded(c, kTopicsShown, TRUE);
   // The conference row stays in view.
   if (top > nRow) top = nRow;
   SendMessage(hList, LB_SETTOPINDEX, WPARAM(top), 0);
@@ -655,7 +658,7 @@ BOOL CollapseConfRow(HWND hwnd, int nRow) {
     SendMessage(hList, LB_DELETESTRING, WPARAM(nRow + 1), 0);
   }
   p->bFlags = 0;
-  SetConferenceExpanded(static_cast<HCONF>(p->hNode), 2, FALSE);
+  SetConferenceExpanded(static_cast<HCONF>(p->hNode), kTopicsShown, FALSE);
   InvalidateRect(hList, nullptr, TRUE);
   return TRUE;
 }
@@ -686,13 +689,14 @@ BOOL ConfListCommand(HWND hwnd, WORD wId, WORD wNotify) {
         }
       }
       return TRUE;
+    // The opened message window keeps the focus.
     case IDC_CL_OPEN:
     case IDOK:
       Open(hwnd, FALSE);
-      break;
+      return TRUE;
     case IDM_CL_NEWWINDOW:
       Open(hwnd, TRUE);
-      break;
+      return TRUE;
     case IDCANCEL:
       PostMessage(hwnd, WM_CLOSE, 0, 0);
       return TRUE;

@@ -8,9 +8,16 @@
 #include "msgbase/texts.h"
 #include "res/msgbase.h"
 #include "views/basedlg.h"
+#include "views/msgwnd.h"
 #include "views/listicons.h"
 
-HTOPIC(FAR* lpfnPickerCurrentTopic)();
+HTOPIC LastMessageWindowTopic() {
+  HWND h = MsgWndLinks.lphwndLastMsgWnd ? *MsgWndLinks.lphwndLastMsgWnd : HWND(0);
+  MSGWNDDATA* d = h && IsWindow(h) ? GetMessageWindowData(h) : nullptr;
+  return d ? d->hTopic : nullptr;
+}
+
+HTOPIC(FAR* lpfnPickerCurrentTopic)() = LastMessageWindowTopic;
 
 namespace {
 

@@ -12,8 +12,9 @@
 
 BOOL ConfPickerCommand(HWND hwndOwner, LPCONFPICKREC lpRequest);
 
-// The topic of the message window last focused, selected when the picker opens; may
-// be null (the first row is selected).
+// The topic of the message window last focused, selected when the picker opens
+// (LastMessageWindowTopic); may be null (the first row is selected).
+HTOPIC LastMessageWindowTopic();
 extern HTOPIC(FAR* lpfnPickerCurrentTopic)();
 
 // Commands of the list: expand and collapse the selected conference (with Ctrl: all).

@@ -1,5 +1,7 @@
 #include "views/eventlogdlg.h"
 
+#include <commdlg.h>
+
 #include <cstring>
 
 #include "msgbase/dates.h"
@@ -9,7 +11,20 @@
 #include "res/msgbase.h"
 #include "views/basedlg.h"
 
-BOOL(FAR* lpfnEventLogSaveName)(HWND, LPCSTR, LPSTR, int);
+BOOL EventLogSaveName(HWND hwndOwner, LPCSTR lpszTitle, LPSTR lpszPath, int cbPath) {
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = hwndOwner;
+  ofn.lpstrFilter = "Log Files (*.LOG)\0*.log\0All Files (*.*)\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = lpszPath;
+  ofn.nMaxFile = DWORD(cbPath);
+  ofn.lpstrTitle = lpszTitle;
+  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+  return GetSaveFileName(&ofn);
+}
+
+BOOL(FAR* lpfnEventLogSaveName)(HWND, LPCSTR, LPSTR, int) = EventLogSaveName;
 
 namespace {
 

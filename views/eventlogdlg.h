@@ -13,7 +13,9 @@ BOOL EventLogCommand(HWND hwndOwner);
 // 1 when the options were changed.
 BOOL EventLogOptionsCommand(HWND hwndOwner);
 
-// The Save As question (title, the "*.log" and "*.*" filters, overwrite prompt),
-// filled by whoever offers the common Save As dialog: 1 and the chosen path, or 0.
-// While it is null the Save As button is disabled.
+// The Save As question (title, the "*.log" and "*.*" filters, overwrite prompt):
+// 1 and the chosen path, or 0. EventLogSaveName asks it with the common Save As
+// dialog; tests put their own answer in its place. While the pointer is null the
+// Save As button is disabled.
+BOOL EventLogSaveName(HWND hwndOwner, LPCSTR lpszTitle, LPSTR lpszPath, int cbPath);
 extern BOOL(FAR* lpfnEventLogSaveName)(HWND hwndOwner, LPCSTR lpszTitle, LPSTR lpszPath, int cbPath);

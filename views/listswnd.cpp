@@ -302,6 +302,7 @@ void DrawEntry(HDC hdc, RECT rc, LPCSTR rec, int len, BOOL fSelected) {
   int x = rc.left;
   if (nTab == LT_CONFERENCES) {
     FillWith(hdc, name, back);
+    SetBkColor(hdc, back);  // the glyph's transparent pixels
     if (rec[1] == 'c' && hbmGlyphs) DrawTransparentBitmapCell(hdc, x, rc.top, 16, 16, hbmGlyphs, 1);
     x += 16;
     name.left = x;
@@ -347,6 +348,7 @@ void DrawRow(const DRAWITEMSTRUCT FAR* d) {
       return;
     case LR_HEADING: {
       FillWith(d->hDC, rc, win);
+      SetBkColor(d->hDC, win);
       if (hbmHeading) {
         BITMAP bm{};
         GetObject(hbmHeading, sizeof bm, &bm);

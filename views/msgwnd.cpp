@@ -313,6 +313,8 @@ void DrawRow(HWND h, const DRAWITEMSTRUCT* di) {
   HBRUSH br = CreateSolidBrush(GetNearestColor(dc, back));
   FillRect(dc, &r, br);
   int mid = r.top + (r.bottom - r.top - 16) / 2;
+  // The glyphs' transparent pixels take the background colour.
+  COLORREF oldBack = SetBkColor(dc, GetNearestColor(dc, back));
   if (GetListIcons()) {
     if (look.nIconCell != MLC_NONE) DrawTransparentBitmapCell(dc, r.left, mid, 16, 16, hbmListIcons, look.nIconCell);
     if (look.fUnreadOverlay) DrawTransparentBitmapCell(dc, r.left, mid, 16, 16, hbmListIcons, MLC_UNREAD);
@@ -344,6 +346,7 @@ void DrawRow(HWND h, const DRAWITEMSTRUCT* di) {
   ExtTextOut(dc, cs.left, ty, ETO_CLIPPED, &cs, info.szTitle, (UINT)strnlen(info.szTitle, sizeof info.szTitle),
              nullptr);
   SetBkMode(dc, oldMode);
+  SetBkColor(dc, oldBack);
   SetTextColor(dc, oldText);
   SelectObject(dc, oldFont);
   DeleteObject(br);

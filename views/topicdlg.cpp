@@ -12,8 +12,16 @@
 #include "msgbase/texts.h"
 #include "res/msgbase.h"
 #include "views/basedlg.h"
+#include "views/msgwnd.h"
 
-void(FAR* lpfnTopicCaptionChanged)(HTOPIC);
+void RenewTopicCaption(HTOPIC hTopic) {
+  HWND h = MsgWndLinks.lphwndLastMsgWnd ? *MsgWndLinks.lphwndLastMsgWnd : HWND(0);
+  if (!h || !IsWindow(h)) return;
+  MSGWNDDATA* d = GetMessageWindowData(h);
+  if (d && d->hTopic == hTopic) SetMessageCaption(h, hTopic);
+}
+
+void(FAR* lpfnTopicCaptionChanged)(HTOPIC) = RenewTopicCaption;
 
 namespace {
 

@@ -22,5 +22,7 @@ void FillSignatureList(HWND hCombo);
 BOOL SettingsCommand(HWND hwndOwner, LPVOID lpNode);
 
 // Told when a topic's files, read-only or local flag changed, so that the message
-// window showing it renews its caption; may be null.
+// window showing it renews its caption (RenewTopicCaption: the message window last
+// focused, when it shows the topic); may be null.
+void RenewTopicCaption(HTOPIC hTopic);
 extern void(FAR* lpfnTopicCaptionChanged)(HTOPIC hTopic);

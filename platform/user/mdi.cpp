@@ -742,6 +742,14 @@ WINAPI_EXPORT LRESULT WINAPI DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wp, LPA
       case WM_CHILDACTIVATE:
         if (!c->busy) Activate(c, hwnd);
         return 0;
+      case WM_MOUSEACTIVATE: {
+        // A click anywhere on an inactive child, its caption or its controls, makes
+        // it the active child before the click goes on.
+        LRESULT r = DefWindowProc(hwnd, msg, wp, lp);
+        if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) && (c = ClientOfChild(hwnd)) && c->active != hwnd)
+          Activate(c, hwnd);
+        return r;
+      }
       case WM_WINDOWPOSCHANGED:
       case WM_SHOWWINDOW: {
         LRESULT r = DefWindowProc(hwnd, msg, wp, lp);

@@ -152,6 +152,17 @@ int LayoutBar(HMENU h, int width, HWND owner) {
     it.rc = RECT{x, y, x + w, y + row};
     x += w;
   }
+  // MF_HELP puts an item, and those after it on its row, against the bar's right end.
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    if (!(m->items[i].flags & MF_HELP)) continue;
+    int top = m->items[i].rc.top;
+    size_t end = i;
+    while (end + 1 < m->items.size() && m->items[end + 1].rc.top == top) ++end;
+    int shift = width - m->items[end].rc.right;
+    if (shift > 0)
+      for (size_t j = i; j <= end; ++j) OffsetRect(&m->items[j].rc, shift, 0);
+    break;
+  }
   if (dc) {
     SelectObject(dc, old);
     ReleaseDC(0, dc);

@@ -169,6 +169,25 @@ TEST_F(MdiTest, TheActiveChildKeepsTheActiveCaptionWhenItsFrameIsRepainted) {
             GetSysColor(COLOR_ACTIVECAPTION));
 }
 
+// A click on a child, its caption or its client area, activates it even while an
+// icon is the active child.
+TEST_F(MdiTest, AClickActivatesAChildWhileAnIconIsActive) {
+  HWND a = NewChild("Alpha", 0, 10, 200);
+  HWND b = NewChild("Beta", WS_MINIMIZE);
+  ASSERT_EQ(Active(), b);
+  RECT r;
+  GetWindowRect(a, &r);
+  testkit::Click(r.left + 60, r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2);
+  testkit::Pump();
+  EXPECT_EQ(Active(), a) << "caption";
+  SendMessage(client_, WM_MDIACTIVATE, WPARAM(b), 0);
+  testkit::Pump();
+  ASSERT_EQ(Active(), b);
+  testkit::Click(r.left + 60, r.top + 60);
+  testkit::Pump();
+  EXPECT_EQ(Active(), a) << "client area";
+}
+
 // An icon's controls are hidden with its client area: they must not cut holes in the
 // icon when it is drawn.
 TEST_F(MdiTest, AnIconIsDrawnWholeOverItsOwnControls) {
@@ -271,6 +290,27 @@ TEST_F(MdiTest, MaximiseTakesTheMenuBarPositionAndMovesWithActivation) {
   EXPECT_EQ(GetMenuItemCount(bar_), items + 2);
   SendMessage(client_, WM_MDIRESTORE, WPARAM(c), 0);
   EXPECT_EQ(GetMenuItemCount(bar_), items);
+}
+
+// The maximised child's restore button stands at the right end of the menu bar, not
+// after the last menu title.
+TEST_F(MdiTest, TheRestoreButtonSitsAtTheRightEndOfTheMenuBar) {
+  HWND a = NewChild("Alpha");
+  SendMessage(client_, WM_MDIMAXIMIZE, WPARAM(a), 0);
+  DrawMenuBar(frame_);
+  testkit::Pump();
+  RedrawWindow(frame_, nullptr, 0, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  testkit::Pump();
+  POINT top{0, 0};
+  ClientToScreen(frame_, &top);
+  RECT wr;
+  GetWindowRect(frame_, &wr);
+  int y = top.y - GetSystemMetrics(SM_CYMENU) / 2;
+  int face = 0;  // the button's face among the bar's last pixels before the frame
+  for (int x = wr.right - 32; x < wr.right - GetSystemMetrics(SM_CXFRAME); ++x)
+    face += testkit::ScreenPixel(x, y) == GetSysColor(COLOR_BTNFACE);
+  EXPECT_GT(face, 8) << "the button at the bar's end";
+  EXPECT_EQ(testkit::ScreenPixel((wr.left + wr.right) / 2, y), GetSysColor(COLOR_MENU)) << "nothing midway";
 }
 
 TEST_F(MdiTest, SetMenuSwapsTheBarAndMovesTheWindowList) {

@@ -24,8 +24,8 @@ class BaseDialogs : public DialogTest {
   void ResetArea() override {
     MsgbaseHost.lpfnRepairOptionsDialog = nullptr;
     MsgbaseHost.lpfnCheckProgress = nullptr;
-    lpfnPickerCurrentTopic = nullptr;
-    lpfnEventLogSaveName = nullptr;
+    lpfnPickerCurrentTopic = LastMessageWindowTopic;
+    lpfnEventLogSaveName = EventLogSaveName;
     WritePrivateProfileString(nullptr, nullptr, nullptr, szIniFile);
     snprintf(szIniFile, sizeof szIniFile, "%s", "TIVOR.INI");
     DialogTest::ResetArea();
@@ -71,7 +71,7 @@ TEST_F(BaseDialogs, EventLogListsNewestFirstAndClearDeletesTheFile) {
   EXPECT_EQ(text(1), "Carrier lost");
   EXPECT_EQ(SendMessage(hList, LB_GETCURSEL, 0, 0), 0);
   EXPECT_TRUE(Enabled(hDlg, IDC_EL_CLEAR));
-  EXPECT_FALSE(Enabled(hDlg, IDC_EL_SAVEAS));  // no Save As dialog to ask with
+  EXPECT_TRUE(Enabled(hDlg, IDC_EL_SAVEAS));
   ExpectGolden(hDlg, "eventlog");
   boxAnswer = IDNO;
   Command(hDlg, IDC_EL_CLEAR);
@@ -86,6 +86,7 @@ TEST_F(BaseDialogs, EventLogListsNewestFirstAndClearDeletesTheFile) {
   // An empty log offers neither Clear nor Save As.
   hDlg = Open(IDD_EVENTLOG, EventLogDlgProc);
   EXPECT_FALSE(Enabled(hDlg, IDC_EL_CLEAR));
+  EXPECT_FALSE(Enabled(hDlg, IDC_EL_SAVEAS));
   DestroyWindow(hDlg);
 }
 
@@ -332,7 +333,7 @@ TEST_F(SettingsDialogs, TopicSettingsShowWriteAndTellWhatTheListShows) {
   lpfnTopicCaptionChanged = [](HTOPIC h) { renewed.push_back(h); };
   SetCheck(hDlg, IDC_TPS_READONLY, 0);
   Command(hDlg, IDOK);
-  lpfnTopicCaptionChanged = nullptr;
+  lpfnTopicCaptionChanged = RenewTopicCaption;
   EXPECT_EQ(renewed, std::vector<HTOPIC>{t});
   EXPECT_EQ(t->rec.wFlags & TF_READONLY, 0);
   EXPECT_STREQ(t->rec.szSignature, "GLOBAL");

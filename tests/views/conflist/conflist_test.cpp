@@ -8,6 +8,7 @@
 
 #include "msgbase/objrec.h"
 #include "res/conflist.h"
+#include "msgbase/check.h"
 #include "views/conflist.h"
 
 namespace {
@@ -115,7 +116,7 @@ TEST_F(ConfListTest, OpensAsLeftAndEnablesItsButtonsOnlyWithConferences) {
   testkit::Pump();  // each new topic was followed while the list is active
   EXPECT_EQ(Selected(h), "football");
   Command(h, IDM_CL_COLLAPSEALL);
-  SetConferenceExpanded(OPENCONFERENCE("computers"), 2, TRUE);
+  SetConferenceExpanded(OPENCONFERENCE("computers"), 1, TRUE);
   RefillConfList(h, nullptr, 0, -1, TRUE);
   EXPECT_EQ(RowsOf(h), (Rows{"+Mail", "-computers", "  pc", "  mac", "  unix", "+cooking", "+sports"}));
   EXPECT_EQ(Selected(h), "Mail");
@@ -127,11 +128,11 @@ TEST_F(ConfListTest, OpensAsLeftAndEnablesItsButtonsOnlyWithConferences) {
   Command(h, IDM_CL_EXPAND);
   EXPECT_EQ(RowsOf(h),
             (Rows{"+Mail", "-computers", "  pc", "  mac", "  unix", "-cooking", "  recipes", "  tips", "+sports"}));
-  EXPECT_TRUE(TestConferenceExpanded(OPENCONFERENCE("cooking"), 2));
+  EXPECT_TRUE(TestConferenceExpanded(OPENCONFERENCE("cooking"), 1));
   Select(h, "mac");
   Command(h, IDM_CL_COLLAPSE);
   EXPECT_EQ(Selected(h), "computers");
-  EXPECT_FALSE(TestConferenceExpanded(OPENCONFERENCE("computers"), 2));
+  EXPECT_FALSE(TestConferenceExpanded(OPENCONFERENCE("computers"), 1));
   Command(h, IDM_CL_EXPANDALL);
   EXPECT_EQ(RowsOf(h).size(), 11u);
   Command(h, IDM_CL_COLLAPSEALL);
@@ -147,6 +148,7 @@ TEST_F(ConfListTest, OpensAsLeftAndEnablesItsButtonsOnlyWithConferences) {
 TEST_F(ConfListTest, FollowsTheMessageWindowAndUndoesOnlyItsOwnExpansions) {
   Base();
   HWND h = Open();
+  Command(h, IDM_CL_COLLAPSEALL);  // new conferences start open
   SendMessage(h, WM_SELECTTOPIC, 0, LPARAM(Topic("cooking", "tips")));
   EXPECT_EQ(RowsOf(h), (Rows{"+Mail", "+computers", "-cooking*", "  recipes", "  tips", "+sports"}));
   EXPECT_EQ(Selected(h), "tips");
@@ -364,6 +366,7 @@ TEST_F(ConfListTest, DeletingTheOnlyTopicRemovesItsConference) {
 TEST_F(ConfListTest, MoveUpAndDownKeepTheSelection) {
   Base();
   HWND h = Open();
+  Command(h, IDM_CL_COLLAPSEALL);
   Select(h, "sports");
   Command(h, IDC_CL_MOVEUP);
   EXPECT_EQ(RowsOf(h), (Rows{"+Mail", "+computers", "+sports", "+cooking"}));
@@ -389,10 +392,33 @@ TEST_F(ConfListTest, Snapshot) {
   ASSERT_NE(t, nullptr);
   wpConfListWnd = WINPLACEMENT{0, 0, 0, 0, 360, 240};
   HWND h = Open();
+  Command(h, IDM_CL_COLLAPSEALL);
   SendMessage(h, WM_SELECTTOPIC, 0, LPARAM(Topic("computers", "pc")));
   testkit::Pump();
   ExpectGolden(h, "conflist");
   wpConfListWnd = WINPLACEMENT{};
+}
+
+// The list keeps a conference's expanded state in the flag its record defines for it,
+// so a check of the base finds nothing to mend after the user opened conferences.
+TEST_F(ConfListTest, ExpandedStateIsTheRecordsOwnFlagAndPassesTheCheck) {
+  Base();
+  HWND h = Open();
+  HCONF cooking = OPENCONFERENCE("cooking"), sports = OPENCONFERENCE("sports");
+  Command(h, IDM_CL_COLLAPSEALL);
+  EXPECT_EQ(cooking->rec.wExpanded, 0u);
+  Select(h, "cooking");
+  Command(h, IDM_CL_EXPAND);
+  EXPECT_EQ(cooking->rec.wExpanded, 1u);
+  EXPECT_EQ(sports->rec.wExpanded, 0u);
+  // A conference stored open comes back open.
+  sports->rec.wExpanded = 1;
+  RefillConfList(h, nullptr, 0, -1, TRUE);
+  EXPECT_EQ(RowsOf(h), (Rows{"+Mail", "+computers", "-cooking", "  recipes", "  tips", "-sports", "  football"}));
+  ASSERT_TRUE(SaveDatabase());
+  REPAIROPTIONS o{TRUE, FALSE, FALSE, FALSE};
+  EXPECT_EQ(RunDatabaseCheck(&o, nullptr, 0), 0u);
+  EXPECT_EQ(cooking->rec.wExpanded, 1u);
 }
 
 }  // namespace

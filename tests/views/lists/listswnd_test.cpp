@@ -235,6 +235,26 @@ TEST_F(ListsWindow, SelectionKeepsToEntries) {
   EXPECT_EQ(Sel(h), 3);
 }
 
+// The padlock of a closed conference lies on its row's background, selected or not.
+TEST_F(ListsWindow, TheClosedGlyphShowsTheRowBackgroundThroughIt) {
+  Put(Root("VAB.LST"), kConferences);
+  HWND h = Open();
+  HWND inner = Inner(h);
+  auto corner = [&](int row) {
+    RECT rc;
+    EXPECT_NE(SendMessage(inner, LB_GETITEMRECT, WPARAM(row), LPARAM(&rc)), LB_ERR);
+    POINT p{rc.left + 4, rc.top + 2};  // clear of the glyph's drawing
+    ClientToScreen(inner, &p);
+    return testkit::ScreenPixel(p.x, p.y);
+  };
+  ASSERT_EQ(Row(h, 5).substr(0, 2), "@c");  // the closed one
+  Select(h, 4);
+  Select(h, 5);
+  EXPECT_EQ(corner(5), GetSysColor(COLOR_HIGHLIGHT));
+  Select(h, 4);
+  EXPECT_EQ(corner(5), GetSysColor(COLOR_WINDOW));
+}
+
 TEST_F(ListsWindow, UpdateQueuesEachTabsRequestOnce) {
   Put(Root("VAB.LST"), kConferences);
   Put(Root("USENET.LST"), "alt.test\r\n");
@@ -463,6 +483,18 @@ TEST_F(ListsWindow, MissingOldAndDamagedListsLeaveTheWindowOpen) {
     Tab(h, LT_USERS);
     EXPECT_EQ(ItemText(h, IDC_LW_STATE), c.state);
     EXPECT_EQ(ItemText(h, IDC_LW_COUNT), "");
+    {  // the whole text shows on the state line
+      HWND st = GetDlgItem(h, IDC_LW_STATE);
+      HDC dc = GetDC(st);
+      HGDIOBJ old = SelectObject(dc, HFONT(SendMessage(st, WM_GETFONT, 0, 0)));
+      SIZE sz{};
+      GetTextExtentPoint(dc, c.state.c_str(), int(c.state.size()), &sz);
+      SelectObject(dc, old);
+      ReleaseDC(st, dc);
+      RECT rc;
+      GetClientRect(st, &rc);
+      EXPECT_LE(sz.cx, rc.right) << "the state line is cut";
+    }
     EXPECT_FALSE(Enabled(h, IDC_LW_FIND));
     EXPECT_EQ(SendMessage(List(h), BLM_GETCOUNT, 0, 0), 0);
     Command(h, IDC_LW_RESUME);  // nothing selected: nothing happens

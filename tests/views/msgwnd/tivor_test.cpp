@@ -2,17 +2,23 @@
 // keyboard reads on from there.
 #include <gtest/gtest.h>
 
+#include <commdlg.h>
+
 #include <filesystem>
 #include <string>
 
 #include "msgbase/delete.h"
+#include "platform/testkit/commdlg_kit.h"
 #include "platform/testkit/screen_kit.h"
+#include "msgbase/eventlog.h"
 #include "msgbase/outbasket.h"
+#include "res/msgbase.h"
 #include "res/msgwnd.h"
 #include "shell/controls/headerbar.h"
 #include "shell/controls/statusbar.h"
 #include "shell/controls/toolbar.h"
 #include "tests/shell/frame/shell_fixture.h"
+#include "views/confpicker.h"
 #include "views/conflist.h"
 #include "views/msgwnd.h"
 
@@ -335,6 +341,97 @@ TEST_F(TivorMsgWnd, PrintInAMessageWindowGoesToTheMessagePrinting) {
   for (const auto& box : shelltest::Boxes()) EXPECT_EQ(box.text.find("not built"), std::string::npos) << box.text;
   bool noPrinter = shelltest::CountBoxesWith("No printer is installed") > 0;
   EXPECT_TRUE(caption == "Print" || noPrinter) << "caption '" << caption << "'";
+}
+
+// Enter on a topic of the Conference List opens it with the keyboard in the message
+// list: Down then moves to the next row.
+TEST_F(TivorMsgWnd, OpeningFromTheConferenceListGivesTheListTheKeyboard) {
+  ASSERT_TRUE(Start());
+  Base b = MakeBase();
+  testkit::Pump();
+  SendMessage(hwndMDIClient, WM_MDIRESTORE, WPARAM(hwndConfList), 0);
+  SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(hwndConfList), 0);
+  testkit::Pump();
+  HWND confs = GetDlgItem(hwndConfList, 6018);
+  SendMessage(hwndConfList, WM_SELECTTOPIC, 0, LPARAM(b.apples));
+  SetFocus(confs);
+  testkit::Pump();
+  ASSERT_EQ(ConfListItem(confs, int(SendMessage(confs, LB_GETCURSEL, 0, 0)))->hNode, b.apples);
+  SendMessage(hwndConfList, WM_COMMAND, 6027, 0);  // Open, as Enter on the list
+  testkit::Pump();
+  ASSERT_NE(hwndLastMsgWnd, 0);
+  EXPECT_EQ(hwndActiveChild, hwndLastMsgWnd);
+  EXPECT_EQ(GetFocus(), GetDlgItem(hwndLastMsgWnd, IDC_MW_LIST));
+  EXPECT_EQ(Current(), "apples/1");
+  testkit::Key(VK_DOWN);
+  testkit::Pump();
+  EXPECT_EQ(Current(), "apples/2");
+}
+
+// The program's own Event Log offers Save As once the log holds an entry: the common
+// Save As dialog asks for the file, which then holds the entry.
+TEST_F(TivorMsgWnd, EventLogSaveAsAsksForTheFileAndWritesIt) {
+  ASSERT_TRUE(Start());
+  ADDEVENTLOGITEM(LOG_WARNING | LOG_DATABASE, "Low disk");
+  bool enabled = false;
+  testkit::FileDialogView asked;
+  testkit::ModalScript s;
+  testkit::Look(s, [&](HWND dlg) {
+    enabled = IsWindowEnabled(GetDlgItem(dlg, IDC_EL_SAVEAS)) != 0;
+    if (enabled) PostMessage(dlg, WM_COMMAND, IDC_EL_SAVEAS, 0);
+  });
+  testkit::Look(s, [&](HWND dlg) { asked = testkit::ViewFileDialog(dlg); });
+  testkit::TypeAndPress(s, edt1, "C:\\EVENTS.LOG");
+  testkit::Press(s, IDOK);
+  SendMessage(hwndFrame, WM_COMMAND, 2144, 0);  // File > Event Log
+  testkit::Pump();
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(asked.title, "Save Event Log");
+  ASSERT_FALSE(asked.filters.empty());
+  EXPECT_NE(asked.filters[0].find("*.LOG"), std::string::npos) << asked.filters[0];
+  EXPECT_TRUE(s.Done());
+  char saved[200] = {};
+  HFILE f = _lopen("C:\\EVENTS.LOG", OF_READ);
+  ASSERT_NE(f, HFILE_ERROR);
+  _lread(f, saved, sizeof saved - 1);
+  _lclose(f);
+  EXPECT_NE(std::string(saved).find("Low disk"), std::string::npos) << saved;
+}
+
+// Settings made for the topic a message window shows reach that window's caption, and
+// the conference picker opens on that topic.
+TEST_F(TivorMsgWnd, TheTopicReadIsTheOneSettingsAndThePickerStartFrom) {
+  ASSERT_TRUE(Start());
+  Base b = MakeBase();
+  HWND w = OpenMessageWindow(b.pears, GETNEXTMSG(b.pears, nullptr, MO_CHRONOLOGICAL), FALSE);
+  ASSERT_NE(w, 0);
+  testkit::Pump();
+  char caption[80] = {};
+  GetWindowText(w, caption, sizeof caption);
+  EXPECT_STREQ(caption, "chat/pears");
+  // Topic Settings from the Conference List on the same topic: files allowed.
+  SendMessage(hwndConfList, WM_SELECTTOPIC, 0, LPARAM(b.pears));
+  testkit::ModalScript s;
+  testkit::Look(s, [](HWND dlg) { CheckDlgButton(dlg, IDC_TPS_FILES, 1); });
+  testkit::Press(s, IDOK);
+  SendMessage(hwndConfList, WM_COMMAND, 6248, 0);  // Settings...
+  testkit::Pump();
+  EXPECT_TRUE(s.Done());
+  EXPECT_TRUE(b.pears->rec.wFlags & TF_FILES);
+  GetWindowText(w, caption, sizeof caption);
+  EXPECT_STREQ(caption, "chat/pears (F)");
+  // The picker's selected row is the window's topic.
+  LPVOID selected = nullptr;
+  testkit::ModalScript p;
+  testkit::Look(p, [&](HWND dlg) {
+    HWND l = GetDlgItem(dlg, IDC_MB_LIST);
+    selected = reinterpret_cast<LPVOID>(SendMessage(l, LB_GETITEMDATA, WPARAM(SendMessage(l, LB_GETCURSEL, 0, 0)), 0));
+  });
+  testkit::Press(p, IDCANCEL);
+  CONFPICKREC r{CPM_TOPICONLY, "Copy Message", "", 285};
+  ConfPickerCommand(hwndFrame, &r);
+  testkit::Pump();
+  EXPECT_EQ(selected, LPVOID(b.pears));
 }
 
 }  // namespace

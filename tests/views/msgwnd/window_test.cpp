@@ -304,6 +304,36 @@ TEST_F(MsgWindow, Picture) {
   EXPECT_EQ(d.count, 0) << "first difference at " << d.first.x << "," << d.first.y << "; see " << built;
 }
 
+// The row's glyphs lie on the row's own background: the transparent part of the
+// unread envelope shows the highlight on the selected row and the window colour on
+// the others.
+TEST_F(MsgWindow, GlyphsShowTheRowBackgroundThroughThem) {
+  HWND h = OpenMessageWindow(one, Msg(one, 12), FALSE);
+  ASSERT_NE(h, 0);
+  testkit::Pump();
+  HWND l = List(h);
+  int sel = (int)SendMessage(l, LB_GETCURSEL, 0, 0);
+  ASSERT_GE(sel, 1);
+  auto corner = [&](int row) {
+    RECT r{};
+    SendMessage(l, LB_GETITEMRECT, WPARAM(row), LPARAM(&r));
+    HDC dc = GetDC(l);
+    COLORREF c = GetPixel(dc, r.left, r.top + (r.bottom - r.top - 16) / 2);
+    ReleaseDC(l, dc);
+    return c;
+  };
+  HDC dc = GetDC(l);
+  COLORREF highlight = GetNearestColor(dc, *MsgWndLinks.lpcrHighlight);
+  COLORREF window = GetNearestColor(dc, GetSysColor(COLOR_WINDOW));
+  ReleaseDC(l, dc);
+  EXPECT_EQ(corner(sel), highlight) << "selected row " << sel;
+  EXPECT_EQ(corner(sel - 1), window) << "row above it";
+  SendMessage(l, LB_SETCURSEL, WPARAM(sel - 1), 0);
+  testkit::Pump();
+  EXPECT_EQ(corner(sel - 1), highlight) << "newly selected";
+  EXPECT_EQ(corner(sel), window) << "no longer selected";
+}
+
 // A topic far longer than the window: the list holds the rows it shows and a page
 // more, wherever the keys, the scroll bar and Next Unread take it.
 TEST_F(MsgWindow, LongTopicKeepsOnlyAPageMoreThanItShows) {
