@@ -488,7 +488,6 @@ void Destroy(Client* c, HWND child) {
     SetWindowWord(last, GWW_ID, WORD(c->idFirst + at));
   }
   if (c->active == child) {
-    c->active = 0;
     std::vector<HWND> z = ZOrder(c);
     HWND next = 0;
     for (HWND w : z)
@@ -496,7 +495,15 @@ void Destroy(Client* c, HWND child) {
         next = w;
         break;
       }
-    if (next) {
+    // The child going is told it loses the activation, as on any switch.
+    SendMessage(child, WM_NCACTIVATE, FALSE, 0);
+    SendMessage(child, WM_MDIACTIVATE, FALSE, MAKELONG(next, child));
+    if (!(c = Get(h))) {
+      DestroyWindow(child);
+      return;
+    }
+    c->active = 0;
+    if (next && IsWindow(next)) {
       if (wasMax) {
         Maximize(c, next);
       } else {
