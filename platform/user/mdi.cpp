@@ -577,6 +577,21 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Activate(c, child);
       return 0;
     }
+    case WM_PARENTNOTIFY:
+      // A button pressed inside a child activates the child it was pressed in.
+      if (LOWORD(wp) == WM_LBUTTONDOWN || LOWORD(wp) == WM_RBUTTONDOWN || LOWORD(wp) == WM_MBUTTONDOWN) {
+        POINT pt{int16_t(LOWORD(lp)), int16_t(HIWORD(lp))};
+        ClientToScreen(hwnd, &pt);
+        for (HWND child : ZOrder(c)) {
+          if (!IsWindowVisible(child)) continue;
+          RECT r;
+          GetWindowRect(child, &r);
+          if (!PtInRect(&r, pt)) continue;
+          if (child != c->active) Activate(c, child);
+          break;
+        }
+      }
+      return 0;
     case WM_MDIGETACTIVE:
       return MAKELONG(c->active, c->maximized && c->maximized == c->active ? 1 : 0);
     case WM_MDIRESTORE:
