@@ -335,6 +335,11 @@ TEST_F(ShellTest, TheMenuBarFollowsTheConferenceListAndTheTerminal) {
   testkit::Pump();
   ASSERT_NE(hwndTerminal, 0);
   EXPECT_EQ(GetMenu(hwndFrame), hMenuTerminal);
+  // The MDI client takes the children's styles as given: the terminal asks for its frame.
+  DWORD style = DWORD(GetWindowLong(hwndTerminal, GWL_STYLE));
+  for (DWORD bit :
+       {DWORD(WS_CAPTION), DWORD(WS_SYSMENU), DWORD(WS_THICKFRAME), DWORD(WS_MINIMIZEBOX), DWORD(WS_MAXIMIZEBOX)})
+    EXPECT_EQ(style & bit, bit) << std::hex << bit;
   activate(hwndOutBasket);
   EXPECT_EQ(GetMenu(hwndFrame), hMenuMessage) << "the terminal gives way to the message-window menu";
   SendMessage(hwndTerminal, WM_CLOSE, 0, 0);
