@@ -100,7 +100,12 @@ void TerminalColours(COLORREF* lpcrText, COLORREF* lpcrBack) {
 }
 HFONT TerminalFont() { return aFonts[FI_TERMINAL]; }
 // The frame shows the terminal's menu and keys while it is active.
-void TerminalActivated(HWND, BOOL fActive) {
+void TerminalActivated(HWND hwnd, BOOL fActive) {
+  // The frame hands the commands of its menu to the active child.
+  if (fActive)
+    hwndActiveChild = hwnd;
+  else if (hwndActiveChild == hwnd)
+    hwndActiveChild = 0;
   SetFrameMenu(fActive ? hMenuTerminal : hMenuMessage);
   hAccelCurrent = fActive ? hAccelTerminal : hAccelMain;
 }

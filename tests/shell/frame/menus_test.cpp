@@ -335,6 +335,7 @@ TEST_F(ShellTest, TheMenuBarFollowsTheConferenceListAndTheTerminal) {
   testkit::Pump();
   ASSERT_NE(hwndTerminal, 0);
   EXPECT_EQ(GetMenu(hwndFrame), hMenuTerminal);
+  EXPECT_EQ(hwndActiveChild, hwndTerminal) << "the frame's menu commands go to the terminal";
   // The MDI client takes the children's styles as given: the terminal asks for its frame.
   DWORD style = DWORD(GetWindowLong(hwndTerminal, GWL_STYLE));
   for (DWORD bit :
@@ -342,6 +343,9 @@ TEST_F(ShellTest, TheMenuBarFollowsTheConferenceListAndTheTerminal) {
     EXPECT_EQ(style & bit, bit) << std::hex << bit;
   activate(hwndOutBasket);
   EXPECT_EQ(GetMenu(hwndFrame), hMenuMessage) << "the terminal gives way to the message-window menu";
+  EXPECT_EQ(hwndActiveChild, hwndOutBasket);
+  activate(hwndTerminal);
+  EXPECT_EQ(hwndActiveChild, hwndTerminal);
   SendMessage(hwndTerminal, WM_CLOSE, 0, 0);
   testkit::Pump();
   unsetenv("TIVOR_TELNET_PORT");
