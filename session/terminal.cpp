@@ -1079,7 +1079,9 @@ int OpenTerminalWindow(HWND hwndMDIClient, BOOL fNotify) {
   mcs.y = rc.top;
   mcs.cx = rc.right;
   mcs.cy = rc.bottom;
-  mcs.style = (fMaximized ? WS_MAXIMIZE : 0) | WS_VSCROLL | WS_HSCROLL;
+  /* The MDI client keeps every child's own style: the frame is asked for here. */
+  mcs.style = (fMaximized ? WS_MAXIMIZE : 0) | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU |
+              WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_VSCROLL | WS_HSCROLL;
   fClosingTerminal = FALSE;
   HWND hwnd = (HWND)SendMessage(hwndMDIClient, WM_MDICREATE, 0, (LPARAM)&mcs);
   if (!hwnd) return -1;

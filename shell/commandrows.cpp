@@ -100,11 +100,13 @@ void TerminalColours(COLORREF* lpcrText, COLORREF* lpcrBack) {
 }
 HFONT TerminalFont() { return aFonts[FI_TERMINAL]; }
 // The frame shows the terminal's menu and keys while it is active.
-void TerminalActivated(HWND, BOOL fActive) {
-  HMENU hMenu = fActive ? hMenuTerminal : hMenuMain;
-  int n = hMenu ? GetMenuItemCount(hMenu) : 0;
-  HMENU hWindow = n >= 2 ? GetSubMenu(hMenu, n - 2) : 0;
-  if (hMenu && hwndFrame) SendMessage(hwndFrame, WM_SETFRAMEMENU, WPARAM(hMenu), LPARAM(hWindow));
+void TerminalActivated(HWND hwnd, BOOL fActive) {
+  // The frame hands the commands of its menu to the active child.
+  if (fActive)
+    hwndActiveChild = hwnd;
+  else if (hwndActiveChild == hwnd)
+    hwndActiveChild = 0;
+  SetFrameMenu(fActive ? hMenuTerminal : hMenuMessage);
   hAccelCurrent = fActive ? hAccelTerminal : hAccelMain;
 }
 void TerminalSweeper(BOOL fRun) {

@@ -444,13 +444,14 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (hwndActiveChild && IsWindow(hwndActiveChild)) {
         if (SendMessage(hwndActiveChild, WM_COMMAND, wParam, lParam)) return 0;
       }
-      // Nothing ran it. A command the user could choose from the main bar (there and
+      // Nothing ran it. A command the user could choose from the main or message bar (there and
       // not greyed) whose row is still empty says its window is not built yet; one of
       // a window that is not active (greyed, or not on this bar) does nothing, and
       // under a window's own bar that window has taken it.
       WORD wId = WORD(wParam);
       if (wId >= ID_FIRSTCHILD && wId < ID_FIRSTCHILD + 100) break;  // the window list
-      if (LPCSTR name = GetCommandWindowName(wId); name && GetMenu(hwnd) == hMenuMain) {
+      if (LPCSTR name = GetCommandWindowName(wId);
+          name && (GetMenu(hwnd) == hMenuMain || GetMenu(hwnd) == hMenuMessage)) {
         HMENU hMenu = GetMenu(hwnd);
         if (hMenu) UpdateMenuState(hwndActiveChild, hMenu);
         UINT state = hMenu ? GetMenuState(hMenu, wId, MF_BYCOMMAND) : UINT(-1);

@@ -231,6 +231,15 @@ LRESULT CALLBACK DefMdiChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   return DefMDIChildProc(hwnd, msg, wParam, lParam);
 }
 
+// The frame shows a menu bar, with its second-last popup as the window list. The
+// Conference List has the main menu while active and leaves the message-window menu.
+void SetFrameMenu(HMENU hMenu) {
+  int n = hMenu ? GetMenuItemCount(hMenu) : 0;
+  HMENU hWindow = n >= 2 ? GetSubMenu(hMenu, n - 2) : 0;
+  if (hMenu && hwndFrame && IsWindow(hwndFrame))
+    SendMessage(hwndFrame, WM_SETFRAMEMENU, WPARAM(hMenu), LPARAM(hWindow));
+}
+
 extern "C" LRESULT CALLBACK DEFTIVORMDIDLGPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (uCommDlgHelpMsg && msg == uCommDlgHelpMsg) {
     ShellHelp(hwnd, "tivor.hlp", HELP_CONTEXT, 294);
@@ -256,6 +265,7 @@ extern "C" LRESULT CALLBACK DEFTIVORMDIDLGPROC(HWND hwnd, UINT msg, WPARAM wPara
       UpdateMenuState(hwnd, HMENU(wParam));
       return 0;
     case WM_MDIACTIVATE:
+      if (hwnd == hwndConfList) SetFrameMenu(wParam ? hMenuMain : hMenuMessage);
       if (wParam) {
         hwndActiveMdiDlg = hwndActiveChild = hwnd;
         const WORD* rec = reinterpret_cast<const WORD*>(GetWindowLongPtr(hwnd, 30));

@@ -163,6 +163,7 @@ LRESULT ShowNotBuilt(HWND hwndOwner, LPCSTR lpszWindow);
 void SetStatusText(int nPart, LPCSTR lpszText);
 void SetStatusSimple(BOOL fSimple);
 LPCSTR GetStatusText(int nPart);  // part 0xFF: the simple text
+void SetFrameMenu(HMENU hMenu);   // the frame's menu bar, its window list the second-last popup
 BOOL IsStatusSimple();
 
 // ---------------------------------------------------------------- menus

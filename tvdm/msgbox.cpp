@@ -118,8 +118,6 @@ extern "C" int WINAPI TVDMMSGBOX(HWND hwndOwner, LPCSTR lpszText, LPCSTR lpszCap
   SelectObject(hdc, hOld);
   ReleaseDC(0, hdc);
   int tw = rc.right + 10, th = rc.bottom;
-  int sysw, sysh;
-  FontBaseUnits(HFONT(hSysFont), &sysw, &sysh);
   FontBaseUnits(hfontPopupBold ? hfontPopupBold : HFONT(hSysFont), &mbs.dw, &mbs.dh);
 
   int m = th + 36;
@@ -146,11 +144,10 @@ extern "C" int WINAPI TVDMMSGBOX(HWND hwndOwner, LPCSTR lpszText, LPCSTR lpszCap
     AddTemplateItem(t, 18, (m - hi) / 2, ci, hi, IDTVMBICON, WORD(WS_CHILD | SS_ICON), HIWORD(WS_CHILD), "static", "");
   }
 
-  // The text item shows in the system font, so its size is converted by its units.
-  DWORD dwBase = GetDialogBaseUnits();
-  int ux = LOWORD(dwBase) ? LOWORD(dwBase) : 1, uy = HIWORD(dwBase) ? HIWORD(dwBase) : 1;
-  int tcx = (tw + (tw / ux) * (sysw - mbs.dw)) * 4 / ux;
-  int tcy = (th + (th / uy) * (sysh - mbs.dh + 1)) * 8 / uy;
+  // The text item shows in the system font, measured above in pixels: its size in the
+  // box's units is rounded up, so that no line of the text is cut off.
+  int tcx = (tw * 4 + mbs.dw - 1) / (mbs.dw ? mbs.dw : 1);
+  int tcy = ((th + 1) * 8 + mbs.dh - 1) / (mbs.dh ? mbs.dh : 1);
   AddItemUnits(t, tx * 4 / mbs.dw, ((m - th) / 2) * 8 / mbs.dh, tcx, tcy, IDTVMBTEXT, WS_CHILD | SS_NOPREFIX, "static",
                lpszText);
 

@@ -51,8 +51,13 @@ void EnableNodeButtons(HWND hwnd, BOOL f) {
   for (int id : {IDC_AB_MAIL, IDC_AB_RESUME, IDC_AB_EDIT, IDC_AB_REMOVE}) EnableItem(hwnd, id, f);
 }
 
-// The tab bar shows the tab of nAddrBookTab.
-void ShowTab(HWND hwnd) { SendDlgItemMessage(hwnd, IDC_AB_TABBAR, TABM_SETCURSEL, WPARAM(nAddrBookTab), 0); }
+// The tab bar shows the tab of nAddrBookTab. It repaints at once, so what a closed
+// dialog or box uncovered is painted first: the window's own paint would come later
+// and cover the bar.
+void ShowTab(HWND hwnd) {
+  UpdateWindow(hwnd);
+  SendDlgItemMessage(hwnd, IDC_AB_TABBAR, TABM_SETCURSEL, WPARAM(nAddrBookTab), 0);
+}
 
 void SelectionChanged(HWND hwnd) {
   LPADDRBOOKNODE n = Selected(hwnd);

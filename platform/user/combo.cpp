@@ -247,6 +247,9 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     c->style = DWORD(cs->style);
     c->kind = int(c->style & 3) ? int(c->style & 3) : CBS_SIMPLE;
     Combos()[hwnd] = std::move(c);
+    // The scroll bars of the style are the list's; the combo box itself has none.
+    DWORD bars = WS_VSCROLL | WS_HSCROLL;
+    if (DWORD(cs->style) & bars) SetWindowLong(hwnd, GWL_STYLE, LONG(DWORD(cs->style) & ~bars));
     return DefWindowProc(hwnd, msg, wp, lp);
   }
   Combo* c = Get(hwnd);

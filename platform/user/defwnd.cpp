@@ -159,6 +159,11 @@ extern "C" WINAPI_EXPORT LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARA
     case WM_NCLBUTTONDOWN: {
       int hit = int(int16_t(wp));
       POINT pt{int16_t(LOWORD(lp)), int16_t(HIWORD(lp))};
+      // A child pressed on its frame comes to the top and hears WM_CHILDACTIVATE.
+      if (w->style & WS_CHILD) {
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        if (!(w = FindLocal(hwnd))) return 0;
+      }
       switch (hit) {
         case HTCAPTION:
           if (!(w->style & WS_MAXIMIZE)) Send(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lp);

@@ -488,7 +488,6 @@ void Destroy(Client* c, HWND child) {
     SetWindowWord(last, GWW_ID, WORD(c->idFirst + at));
   }
   if (c->active == child) {
-    c->active = 0;
     std::vector<HWND> z = ZOrder(c);
     HWND next = 0;
     for (HWND w : z)
@@ -496,7 +495,15 @@ void Destroy(Client* c, HWND child) {
         next = w;
         break;
       }
-    if (next) {
+    // The child going is told it loses the activation, as on any switch.
+    SendMessage(child, WM_NCACTIVATE, FALSE, 0);
+    SendMessage(child, WM_MDIACTIVATE, FALSE, MAKELONG(next, child));
+    if (!(c = Get(h))) {
+      DestroyWindow(child);
+      return;
+    }
+    c->active = 0;
+    if (next && IsWindow(next)) {
       if (wasMax) {
         Maximize(c, next);
       } else {
@@ -570,6 +577,21 @@ LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Activate(c, child);
       return 0;
     }
+    case WM_PARENTNOTIFY:
+      // A button pressed inside a child activates the child it was pressed in.
+      if (LOWORD(wp) == WM_LBUTTONDOWN || LOWORD(wp) == WM_RBUTTONDOWN || LOWORD(wp) == WM_MBUTTONDOWN) {
+        POINT pt{int16_t(LOWORD(lp)), int16_t(HIWORD(lp))};
+        ClientToScreen(hwnd, &pt);
+        for (HWND child : ZOrder(c)) {
+          if (!IsWindowVisible(child)) continue;
+          RECT r;
+          GetWindowRect(child, &r);
+          if (!PtInRect(&r, pt)) continue;
+          if (child != c->active) Activate(c, child);
+          break;
+        }
+      }
+      return 0;
     case WM_MDIGETACTIVE:
       return MAKELONG(c->active, c->maximized && c->maximized == c->active ? 1 : 0);
     case WM_MDIRESTORE:

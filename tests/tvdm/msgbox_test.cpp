@@ -160,6 +160,26 @@ TEST_F(TvdmMsgBox, LongTextWrapsAtHalfTheScreenAndShortTextKeepsTheMinimum) {
   EXPECT_NEAR(rb.top, (GetSystemMetrics(SM_CYSCREEN) - (rb.bottom - rb.top)) / 3, 1);
 }
 
+TEST_F(TvdmMsgBox, TheTextItemHoldsTheWholeText) {
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "word" + std::to_string(i) + " ";
+  for (const char* text : {"Cannot connect to TELNET. Check your port settings", "Save changes to message ?",
+                           "Incorrect number. Valid range is 1 to 999.", longText.c_str()}) {
+    for (UINT icon : {UINT(0), UINT(MB_ICONEXCLAMATION)}) {
+      BoxRun run = RunBox(frame, text, MB_OK | icon, 0);
+      const RECT& r = run.shown.rcText;
+      // What the item's own font needs for the text, wrapped in the item's width.
+      RECT need = {0, 0, r.right - r.left, 0};
+      HDC hdc = GetDC(0);
+      HGDIOBJ old = SelectObject(hdc, GetStockObject(SYSTEM_FONT));
+      DrawText(hdc, text, -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+      SelectObject(hdc, old);
+      ReleaseDC(0, hdc);
+      EXPECT_LE(need.bottom, r.bottom - r.top) << text << " (icon " << icon << "): lines are cut off";
+    }
+  }
+}
+
 TEST_F(TvdmMsgBox, IconSitsLeftOfTheTextAndIsDrawnByIconProc) {
   BoxRun run = RunBox(frame, "Sure?", MB_YESNO | MB_ICONQUESTION, 0);
   ASSERT_TRUE(run.shown.hasIcon);

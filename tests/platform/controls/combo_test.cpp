@@ -156,7 +156,9 @@ TEST_F(ComboTest, OwnerDrawItemsAreDrawnByTheParentAsComboItems) {
 }
 
 TEST_F(ComboTest, FieldAndButtonSitInOneBlackFrame) {
-  for (DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_DROPDOWN)}) {
+  // WS_VSCROLL belongs to the drop-down list: the combo box itself shows no scroll bar.
+  for (DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_DROPDOWN), DWORD(CBS_DROPDOWNLIST | WS_VSCROLL),
+                     DWORD(CBS_DROPDOWN | WS_VSCROLL)}) {
     HWND cb = Make("COMBOBOX", kind, 65, 10, 10, 160, 120);
     S(cb, CB_ADDSTRING, 0, LPARAM("2400"));
     S(cb, CB_SETCURSEL, 0);

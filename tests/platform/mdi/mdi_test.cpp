@@ -554,3 +554,35 @@ TEST_F(MdiTest, AllChildStylesKeepsTheStyleAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MdiTest, AClickInAnInactiveChildActivatesIt) {
+  HWND a = NewChild("A", 0, 10, 200);
+  HWND b = NewChild("B", 0, 300, 200);
+  HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 100, 20, a, HMENU(5), 0, nullptr);
+  ASSERT_NE(edit, 0);
+  ASSERT_EQ(Active(), b);
+  struct Case {
+    const char* what;
+    HWND target;  // clicked in the middle of it, or on the caption of the child
+    bool caption;
+    HWND after;
+  } cases[] = {
+      {"a control in the inactive child", edit, false, a},
+      {"the caption of the inactive child", b, true, b},
+      {"the client area of the inactive child", a, false, a},
+  };
+  for (const Case& c : cases) {
+    RECT r;
+    GetWindowRect(c.target, &r);
+    int x = (r.left + r.right) / 2;
+    int y = c.caption ? r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2
+                      : (c.target == a ? r.bottom - 20 : (r.top + r.bottom) / 2);
+    testkit::Click(x, y);
+    testkit::Pump();
+    EXPECT_EQ(Active(), c.after) << c.what;
+  }
+}
+
+}  // namespace

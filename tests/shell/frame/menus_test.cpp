@@ -6,8 +6,11 @@
 #include <set>
 
 #include "msgbase/outbasket.h"
+#include "platform/core/config.h"
 #include "res/shell.h"
 #include "session/sessionstate.h"
+#include "session/terminal.h"
+#include "tests/doubles/linekit.h"
 
 namespace shelltest {
 namespace {
@@ -301,6 +304,53 @@ TEST_F(ShellTest, MenuStateBitsOfTheActiveWindowGreyTheMessageCommands) {
   EXPECT_STREQ(text, "Cop&y...\tY") << "Move only while Ctrl is held";
   lpfnMessageWindowState = nullptr;
   hwndActiveChild = 0;
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(ShellTest, TheMenuBarFollowsTheConferenceListAndTheTerminal) {
+  linekit::Listener service;
+  setenv("TIVOR_TELNET_PORT", std::to_string(service.Port()).c_str(), 1);
+  setenv("TIVOR_TELNET_RAW", "1", 1);
+  platform::config::Reload();
+  ASSERT_TRUE(Start());
+  ASSERT_NE(hwndConfList, 0);
+  ASSERT_NE(hwndOutBasket, 0);
+  auto activate = [](HWND w) {
+    SendMessage(hwndMDIClient, WM_MDIACTIVATE, WPARAM(w), 0);
+    testkit::Pump();
+  };
+  activate(hwndConfList);
+  EXPECT_EQ(GetMenu(hwndFrame), hMenuMain);
+  activate(hwndOutBasket);
+  EXPECT_EQ(GetMenu(hwndFrame), hMenuMessage) << "another window than the Conference List";
+  activate(hwndConfList);
+  EXPECT_EQ(GetMenu(hwndFrame), hMenuMain);
+  std::strcpy(szCommPort, "TELNET");
+  ASSERT_GE(OpenTerminalWindow(hwndMDIClient, FALSE), 0);
+  testkit::Pump();
+  ASSERT_NE(hwndTerminal, 0);
+  EXPECT_EQ(GetMenu(hwndFrame), hMenuTerminal);
+  EXPECT_EQ(hwndActiveChild, hwndTerminal) << "the frame's menu commands go to the terminal";
+  // The MDI client takes the children's styles as given: the terminal asks for its frame.
+  DWORD style = DWORD(GetWindowLong(hwndTerminal, GWL_STYLE));
+  for (DWORD bit :
+       {DWORD(WS_CAPTION), DWORD(WS_SYSMENU), DWORD(WS_THICKFRAME), DWORD(WS_MINIMIZEBOX), DWORD(WS_MAXIMIZEBOX)})
+    EXPECT_EQ(style & bit, bit) << std::hex << bit;
+  activate(hwndOutBasket);
+  EXPECT_EQ(GetMenu(hwndFrame), hMenuMessage) << "the terminal gives way to the message-window menu";
+  EXPECT_EQ(hwndActiveChild, hwndOutBasket);
+  activate(hwndTerminal);
+  EXPECT_EQ(hwndActiveChild, hwndTerminal);
+  SendMessage(hwndTerminal, WM_CLOSE, 0, 0);
+  testkit::Pump();
+  unsetenv("TIVOR_TELNET_PORT");
+  unsetenv("TIVOR_TELNET_RAW");
+  platform::config::Reload();
 }
 
 }  // namespace

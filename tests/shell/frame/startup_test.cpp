@@ -44,7 +44,7 @@ TEST_F(ShellTest, FreshDriveStartsToTheFrameAndClosesCleanly) {
   char cls[32] = "";
   GetClassName(hwndFrame, cls, sizeof cls);
   EXPECT_STREQ(cls, "tvx_frame");
-  EXPECT_EQ(GetMenu(hwndFrame), hMenuMain);
+  EXPECT_EQ(GetMenu(hwndFrame), hMenuMessage) << "the Conference List gave way to the out-basket window";
   EXPECT_EQ(GetMenuItemCount(hMenuMain), 8);
   ASSERT_NE(hwndMDIClient, 0);
   EXPECT_EQ(GetDlgCtrlID(hwndMDIClient), ID_MDICLIENT);

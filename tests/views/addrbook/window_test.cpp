@@ -384,3 +384,42 @@ TEST_F(WindowTest, PictureWithTheTabsAndTabClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Black pixels on the screen inside a window: the tab bar's outlines and letters.
+int DarkPixels(HWND w) {
+  RECT rc;
+  GetWindowRect(w, &rc);
+  testkit::Image all = testkit::ScreenImage();
+  int n = 0;
+  for (int y = rc.top; y < rc.bottom; ++y)
+    for (int x = rc.left; x < rc.right; ++x)
+      if (all.Rgb(x, y) == RGB(0, 0, 0)) ++n;
+  return n;
+}
+
+TEST_F(WindowTest, TheTabsShowAgainAfterTheEntryDialogCloses) {
+  ASSERT_TRUE(RegisterTabBarClass(hInst));
+  Book();
+  HWND h = Open();
+  ASSERT_NE(h, 0);
+  MoveWindow(h, 0, 0, 460, 330, TRUE);
+  testkit::Pump();
+  HWND tabs = GetDlgItem(h, IDC_AB_TABBAR);
+  ASSERT_NE(tabs, 0);
+  int before = DarkPixels(tabs);
+  ASSERT_GT(before, 100);
+  OnDialog([&](HWND d) {
+    Entry(d, "Ann Smith", "ann", "555");
+    Click(d, IDOK);
+  });
+  Command(h, IDC_AB_ADD);
+  testkit::Pump();
+  EXPECT_TRUE(IsWindowVisible(tabs));
+  EXPECT_EQ(SendMessage(tabs, TABM_GETCURSEL, 0, 0), 0);
+  EXPECT_GT(DarkPixels(tabs), before / 2)
+      << "the tab bar is drawn; see " << testkit::SaveScreenSnapshot("addrbooktabs");
+}
+
+}  // namespace

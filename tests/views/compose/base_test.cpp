@@ -196,3 +196,20 @@ TEST_F(ComposeTest, InsertFilePutsTheFileAtTheCaretOrSaysWhyNot) {
     }
   }
 }
+
+TEST_F(ComposeTest, AClosedWindowLeavesNoLineAndColumnBehind) {
+  HWND mw = OpenTopic(apples, Msg(apples, 1));
+  ASSERT_NE(mw, 0);
+  for (WORD cmd : {WORD(2026), WORD(2027)}) {
+    Command(mw, cmd);
+    HWND w = HWND(LOWORD(SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0)));
+    ASSERT_NE(w, mw) << cmd;
+    EXPECT_STREQ(GetStatusText(2), "00001") << cmd;
+    EXPECT_STREQ(GetStatusText(3), "001") << cmd;
+    Press(w, IDCANCEL);
+    ASSERT_FALSE(IsWindow(w)) << cmd;
+    EXPECT_EQ(HWND(LOWORD(SendMessage(hwndMDIClient, WM_MDIGETACTIVE, 0, 0))), mw) << cmd;
+    EXPECT_STREQ(GetStatusText(2), "") << cmd;
+    EXPECT_STREQ(GetStatusText(3), "") << cmd;
+  }
+}
