@@ -49,6 +49,11 @@ void Status(LPCSTR lpszText) {
   if (SessionHost.lpfnSetStatusText) SessionHost.lpfnSetStatusText(lpszText);
 }
 
+// The run's status is over: the frame's line shows the unread count again.
+void CloseStatus() {
+  if (hwndFrame) PostMessage(hwndFrame, WM_UPDATEUNREAD, 0, 0);
+}
+
 void SessionButtons(BOOL fEnabled) {
   for (UINT id : kSessionButtons) SetToolbarButtonState(id, fEnabled);
 }
@@ -232,6 +237,7 @@ void DriveLine(HWND, LPCSTR lpszScript, WORD wFlags, bool fTelnet) {
       Status(Text(IDS_CONNECTED, "Connected to Vab"));
       LPCSTR lpszConnect = fTelnet ? "TELNET.SCR" : lpszScript ? lpszScript : szPhoneScript[iConnectedPhone];
       if (!RunScript(idPort, lpszConnect) && nSessionState == SS_RUNNING) nSessionState = SS_SCRIPTEND;
+      if (fTerminal) CloseStatus();
       if (fTerminal && nSessionState == SS_RUNNING) {
         // The line stays up for the user.
         TVC_ENABLENOTIFICATIONS(hwndTerminal, idPort, 1);
@@ -255,6 +261,7 @@ void DriveLine(HWND, LPCSTR lpszScript, WORD wFlags, bool fTelnet) {
     CloseTerminalLog();
   }
   wOnline = ONLINE_IDLE;
+  CloseStatus();
   ReportFailure();
   if (hwndTerminal) {
     if (fTerminal && !ClosingAfterSession() && idPort >= 0)

@@ -8,6 +8,7 @@
 #include "msgbase/msgbase.h"
 #include "res/sidewin.h"
 #include "session/commsettings.h"
+#include "shell/shell.h"
 #include "views/fileindexwnd.h"
 #include "views/msgwnd.h"
 
@@ -265,6 +266,9 @@ TEST_F(FullConnect, TerminalConnectsAndLeavesTheLineToTheUser) {
   ASSERT_TRUE(hwndTerminal && IsWindow(hwndTerminal));
   EXPECT_NE(ServiceLog().find("logged in"), std::string::npos);
   EXPECT_EQ(ServiceLog().find("command "), std::string::npos) << "no newmes.scr in a terminal session";
+  testkit::Pump();
+  EXPECT_STRNE(GetStatusText(0), "Connected to Vab") << "the run's status is closed";
+  EXPECT_NE(std::string(GetStatusText(0)).find("unread messages"), std::string::npos) << GetStatusText(0);
 
   // No: newmes.scr is written and the terminal opens without dialling.
   SendMessage(hwndTerminal, WM_CLOSE, 0, 0);
