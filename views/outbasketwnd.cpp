@@ -178,10 +178,11 @@ void DrawRow(const DRAWITEMSTRUCT FAR* d) {
   COLORREF text = (Flags(h) & OF_UNAVAILABLE) ? GetSysColor(COLOR_BTNSHADOW)
                                               : GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
   RECT glyphs{rc.left, rc.top, rc.left + 32, rc.bottom};
-  HBRUSH br = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  // The glyphs stand on the row's own background, the highlight when it is selected.
+  HBRUSH br = CreateSolidBrush(back);
   FillRect(hdc, &glyphs, br);
   DeleteObject(br);
-  SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+  SetBkColor(hdc, back);
   if (hbmOutBasketGlyphs) {
     if (Flags(h) & OF_HOLD) DrawTransparentBitmapCell(hdc, rc.left, rc.top, 16, 16, hbmOutBasketGlyphs, 1);
     if (Flags(h) & OF_KEEP) DrawTransparentBitmapCell(hdc, rc.left + 16, rc.top, 16, 16, hbmOutBasketGlyphs, 2);

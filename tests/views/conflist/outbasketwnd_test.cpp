@@ -214,6 +214,12 @@ TEST_F(OutBasketWndTest, Snapshot) {
   wpOutBasketWnd = WINPLACEMENT{0, 0, 0, 0, 430, 200};
   HWND h = Open();
   SelectRow(h, 1);
+  // The selected row's glyph column is on the highlight, as the rest of the row.
+  RECT item;
+  SendMessage(List(h), LB_GETITEMRECT, 1, LPARAM(&item));
+  MapWindowPoints(List(h), 0, reinterpret_cast<POINT*>(&item), 2);
+  RedrawWindow(List(h), nullptr, 0, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(testkit::ScreenPixel(item.left + 20, item.top + 1), GetSysColor(COLOR_HIGHLIGHT));
   ExpectGolden(h, "outbasket");
   wpOutBasketWnd = WINPLACEMENT{};
 }
