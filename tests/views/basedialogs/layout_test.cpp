@@ -1,6 +1,7 @@
-// Every text of the reading windows' dialogs fits the control that shows it: a label
-// cut by its neighbour, a check box whose words run off its end or a button whose
-// caption is clipped is caught here, template by template.
+// Every text of the reading windows' dialogs fits the control that shows it, and every
+// control its dialog: a label cut by its neighbour, a check box whose words run off its
+// end, a clipped button caption or a button below the dialog's edge is caught here,
+// template by template.
 #include <string>
 #include <vector>
 
@@ -145,7 +146,7 @@ class DialogLayout : public DialogTest {
   }
 };
 
-TEST_F(DialogLayout, EveryTextFitsItsControlAndNoControlsOverlap) {
+TEST_F(DialogLayout, EveryTextFitsItsControlAndEveryControlItsDialog) {
   struct Template {
     UINT id;
     const char* name;
@@ -199,6 +200,17 @@ TEST_F(DialogLayout, EveryTextFitsItsControlAndNoControlsOverlap) {
       EXPECT_EQ(why, "") << "control " << GetDlgCtrlID(c);
     }
     for (std::string o = Overlap(hDlg); !o.empty(); o.clear()) ADD_FAILURE() << "overlap: " << o;
+    RECT client;
+    GetClientRect(hDlg, &client);
+    for (HWND c = GetWindow(hDlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!(GetWindowLong(c, GWL_STYLE) & WS_VISIBLE)) continue;
+      RECT r;
+      GetWindowRect(c, &r);
+      MapWindowPoints(0, hDlg, reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+          << "control " << GetDlgCtrlID(c) << " at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom
+          << " passes the dialog's " << client.right << "x" << client.bottom;
+    }
     DestroyWindow(hDlg);
     testkit::Pump();
   }
