@@ -10,6 +10,8 @@
 #include "msgbase/outbasket.h"
 #include "res/shell.h"
 #include "session/sessionstate.h"
+#include "views/conflist.h"
+#include "views/msgwnd.h"
 
 BOOL(FAR* lpfnGetToolHelpText)(WORD wId, LPSTR lpszOut, size_t cbOut) = GetToolHelpText;
 HMENU hMenuUtilities;
@@ -155,7 +157,37 @@ bool ClassIs(HWND hwnd, const char* name) {
 
 // State of the active window, for the rules that follow the message window; the
 // message window fills it when it lands (0 means no message window).
-DWORD(FAR* lpfnMessageWindowState)(HWND hwndChild);
+namespace {
+
+// The state bits of the active child for the menus: 0x20 messages may be written,
+// 0x10 a message window with a topic, 0x01 Mail, 0x02 a current message, 0x40 a
+// local topic; 0x04/0x08 the Conference List with a conference or a topic selected.
+DWORD MessageWindowState(HWND hwndChild) {
+  if (IsMessageWindow(hwndChild)) {
+    DWORD b = 0x20;
+    MSGWNDDATA* d = GetMessageWindowData(hwndChild);
+    HTOPIC t = d ? d->hTopic : nullptr;
+    if (!t) return b;
+    b |= 0x10;
+    HCONF c = CONFERENCEFROMTOPIC(t);
+    if (c && IsMailConference(c)) b |= 0x01;
+    if (d->hMsg) b |= 0x02;
+    if ((t->rec.wFlags & TF_READONLY) && !(c && ISMODERATOR(c, szNickname))) b &= ~DWORD(0x20);
+    if (t->rec.wFlags & TF_LOCAL) b |= 0x40;
+    return b;
+  }
+  DWORD b = 0x20;
+  if (hwndChild && hwndChild == hwndConfList) {
+    HCONF c = nullptr;
+    b = SelectedConference(&c) ? 0x28 : 0x24;
+    if (c && IsMailConference(c)) b |= 0x01;
+  }
+  return b;
+}
+
+}  // namespace
+
+DWORD(FAR* lpfnMessageWindowState)(HWND hwndChild) = MessageWindowState;
 
 LRESULT UpdateMenuState(HWND hwndChild, HMENU hMenu) {
   LRESULT r = 0;
@@ -230,6 +262,20 @@ LRESULT UpdateMenuState(HWND hwndChild, HMENU hMenu) {
     for (UINT id : {2101u, 2128u}) Grey(hMenu, id, B || (b & 0x41));
     Grey(hMenu, 2047, false);
     for (UINT id = 2077; id <= 2079; ++id) Check(hMenu, id, int(id - 2077) == nViewMode);
+    // The message items say what they would do to the current message.
+    HMSG m =
+        hMenu == hMenuMessage && IsMessageWindow(hwndActiveChild) ? MessageWindowMessage(hwndActiveChild) : nullptr;
+    if (m) {
+      Text(hMenu, 2049, ISREAD(m) ? 8005 : 8006);
+      Text(hMenu, 2060, ISKEPT(m) ? 8007 : 8008);
+      Text(hMenu, 2164, ISREADLOCK(m) ? 8009 : 8010);
+      Text(hMenu, 2072, ISMARKED(m) ? 8011 : 8012);
+      Text(hMenu, 2095, ISDELETED(m) ? 8013 : 8014);
+      Text(hMenu, 2097, ISIGNORED(m) ? 8015 : 8016);
+      Text(hMenu, 2108, ISPRIORITY(m) ? 8156 : 8155);
+      // A changed text gives the item back its enabled state.
+      for (UINT id : {2049u, 2060u, 2164u, 2072u, 2095u, 2097u, 2108u}) Grey(hMenu, id, A);
+    }
   }
   if (hMenu == hMenuMain) {
     Check(hMenu, 2172, fAutoExpand);

@@ -916,6 +916,11 @@ MSGWNDDATA* GetMessageWindowData(HWND h) {
   return h && IsWindow(h) ? reinterpret_cast<MSGWNDDATA*>(GetWindowLongPtr(h, DATA_OFFSET)) : nullptr;
 }
 
+BOOL IsMessageWindow(HWND h) {
+  char cls[32] = "";
+  return h && IsWindow(h) && GetClassName(h, cls, sizeof cls) && lstrcmpi(cls, kClass) == 0;
+}
+
 HMSG MessageWindowMessage(HWND h) {
   MSGWNDDATA* d = GetMessageWindowData(h);
   return d ? d->hMsg : nullptr;

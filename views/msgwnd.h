@@ -85,6 +85,8 @@ MSGWNDDATA* GetMessageWindowData(HWND hwnd);
 void PushMessageHistory();
 // The message the window shows (the Quote Message command's source).
 HMSG MessageWindowMessage(HWND hwnd);
+// 1 when the window is a message window.
+BOOL IsMessageWindow(HWND hwnd);
 // The caret of the active message window's text pane as an offset into hMsg's text,
 // with the character there; -1 when that window does not show hMsg or text is selected.
 LONG MessageWindowCaret(HMSG hMsg, int* lpchAtCaret);

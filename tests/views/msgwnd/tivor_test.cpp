@@ -57,6 +57,43 @@ std::string Current() {
   return std::string(GETTOPICNAME(cur.hTopic)) + "/" + (cur.hMsg ? std::to_string(cur.hMsg->rec.dwNumber) : "-");
 }
 
+// The Topic menu follows the message window's topic: its files, its unread
+// messages and its participants are there to ask for.
+TEST_F(TivorMsgWnd, TheTopicMenuFollowsTheActiveMessageWindow) {
+  ASSERT_TRUE(Start());
+  HCONF c = CREATECONFERENCE("chat");
+  HTOPIC a = CREATETOPIC(c, "apples");
+  SETTOPICFLAGS(a, TF_FILES, TRUE);
+  LOCKTOPIC(a);
+  Add(a, 1, 0);
+  Add(a, 2, 1);
+  UNLOCKTOPIC(a);
+  SendMessage(hwndFrame, WM_COMMAND, 2040, 0);  // Global > Next Unread
+  testkit::Pump();
+  ASSERT_NE(hwndLastMsgWnd, 0);
+  ASSERT_EQ(hwndActiveChild, hwndLastMsgWnd);
+  HMENU bar = GetMenu(hwndFrame);
+  SendMessage(hwndFrame, WM_INITMENU, WPARAM(bar), 0);
+  for (UINT id : {2086u, 2101u, 2148u, 2049u, 2095u})
+    EXPECT_FALSE(GetMenuState(bar, id, MF_BYCOMMAND) & MF_GRAYED) << id;
+  // The message items say what they would do to the message shown.
+  HMSG m = MessageWindowMessage(hwndLastMsgWnd);
+  ASSERT_NE(m, nullptr);
+  auto text = [&](UINT id) {
+    char sz[40] = "";
+    GetMenuString(bar, id, sz, sizeof sz, MF_BYCOMMAND);
+    return std::string(sz);
+  };
+  MARKMSGREAD(m, FALSE);
+  SendMessage(hwndFrame, WM_INITMENU, WPARAM(bar), 0);
+  EXPECT_EQ(text(2049), "&Read\tR");
+  EXPECT_EQ(text(2095), "&Delete\tD");
+  MARKMSGREAD(m, TRUE);
+  SendMessage(hwndFrame, WM_INITMENU, WPARAM(bar), 0);
+  EXPECT_EQ(text(2049), "Un&read\tR");
+  EXPECT_FALSE(GetMenuState(bar, 2049, MF_BYCOMMAND) & MF_GRAYED) << "a new text keeps the item enabled";
+}
+
 TEST_F(TivorMsgWnd, NextUnreadOpensTheWindowAndEnterReadsOn) {
   ASSERT_TRUE(Start());
   shelltest::Boxes().clear();  // what the start itself said
