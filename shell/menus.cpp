@@ -10,6 +10,7 @@
 #include "msgbase/outbasket.h"
 #include "res/shell.h"
 #include "session/sessionstate.h"
+#include "shell/controls/controls.h"
 #include "views/conflist.h"
 #include "views/msgwnd.h"
 
@@ -261,7 +262,11 @@ LRESULT UpdateMenuState(HWND hwndChild, HMENU hMenu) {
     Grey(hMenu, 2086, !(b & 0x18) || (b & 0x40));
     for (UINT id : {2101u, 2128u}) Grey(hMenu, id, B || (b & 0x41));
     Grey(hMenu, 2047, false);
-    for (UINT id = 2077; id <= 2079; ++id) Check(hMenu, id, int(id - 2077) == nViewMode);
+    // The message window's order items are radio items, with a round mark.
+    if (hMenu == hMenuMessage && nViewMode >= 0 && nViewMode <= 2)
+      CreateRadioCheckBitmap(hMenu, 2077, 2079, UINT(2077 + nViewMode));
+    else
+      for (UINT id = 2077; id <= 2079; ++id) Check(hMenu, id, int(id - 2077) == nViewMode);
     // The message items say what they would do to the current message.
     HMSG m =
         hMenu == hMenuMessage && IsMessageWindow(hwndActiveChild) ? MessageWindowMessage(hwndActiveChild) : nullptr;

@@ -14,6 +14,7 @@
 #include "msgbase/outbasket.h"
 #include "res/msgbase.h"
 #include "res/msgwnd.h"
+#include "shell/controls/controls.h"
 #include "shell/controls/headerbar.h"
 #include "shell/controls/statusbar.h"
 #include "shell/controls/toolbar.h"
@@ -92,6 +93,13 @@ TEST_F(TivorMsgWnd, TheTopicMenuFollowsTheActiveMessageWindow) {
   SendMessage(hwndFrame, WM_INITMENU, WPARAM(bar), 0);
   EXPECT_EQ(text(2049), "Un&read\tR");
   EXPECT_FALSE(GetMenuState(bar, 2049, MF_BYCOMMAND) & MF_GRAYED) << "a new text keeps the item enabled";
+  // The order items are radio items: the view's one checked, with the round mark.
+  for (UINT id = 2077; id <= 2079; ++id) {
+    UINT state = GetMenuState(bar, id, MF_BYCOMMAND);
+    EXPECT_EQ((state & MF_CHECKED) != 0, int(id - 2077) == nViewMode) << id;
+    EXPECT_TRUE(state & MF_USECHECKBITMAPS) << id;
+  }
+  EXPECT_NE(hbmRadioCheck, HBITMAP(0));
 }
 
 TEST_F(TivorMsgWnd, NextUnreadOpensTheWindowAndEnterReadsOn) {
