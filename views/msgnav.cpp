@@ -102,14 +102,17 @@ BOOL IsMoveCommand(WORD wId) {
   }
 }
 
-HMSG TopicEntryMessage(HTOPIC t, int order) {
+HMSG FirstUnreadOfTopic(HTOPIC t, int order) {
   TOPICINFO ti;
   GETTOPICINFO(t, &ti);
-  if (ti.dwUnread) {
-    // From the topic's start; a find in another topic means its count was stale.
-    CURMSG cur{CONFERENCEFROMTOPIC(t), t, nullptr};
-    if (GETNEXTUNREADMSG(&cur, order) && cur.hTopic == t) return cur.hMsg;
-  }
+  if (!ti.dwUnread) return nullptr;
+  // From the topic's start; a find in another topic means its count was stale.
+  CURMSG cur{CONFERENCEFROMTOPIC(t), t, nullptr};
+  return GETNEXTUNREADMSG(&cur, order) && cur.hTopic == t ? cur.hMsg : nullptr;
+}
+
+HMSG TopicEntryMessage(HTOPIC t, int order) {
+  if (HMSG m = FirstUnreadOfTopic(t, order)) return m;
   return ThreadRoot(GETLASTMSG(t, MO_REFERENCE));
 }
 

@@ -28,6 +28,8 @@ BOOL IsMoveCommand(WORD wId);
 // Where Previous/Next Topic enter a topic: its first unread message when it has
 // unread ones, else the thread root of its last message (0 when it is empty).
 HMSG TopicEntryMessage(HTOPIC hTopic, int nViewMode);
+// The topic's first unread message in the view order, from its start; 0 when none.
+HMSG FirstUnreadOfTopic(HTOPIC hTopic, int nViewMode);
 
 // What a mark command asks of the window afterwards.
 enum {

@@ -5,6 +5,7 @@
 #include "msgbase/alloc.h"
 #include "msgbase/msgbase.h"
 #include "res/msgwnd.h"
+#include "views/msgnav.h"
 #include "views/msgwnd.h"
 
 namespace {
@@ -68,12 +69,7 @@ HTOPIC NamedTopic(LPSTR lpszWord) {
 
 // The topic's first unread message when it has any, else its last one.
 HMSG OpeningMessage(HTOPIC t, int order) {
-  TOPICINFO ti;
-  GETTOPICINFO(t, &ti);
-  if (ti.dwUnread) {
-    CURMSG cur{CONFERENCEFROMTOPIC(t), t, nullptr};
-    if (GETNEXTUNREADMSG(&cur, order) && cur.hTopic == t) return cur.hMsg;
-  }
+  if (HMSG m = FirstUnreadOfTopic(t, order)) return m;
   return GETLASTMSG(t, order);
 }
 
